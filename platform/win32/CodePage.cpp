@@ -1,0 +1,49 @@
+#include "platform/win32/CodePage.h"
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; 0 marks the five bytes that have no character.
+const char16_t k1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+} // namespace
+
+UINT GetACP() { return 1252; }
+UINT GetOEMCP() { return 850; }
+
+std::u16string AnsiToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b < 0xA0)
+            // Windows maps the five unassigned bytes to the C1 control of the same value.
+            out.push_back(k1252High[b - 0x80] ? k1252High[b - 0x80] : char16_t(b));
+        else
+            out.push_back(char16_t(b));
+    }
+    return out;
+}
+
+std::string Utf16ToAnsi(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t w : text) {
+        if (w < 0x80 || (w >= 0xA0 && w <= 0xFF)) {
+            out.push_back(static_cast<char>(w));
+            continue;
+        }
+        char mapped = '?';
+        for (int i = 0; i < 32; ++i)
+            if (k1252High[i] == w || (!k1252High[i] && w == char16_t(0x80 + i))) {
+                mapped = static_cast<char>(0x80 + i);
+                break;
+            }
+        out.push_back(mapped);
+    }
+    return out;
+}

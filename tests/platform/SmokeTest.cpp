@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include "platform/mfc/CString.h"
+
+TEST(CStringSmoke, BuildsAndJoins)
+{
+    CString s("ab");
+    s += "c";
+    EXPECT_EQ(s, "abc");
+}
