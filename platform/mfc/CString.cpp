@@ -14,19 +14,29 @@ bool IsSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Case in Windows-1252, as the runtime maps it for that code page: ASCII, the Latin-1 letters
+// (not the multiplication and division signs), and the pairs S/Z/OE with caron and Y with diaeresis.
 char ToUpper1252(char c)
 {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z')
-        return static_cast<char>(u - 32);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+        return static_cast<char>(u - 0x20);
+    if (u == 0x9A || u == 0x9C || u == 0x9E)
+        return static_cast<char>(u - 0x10);
+    if (u == 0xFF)
+        return static_cast<char>(0x9F);
     return c;
 }
 
 char ToLower1252(char c)
 {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z')
-        return static_cast<char>(u + 32);
+    if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+        return static_cast<char>(u + 0x20);
+    if (u == 0x8A || u == 0x8C || u == 0x8E)
+        return static_cast<char>(u + 0x10);
+    if (u == 0x9F)
+        return static_cast<char>(0xFF);
     return c;
 }
 
@@ -194,6 +204,8 @@ int CString::FindOneOf(const char* pszCharSet) const
 
 int CString::Replace(char chOld, char chNew)
 {
+    if (chOld == chNew)
+        return 0;   // MFC counts nothing when nothing changes
     int n = 0;
     for (char& c : m_str)
         if (c == chOld) {

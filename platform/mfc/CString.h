@@ -69,16 +69,20 @@ public:
     CString& TrimRight(char chTarget);
     CString& TrimRight(const char* pszTargets);
 
+    // Case follows the ANSI code page: "\xE9" (e acute) upper-cases to "\xC9".
     CString& MakeUpper();
     CString& MakeLower();
     CString& MakeReverse();
 
+    // Byte order (unsigned); CompareNoCase compares the lower-case forms. Both return -1, 0 or 1.
     int Compare(const char* psz) const;
     int CompareNoCase(const char* psz) const;
     int Collate(const char* psz) const { return Compare(psz); }
     int CollateNoCase(const char* psz) const { return CompareNoCase(psz); }
 
-    // Next token after iStart; iStart becomes -1 when no token is left.
+    // The token at or after iStart, leading delimiters skipped; iStart moves past the delimiter that
+    // ends it, or becomes -1 when no token is left. With no delimiters the rest is returned and iStart
+    // stays where it is (as MFC does).
     CString Tokenize(const char* pszTokens, int& iStart) const;
 
     // Formatting follows the Windows C runtime (see CrtFormat.h); no printf attribute, because
@@ -88,8 +92,16 @@ public:
     void FormatV(const char* pszFormat, va_list args);
     void AppendFormatV(const char* pszFormat, va_list args);
 
-    void Append(const char* psz, int nLength) { m_str.append(psz, static_cast<size_t>(nLength)); }
+    void Append(const char* psz, int nLength)
+    {
+        if (psz && nLength > 0)
+            m_str.append(psz, static_cast<size_t>(nLength));
+    }
+    void Append(const char* psz) { *this += psz; }
+    void Append(const CString& s) { m_str += s.m_str; }
     void AppendChar(char ch) { m_str.push_back(ch); }
+    void SetString(const char* psz) { *this = psz; }
+    void SetString(const char* pch, int nLength) { *this = CString(pch, nLength); }
 
     CStringW ToWide() const;
 

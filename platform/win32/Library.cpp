@@ -1,0 +1,205 @@
+#include "platform/win32/Library.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/win32/FileSystem.h"
+#include "platform/win32/LastError.h"
+
+#define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_BAD_EXE_FORMAT 193L
+
+namespace {
+
+thread_local std::string t_libraryError;
+
+void SetLibraryError(const std::string& reason, DWORD dwError)
+{
+    t_libraryError = reason;
+    SetLastError(dwError);
+}
+
+std::string LoaderText()
+{
+    const char* psz = dlerror();
+    return psz ? psz : "unknown loader error";
+}
+
+HMODULE Open(const std::string& path, int mode)
+{
+    dlerror();
+    void* h = dlopen(path.c_str(), mode | RTLD_LOCAL);
+    if (!h) {
+        SetLibraryError(LoaderText(), ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return static_cast<HMODULE>(h);
+}
+
+// Checks what the loader would otherwise find out by reading past the end of the block: the
+// header, the program headers and every segment's file bytes lie inside it.
+bool CheckElfImage(const void* pData, size_t nSize, std::string* pReason)
+{
+    Elf64_Ehdr header;
+    if (!pData || nSize < sizeof(header)) {
+        *pReason = "the block is too short for an ELF header";
+        return false;
+    }
+    std::memcpy(&header, pData, sizeof(header));
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        *pReason = "the block is not an ELF image";
+        return false;
+    }
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB
+        || header.e_machine != EM_X86_64 || header.e_type != ET_DYN) {
+        *pReason = "the block is not an x86-64 shared object";
+        return false;
+    }
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phoff > nSize
+        || header.e_phnum > (nSize - header.e_phoff) / sizeof(Elf64_Phdr)) {
+        *pReason = "the block's program headers lie outside it";
+        return false;
+    }
+    const BYTE* pBytes = static_cast<const BYTE*>(pData);
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, pBytes + header.e_phoff + i * sizeof(Elf64_Phdr), sizeof(segment));
+        if (segment.p_offset > nSize || segment.p_filesz > nSize - segment.p_offset) {
+            *pReason = "the block is cut short: a segment lies past its end";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* pData, size_t nSize)
+{
+    const BYTE* p = static_cast<const BYTE*>(pData);
+    while (nSize > 0) {
+        const ssize_t n = write(fd, p, nSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        nSize -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::mutex g_memoryLoadLock;
+
+}  // namespace
+
+HMODULE LoadLibrary(const char* pszPath) { return LoadLibraryEx(pszPath, nullptr, 0); }
+
+HMODULE LoadLibraryEx(const char* pszPath, HANDLE hFile, DWORD dwFlags)
+{
+    if (!pszPath || !*pszPath || hFile) {
+        SetLibraryError(hFile ? "a file handle is not taken" : "no library path given", ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (dwFlags & ~DWORD(DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH)) {
+        SetLibraryError("unknown load flags", ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (dwFlags & LOAD_LIBRARY_AS_DATAFILE) {
+        SetLibraryError("loading a library as a data file is not supported", ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    return Open(ToNativePath(pszPath), (dwFlags & DONT_RESOLVE_DLL_REFERENCES) ? RTLD_LAZY : RTLD_NOW);
+}
+
+FARPROC GetProcAddress(HMODULE hModule, const char* pszProcName)
+{
+    if (!hModule) {
+        SetLibraryError("no library handle given", ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (!pszProcName) {
+        SetLibraryError("no entry point name given", ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // Windows lets a value below 64K stand for an ordinal; shared objects have none.
+    if (reinterpret_cast<uintptr_t>(pszProcName) < 0x10000) {
+        SetLibraryError("entry points by ordinal are not supported", ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    dlerror();
+    void* p = dlsym(hModule, pszProcName);
+    if (!p) {
+        SetLibraryError(LoaderText(), ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(p);
+}
+
+BOOL FreeLibrary(HMODULE hModule)
+{
+    if (!hModule) {
+        SetLibraryError("no library handle given", ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    dlerror();
+    if (dlclose(hModule) != 0) {
+        SetLibraryError(LoaderText(), ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HMODULE LoadLibraryFromMemory(const void* pData, size_t nSize, const char* pszNameHint)
+{
+    std::string reason;
+    if (!CheckElfImage(pData, nSize, &reason)) {
+        SetLibraryError(reason, ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    std::string name = pszNameHint && *pszNameHint ? pszNameHint : "library";
+    name.resize(std::min<size_t>(name.size(), 200));   // memfd names are short
+
+    std::lock_guard<std::mutex> lock(g_memoryLoadLock);
+    int fd = memfd_create(name.c_str(), MFD_CLOEXEC);
+    if (fd < 0) {
+        SetLibraryError(std::string("memfd_create: ") + std::strerror(errno), Win32ErrorFromErrno(errno));
+        return nullptr;
+    }
+    if (!WriteAll(fd, pData, nSize)) {
+        const int err = errno;
+        close(fd);
+        SetLibraryError(std::string("writing the library: ") + std::strerror(err), Win32ErrorFromErrno(err));
+        return nullptr;
+    }
+    // The loader answers a path it knows with the library already loaded under it, and a closed
+    // descriptor's number comes back for the next block: move to a number no loaded library uses.
+    std::string path;
+    for (;;) {
+        path = "/proc/self/fd/" + std::to_string(fd);
+        void* pLoaded = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (!pLoaded)
+            break;
+        dlclose(pLoaded);
+        const int next = fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+        const int err = errno;
+        close(fd);
+        if (next < 0) {
+            SetLibraryError(std::string("no free descriptor: ") + std::strerror(err), Win32ErrorFromErrno(err));
+            return nullptr;
+        }
+        fd = next;
+    }
+    HMODULE h = Open(path, RTLD_NOW);
+    close(fd);
+    return h;
+}
+
+CString GetLibraryError() { return CString(t_libraryError); }
