@@ -24,3 +24,5 @@ CGraphicsObj* CGraphicsObj::HitTest(const Gdiplus::PointF& point)
         return this;
     return nullptr;
 }
+
+bool RectsEqual(const Gdiplus::RectF& a, const Gdiplus::RectF& b) { return a.Equals(b); }

@@ -18,12 +18,17 @@ public:
     virtual Gdiplus::RectF GetRect() const { return m_rect; }
     // Width and height of the rectangle; text primitives measure their text instead.
     virtual Gdiplus::SizeF GetSize(Gdiplus::Graphics* pMeasure) const;
-    // Every concrete class draws itself; z is the scale in pixels per grid unit.
-    virtual void Draw(Gdiplus::Graphics* pGraphics, float z) = 0;
+    // Every concrete class draws itself. z is the scale in pixels per grid unit; a point (x, y) of the
+    // object lands on pixel ((x + origin.X) * z, (y + origin.Y) * z).
+    virtual void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) = 0;
     // This object when it is visible and the point lies inside the rectangle (right and bottom edges excluded).
     virtual CGraphicsObj* HitTest(const Gdiplus::PointF& point);
 
 protected:
     bool m_bVisible = true;
-    Gdiplus::RectF m_rect;
+    // A 2 x 2 square centred on the origin until the owner places the object.
+    Gdiplus::RectF m_rect{-1, -1, 2, 2};
 };
+
+// All four values compare equal; a NaN anywhere makes the rectangles unequal.
+bool RectsEqual(const Gdiplus::RectF& a, const Gdiplus::RectF& b);

@@ -171,6 +171,17 @@ char SeparatorStyle(const char* p)
     return '\\';
 }
 
+// TMPDIR, else the system default; no other variable (TMP, TEMP) is consulted.
+std::filesystem::path TempFolder(std::error_code& ec)
+{
+    const char* pszTmp = getenv("TMPDIR");
+    std::filesystem::path temp = pszTmp && *pszTmp ? pszTmp : "/tmp";
+    ec.clear();
+    if (!IsDir(temp.string()))
+        ec = std::make_error_code(std::errc::not_a_directory);
+    return temp;
+}
+
 std::string RandomSuffix()
 {
     GUID g{};
@@ -360,7 +371,7 @@ int RemoveTreeAt(int parentFd, const char* name, int depth)
 DWORD GetTempPath(DWORD nBufferLength, char* lpBuffer)
 {
     std::error_code ec;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    std::filesystem::path temp = TempFolder(ec);
     if (ec) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
@@ -426,7 +437,7 @@ UINT GetTempFileName(const char* lpPathName, const char* lpPrefixString, UINT uU
 BOOL CreateFreshTempFolder(CString& out)
 {
     std::error_code ec;
-    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    std::filesystem::path temp = TempFolder(ec);
     if (ec)
         return Fail(ERROR_PATH_NOT_FOUND);
     std::string folder = StripTrailingSlashes(temp.string());

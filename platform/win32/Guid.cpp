@@ -1,9 +1,13 @@
 #include "platform/win32/Guid.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -60,23 +64,16 @@ bool ParseBare(const char* p, GUID& g)
     return true;
 }
 
-bool ParseGuid(const char* psz, bool bBracesRequired, GUID& guid)
+bool ParseGuid(const char* psz, GUID& guid)
 {
     guid = GUID_NULL;
-    if (!psz)
+    if (!psz || std::strlen(psz) != 38 || psz[0] != '{' || psz[37] != '}')
         return false;
-    size_t len = std::strlen(psz);
     GUID g{};
-    bool ok;
-    if (len == 38 && psz[0] == '{' && psz[37] == '}')
-        ok = ParseBare(psz + 1, g);
-    else if (len == 36 && !bBracesRequired)
-        ok = ParseBare(psz, g);
-    else
-        ok = false;
-    if (ok)
-        guid = g;
-    return ok;
+    if (!ParseBare(psz + 1, g))
+        return false;
+    guid = g;
+    return true;
 }
 
 // Wide text that is plain ASCII, narrowed; anything else becomes a character the parser rejects.
@@ -111,6 +108,25 @@ HRESULT CoCreateGuid(GUID* pguid)
     g.Data4[0] = static_cast<BYTE>((g.Data4[0] & 0x3F) | 0x80);     // RFC 4122 variant
     *pguid = g;
     return S_OK;
+}
+
+GUID NewGuid()
+{
+    GUID g;
+    if (SUCCEEDED(CoCreateGuid(&g)))
+        return g;
+    static std::atomic<std::uint64_t> s_counter{0};
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::uint64_t count = s_counter.fetch_add(1, std::memory_order_relaxed);
+    g.Data1 = static_cast<DWORD>(ts.tv_nsec) ^ static_cast<DWORD>(count);
+    g.Data2 = static_cast<WORD>(getpid());
+    g.Data3 = static_cast<WORD>(0x4000 | ((count >> 32) & 0x0FFF));
+    std::uint64_t seconds = static_cast<std::uint64_t>(ts.tv_sec);
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = static_cast<BYTE>((i < 4 ? seconds >> (8 * i) : count >> (8 * (i - 4))) & 0xFF);
+    g.Data4[0] = static_cast<BYTE>((g.Data4[0] & 0x3F) | 0x80);
+    return g;
 }
 
 CString GuidToString(REFGUID guid, bool bBraces)
@@ -150,7 +166,7 @@ int StringFromGUID2(REFGUID rguid, WCHAR* lpsz, int cchMax)
     return 39;
 }
 
-bool StringToGuid(const char* psz, GUID& guid) { return ParseGuid(psz, false, guid); }
+bool StringToGuid(const char* psz, GUID& guid) { return ParseGuid(psz, guid); }
 
 HRESULT CLSIDFromString(const char* psz, CLSID* pclsid)
 {
@@ -160,7 +176,7 @@ HRESULT CLSIDFromString(const char* psz, CLSID* pclsid)
         *pclsid = CLSID_NULL;
         return S_OK;
     }
-    return ParseGuid(psz, true, *pclsid) ? S_OK : CO_E_CLASSSTRING;
+    return ParseGuid(psz, *pclsid) ? S_OK : CO_E_CLASSSTRING;
 }
 
 HRESULT CLSIDFromString(const WCHAR* lpsz, CLSID* pclsid)
@@ -178,5 +194,5 @@ HRESULT IIDFromString(const WCHAR* lpsz, IID* piid)
         *piid = IID_NULL;
         return E_INVALIDARG;
     }
-    return ParseGuid(NarrowAscii(lpsz).c_str(), true, *piid) ? S_OK : E_INVALIDARG;
+    return ParseGuid(NarrowAscii(lpsz).c_str(), *piid) ? S_OK : E_INVALIDARG;
 }

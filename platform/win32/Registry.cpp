@@ -1,6 +1,8 @@
 #include "platform/win32/Registry.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
@@ -28,18 +29,24 @@ constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
 constexpr size_t kMaxDepth = 512;
 constexpr size_t kMaxValueData = 16u << 20;    // per value
-constexpr size_t kMaxFileSize = 256u << 20;    // the whole store
+constexpr size_t kMaxFileSize = 256u << 20;    // the whole file
+constexpr size_t kMaxPendingChanges = 4096;    // beyond this many unsaved changes the file is written anyway
 constexpr DWORD kDeleteAccess = 0x00010000;    // the standard right to delete a key
 constexpr DWORD kAllAccess = 0xFFFFFFFF;
 
-// The file: magic, version, payload size and CRC-32 of the payload, then the payload (all little-endian).
-const char kMagic[8] = {'Q', 'N', 'R', 'E', 'G', 'D', 'A', 'T'};
-constexpr DWORD kFileVersion = 1;
-constexpr size_t kHeaderSize = 8 + 4 + 4 + 4;
+constexpr std::string_view kFirstLine = "QNREG 1";
+constexpr std::string_view kFileTag = "QNREG ";
 
-// The predefined roots by their low 32 bits, less 0x80000000.
-constexpr DWORD kRootIds[] = {0, 1, 2, 3, 5};
-constexpr size_t kRootCount = sizeof kRootIds / sizeof kRootIds[0];
+// The predefined roots by their low 32 bits less 0x80000000, with their section names.
+struct CRootInfo {
+    DWORD id;
+    const char* pszName;
+};
+constexpr CRootInfo kRoots[] = {
+    {0, "HKEY_CLASSES_ROOT"}, {1, "HKEY_CURRENT_USER"}, {2, "HKEY_LOCAL_MACHINE"},
+    {3, "HKEY_USERS"},        {5, "HKEY_CURRENT_CONFIG"},
+};
+constexpr size_t kRootCount = std::size(kRoots);
 
 // Upper case in Windows-1252, so that names compare without regard to case.
 char FoldChar(char ch)
@@ -76,10 +83,11 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
+constexpr ULONGLONG kUnixEpochAsFileTime = 116444736000000000ULL;
+
 ULONGLONG FileTimeNow()
 {
     using namespace std::chrono;
-    const ULONGLONG kUnixEpochAsFileTime = 116444736000000000ULL;
     auto ticks = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
     return kUnixEpochAsFileTime + static_cast<ULONGLONG>(ticks);
 }
@@ -96,6 +104,8 @@ struct CRegValue {
     std::string m_name;
     DWORD m_type = REG_NONE;
     std::vector<BYTE> m_data;
+
+    bool operator==(const CRegValue&) const = default;
 };
 
 struct CRegKey {
@@ -105,6 +115,7 @@ struct CRegKey {
     std::vector<CRegValue> m_values;                               // in the order first set
     ULONGLONG m_lastWrite = 0;
     size_t m_depth = 0;
+    size_t m_rootIndex = 0;
     bool m_bVolatile = false;
     bool m_bDeleted = false;
 
@@ -120,7 +131,52 @@ struct CRegKey {
         auto it = m_subkeys.find(Fold(name));
         return it == m_subkeys.end() ? nullptr : it->second;
     }
+    // Replaces a value in place (its place in the order stays) or appends it.
+    void SetValue(std::string_view name, DWORD type, std::vector<BYTE> data)
+    {
+        CRegValue* pValue = FindValue(name);
+        if (!pValue) {
+            m_values.push_back(CRegValue{std::string(name), type, {}});
+            pValue = &m_values.back();
+        }
+        pValue->m_type = type;
+        pValue->m_data = std::move(data);
+    }
+    bool EraseValue(std::string_view name)
+    {
+        for (auto it = m_values.begin(); it != m_values.end(); ++it)
+            if (SameName(it->m_name, name)) {
+                m_values.erase(it);
+                return true;
+            }
+        return false;
+    }
+    std::shared_ptr<CRegKey> AddSubkey(std::string_view name, bool bVolatile, ULONGLONG stamp)
+    {
+        auto pSub = std::make_shared<CRegKey>();
+        pSub->m_name = std::string(name);
+        pSub->m_pParent = this;
+        pSub->m_depth = m_depth + 1;
+        pSub->m_rootIndex = m_rootIndex;
+        pSub->m_bVolatile = bVolatile;
+        pSub->m_lastWrite = stamp;
+        m_subkeys.emplace(Fold(name), pSub);
+        m_lastWrite = stamp;
+        return pSub;
+    }
 };
+
+using CRoots = std::array<std::shared_ptr<CRegKey>, kRootCount>;
+
+CRoots MakeRoots()
+{
+    CRoots roots;
+    for (size_t i = 0; i < kRootCount; ++i) {
+        roots[i] = std::make_shared<CRegKey>();
+        roots[i]->m_rootIndex = i;
+    }
+    return roots;
+}
 
 void MarkDeleted(CRegKey& key)
 {
@@ -146,173 +202,390 @@ std::vector<std::string_view> SplitPath(const char* pszPath)
     return parts;
 }
 
-// ---- bytes in and out
+using CKeyPath = std::vector<std::string>;
 
-class CWriter {
-public:
-    void U32(DWORD v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    }
-    void U64(ULONGLONG v)
-    {
-        U32(static_cast<DWORD>(v));
-        U32(static_cast<DWORD>(v >> 32));
-    }
-    void Bytes(const void* p, size_t n) { m_bytes.append(static_cast<const char*>(p), n); }
-    void Text(const std::string& s)
-    {
-        U32(static_cast<DWORD>(s.size()));
-        Bytes(s.data(), s.size());
-    }
-    std::string& Result() { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
-class CReader {
-public:
-    explicit CReader(std::string_view bytes) : m_bytes(bytes) {}
-    size_t Left() const { return m_bytes.size() - m_pos; }
-    bool U32(DWORD& v)
-    {
-        if (Left() < 4)
-            return false;
-        v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | static_cast<unsigned char>(m_bytes[m_pos + i]);
-        m_pos += 4;
-        return true;
-    }
-    bool U64(ULONGLONG& v)
-    {
-        DWORD lo, hi;
-        if (!U32(lo) || !U32(hi))
-            return false;
-        v = (static_cast<ULONGLONG>(hi) << 32) | lo;
-        return true;
-    }
-    bool Bytes(std::vector<BYTE>& out, size_t n)
-    {
-        if (n > Left())
-            return false;
-        out.assign(m_bytes.begin() + m_pos, m_bytes.begin() + m_pos + n);
-        m_pos += n;
-        return true;
-    }
-    // A length-prefixed run of bytes no longer than maxLength; the length is checked before anything is copied.
-    bool Text(std::string& s, size_t maxLength)
-    {
-        DWORD n;
-        if (!U32(n) || n > maxLength || n > Left())
-            return false;
-        s.assign(m_bytes.data() + m_pos, n);
-        m_pos += n;
-        return true;
-    }
-
-private:
-    std::string_view m_bytes;
-    size_t m_pos = 0;
-};
-
-DWORD Crc32(std::string_view bytes)
+CKeyPath PathOf(const CRegKey& key)
 {
-    static const std::array<DWORD, 256> kTable = [] {
-        std::array<DWORD, 256> t{};
-        for (DWORD i = 0; i < 256; ++i) {
-            DWORD c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    DWORD crc = 0xFFFFFFFFu;
-    for (char ch : bytes)
-        crc = kTable[(crc ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    CKeyPath names;
+    for (const CRegKey* p = &key; p->m_pParent; p = p->m_pParent)
+        names.push_back(p->m_name);
+    std::reverse(names.begin(), names.end());
+    return names;
 }
 
-void WriteKey(CWriter& w, const CRegKey& key)
+CRegKey* FindPath(CRegKey& root, const CKeyPath& names)
 {
-    w.U64(key.m_lastWrite);
-    w.U32(static_cast<DWORD>(key.m_values.size()));
-    for (const CRegValue& v : key.m_values) {
-        w.Text(v.m_name);
-        w.U32(v.m_type);
-        w.U32(static_cast<DWORD>(v.m_data.size()));
-        w.Bytes(v.m_data.data(), v.m_data.size());
+    CRegKey* pKey = &root;
+    for (const std::string& name : names) {
+        auto it = pKey->m_subkeys.find(Fold(name));
+        if (it == pKey->m_subkeys.end())
+            return nullptr;
+        pKey = it->second.get();
     }
-    DWORD nSaved = 0;
-    for (auto& [folded, pSub] : key.m_subkeys)
-        nSaved += pSub->m_bVolatile ? 0 : 1;
-    w.U32(nSaved);
-    for (auto& [folded, pSub] : key.m_subkeys) {
+    return pKey;
+}
+
+CRegKey* MakePath(CRegKey& root, const CKeyPath& names, ULONGLONG stamp)
+{
+    CRegKey* pKey = &root;
+    for (const std::string& name : names) {
+        std::shared_ptr<CRegKey> pSub = pKey->FindSubkey(name);
+        pKey = pSub ? pSub.get() : pKey->AddSubkey(name, false, stamp).get();
+    }
+    return pKey;
+}
+
+// ---- the text file: "QNREG 1", then sections "[ROOT\key\path]" with lines "name<TAB>type<TAB>hex bytes"
+
+bool NeedsEscape(unsigned char b) { return b == '%' || b == '\t' || b == ']' || b == '\n' || b < 0x20 || b > 0x7E; }
+
+void AppendEscaped(std::string& out, std::string_view name)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (char ch : name) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        if (NeedsEscape(b)) {
+            out += '%';
+            out += kDigits[b >> 4];
+            out += kDigits[b & 15];
+        } else {
+            out += ch;
+        }
+    }
+}
+
+int HexDigit(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+bool Unescape(std::string_view text, std::string& out, size_t maxLength)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (out.size() >= maxLength)
+            return false;
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        int hi = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        int lo = hi >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (lo < 0)
+            return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+bool DecodeHex(std::string_view text, std::vector<BYTE>& data)
+{
+    if (text.size() % 2 || text.size() / 2 > kMaxValueData)
+        return false;
+    data.resize(text.size() / 2);
+    for (size_t i = 0; i < data.size(); ++i) {
+        int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        data[i] = static_cast<BYTE>(hi * 16 + lo);
+    }
+    return true;
+}
+
+bool ParseType(std::string_view text, DWORD& type)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    ULONGLONG v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return false;
+        v = v * 10 + static_cast<ULONGLONG>(ch - '0');
+    }
+    if (v > 0xFFFFFFFFull)
+        return false;
+    type = static_cast<DWORD>(v);
+    return true;
+}
+
+// Fills empty roots from the file's text; false (with the reason) on anything out of shape.
+bool ParseFile(std::string_view text, CRoots& roots, ULONGLONG stamp, const char*& pszWhy)
+{
+    if (text.empty() || text.back() != '\n') {
+        pszWhy = text.empty() ? "empty" : "cut short";
+        return false;
+    }
+    CRegKey* pSection = nullptr;
+    bool bFirst = true;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);   // the text ends with one
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (bFirst) {
+            bFirst = false;
+            if (line == kFirstLine)
+                continue;
+            pszWhy = line.substr(0, kFileTag.size()) == kFileTag ? "unknown version" : "not a registry file";
+            return false;
+        }
+        if (line.empty())
+            continue;
+        // Tabs are escaped in names, so a line with one holds a value.
+        size_t tab = line.find('\t');
+        if (tab != std::string_view::npos) {
+            size_t tab2 = line.find('\t', tab + 1);
+            std::string name;
+            DWORD type = REG_NONE;
+            std::vector<BYTE> data;
+            if (!pSection || tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos ||
+                !Unescape(line.substr(0, tab), name, kMaxValueNameLength) ||
+                !ParseType(line.substr(tab + 1, tab2 - tab - 1), type) || !DecodeHex(line.substr(tab2 + 1), data)) {
+                pszWhy = pSection ? "bad value line" : "value outside a key";
+                return false;
+            }
+            pSection->SetValue(name, type, std::move(data));
+            continue;
+        }
+        if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
+            pszWhy = "bad line";
+            return false;
+        }
+        std::string_view inner = line.substr(1, line.size() - 2);
+        size_t sep = inner.find('\\');
+        size_t rootIndex = kRootCount;
+        for (size_t i = 0; i < kRootCount; ++i)
+            if (SameName(inner.substr(0, sep), kRoots[i].pszName))
+                rootIndex = i;
+        if (rootIndex == kRootCount) {
+            pszWhy = "unknown root";
+            return false;
+        }
+        CKeyPath names;
+        while (sep != std::string_view::npos) {
+            size_t next = inner.find('\\', sep + 1);
+            std::string_view part = inner.substr(sep + 1, next == std::string_view::npos ? next : next - sep - 1);
+            std::string name;
+            if (!Unescape(part, name, kMaxKeyNameLength) || name.empty() || name.find('\\') != std::string::npos ||
+                names.size() >= kMaxDepth) {
+                pszWhy = "bad key name";
+                return false;
+            }
+            names.push_back(std::move(name));
+            sep = next;
+        }
+        pSection = MakePath(*roots[rootIndex], names, stamp);
+    }
+    return true;
+}
+
+// A key gets a section of its own when it has values or when nothing below it would name it.
+void AppendKey(std::string& out, const CRegKey& key, std::string& path)
+{
+    bool bSavedSubkeys = false;
+    for (const auto& [folded, pSub] : key.m_subkeys)
+        bSavedSubkeys |= !pSub->m_bVolatile;
+    if (!key.m_values.empty() || (key.m_pParent && !bSavedSubkeys)) {
+        out += "\n[";
+        out += path;
+        out += "]\n";
+        static const char kDigits[] = "0123456789abcdef";
+        for (const CRegValue& v : key.m_values) {
+            AppendEscaped(out, v.m_name);
+            out += '\t';
+            out += std::to_string(v.m_type);
+            out += '\t';
+            for (BYTE b : v.m_data) {
+                out += kDigits[b >> 4];
+                out += kDigits[b & 15];
+            }
+            out += '\n';
+        }
+    }
+    for (const auto& [folded, pSub] : key.m_subkeys) {
         if (pSub->m_bVolatile)
             continue;
-        w.Text(pSub->m_name);
-        WriteKey(w, *pSub);
+        size_t length = path.size();
+        path += '\\';
+        AppendEscaped(path, pSub->m_name);
+        AppendKey(out, *pSub, path);
+        path.resize(length);
     }
 }
 
-// Fills key from the reader; false (with the reason) on anything out of shape.
-bool ReadKey(CReader& r, CRegKey& key, const char*& pszWhy)
+std::string FormatFile(const CRoots& roots)
 {
-    if (!r.U64(key.m_lastWrite)) {
-        pszWhy = "cut short";
+    std::string out(kFirstLine);
+    out += '\n';
+    for (size_t i = 0; i < kRootCount; ++i) {
+        std::string path = kRoots[i].pszName;
+        AppendKey(out, *roots[i], path);
+    }
+    return out;
+}
+
+// ---- unsaved changes, replayed onto a fresh read of the file before it is rewritten
+
+enum class EChange { CreateKey, SetValue, DeleteValue, DeleteTree, ClearKey };
+
+struct CRegChange {
+    EChange m_kind;
+    size_t m_root;
+    CKeyPath m_path;
+    std::string m_name;
+    DWORD m_type = REG_NONE;
+    std::vector<BYTE> m_data;
+};
+
+void ApplyChange(const CRegChange& c, CRoots& roots, ULONGLONG stamp)
+{
+    CRegKey& root = *roots[c.m_root];
+    CRegKey* pKey = c.m_kind == EChange::CreateKey || c.m_kind == EChange::SetValue ? MakePath(root, c.m_path, stamp)
+                                                                                     : FindPath(root, c.m_path);
+    if (!pKey)
+        return;
+    switch (c.m_kind) {
+    case EChange::CreateKey: break;
+    case EChange::SetValue: pKey->SetValue(c.m_name, c.m_type, c.m_data); break;
+    case EChange::DeleteValue: pKey->EraseValue(c.m_name); break;
+    case EChange::DeleteTree:
+        if (pKey->m_pParent)
+            pKey->m_pParent->m_subkeys.erase(Fold(pKey->m_name));
+        break;
+    case EChange::ClearKey:
+        pKey->m_values.clear();
+        pKey->m_subkeys.clear();
+        break;
+    }
+}
+
+// Makes the cached key equal to the fresh one while keeping the cached nodes, so that open handles
+// stay on their keys (or see them deleted), and keeping the cache's volatile keys.
+void SyncKey(CRegKey& cached, CRegKey& fresh)
+{
+    if (cached.m_values != fresh.m_values) {
+        cached.m_values = std::move(fresh.m_values);
+        cached.m_lastWrite = fresh.m_lastWrite;
+    }
+    for (auto it = cached.m_subkeys.begin(); it != cached.m_subkeys.end();) {
+        CRegKey& sub = *it->second;
+        auto found = fresh.m_subkeys.find(it->first);
+        if (sub.m_bVolatile) {
+            ++it;
+        } else if (found == fresh.m_subkeys.end()) {
+            MarkDeleted(sub);
+            it = cached.m_subkeys.erase(it);
+        } else {
+            sub.m_name = found->second->m_name;
+            SyncKey(sub, *found->second);
+            ++it;
+        }
+    }
+    for (auto& [folded, pSub] : fresh.m_subkeys)
+        if (!cached.m_subkeys.count(folded)) {
+            pSub->m_pParent = &cached;
+            cached.m_subkeys.emplace(folded, pSub);
+        }
+}
+
+// ---- the file on disk
+
+struct CFileState {
+    bool m_bExists = false;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    off_t m_size = 0;
+    long long m_mtimeNs = 0;
+
+    static CFileState Of(const struct stat& st)
+    {
+        return CFileState{true, st.st_dev, st.st_ino, st.st_size,
+                          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    bool operator==(const CFileState&) const = default;
+};
+
+CFileState StatFile(const std::string& native)
+{
+    struct stat st;
+    return stat(native.c_str(), &st) == 0 ? CFileState::Of(st) : CFileState{};
+}
+
+std::string HomeFolder()
+{
+    const char* pszHome = std::getenv("HOME");
+    if (pszHome && *pszHome == '/')
+        return pszHome;
+    long n = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(n > 0 ? static_cast<size_t>(n) : 16384);
+    passwd pw;
+    passwd* pFound = nullptr;
+    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &pFound) == 0 && pFound && pFound->pw_dir &&
+        *pFound->pw_dir)
+        return pFound->pw_dir;
+    return {};
+}
+
+// Our own folders are private: every missing one along the path is made with mode 0700.
+void MakePrivateFolders(const std::string& native)
+{
+    for (size_t pos = native.find('/', 1); ; pos = native.find('/', pos + 1)) {
+        std::string prefix = native.substr(0, pos);
+        if (!prefix.empty())
+            mkdir(prefix.c_str(), 0700);
+        if (pos == std::string::npos)
+            break;
+    }
+}
+
+// Temp file beside the target (mode 0600), synced, renamed over it; state gets what was written.
+bool WritePrivateFileAtomically(const std::string& native, const std::string& text, CFileState& state, int& err)
+{
+    std::string temp = native + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
         return false;
     }
-    DWORD nValues;
-    // Every value takes at least 12 bytes, so a count beyond that is damage, not a reason to allocate.
-    if (!r.U32(nValues) || nValues > r.Left() / 12) {
-        pszWhy = "bad value count";
+    bool ok = fchmod(fd, 0600) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    struct stat st;
+    ok = ok && fsync(fd) == 0 && fstat(fd, &st) == 0;
+    err = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(temp.c_str(), native.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
         return false;
     }
-    key.m_values.reserve(nValues);
-    std::unordered_set<std::string> seen;
-    for (DWORD i = 0; i < nValues; ++i) {
-        CRegValue v;
-        DWORD nData;
-        if (!r.Text(v.m_name, kMaxValueNameLength) || !r.U32(v.m_type) || !r.U32(nData) || nData > r.Left() ||
-            nData > kMaxValueData) {
-            pszWhy = "bad value";
-            return false;
-        }
-        if (!seen.insert(Fold(v.m_name)).second) {
-            pszWhy = "value named twice";
-            return false;
-        }
-        r.Bytes(v.m_data, nData);   // nData was checked against what is left
-        key.m_values.push_back(std::move(v));
-    }
-    DWORD nSubkeys;
-    // A subkey takes at least 21 bytes (name length, one character, time, two counts).
-    if (!r.U32(nSubkeys) || nSubkeys > r.Left() / 21) {
-        pszWhy = "bad subkey count";
-        return false;
-    }
-    for (DWORD i = 0; i < nSubkeys; ++i) {
-        auto pSub = std::make_shared<CRegKey>();
-        if (!r.Text(pSub->m_name, kMaxKeyNameLength) || pSub->m_name.empty() ||
-            pSub->m_name.find('\\') != std::string::npos) {
-            pszWhy = "bad key name";
-            return false;
-        }
-        pSub->m_pParent = &key;
-        pSub->m_depth = key.m_depth + 1;
-        if (pSub->m_depth > kMaxDepth) {
-            pszWhy = "keys nested too deep";
-            return false;
-        }
-        if (!key.m_subkeys.emplace(Fold(pSub->m_name), pSub).second) {
-            pszWhy = "key named twice";
-            return false;
-        }
-        if (!ReadKey(r, *pSub, pszWhy))
-            return false;
+    state = CFileState::Of(st);
+    size_t slash = native.find_last_of('/');
+    int dirFd = open(slash == std::string::npos ? "." : (slash ? native.substr(0, slash).c_str() : "/"),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
     }
     return true;
 }
@@ -326,50 +599,62 @@ struct CRegHandle {
 
 class CRegistryStore {
 public:
-    // Changes made through handles that were never closed still reach the file.
+    // Changes not yet saved still reach the file.
     void SaveAtExit()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bExiting = true;
-        if (m_bDirty)
-            Save();
+        if (m_bLoaded)
+            Flush();
     }
 
     std::mutex& Mutex() { return m_mutex; }
 
-    void EnsureLoaded()
+    // Reads the file at first use and again whenever another writer has replaced it.
+    void EnsureCurrent()
     {
-        if (m_bLoaded)
-            return;
         if (!m_bPathChosen) {
             m_path = DefaultPath();
             m_bPathChosen = true;
             m_bDefaultPath = true;
         }
-        Load();
+        if (!m_bLoaded) {
+            Reset();
+            m_bLoaded = true;
+        }
+        Refresh();
+        // Bounds the memory held by a program that writes much and never flushes.
+        if (m_changes.size() > kMaxPendingChanges && !m_path.empty())
+            Flush();
     }
 
+    // Null goes back to the default file, chosen at first use; "" keeps the store in memory only.
     void SetFile(const char* pszPath)
     {
-        if (m_bLoaded && m_bDirty)
-            Save();
+        if (m_bLoaded)
+            Flush();
         m_handles.clear();
+        m_changes.clear();
         m_path = pszPath ? pszPath : "";
-        m_bPathChosen = true;
+        m_bPathChosen = pszPath != nullptr;
         m_bDefaultPath = false;
-        Load();
+        m_bLoaded = false;
     }
 
     CString File()
     {
-        EnsureLoaded();
+        if (!m_bPathChosen) {
+            m_path = DefaultPath();
+            m_bPathChosen = true;
+            m_bDefaultPath = true;
+        }
         return CString(m_path);
     }
 
     // The key behind a handle; a predefined root always resolves.
     LONG Resolve(HKEY hKey, DWORD needed, CRegHandle*& pHandle)
     {
-        EnsureLoaded();
+        EnsureCurrent();
         auto it = m_handles.find(reinterpret_cast<ULONG_PTR>(hKey));
         if (it == m_handles.end())
             return ERROR_INVALID_HANDLE;
@@ -384,8 +669,8 @@ public:
     bool IsRoot(HKEY hKey) const
     {
         ULONG_PTR v = reinterpret_cast<ULONG_PTR>(hKey);
-        for (DWORD id : kRootIds)
-            if (v == RootValue(id))
+        for (const CRootInfo& root : kRoots)
+            if (v == RootValue(root.id))
                 return true;
         return false;
     }
@@ -405,21 +690,53 @@ public:
         return m_handles.erase(reinterpret_cast<ULONG_PTR>(hKey)) != 0;
     }
 
-    // Notes a change made through hKey: the file is rewritten at once for a root key (nobody closes
-    // those), otherwise when the key is closed or flushed.
-    void Changed(HKEY hKey, CRegKey& key)
+    // Notes a change made to key (already done in the cache) for the next flush. Volatile keys are never saved.
+    void Changed(CRegKey& key, EChange kind, std::string_view name = {}, DWORD type = REG_NONE,
+                 const std::vector<BYTE>* pData = nullptr)
     {
         key.m_lastWrite = FileTimeNow();
         if (key.m_bVolatile)
             return;
-        m_bDirty = true;
-        if (IsRoot(hKey))
-            Save();
+        m_changes.push_back(CRegChange{kind, key.m_rootIndex, PathOf(key), std::string(name), type,
+                                       pData ? *pData : std::vector<BYTE>()});
     }
 
-    void ChangedStructure() { m_bDirty = true; }
-
-    bool SaveIfDirty() { return !m_bDirty || Save(); }
+    // Rewrites the file when there are unsaved changes: under the lock file, merged with a fresh read.
+    bool Flush()
+    {
+        if (m_changes.empty())
+            return true;
+        if (m_path.empty()) {
+            Report("no file to save to");
+            return false;
+        }
+        const std::string native = ToNativePath(m_path.c_str());
+        size_t slash = native.find_last_of('/');
+        if (m_bDefaultPath && slash != std::string::npos && slash > 0)
+            MakePrivateFolders(native.substr(0, slash));
+        int lockFd = open((native + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lockFd < 0) {
+            Report("cannot lock " + m_path + ": " + std::strerror(errno));
+            return false;
+        }
+        while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        Refresh();
+        const std::string text = FormatFile(m_roots);
+        CFileState written;
+        int err = 0;
+        bool ok = text.size() <= kMaxFileSize && WritePrivateFileAtomically(native, text, written, err);
+        if (ok) {
+            m_state = written;
+            m_bStateKnown = true;
+            m_changes.clear();
+        } else {
+            Report("cannot write " + m_path + (err ? std::string(": ") + std::strerror(err) : ": beyond 256 MiB"));
+        }
+        flock(lockFd, LOCK_UN);
+        close(lockFd);
+        return ok;
+    }
 
 private:
     static ULONG_PTR RootValue(DWORD id)
@@ -429,11 +746,10 @@ private:
 
     static std::string DefaultPath()
     {
-        // Only the password database: the program reads no environment variables.
-        const passwd* pw = getpwuid(getuid());
-        if (!pw || !pw->pw_dir || !*pw->pw_dir)
+        std::string home = HomeFolder();
+        if (home.empty())
             return {};
-        return FromNativePath(std::string(pw->pw_dir) + "/.config/quarnel/registry.dat").str();
+        return FromNativePath(home + "/.config/Harrowind/Quarnel/registry.qnreg").str();
     }
 
     void Report(const std::string& text)
@@ -448,133 +764,78 @@ private:
     void Reset()
     {
         m_handles.clear();
-        for (size_t i = 0; i < kRootCount; ++i) {
-            m_roots[i] = std::make_shared<CRegKey>();
-            m_handles[RootValue(kRootIds[i])] = CRegHandle{m_roots[i], kAllAccess};
-        }
-        m_bDirty = false;
+        m_changes.clear();
+        m_roots = MakeRoots();
+        for (size_t i = 0; i < kRootCount; ++i)
+            m_handles[RootValue(kRoots[i].id)] = CRegHandle{m_roots[i], kAllAccess};
+        m_bStateKnown = false;
     }
 
-    void Load()
+    // Re-reads the file when it is not the one last read or written; the unsaved changes are
+    // replayed on top. A damaged or unreadable file is reported once and the cache kept.
+    void Refresh()
     {
-        Reset();
-        m_bLoaded = true;
         if (m_path.empty())
             return;
-        std::string native = ToNativePath(m_path.c_str());
-        std::FILE* pFile = std::fopen(native.c_str(), "rb");
-        if (!pFile) {
-            if (errno != ENOENT)
-                Report("cannot read " + m_path + ": " + std::strerror(errno));
+        const std::string native = ToNativePath(m_path.c_str());
+        CFileState now = StatFile(native);
+        if (m_bStateKnown && now == m_state)
             return;
+        m_bStateKnown = true;
+        m_state = now;
+        CRoots fresh = MakeRoots();
+        if (now.m_bExists) {
+            std::string text;
+            int read = ReadWhole(native, text, m_state);
+            if (read < 0)
+                return;
+            if (read == 0)
+                text = std::string(kFirstLine) + "\n";   // gone between the look and the open
+            const char* pszWhy = nullptr;
+            ULONGLONG stamp = kUnixEpochAsFileTime + static_cast<ULONGLONG>(m_state.m_mtimeNs / 100);
+            if (!ParseFile(text, fresh, stamp, pszWhy)) {
+                Report("ignored damaged file " + m_path + " (" + pszWhy + ")");
+                return;
+            }
+        }
+        const ULONGLONG stamp = FileTimeNow();
+        for (const CRegChange& change : m_changes)
+            ApplyChange(change, fresh, stamp);
+        for (size_t i = 0; i < kRootCount; ++i)
+            SyncKey(*m_roots[i], *fresh[i]);
+    }
+
+    // 1 read, 0 missing, -1 unreadable. The size is checked before anything is allocated; state
+    // gets what was read.
+    int ReadWhole(const std::string& native, std::string& text, CFileState& state)
+    {
+        int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return 0;
+            Report("cannot read " + m_path + ": " + std::strerror(errno));
+            return -1;
         }
         struct stat st;
-        std::string bytes;
-        bool bRead = fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode) &&
-                     static_cast<unsigned long long>(st.st_size) <= kMaxFileSize;
-        if (bRead) {
-            bytes.resize(static_cast<size_t>(st.st_size));
-            bRead = std::fread(bytes.data(), 1, bytes.size(), pFile) == bytes.size() && std::fgetc(pFile) == EOF;
-        }
-        std::fclose(pFile);
-        if (!bRead) {
-            Report("ignored " + m_path + ": not a readable file of at most 256 MiB");
-            return;
-        }
-        const char* pszWhy = nullptr;
-        if (!Parse(bytes, pszWhy)) {
-            Reset();
-            Report("ignored damaged file " + m_path + " (" + pszWhy + ")");
-        }
-    }
-
-    bool Parse(std::string_view bytes, const char*& pszWhy)
-    {
-        if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-            pszWhy = "not a registry file";
-            return false;
-        }
-        CReader header(bytes.substr(sizeof kMagic, kHeaderSize - sizeof kMagic));
-        DWORD version, payloadSize, crc;
-        header.U32(version);
-        header.U32(payloadSize);
-        header.U32(crc);
-        if (version != kFileVersion) {
-            pszWhy = "unknown version";
-            return false;
-        }
-        std::string_view payload = bytes.substr(kHeaderSize);
-        if (payloadSize != payload.size()) {
-            pszWhy = "wrong length";
-            return false;
-        }
-        if (Crc32(payload) != crc) {
-            pszWhy = "checksum mismatch";
-            return false;
-        }
-        CReader r(payload);
-        DWORD nRoots;
-        if (!r.U32(nRoots) || nRoots > kRootCount) {
-            pszWhy = "bad root count";
-            return false;
-        }
-        bool bSeen[kRootCount] = {};
-        for (DWORD i = 0; i < nRoots; ++i) {
-            DWORD id;
-            size_t index = kRootCount;
-            if (r.U32(id))
-                for (size_t k = 0; k < kRootCount; ++k)
-                    if (kRootIds[k] == id)
-                        index = k;
-            if (index == kRootCount || bSeen[index]) {
-                pszWhy = "bad root";
-                return false;
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxFileSize;
+        if (ok) {
+            state = CFileState::Of(st);
+            text.resize(static_cast<size_t>(st.st_size));
+            size_t done = 0;
+            while (done < text.size()) {
+                ssize_t n = read(fd, text.data() + done, text.size() - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += static_cast<size_t>(n);
             }
-            bSeen[index] = true;
-            if (!ReadKey(r, *m_roots[index], pszWhy))
-                return false;
+            ok = done == text.size();
         }
-        if (r.Left()) {
-            pszWhy = "bytes after the end";
-            return false;
-        }
-        return true;
-    }
-
-    bool Save()
-    {
-        if (m_path.empty()) {
-            Report("no file to save to");
-            return false;
-        }
-        CWriter body;
-        body.U32(static_cast<DWORD>(kRootCount));
-        for (size_t i = 0; i < kRootCount; ++i) {
-            body.U32(kRootIds[i]);
-            WriteKey(body, *m_roots[i]);
-        }
-        const std::string& payload = body.Result();
-        if (payload.size() > kMaxFileSize - kHeaderSize) {
-            Report("not saved: the store has grown beyond 256 MiB");
-            return false;
-        }
-        CWriter file;
-        file.Bytes(kMagic, sizeof kMagic);
-        file.U32(kFileVersion);
-        file.U32(static_cast<DWORD>(payload.size()));
-        file.U32(Crc32(payload));
-        file.Bytes(payload.data(), payload.size());
-
-        // Our own folder under the configuration folder may not exist yet; a folder given by the caller must.
-        size_t slash = m_path.find_last_of("\\/");
-        if (m_bDefaultPath && slash != std::string::npos && slash > 0)
-            CreateDirectoryTree(m_path.substr(0, slash).c_str());
-        if (!WriteFileAtomically(m_path.c_str(), file.Result().data(), file.Result().size())) {
-            Report("cannot write " + m_path + " (error " + std::to_string(GetLastError()) + ")");
-            return false;
-        }
-        m_bDirty = false;
-        return true;
+        close(fd);
+        if (!ok)
+            Report("ignored " + m_path + ": not a readable file of at most 256 MiB");
+        return ok ? 1 : -1;
     }
 
     std::mutex m_mutex;
@@ -582,15 +843,15 @@ private:
     bool m_bPathChosen = false;
     bool m_bDefaultPath = false;
     bool m_bLoaded = false;
-    bool m_bDirty = false;
     bool m_bExiting = false;
-    std::shared_ptr<CRegKey> m_roots[kRootCount];
+    bool m_bStateKnown = false;
+    CFileState m_state;   // of the file as last read or written
+    CRoots m_roots;
+    std::vector<CRegChange> m_changes;   // made since the file was last written
     std::unordered_map<ULONG_PTR, CRegHandle> m_handles;
     ULONG_PTR m_nextHandle = 0x1000;
 };
 
-// Never destroyed, so that destructors of other statics may still use the registry at exit; the
-// exit handler only saves what is unsaved.
 CRegistryStore& Store()
 {
     static CRegistryStore* s_pStore = [] {
@@ -720,20 +981,13 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
                 return ERROR_ACCESS_DENIED;
             if (pKey->m_bVolatile && !bVolatile)
                 return ERROR_CHILD_MUST_BE_VOLATILE;
-            pSub = std::make_shared<CRegKey>();
-            pSub->m_name = std::string(name);
-            pSub->m_pParent = pKey.get();
-            pSub->m_depth = pKey->m_depth + 1;
-            pSub->m_bVolatile = bVolatile;
-            pSub->m_lastWrite = FileTimeNow();
-            pKey->m_subkeys.emplace(Fold(name), pSub);
-            pKey->m_lastWrite = pSub->m_lastWrite;
+            pSub = pKey->AddSubkey(name, bVolatile, FileTimeNow());
             bCreated = true;
         }
         pKey = std::move(pSub);
     }
-    if (bCreated && !bVolatile)
-        store.ChangedStructure();
+    if (bCreated)
+        store.Changed(*pKey, EChange::CreateKey);
     if (lpdwDisposition)
         *lpdwDisposition = bCreated ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     if (names.empty() && store.IsRoot(hKey))
@@ -747,11 +1001,7 @@ LONG RegCloseKey(HKEY hKey)
 {
     CRegistryStore& store = Store();
     std::lock_guard<std::mutex> lock(store.Mutex());
-    store.EnsureLoaded();
-    if (!store.CloseHandle(hKey))
-        return ERROR_INVALID_HANDLE;
-    store.SaveIfDirty();
-    return ERROR_SUCCESS;
+    return store.CloseHandle(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG RegFlushKey(HKEY hKey)
@@ -761,7 +1011,7 @@ LONG RegFlushKey(HKEY hKey)
     CRegHandle* pHandle;
     if (LONG r = store.Resolve(hKey, 0, pHandle))
         return r;
-    return store.SaveIfDirty() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return store.Flush() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
@@ -793,14 +1043,9 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwT
     if (LONG r = store.Resolve(hKey, KEY_SET_VALUE, pHandle))
         return r;
     CRegKey& key = *pHandle->m_pKey;
-    CRegValue* pValue = key.FindValue(name);
-    if (!pValue) {
-        key.m_values.push_back(CRegValue{std::string(name), dwType, {}});
-        pValue = &key.m_values.back();
-    }
-    pValue->m_type = dwType;
-    pValue->m_data.assign(lpData, lpData + cbData);
-    store.Changed(hKey, key);
+    std::vector<BYTE> data(lpData, lpData + cbData);
+    key.SetValue(name, dwType, data);
+    store.Changed(key, EChange::SetValue, name, dwType, &data);
     return ERROR_SUCCESS;
 }
 
@@ -813,13 +1058,10 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
         return r;
     CRegKey& key = *pHandle->m_pKey;
     std::string_view name = lpValueName ? lpValueName : "";
-    for (auto it = key.m_values.begin(); it != key.m_values.end(); ++it)
-        if (SameName(it->m_name, name)) {
-            key.m_values.erase(it);
-            store.Changed(hKey, key);
-            return ERROR_SUCCESS;
-        }
-    return ERROR_FILE_NOT_FOUND;
+    if (!key.EraseValue(name))
+        return ERROR_FILE_NOT_FOUND;
+    store.Changed(key, EChange::DeleteValue, name);
+    return ERROR_SUCCESS;
 }
 
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
@@ -837,10 +1079,11 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     // An empty subkey names hKey's own key; roots and keys with subkeys stay.
     if (!pKey->m_pParent || !pKey->m_subkeys.empty())
         return ERROR_ACCESS_DENIED;
+    store.Changed(*pKey, EChange::DeleteTree);
     CRegKey& parent = *pKey->m_pParent;
     MarkDeleted(*pKey);
     parent.m_subkeys.erase(Fold(pKey->m_name));
-    store.Changed(hKey, parent);
+    parent.m_lastWrite = FileTimeNow();
     return ERROR_SUCCESS;
 }
 
@@ -858,16 +1101,17 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey)
             MarkDeleted(*pSub);
         key.m_subkeys.clear();
         key.m_values.clear();
-        store.Changed(hKey, key);
+        store.Changed(key, EChange::ClearKey);
         return ERROR_SUCCESS;
     }
     std::shared_ptr<CRegKey> pKey;
     if (LONG r = Walk(pHandle->m_pKey, lpSubKey, pKey))
         return r;
+    store.Changed(*pKey, EChange::DeleteTree);
     CRegKey& parent = *pKey->m_pParent;
     MarkDeleted(*pKey);
     parent.m_subkeys.erase(Fold(pKey->m_name));
-    store.Changed(hKey, parent);
+    parent.m_lastWrite = FileTimeNow();
     return ERROR_SUCCESS;
 }
 
@@ -1122,6 +1366,5 @@ bool RegistryFlush()
 {
     CRegistryStore& store = Store();
     std::lock_guard<std::mutex> lock(store.Mutex());
-    store.EnsureLoaded();
-    return store.SaveIfDirty();
+    return store.Flush();
 }

@@ -1,8 +1,11 @@
 #pragma once
 // A registry of our own with the Win32 calls' shapes and return codes. Names are ANSI text,
 // compared without regard to case and kept as written; value data are stored as given (type and
-// bytes). The whole store lives in one file, by default ~/.config/quarnel/registry.dat, rewritten
-// atomically when a changed key is closed or flushed (at once for changes made through a root key).
+// bytes). The whole store is one per-user text file, by default
+// $HOME/.config/Harrowind/Quarnel/registry.qnreg (mode 0600), cached per process and read again
+// whenever another process has replaced it. Changes stay in the cache until a flush (RegFlushKey,
+// RegistryFlush, the Registry* writes below, or the end of the process), which rewrites the file
+// atomically under a lock on "<file>.lock", merged with what other processes saved meanwhile.
 // Every function may be called from any thread: one mutex guards the store.
 
 #include <vector>
@@ -99,8 +102,9 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesire
 // Creates the missing keys along the path; lpClass and lpSecurityAttributes are ignored.
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions, REGSAM samDesired,
                      LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
-// Saves the store when a key was changed. Closing a root key succeeds and does nothing.
+// Closing saves nothing; closing a root key succeeds and does nothing.
 LONG RegCloseKey(HKEY hKey);
+// Writes every unsaved change of the store (not only hKey's) to the file.
 LONG RegFlushKey(HKEY hKey);
 // Null lpData with lpcbData: the size; a buffer too small: ERROR_MORE_DATA and the size needed.
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
@@ -186,10 +190,12 @@ bool RegistryWriteDword(HKEY hRoot, const char* pszSubKey, const char* pszName, 
 bool RegistryReadBinary(HKEY hRoot, const char* pszSubKey, const char* pszName, std::vector<BYTE>& data);
 bool RegistryWriteBinary(HKEY hRoot, const char* pszSubKey, const char* pszName, const void* pData, DWORD cbData);
 
-// Points the registry at another file (in the system's path form): unsaved changes go to the
-// old file first, every open key below a root is closed, and the store is read afresh from the
-// new file (a missing file gives empty roots; a damaged one is ignored with a debug message).
+// Points the registry at another file (in the system's path form; null: the default file, ""
+// none, changes then stay in memory): unsaved changes go to the old file first, every open key
+// below a root is closed, and the new file is read at the next call (a missing file gives empty
+// roots; a damaged one is ignored with a debug message and replaced at the next flush).
 void SetRegistryFile(const char* pszPath);
+// The file's path; reads nothing.
 CString GetRegistryFile();
 // Saves unsaved changes now; false when the file could not be written.
 bool RegistryFlush();

@@ -1,5 +1,6 @@
 #include "platform/win32/Resources.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -67,8 +68,13 @@ bool ParseKey(LPCSTR p, ResKey& key)
     return true;
 }
 
+std::atomic<StringResourceFilter> g_stringFilter{nullptr};
+
 const std::string* FindString(ResTable& table, UINT uID)
 {
+    StringResourceFilter pFilter = g_stringFilter.load(std::memory_order_acquire);
+    if (pFilter && !pFilter(uID))
+        return nullptr;
     auto it = table.strings.find(uID);
     return it == table.strings.end() ? nullptr : &it->second;
 }
@@ -113,6 +119,11 @@ bool RegisterStringTable(const StringResourceEntry* pEntries, size_t nCount)
     for (size_t i = 0; i < nCount; ++i)
         bAll = RegisterStringResource(pEntries[i].nID, pEntries[i].pszText) && bAll;
     return bAll;
+}
+
+void SetStringResourceFilter(StringResourceFilter pFilter)
+{
+    g_stringFilter.store(pFilter, std::memory_order_release);
 }
 
 HRSRC FindResource(HMODULE, LPCSTR lpName, LPCSTR lpType)

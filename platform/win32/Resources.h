@@ -64,6 +64,12 @@ public:
     }
 };
 
+// A filter that hides string resources: an id for which it answers false reads as missing.
+// The owner of the program's string table installs it (one per process; null removes it).
+// Any thread may call; the filter itself is called on every thread that loads a string.
+using StringResourceFilter = bool (*)(UINT uID);
+void SetStringResourceFilter(StringResourceFilter pFilter);
+
 // Lookups. The module handle is ignored: the program and everything it loads share one table.
 // Any thread may call.
 HRSRC FindResource(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);

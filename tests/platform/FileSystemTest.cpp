@@ -462,7 +462,7 @@ TEST(TempFolder, FreshFoldersArePrivateUniqueAndRemovable)
         fs::path p(folder.str());
         EXPECT_EQ(p.parent_path().string() + "/", std::string(temp));
         GUID g;
-        EXPECT_TRUE(StringToGuid(p.filename().c_str(), g)) << folder.str();
+        EXPECT_TRUE(StringToGuid(("{" + p.filename().string() + "}").c_str(), g)) << folder.str();
         EXPECT_EQ(p.filename().string().find('{'), std::string::npos);
         struct stat st;
         ASSERT_EQ(lstat(p.c_str(), &st), 0);

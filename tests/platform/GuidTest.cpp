@@ -15,12 +15,15 @@ std::u16string Wide(const char* s) { return std::u16string(s, s + std::strlen(s)
 
 } // namespace
 
-TEST(Guid, CoCreateGuidGivesDistinctVersion4Guids)
+TEST(Guid, FreshGuidsAreDistinctVersion4Guids)
 {
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
         GUID g;
-        ASSERT_EQ(CoCreateGuid(&g), S_OK);
+        if (i % 2 == 0)
+            ASSERT_EQ(CoCreateGuid(&g), S_OK);
+        else
+            g = NewGuid();
         EXPECT_EQ(g.Data3 >> 12, 4);
         EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);
         EXPECT_TRUE(seen.insert(GuidToString(g).str()).second);
@@ -40,13 +43,12 @@ TEST(Guid, TextFormShowsTheFieldValuesInUpperCase)
     EXPECT_EQ(StringFromGUID2(kSample, wide, 38), 0);   // no room for the zero
 }
 
-TEST(Guid, ParsesWithOrWithoutBracesInAnyCase)
+TEST(Guid, ParsesBracedTextInAnyCase)
 {
     const char* texts[] = {
         kSampleText,
-        "0123ABCD-4567-89EF-FEDC-BA9876543210",
         "{0123abcd-4567-89ef-fedc-ba9876543210}",
-        "0123aBcD-4567-89eF-FeDc-bA9876543210",
+        "{0123aBcD-4567-89eF-FeDc-bA9876543210}",
     };
     for (const char* text : texts) {
         GUID g{};
@@ -55,9 +57,11 @@ TEST(Guid, ParsesWithOrWithoutBracesInAnyCase)
         EXPECT_EQ(GuidToString(g), kSampleText) << text;
     }
     for (int i = 0; i < 20; ++i) {
-        GUID made, back;
-        ASSERT_EQ(CoCreateGuid(&made), S_OK);
-        ASSERT_TRUE(StringToGuid(GuidToString(made, i % 2 == 0), back));
+        GUID made = NewGuid(), back;
+        CString text = GuidToString(made);
+        ASSERT_EQ(text.GetLength(), 38);
+        EXPECT_EQ(text.str().find_first_of("abcdef"), std::string::npos) << text.str();
+        ASSERT_TRUE(StringToGuid(text, back));
         EXPECT_EQ(back, made);
     }
 }
@@ -67,6 +71,8 @@ TEST(Guid, RejectsMalformedTextAndClearsTheResult)
     const char* texts[] = {
         "",
         "{}",
+        "0123ABCD-4567-89EF-FEDC-BA9876543210",
+        "0123abcd-4567-89ef-fedc-ba9876543210",
         "{0123ABCD-4567-89EF-FEDC-BA9876543210",
         "0123ABCD-4567-89EF-FEDC-BA9876543210}",
         "{{0123ABCD-4567-89EF-FEDC-BA9876543210}}",
@@ -81,7 +87,7 @@ TEST(Guid, RejectsMalformedTextAndClearsTheResult)
         "{+123ABCD-4567-89EF-FEDC-BA9876543210}",
         "{0x23ABCD-4567-89EF-FEDC-BA9876543210}",
         "(0123ABCD-4567-89EF-FEDC-BA9876543210)",
-        "0123ABCD-4567-89EF-FEDC-BA9876543210\n",
+        "{0123ABCD-4567-89EF-FEDC-BA9876543210}\n",
     };
     for (const char* text : texts) {
         GUID g = kSample;

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,12 +38,19 @@ void WriteFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// As another process saves: a new file renamed over the old one.
+void ReplaceFile(const std::string& path, const std::string& bytes)
+{
+    WriteFile(path + ".other", bytes);
+    std::filesystem::rename(path + ".other", path);
+}
+
 // Every test gets its own registry file; Reload drops the store and reads the file afresh.
 class RegistryTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_file = m_dir.file("registry.dat");
+        m_file = m_dir.file("registry.qnreg");
         SetRegistryFile(m_file.c_str());
     }
     void Reload() { SetRegistryFile(m_file.c_str()); }
@@ -327,15 +343,17 @@ TEST_F(RegistryTest, ReloadsFromFile)
     EXPECT_EQ(flag, 7u);
 }
 
-// The file must be written by the time the key is closed (or at once through a root key), not later.
-TEST_F(RegistryTest, SavedAtCloseAndWrittenAtomically)
+// Closing a key saves nothing; a flush writes everything at once, through a temporary file and a rename.
+TEST_F(RegistryTest, SavedAtFlushAndWrittenAtomically)
 {
     HKEY hKey = Create(HKEY_CURRENT_USER, "Saved");
     ASSERT_EQ(RegSetValueEx(hKey, "Closed", 0, REG_DWORD, Bytes(std::string("\1\0\0\0", 4)), 4), ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(hKey), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "AtRoot", 0, REG_DWORD, Bytes(std::string("\2\0\0\0", 4)), 4), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(m_file));
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
 
-    const std::string copy = m_dir.file("copy.dat");
+    const std::string copy = m_dir.file("copy.qnreg");
     std::filesystem::copy_file(m_file, copy);
     SetRegistryFile(copy.c_str());
     DWORD value = 0;
@@ -348,7 +366,49 @@ TEST_F(RegistryTest, SavedAtCloseAndWrittenAtomically)
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"copy.dat", "registry.dat"})) << "a temporary file was left";
+    EXPECT_EQ(names, (std::vector<std::string>{"copy.qnreg", "registry.qnreg", "registry.qnreg.lock"}))
+        << "a temporary file was left";
+}
+
+// One section per key that needs one, escaped names, decimal types, lower-case hex; volatile keys stay out.
+TEST_F(RegistryTest, FileLayout)
+{
+    HKEY hKey = Create(HKEY_CURRENT_USER, "Software\\Ex%mple");
+    ASSERT_EQ(RegSetValueEx(hKey, "Na]me\n", 0, REG_DWORD, Bytes(std::string("\x2A\0\0\0", 4)), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(hKey, "", 0, REG_SZ, Bytes(std::string("x\0", 2)), 2), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(hKey, "Caf\xE9 \\ [x]", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Empty"));
+    hKey = Create(HKEY_CURRENT_USER, "Software\\Scratch", KEY_ALL_ACCESS, nullptr, REG_OPTION_VOLATILE);
+    ASSERT_EQ(RegSetValueEx(hKey, "v", 0, REG_DWORD, Bytes("abcd"), 4), ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    ASSERT_TRUE(RegistryWriteBinary(HKEY_LOCAL_MACHINE, "Machine\\Tab\tKey", "v", "\x01\x02\xAB\xFF", 4));
+
+    EXPECT_EQ(ReadFile(m_file), "QNREG 1\n"
+                                "\n[HKEY_CURRENT_USER\\Software\\Empty]\n"
+                                "\n[HKEY_CURRENT_USER\\Software\\Ex%25mple]\n"
+                                "Na%5Dme%0A\t4\t2a000000\n"
+                                "\t1\t7800\n"
+                                "Caf%E9 \\ [x%5D\t3\t\n"
+                                "\n[HKEY_LOCAL_MACHINE\\Machine\\Tab%09Key]\n"
+                                "v\t3\t0102abff\n");
+    struct stat st;
+    ASSERT_EQ(stat(m_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A file written by hand: other case in the root, CR LF line ends, upper-case hex.
+TEST_F(RegistryTest, ReadsHandWrittenFile)
+{
+    WriteFile(m_file, "QNREG 1\r\n[hkey_current_user\\Software\\Caf%E9]\r\nName\t1\t76616C756500\r\n\r\n"
+                      "[HKEY_USERS\\u]\r\n%25\t4\t01000000\r\n");
+    Reload();
+    CString value;
+    EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, "software\\CAF\xC9", "name", value));
+    EXPECT_EQ(value, "value");
+    DWORD number = 0;
+    EXPECT_TRUE(RegistryReadDword(HKEY_USERS, "u", "%", number));
+    EXPECT_EQ(number, 1u);
 }
 
 // A key left open when the process ends still reaches the file.
@@ -369,46 +429,30 @@ TEST_F(RegistryTest, UnclosedKeysAreSavedAtExit)
 
 TEST_F(RegistryTest, DamagedFilesAreIgnored)
 {
-    ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, "Software\\Example", "Name", "value"));
-    ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, "Software\\Example\\More", "Blob", "\1\2\3", 3));
-    const std::string good = ReadFile(m_file);
-    ASSERT_GT(good.size(), 20u);
-
-    // The payload's checksum is CRC-32 over what follows the 20-byte header.
-    auto withPayload = [&](std::string payload) {
-        DWORD crc = 0xFFFFFFFFu;
-        for (unsigned char b : payload) {
-            crc ^= b;
-            for (int k = 0; k < 8; ++k)
-                crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-        }
-        crc ^= 0xFFFFFFFFu;
-        std::string file = good.substr(0, 12);
-        for (DWORD v : {static_cast<DWORD>(payload.size()), crc})
-            for (int i = 0; i < 4; ++i)
-                file.push_back(static_cast<char>(v >> (8 * i)));
-        return file + payload;
-    };
-    std::vector<std::string> damaged = {
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Example]\n";
+    const std::string good = "QNREG 1\n" + key + "Name\t1\t76616c756500\n";
+    const std::string damaged[] = {
         "",
-        "garbage that is no registry file at all",
-        good.substr(0, 8) + std::string("\x02\0\0\0", 4) + good.substr(12),   // a later version
-        good + "x",
-        // Counts far beyond the bytes there, with a checksum that matches.
-        withPayload(std::string("\x01\0\0\0\x01\0\0\0", 8) + std::string(8, '\0') + "\xFF\xFF\xFF\xFF"),
-        withPayload(std::string("\x01\0\0\0\x01\0\0\0", 8) + std::string(8, '\0') + std::string(4, '\0') +
-                    "\xFF\xFF\xFF\x7F"),
-        withPayload(std::string("\x01\0\0\0\x09\0\0\0", 8)),   // no such root
+        "garbage that is no registry file at all\n",
+        "QNREG 2\n" + key + "Name\t1\t76616c756500\n",   // a later version
+        good.substr(0, good.size() - 1),                  // cut short
+        "QNREG 1\nName\t1\t76616c756500\n",               // a value before any key
+        "QNREG 1\n" + key + "Name\t1\t76616c75650\n",     // odd hex
+        "QNREG 1\n" + key + "Name\t1\t76616c7565zz\n",
+        "QNREG 1\n" + key + "Name\tsz\t76616c756500\n",
+        "QNREG 1\n" + key + "Name\t99999999999\t00\n",
+        "QNREG 1\n" + key + "Name\t1\t00\t00\n",
+        "QNREG 1\n" + key + "Na%2me\t1\t00\n",
+        "QNREG 1\n" + key + "just words\n",
+        "QNREG 1\n[HKEY_NOWHERE\\Software\\Example]\nName\t1\t76616c756500\n",
+        "QNREG 1\n[HKEY_CURRENT_USER\\Software\\\\Example]\nName\t1\t76616c756500\n",
+        "QNREG 1\n[HKEY_CURRENT_USER\\Software%5CExample]\nName\t1\t76616c756500\n",
+        "QNREG 1\n[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n",
+        "QNREG 1\n[HKEY_CURRENT_USER\\Software\\Example\nName\t1\t76616c756500\n",
     };
-    std::string flipped = good;
-    flipped[flipped.size() / 2] ^= 0x40;
-    damaged.push_back(flipped);
-    for (size_t n = 0; n < good.size(); ++n)
-        damaged.push_back(good.substr(0, n));
-
-    for (const std::string& bytes : damaged) {
-        SCOPED_TRACE(testing::Message() << bytes.size() << " bytes");
-        WriteFile(m_file, bytes);
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        WriteFile(m_file, text);
         ClearDebugOutput();
         Reload();
         CString value;
@@ -417,8 +461,9 @@ TEST_F(RegistryTest, DamagedFilesAreIgnored)
         for (const CString& line : TakeDebugOutput())
             bReported |= line.Find("Registry") >= 0;
         EXPECT_TRUE(bReported);
-        // The roots are usable and the next change replaces the damaged file.
+        // The roots are usable and the next flush replaces the damaged file.
         EXPECT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, "After", "x", 1));
+        EXPECT_EQ(ReadFile(m_file).substr(0, 8), "QNREG 1\n");
     }
 
     WriteFile(m_file, good);
@@ -426,6 +471,134 @@ TEST_F(RegistryTest, DamagedFilesAreIgnored)
     CString value;
     EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, "Software\\Example", "Name", value));
     EXPECT_EQ(value, "value");
+}
+
+// Another process replaces the file: the next call sees its keys and values, and a handle on a key it
+// removed sees the key deleted.
+TEST_F(RegistryTest, ChangesOfOtherWritersAreSeen)
+{
+    ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, "Shared", "A", 1));
+    ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, "Doomed", "D", 1));
+    HKEY hShared = Create(HKEY_CURRENT_USER, "Shared");
+    HKEY hDoomed = Create(HKEY_CURRENT_USER, "Doomed");
+
+    ReplaceFile(m_file, "QNREG 1\n[HKEY_CURRENT_USER\\Shared]\nA\t4\t02000000\nB\t4\t03000000\n");
+    EXPECT_EQ(Query(hShared, "A"), std::string("\2\0\0\0", 4));
+    EXPECT_EQ(Query(hShared, "B"), std::string("\3\0\0\0", 4));
+    EXPECT_EQ(RegSetValueEx(hDoomed, "D", 0, REG_DWORD, Bytes("abcd"), 4), ERROR_KEY_DELETED);
+    HKEY hGone;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Doomed", 0, KEY_READ, &hGone), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(hShared);
+    RegCloseKey(hDoomed);
+}
+
+// Unsaved changes are laid over what another process saved meanwhile, its removals included.
+TEST_F(RegistryTest, FlushMergesWithOtherWriters)
+{
+    ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, "Mine", "Old", 1));
+    HKEY hKey = Create(HKEY_CURRENT_USER, "Mine");
+    ASSERT_EQ(RegSetValueEx(hKey, "New", 0, REG_DWORD, Bytes(std::string("\2\0\0\0", 4)), 4), ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    ReplaceFile(m_file, "QNREG 1\n[HKEY_CURRENT_USER\\Mine]\n[HKEY_CURRENT_USER\\Theirs]\nX\t4\t03000000\n");
+
+    ASSERT_TRUE(RegistryFlush());
+    Reload();
+    DWORD value = 0;
+    EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, "Mine", "Old", value));
+    EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, "Mine", "New", value));
+    EXPECT_EQ(value, 2u);
+    EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, "Theirs", "X", value));
+    EXPECT_EQ(value, 3u);
+}
+
+// While another process holds the lock file, a flush waits and writes nothing.
+TEST_F(RegistryTest, FlushWaitsForTheLock)
+{
+    ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, "Locked", "First", 1));
+    HKEY hKey = Create(HKEY_CURRENT_USER, "Locked");
+    ASSERT_EQ(RegSetValueEx(hKey, "Second", 0, REG_DWORD, Bytes("abcd"), 4), ERROR_SUCCESS);
+    RegCloseKey(hKey);
+
+    int fd = open((m_file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    std::atomic<bool> bDone{false};
+    std::thread flusher([&] {
+        RegistryFlush();
+        bDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(bDone);
+    EXPECT_EQ(ReadFile(m_file).find("Second"), std::string::npos);
+    flock(fd, LOCK_UN);
+    close(fd);
+    flusher.join();
+    EXPECT_NE(ReadFile(m_file).find("Second"), std::string::npos);
+}
+
+// Writers in several processes at once: every value lands, none is lost to another's rewrite.
+TEST_F(RegistryTest, ProcessesWritingAtOnceAllLand)
+{
+    constexpr int kProcesses = 3, kValuesEach = 20;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < kValuesEach; ++i)
+                ok &= RegistryWriteDword(HKEY_CURRENT_USER, ("Procs\\P" + std::to_string(p)).c_str(),
+                                         ("V" + std::to_string(i)).c_str(), static_cast<DWORD>(i));
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Reload();
+    for (int p = 0; p < kProcesses; ++p)
+        for (int i = 0; i < kValuesEach; ++i) {
+            DWORD value = 99;
+            EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, ("Procs\\P" + std::to_string(p)).c_str(),
+                                          ("V" + std::to_string(i)).c_str(), value))
+                << p << " " << i;
+            EXPECT_EQ(value, static_cast<DWORD>(i));
+        }
+}
+
+// Without a file of its own the registry lives under the home folder: HOME, else the password database.
+TEST_F(RegistryTest, DefaultFileUnderHome)
+{
+    const CString previous = GetRegistryFile();
+    const char* pszHome = std::getenv("HOME");
+    const std::string savedHome = pszHome ? pszHome : "";
+    const std::string home = m_dir.file("home");
+    std::filesystem::create_directory(home);
+    setenv("HOME", home.c_str(), 1);
+    SetRegistryFile(nullptr);
+    const std::string path = home + "/.config/Harrowind/Quarnel/registry.qnreg";
+    EXPECT_EQ(std::string(GetRegistryFile()), path);
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config")) << "nothing is made before the first write";
+    EXPECT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, "Software\\Harrowind\\Quarnel", "x", 1));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((home + "/.config/Harrowind").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(ReadFile(path).substr(0, 8), "QNREG 1\n");
+
+    unsetenv("HOME");
+    SetRegistryFile(nullptr);
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(std::string(GetRegistryFile()), std::string(pw->pw_dir) + "/.config/Harrowind/Quarnel/registry.qnreg");
+
+    if (pszHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    SetRegistryFile(previous);
 }
 
 TEST_F(RegistryTest, ConvenienceCalls)

@@ -1,0 +1,458 @@
+#include "core/ConnectorSymbol.h"
+
+#include <cstdint>
+#include <span>
+
+namespace {
+
+using Gdiplus::ARGB;
+using Gdiplus::PointF;
+using Gdiplus::RectF;
+
+struct SSymbolStyle {
+    int typeId;
+    const char* pszStem;     // the style keys are "ColorConnector" + stem + role and "ColorLink" + stem + role
+    int shape;
+    CConnectorStyleKeys keys;
+    ARGB baseColor;          // seeds the built-in defaults of the seven keys below
+};
+
+// Types not listed (none, Invisible and the empty slots) have no shape and no colours.
+constexpr SSymbolStyle kSymbolStyles[] = {
+    {1, "String", kShapeCircle, {763, 808, 898, 853, 614, 659, 704}, 0xFF9B59B6},
+    {2, "Float", kShapeCircle, {766, 811, 901, 856, 617, 662, 707}, 0xFF3FAE5A},
+    {3, "Int", kShapeCircle, {768, 813, 903, 858, 620, 665, 710}, 0xFF3A7BD5},
+    {4, "Midi", kShapeCircle, {788, 833, 923, 878, 639, 684, 729}, 0xFF34495E},
+    {5, "Poly", kShapeCircle, {796, 841, 931, 886, 647, 692, 737}, 0xFF6FCF97},
+    {6, "Mono", kShapeCircle, {790, 835, 925, 880, 641, 686, 731}, 0xFF2F80ED},
+    {7, "View", kShapeCircle, {777, 822, 912, 867, 628, 673, 718}, 0xFFD04545},
+    {8, "Area", kShapeCircle, {778, 823, 913, 868, 629, 674, 719}, 0xFFE57373},
+    {9, "Trigger", kShapeCircle, {771, 816, 906, 861, 624, 669, 714}, 0xFFE0C020},
+    {12, "Mouse", kShapeCircle, {779, 824, 914, 869, 630, 675, 720}, 0xFFB03A6E},
+    {13, "Colour", kShapeCircle, {780, 825, 915, 870, 631, 676, 721}, 0xFFE84393},
+    {14, "PaintTool", kShapeCircle, {782, 827, 917, 872, 633, 678, 723}, 0xFFF06292},
+    {15, "Boolean", kShapeCircle, {770, 815, 905, 860, 622, 667, 712}, 0xFFE67E22},
+    {16, "Bitmap", kShapeCircle, {783, 828, 918, 873, 634, 679, 724}, 0xFFA0522D},
+    {17, "Font", kShapeCircle, {784, 829, 919, 874, 635, 680, 725}, 0xFF7D5BA6},
+    {18, "StringFormat", kShapeCircle, {785, 830, 920, 875, 636, 681, 726}, 0xFFB07CC6},
+    {20, "All", kShapeCircle, {799, 844, 934, 889, 650, 695, 740}, 0xFFC0C0C0},
+    {21, "Bus", kShapeCircle, {807, 852, 942, 897, 658, 703, 748}, 0xFF404040},
+    {23, "FloatArray", kShapeArray, {767, 812, 902, 857, 619, 664, 709}, 0xFF2E8B47},
+    {24, "IntArray", kShapeArray, {769, 814, 904, 859, 621, 666, 711}, 0xFF2C5FA8},
+    {25, "PolyBoolean", kShapeCircle, {797, 842, 932, 887, 648, 693, 738}, 0xFFF2C94C},
+    {27, "Preset", kShapeCircle, {765, 810, 900, 855, 616, 661, 706}, 0xFFD4A017},
+    {28, "Mono4", kShapeCircle, {791, 836, 926, 881, 642, 687, 732}, 0xFF1F5FBF},
+    {29, "PointArray", kShapeArray, {773, 818, 908, 863, 626, 671, 716}, 0xFF138D75},
+    {30, "Rule", kShapeCircle, {787, 832, 922, 877, 638, 683, 728}, 0xFF8D9440},
+    {31, "MonoBoolean", kShapeCircle, {792, 837, 927, 882, 643, 688, 733}, 0xFFF2994A},
+    {32, "BitmapArray", kShapeArray, {776, 821, 911, 866, 627, 672, 717}, 0xFF7E3F22},
+    {33, "StringArray", kShapeArray, {764, 809, 899, 854, 615, 660, 705}, 0xFF8E44AD},
+    {34, "MonoInt", kShapeCircle, {793, 838, 928, 883, 644, 689, 734}, 0xFF5D6DBE},
+    {35, "Mem", kShapeRectangle, {803, 848, 938, 893, 654, 699, 744}, 0xFFB455B6},
+    {36, "MemArray", kShapeDoubleRectangle, {804, 849, 939, 894, 655, 700, 745}, 0xFF9B3D9D},
+    {37, "MemStereo", kShapeRectangle, {805, 850, 940, 895, 656, 701, 746}, 0xFFC77DC8},
+    {38, "MemMono", kShapeRectangle, {806, 851, 941, 896, 657, 702, 747}, 0xFFA04BA0},
+    {39, "Stream", kShapeCircle, {800, 845, 935, 890, 651, 696, 741}, 0xFF4A90A4},
+    {42, "Voices", kShapeCircle, {789, 834, 924, 879, 640, 685, 730}, 0xFF2C3E70},
+    {43, "ColourMatrix", kShapeCircle, {781, 826, 916, 871, 632, 677, 722}, 0xFFC2185B},
+    {44, "StreamBoolean", kShapeCircle, {801, 846, 936, 891, 652, 697, 742}, 0xFFD68910},
+    {45, "StreamDouble", kShapeD, {802, 847, 937, 892, 653, 698, 743}, 0xFF45B39D},
+    {46, "PolyDouble", kShapeD, {798, 843, 933, 888, 649, 694, 739}, 0xFF219653},
+    {47, "MonoDouble", kShapeD, {794, 839, 929, 884, 645, 690, 735}, 0xFF56CCF2},
+    {48, "Mono4Double", kShapeD, {795, 840, 930, 885, 646, 691, 736}, 0xFF2D9CDB},
+    {49, "FloatDisabled", kShapeCircle, {775, 820, 910, 865, 618, 663, 708}, 0xFF9AB5A0},
+    {50, "BooleanDisabled", kShapeCircle, {774, 819, 909, 864, 623, 668, 713}, 0xFFC9A98A},
+    {51, "Value", kShapeCircle, {786, 831, 921, 876, 637, 682, 727}, 0xFF7F8C8D},
+    {52, "Point", kShapeCircle, {772, 817, 907, 862, 625, 670, 715}, 0xFF1ABC9C},
+};
+
+const SSymbolStyle* FindSymbolStyle(int typeId)
+{
+    for (const SSymbolStyle& style : kSymbolStyles)
+        if (style.typeId == typeId)
+            return &style;
+    return nullptr;
+}
+
+// Channel by channel a + (b - a) * t in floats, limited to 0..255 and truncated.
+ARGB BlendArgb(ARGB a, ARGB b, float t)
+{
+    ARGB result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float ca = static_cast<float>((a >> shift) & 0xFF);
+        const float cb = static_cast<float>((b >> shift) & 0xFF);
+        const float v = ca + (cb - ca) * t;
+        ARGB channel = 0;
+        if (v > 255.0f)
+            channel = 255;
+        else if (v > 0.0f)
+            channel = static_cast<ARGB>(v);
+        result |= channel << shift;
+    }
+    return result;
+}
+
+// --- Built-in style defaults -------------------------------------------------------------------------
+// These stand in for the schematic style lookup until the style tables exist; each answers for the style
+// entries named beside it and the style tables take the values over as their defaults.
+
+// FloatPrimitiveShadowX (entry 130).
+float DefaultPrimitiveShadowX() { return 0.2f; }
+// FloatPrimitiveShadowY (entry 131).
+float DefaultPrimitiveShadowY() { return 0.2f; }
+
+// ColorConnector<stem>Background, Border, Shadow, Icon (entries 763 to 942) and ColorLink<stem>, Highlight,
+// Contrast (entries 614 to 748): derived from the type's base colour. Other entries give the empty style
+// value, opaque black.
+ARGB DefaultConnectorStyleColor(int entry)
+{
+    constexpr ARGB kWhite = 0xFFFFFFFF;
+    constexpr ARGB kBlack = 0xFF000000;
+    for (const SSymbolStyle& style : kSymbolStyles) {
+        const ARGB base = style.baseColor;
+        const CConnectorStyleKeys& k = style.keys;
+        if (entry == k.background || entry == k.link)
+            return base;
+        if (entry == k.border)
+            return BlendArgb(base, kBlack, 0.4f);
+        if (entry == k.shadow)
+            return 0x50000000;
+        if (entry == k.icon) {
+            const unsigned luma =
+                (((base >> 16) & 0xFF) * 299 + ((base >> 8) & 0xFF) * 587 + (base & 0xFF) * 114) / 1000;
+            return luma > 160 ? 0xFF202020 : kWhite;
+        }
+        if (entry == k.linkHighlight)
+            return BlendArgb(base, kWhite, 0.5f);
+        if (entry == k.linkContrast)
+            return BlendArgb(base, kBlack, 0.6f);
+    }
+    return kBlack;
+}
+// ------------------------------------------------------------------------------------------------------
+
+Gdiplus::Color StyleColor(int entry)
+{
+    if (entry == 0)
+        return Gdiplus::Color(ARGB{0});
+    return Gdiplus::Color(DefaultConnectorStyleColor(entry));
+}
+
+// Icon steps in grid units relative to the glyph's top-left corner (the glyph is 2 x 2).
+enum IconOp : uint8_t {
+    kIconLine,              // x1, y1, x2, y2
+    kIconPolyline,          // five points
+    kIconArc,               // box x, y, w, h, start, sweep
+    kIconFillEllipse,       // box
+    kIconStrokeEllipse,     // box
+    kIconStrokeRect,        // box
+    kIconFillRectBackground, // box, painted in the background colour
+};
+
+struct SIconStep {
+    IconOp op;
+    float v[10];
+};
+
+constexpr SIconStep kIconS[] = {{kIconArc, {0.8f, 0.6f, 0.4f, 0.4f, 90, 230}},
+                                {kIconArc, {0.8f, 1.0f, 0.4f, 0.4f, -90, 230}}};
+constexpr SIconStep kIconF[] = {{kIconLine, {0.9f, 0.5f, 0.9f, 1.5f}},
+                                {kIconLine, {0.9f, 0.5f, 1.3f, 0.5f}},
+                                {kIconLine, {0.9f, 1.0f, 1.2f, 1.0f}}};
+constexpr SIconStep kIconI[] = {{kIconLine, {1.0f, 0.5f, 1.0f, 1.5f}},
+                                {kIconLine, {0.8f, 0.5f, 1.2f, 0.5f}},
+                                {kIconLine, {0.8f, 1.5f, 1.2f, 1.5f}}};
+constexpr SIconStep kIconM[] = {{kIconPolyline, {0.7f, 1.3f, 0.7f, 0.7f, 1.0f, 1.0f, 1.3f, 0.7f, 1.3f, 1.3f}}};
+constexpr SIconStep kIconWave[] = {{kIconArc, {0.5f, 0.7f, 0.5f, 0.5f, 180, 180}},
+                                   {kIconArc, {1.0f, 0.7f, 0.5f, 0.5f, 0, 180}}};
+constexpr SIconStep kIconDot[] = {{kIconFillEllipse, {0.8f, 0.8f, 0.4f, 0.4f}}};
+constexpr SIconStep kIconV[] = {{kIconLine, {0.6f, 0.6f, 1.0f, 1.4f}}, {kIconLine, {1.4f, 0.6f, 1.0f, 1.4f}}};
+constexpr SIconStep kIconA[] = {{kIconLine, {0.7f, 1.4f, 1.0f, 0.6f}},
+                                {kIconLine, {1.3f, 1.4f, 1.0f, 0.6f}},
+                                {kIconLine, {0.9f, 1.15f, 1.1f, 1.15f}}};
+constexpr SIconStep kIconInvertedT[] = {{kIconLine, {0.5f, 1.3f, 1.5f, 1.3f}}, {kIconLine, {1.0f, 1.3f, 1.0f, 0.7f}}};
+constexpr SIconStep kIconMouse[] = {{kIconLine, {0.5f, 1.2f, 1.5f, 1.2f}},
+                                    {kIconArc, {0.5f, 0.5f, 1.0f, 1.5f, -170, 160}}};
+constexpr SIconStep kIconC[] = {{kIconArc, {0.6f, 0.6f, 0.8f, 0.8f, 45, 270}}};
+constexpr SIconStep kIconPencil[] = {{kIconLine, {0.8f, 0.5f, 0.8f, 1.3f}},
+                                     {kIconLine, {1.2f, 0.5f, 1.2f, 1.3f}},
+                                     {kIconLine, {0.8f, 0.5f, 1.2f, 0.5f}},
+                                     {kIconLine, {0.8f, 1.3f, 1.0f, 1.5f}},
+                                     {kIconLine, {1.2f, 1.3f, 1.0f, 1.5f}}};
+constexpr SIconStep kIconPulse[] = {{kIconLine, {0.5f, 1.3f, 0.8f, 1.3f}},
+                                    {kIconLine, {0.8f, 1.3f, 0.8f, 0.7f}},
+                                    {kIconLine, {0.8f, 0.7f, 1.2f, 0.7f}},
+                                    {kIconLine, {1.2f, 0.7f, 1.2f, 1.3f}},
+                                    {kIconLine, {1.2f, 1.3f, 1.5f, 1.3f}}};
+constexpr SIconStep kIconSquare[] = {{kIconStrokeRect, {0.6f, 0.6f, 0.8f, 0.8f}}};
+constexpr SIconStep kIconSmallF[] = {{kIconLine, {0.8f, 1.4f, 1.2f, 1.4f}},
+                                     {kIconLine, {0.8f, 0.9f, 1.2f, 0.9f}},
+                                     {kIconLine, {1.0f, 0.7f, 1.0f, 1.4f}},
+                                     {kIconArc, {1.0f, 0.5f, 0.3f, 0.3f, 180, 180}}};
+constexpr SIconStep kIconPilcrow[] = {{kIconLine, {0.9f, 0.6f, 0.9f, 1.4f}},
+                                      {kIconLine, {1.2f, 0.6f, 1.2f, 1.4f}},
+                                      {kIconLine, {0.9f, 0.6f, 1.3f, 0.6f}},
+                                      {kIconArc, {0.55f, 0.6f, 0.7f, 0.5f, 100, 170}}};
+constexpr SIconStep kIconB[] = {{kIconLine, {0.85f, 0.5f, 0.85f, 1.5f}},
+                                {kIconArc, {0.55f, 0.5f, 0.7f, 0.5f, -90, 170}},
+                                {kIconArc, {0.55f, 1.0f, 0.7f, 0.5f, -80, 170}}};
+constexpr SIconStep kIconP[] = {{kIconLine, {0.9f, 0.5f, 0.9f, 1.5f}}, {kIconArc, {0.6f, 0.5f, 0.7f, 0.6f, -90, 180}}};
+constexpr SIconStep kIconFourDots[] = {{kIconFillEllipse, {0.55f, 0.55f, 0.4f, 0.4f}},
+                                       {kIconFillEllipse, {0.55f, 1.05f, 0.4f, 0.4f}},
+                                       {kIconFillEllipse, {1.05f, 0.55f, 0.4f, 0.4f}},
+                                       {kIconFillEllipse, {1.05f, 1.05f, 0.4f, 0.4f}}};
+constexpr SIconStep kIconRing[] = {{kIconStrokeEllipse, {0.8f, 0.8f, 0.4f, 0.4f}}};
+constexpr SIconStep kIconMemArray[] = {{kIconFillRectBackground, {0.65f, 0.95f, 1.1f, 0.5f}}};
+constexpr SIconStep kIconTwoDots[] = {{kIconFillEllipse, {0.5f, 0.8f, 0.4f, 0.4f}},
+                                      {kIconFillEllipse, {1.1f, 0.8f, 0.4f, 0.4f}}};
+constexpr SIconStep kIconTwoBars[] = {{kIconLine, {0.65f, 0.7f, 0.65f, 1.3f}}, {kIconLine, {1.35f, 0.7f, 1.35f, 1.3f}}};
+
+std::span<const SIconStep> IconSteps(int typeId)
+{
+    switch (typeId) {
+    case 1: case 33: return kIconS;
+    case 2: case 23: return kIconF;
+    case 3: case 24: case 34: return kIconI;
+    case 4: return kIconM;
+    case 5: case 39: case 45: case 46: return kIconWave;
+    case 6: case 38: case 47: return kIconDot;
+    case 7: case 42: case 51: return kIconV;
+    case 8: return kIconA;
+    case 9: return kIconInvertedT;
+    case 12: return kIconMouse;
+    case 13: return kIconC;
+    case 14: return kIconPencil;
+    case 15: case 25: case 31: case 44: return kIconPulse;
+    case 16: case 32: return kIconSquare;
+    case 17: return kIconSmallF;
+    case 18: return kIconPilcrow;
+    case 21: return kIconB;
+    case 27: return kIconP;
+    case 28: case 48: return kIconFourDots;
+    case 29: case 52: return kIconRing;
+    case 36: return kIconMemArray;
+    case 37: return kIconTwoDots;
+    case 43: return kIconTwoBars;
+    default: return {};
+    }
+}
+
+} // namespace
+
+CGOConnectorSymbol::CGOConnectorSymbol(int typeId, const CString& name) : m_typeId(typeId), m_name(name)
+{
+    m_rect = RectF(-1, -1, 2, 2);
+    if (const SSymbolStyle* pStyle = FindSymbolStyle(typeId)) {
+        m_shape = pStyle->shape;
+        m_keys = pStyle->keys;
+    }
+}
+
+Gdiplus::Color CGOConnectorSymbol::GetBackgroundColor() const { return StyleColor(m_keys.background); }
+Gdiplus::Color CGOConnectorSymbol::GetBorderColor() const { return StyleColor(m_keys.border); }
+Gdiplus::Color CGOConnectorSymbol::GetShadowColor() const { return StyleColor(m_keys.shadow); }
+Gdiplus::Color CGOConnectorSymbol::GetIconColor() const { return StyleColor(m_keys.icon); }
+
+Gdiplus::Color CGOConnectorSymbol::GetLinkColor(float t) const
+{
+    if (t <= 0)
+        return StyleColor(m_keys.link);
+    if (t >= 1)
+        return StyleColor(m_keys.linkHighlight);
+    return Gdiplus::Color(
+        BlendArgb(StyleColor(m_keys.link).GetValue(), StyleColor(m_keys.linkHighlight).GetValue(), t));
+}
+
+Gdiplus::Color CGOConnectorSymbol::GetLinkContrastColor(float t) const
+{
+    if (t <= 0)
+        return StyleColor(m_keys.link);
+    if (t >= 1)
+        return StyleColor(m_keys.linkContrast);
+    return Gdiplus::Color(
+        BlendArgb(StyleColor(m_keys.link).GetValue(), StyleColor(m_keys.linkContrast).GetValue(), t));
+}
+
+PointF CGOConnectorSymbol::TopLeft(const PointF& position) const
+{
+    return PointF(m_rect.X + position.X, m_rect.Y + position.Y);
+}
+
+void CGOConnectorSymbol::Draw(Gdiplus::Graphics* pGraphics, float z, const PointF& position)
+{
+    // Painting waits for a Graphics that can fill paths. The glyph is then: nothing for shape none; else
+    // BuildOutline without shadow filled in GetBackgroundColor and stroked in GetBorderColor
+    // (kBorderPenWidth * z), then BuildIcon's items in GetIconColor (kIconPenWidth * z).
+    (void)pGraphics;
+    (void)z;
+    (void)position;
+}
+
+void CGOConnectorSymbol::DrawShadow(Gdiplus::Graphics* pGraphics, float z, const PointF& position)
+{
+    // Painting waits for a Graphics that can fill paths: when visible, BuildOutline with shadow filled in
+    // GetShadowColor.
+    (void)pGraphics;
+    (void)z;
+    (void)position;
+}
+
+bool CGOConnectorSymbol::BuildOutline(int shape, float z, const PointF& position, bool bShadow,
+                                      CGlyphOutline& outline) const
+{
+    const PointF offset(DefaultPrimitiveShadowX(), DefaultPrimitiveShadowY());
+    return BuildOutlineAt(shape, TopLeft(position), z, bShadow ? &offset : nullptr, outline);
+}
+
+bool CGOConnectorSymbol::BuildOutlineAt(int shape, const PointF& topLeft, float z, const PointF* pShadowOffset,
+                                        CGlyphOutline& outline)
+{
+    outline = CGlyphOutline{};
+    if (shape < kShapeCircle || shape >= kShapeNone)
+        return false;
+    float x = topLeft.X;
+    float y = topLeft.Y;
+    float m = 0;
+    const bool bShadow = pShadowOffset != nullptr;
+    if (bShadow) {
+        if (pShadowOffset->X == 0 && pShadowOffset->Y == 0)
+            return false;
+        // The shadow is the outline moved by the offsets and grown by m on every side.
+        x += pShadowOffset->X;
+        y += pShadowOffset->Y;
+        m = 0.15f;
+    }
+
+    auto box = [&](float dx, float dy, float w, float h) { return RectF((x + dx) * z, (y + dy) * z, w * z, h * z); };
+    auto point = [&](float dx, float dy) { return PointF((x + dx) * z, (y + dy) * z); };
+    auto add = [&](CGlyphPathItem::Kind kind, const RectF& rect) {
+        CGlyphPathItem item;
+        item.kind = kind;
+        item.rect = rect;
+        outline.items.push_back(item);
+    };
+    auto addArc = [&](const RectF& rect, float start, float sweep) {
+        CGlyphPathItem item;
+        item.kind = CGlyphPathItem::Arc;
+        item.rect = rect;
+        item.startAngle = start;
+        item.sweepAngle = sweep;
+        outline.items.push_back(item);
+    };
+    auto addLine = [&](const PointF& from, const PointF& to) {
+        CGlyphPathItem item;
+        item.kind = CGlyphPathItem::Line;
+        item.from = from;
+        item.to = to;
+        outline.items.push_back(item);
+    };
+    auto addRoundRect = [&](const RectF& rect) {
+        CGlyphPathItem item;
+        item.kind = CGlyphPathItem::RoundRect;
+        item.rect = rect;
+        item.cornerSize = 0.3f * z;
+        outline.items.push_back(item);
+    };
+    auto close = [&] {
+        CGlyphPathItem item;
+        item.kind = CGlyphPathItem::CloseFigure;
+        outline.items.push_back(item);
+    };
+
+    switch (shape) {
+    case kShapeCircle:
+        add(CGlyphPathItem::Ellipse, box(0.1f - m, 0.1f - m, 1.8f + 2 * m, 1.8f + 2 * m));
+        break;
+    case kShapeArray: {
+        const float d = 1 + 2 * m;
+        add(CGlyphPathItem::Ellipse, box(-m, -m, d, d));
+        add(CGlyphPathItem::Ellipse, box(1 - m, -m, d, d));
+        add(CGlyphPathItem::Ellipse, box(1 - m, 1 - m, d, d));
+        add(CGlyphPathItem::Ellipse, box(-m, 1 - m, d, d));
+        add(CGlyphPathItem::Ellipse, box(0.15f - m, 0.15f - m, 1.7f + 2 * m, 1.7f + 2 * m));
+        outline.bMergeToOutline = true;
+        break;
+    }
+    case kShapeD:
+        if (!bShadow) {
+            addArc(box(0.1f, 0.1f, 1.8f, 1.8f), -90, 180);
+            addLine(point(0.1f, 1.9f), point(0.1f, 0.1f));
+        } else {
+            // Right half round, left side straight with small rounded corners.
+            addArc(box(-0.05f, -0.05f, 2.1f, 2.1f), -90, 180);
+            addArc(box(-0.05f, 1.75f, 0.3f, 0.3f), 90, 90);
+            addLine(point(-0.05f, 1.9f), point(-0.05f, 0.1f));
+            addArc(box(-0.05f, -0.05f, 0.3f, 0.3f), 180, 90);
+        }
+        close();
+        break;
+    case kShapeRectangle:
+        if (!bShadow)
+            add(CGlyphPathItem::Rectangle, box(0.1f, 0.5f, 1.8f, 1.0f));
+        else
+            addRoundRect(box(-0.05f, 0.35f, 2.1f, 1.3f));
+        break;
+    case kShapeDoubleRectangle:
+        if (!bShadow) {
+            add(CGlyphPathItem::Rectangle, box(0.1f, 0.4f, 1.4f, 0.8f));
+            add(CGlyphPathItem::Rectangle, box(0.5f, 0.8f, 1.4f, 0.8f));
+            outline.bAlternateFill = true;
+        } else {
+            addRoundRect(box(0.1f - m, 0.4f - m, 1.4f + 2 * m, 0.8f + 2 * m));
+            addRoundRect(box(0.5f - m, 0.8f - m, 1.4f + 2 * m, 0.8f + 2 * m));
+            outline.bMergeToOutline = true;
+        }
+        break;
+    }
+    return true;
+}
+
+std::vector<CGlyphIconItem> CGOConnectorSymbol::BuildIcon(int typeId, const PointF& topLeft, float z)
+{
+    std::vector<CGlyphIconItem> items;
+    auto point = [&](float dx, float dy) { return PointF((topLeft.X + dx) * z, (topLeft.Y + dy) * z); };
+    auto box = [&](const float* v) {
+        return RectF((topLeft.X + v[0]) * z, (topLeft.Y + v[1]) * z, v[2] * z, v[3] * z);
+    };
+    for (const SIconStep& step : IconSteps(typeId)) {
+        CGlyphIconItem item;
+        const float* v = step.v;
+        switch (step.op) {
+        case kIconLine:
+            item.kind = CGlyphIconItem::Line;
+            item.points = {point(v[0], v[1]), point(v[2], v[3])};
+            break;
+        case kIconPolyline:
+            item.kind = CGlyphIconItem::Polyline;
+            for (int i = 0; i < 10; i += 2)
+                item.points.push_back(point(v[i], v[i + 1]));
+            break;
+        case kIconArc:
+            item.kind = CGlyphIconItem::Arc;
+            item.rect = box(v);
+            item.startAngle = v[4];
+            item.sweepAngle = v[5];
+            break;
+        case kIconFillEllipse:
+            item.kind = CGlyphIconItem::Ellipse;
+            item.paint = CGlyphIconItem::Fill;
+            item.rect = box(v);
+            break;
+        case kIconStrokeEllipse:
+            item.kind = CGlyphIconItem::Ellipse;
+            item.rect = box(v);
+            break;
+        case kIconStrokeRect:
+            item.kind = CGlyphIconItem::Rectangle;
+            item.rect = box(v);
+            break;
+        case kIconFillRectBackground:
+            item.kind = CGlyphIconItem::Rectangle;
+            item.paint = CGlyphIconItem::FillInBackground;
+            item.rect = box(v);
+            break;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}

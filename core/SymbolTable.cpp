@@ -1,0 +1,133 @@
+#include "core/SymbolTable.h"
+
+#include <mutex>
+
+#include "core/ConnectorTypes.h"
+#include "core/InstErrors.h"
+#include "editor/support/FacePrimitives.h"
+#include "platform/win32/Resources.h"
+#include "plugin/RunMode.h"
+
+namespace {
+
+std::once_flag g_tableBuilt;
+
+// Function-local, so that a lookup from another file's static initialiser finds the table constructed.
+CInstSymbolTable& TheTable()
+{
+    static CInstSymbolTable table;
+    return table;
+}
+
+SymbolMeasurerFactory& TheMeasurerFactory()
+{
+    static SymbolMeasurerFactory factory;
+    return factory;
+}
+
+} // namespace
+
+CInstSymbolTable::CInstSymbolTable() = default;
+CInstSymbolTable::~CInstSymbolTable() = default;
+
+CInstSymbol* CInstSymbolTable::Get(int typeId) const
+{
+    return typeId >= 0 && typeId < kInstSymbolTableSize ? m_slots[static_cast<size_t>(typeId)].get() : nullptr;
+}
+
+void CInstSymbolTable::Clear()
+{
+    for (auto& slot : m_slots)
+        slot.reset();
+}
+
+CInstSymbolTable& GetInstSymbolTable()
+{
+    std::call_once(g_tableBuilt, [] { BuildSymbolTable(TheTable()); });
+    return TheTable();
+}
+
+CInstSymbol* GetInstSymbol(int typeId)
+{
+    if (typeId < 1 || typeId >= kInstSymbolTableSize)
+        return nullptr;
+    return GetInstSymbolTable().Get(typeId);
+}
+
+void ClearInstSymbolTable()
+{
+    // Mark the table built first, so that a later lookup finds it empty instead of building it again.
+    std::call_once(g_tableBuilt, [] {});
+    TheTable().Clear();
+}
+
+CInstSymbol* CreateInstSymbol(CInstSymbolTable& table, int typeId)
+{
+    // Negative ids would index before the table; they get the same refusal as ids past its end.
+    if (typeId < 0 || typeId >= kInstSymbolTableSize)
+        throw CInstLoadError("Symbols array is too small");
+    auto& slot = table.m_slots[static_cast<size_t>(typeId)];
+    slot = std::make_unique<CInstSymbol>(typeId);
+    return slot.get();
+}
+
+void SetSymbolMeasurerFactory(SymbolMeasurerFactory factory) { TheMeasurerFactory() = std::move(factory); }
+
+void BuildSymbolTable(CInstSymbolTable& table)
+{
+    table.Clear();
+    std::unique_ptr<ITextMeasurer> pMeasure;
+    if (GetRunMode() == kRunModeEditor && TheMeasurerFactory())
+        pMeasure = TheMeasurerFactory()();
+    BuildInstSymbols1(table, pMeasure.get());
+    BuildInstSymbols2(table, pMeasure.get());
+    BuildInstSymbols3(table, pMeasure.get());
+    BuildInstSymbols4(table, pMeasure.get());
+    BuildInstSymbols5(table, pMeasure.get());
+}
+
+// The catalogue of ids 1 to 805 fills these.
+void BuildInstSymbols1(CInstSymbolTable&, ITextMeasurer*) {}
+void BuildInstSymbols2(CInstSymbolTable&, ITextMeasurer*) {}
+void BuildInstSymbols3(CInstSymbolTable&, ITextMeasurer*) {}
+
+void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure)
+{
+    {
+        // Goal progress.
+        CInstSymbol* p = CreateInstSymbol(table, 1072);
+        CInstSymbolLayoutGuard layout(pMeasure, p);
+        p->SetTitleFromResource(22369, true);
+        p->AddInputRes(1, kConnectorTrigger, 22372, 22373, 0);
+        p->AddOutputRes(1, kConnectorInt, 22374, 22375, 0);
+        p->AddOutputRes(2, kConnectorInt, 22376, 22377, 0);
+        p->AddOutputRes(3, kConnectorString, 22378, 22379, 0);
+        AddSymbolFlags(p, kSymbolFlagBit1);
+        p->AddHelpText(LoadResString(11101));
+    }
+}
+
+void BuildInstSymbols5(CInstSymbolTable& table, ITextMeasurer* pMeasure)
+{
+    {
+        // Module front panel: view in, mouse-move gate, unframed.
+        CInstSymbol* p = CreateInstSymbol(table, 1191);
+        CInstSymbolLayoutGuard layout(pMeasure, p);
+        p->SetTitleFromResource(23358, true);
+        p->AddInputRes(1, kConnectorView, 23359, 0, 0);
+        p->AddInputRes(2, kConnectorBoolean, 23367, 23368, 0);
+        p->AddInputRes(3, kConnectorBoolean, 23365, 23366, 0);
+        p->AddLabelledOutput(1, kConnectorView, CString(), CString(), 0);
+        AddSymbolFlags(p, kSymbolFlagBit1);
+    }
+    {
+        // Module properties panel: view in, mouse-move gate.
+        CInstSymbol* p = CreateInstSymbol(table, 1192);
+        CInstSymbolLayoutGuard layout(pMeasure, p);
+        p->SetTitleFromResource(24820, true);
+        p->AddInputRes(1, kConnectorView, 24821, 0, 0);
+        p->AddInputRes(2, kConnectorBoolean, 24826, 24827, 0);
+        p->AddLabelledOutput(1, kConnectorView, CString(), CString(), 0);
+        AddSymbolFlags(p, kSymbolFlagBit1);
+    }
+}
