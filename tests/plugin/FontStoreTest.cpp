@@ -153,8 +153,8 @@ TEST(FontSpec, EmptyFaceBecomesArial)
     EXPECT_EQ("Arial", CFontSpec("", 2.0f, 1).GetFace());
     EXPECT_EQ("Arial", CFontSpec("", {"Lato"}, 2.0f, 1).GetFace());
     EXPECT_EQ("Arial", CFontSpec().GetFace());
-    CFontSpec spec("Lato", {"DejaVu Sans"}, 3.0f, 2);
-    EXPECT_EQ("Lato", GetFontFaceName(&spec));
+    CFontSpec desc("Lato", {"DejaVu Sans"}, 3.0f, 2);
+    EXPECT_EQ("Lato", GetFontFaceName(&desc));
     EXPECT_EQ("", GetFontFaceName(nullptr));
 }
 
@@ -170,12 +170,12 @@ TEST(FontSpec, LoadReadsFallbacksOnlyAboveVersion170)
         ULONGLONG unread;
     } cases[] = {{160, 0, 4 + 5 + 13}, {170, 0, 4 + 5 + 13}, {171, 2, 0}};
     for (const Case& c : cases) {
-        CFontSpec spec("Other", {"x"}, 1.0f, 0);
-        EXPECT_EQ(c.unread, Read(fields, [&](CArchive& ar) { spec.Load(ar, c.version); })) << c.version;
-        EXPECT_EQ("DejaVu Sans", spec.GetFace());
-        EXPECT_EQ(12.5f, spec.GetSize());
-        EXPECT_EQ(3, spec.GetStyle());
-        EXPECT_EQ(c.fallbacks, spec.GetFallbacks().size()) << c.version;
+        CFontSpec desc("Other", {"x"}, 1.0f, 0);
+        EXPECT_EQ(c.unread, Read(fields, [&](CArchive& ar) { desc.Load(ar, c.version); })) << c.version;
+        EXPECT_EQ("DejaVu Sans", desc.GetFace());
+        EXPECT_EQ(12.5f, desc.GetSize());
+        EXPECT_EQ(3, desc.GetStyle());
+        EXPECT_EQ(c.fallbacks, desc.GetFallbacks().size()) << c.version;
     }
 
     // Save always writes the fallbacks, and reads back at the current version.
@@ -188,31 +188,31 @@ TEST(FontSpec, LoadReadsFallbacksOnlyAboveVersion170)
 
     for (int count : {-1, 1000}) {
         Bytes lying = Write([count](CArchive& ar) { ar << CString("A") << 1.0f << 0 << count; });
-        CFontSpec spec;
-        EXPECT_THROW(Read(lying, [&](CArchive& ar) { spec.Load(ar, 171); }), CArchiveException) << count;
+        CFontSpec desc;
+        EXPECT_THROW(Read(lying, [&](CArchive& ar) { desc.Load(ar, 171); }), CArchiveException) << count;
     }
 }
 
 TEST(FontSpec, CopiesKeepTheDescriptionButNotTheFont)
 {
-    CFontSpec spec("DejaVu Sans", {"Lato"}, 4.0f, 1);
-    Gdiplus::Font* pFont = spec.GetGdiplusFont(nullptr);
+    CFontSpec desc("DejaVu Sans", {"Lato"}, 4.0f, 1);
+    Gdiplus::Font* pFont = desc.GetGdiplusFont(nullptr);
     ASSERT_NE(nullptr, pFont);
-    EXPECT_EQ(pFont, spec.GetGdiplusFont(nullptr)) << "made once";
+    EXPECT_EQ(pFont, desc.GetGdiplusFont(nullptr)) << "made once";
 
-    std::unique_ptr<CFontSpec> pClone(CloneWithSize(&spec, 9.0f));
+    std::unique_ptr<CFontSpec> pClone(CloneWithSize(&desc, 9.0f));
     ASSERT_NE(nullptr, pClone);
     EXPECT_EQ(9.0f, pClone->GetSize());
-    EXPECT_EQ(spec.GetFallbacks(), pClone->GetFallbacks());
+    EXPECT_EQ(desc.GetFallbacks(), pClone->GetFallbacks());
     EXPECT_EQ(9.0f, pClone->GetGdiplusFont(nullptr)->GetSize());
     EXPECT_EQ(nullptr, CloneWithSize(nullptr, 1.0f));
 
     CFontSpec copy;
-    copy.CopyFrom(spec);
+    copy.CopyFrom(desc);
     EXPECT_EQ("DejaVu Sans", copy.GetFace());
     EXPECT_NE(pFont, copy.GetGdiplusFont(nullptr));
-    spec = CFontSpec("Lato", 2.0f, 0);
-    EXPECT_EQ("Lato", FamilyOf(spec.GetGdiplusFont(nullptr))) << "assignment drops the cached font";
+    desc = CFontSpec("Lato", 2.0f, 0);
+    EXPECT_EQ("Lato", FamilyOf(desc.GetGdiplusFont(nullptr))) << "assignment drops the cached font";
 }
 
 TEST(FontSpec, DrawingFontComesFromInstalledThenEmbeddedThenFallbacksThenArial)
@@ -239,8 +239,8 @@ TEST(FontSpec, DrawingFontComesFromInstalledThenEmbeddedThenFallbacksThenArial)
     for (const Case& c : cases) {
         if (c.needsUninstalled && !haveUninstalled)
             continue;
-        CFontSpec spec(c.face, c.fallbacks, 6.5f, 1 | 8 | 32);
-        Gdiplus::Font* pFont = spec.GetGdiplusFont(c.withStore ? &store : nullptr);
+        CFontSpec desc(c.face, c.fallbacks, 6.5f, 1 | 8 | 32);
+        Gdiplus::Font* pFont = desc.GetGdiplusFont(c.withStore ? &store : nullptr);
         ASSERT_NE(nullptr, pFont) << c.face;
         EXPECT_EQ(Gdiplus::Ok, pFont->GetLastStatus()) << c.face;
         EXPECT_EQ(c.family, FamilyOf(pFont)) << c.face << (c.withStore ? " with store" : "");
