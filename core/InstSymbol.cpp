@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/Connector.h"
 #include "core/ConnectorSymbol.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstErrors.h"
@@ -464,3 +465,26 @@ bool IsListedInToolbox(DWORD flags, const std::function<bool(DWORD flagBit)>& is
     return true;
 }
 
+void CInstSymbol::CreateInputConnectors(CInst* pInst, std::vector<CConnectorIn*>& connectors) const
+{
+    if (connectors.capacity() < m_inputs.size())
+        connectors.reserve(m_inputs.size());
+    for (size_t i = 0; i < m_inputs.size(); ++i) {
+        const CSymbolConnector& entry = m_inputs[i];
+        auto* pConnector = new CConnectorIn(pInst, static_cast<int>(i), entry.GetPinOffsetX(), entry.GetPinOffsetY());
+        pConnector->SetTypeSymbol(entry.GetSymbol());
+        connectors.push_back(pConnector);
+    }
+}
+
+void CInstSymbol::CreateOutputConnectors(CInst* pInst, std::vector<CConnectorOut*>& connectors) const
+{
+    if (connectors.capacity() < m_outputs.size())
+        connectors.reserve(m_outputs.size());
+    for (size_t i = 0; i < m_outputs.size(); ++i) {
+        const CSymbolConnector& entry = m_outputs[i];
+        auto* pConnector = new CConnectorOut(pInst, static_cast<int>(i), entry.GetPinOffsetX(), entry.GetPinOffsetY());
+        pConnector->SetTypeSymbol(entry.GetSymbol());
+        connectors.push_back(pConnector);
+    }
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/Check.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/MessageSink.h"
 
 namespace {
@@ -70,6 +73,45 @@ TEST_F(CheckTest, NullTextShowsEmptyBox)
     std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "");
+}
+
+// The audio thread and workers never open a modal box: their reports go to the debug output.
+TEST_F(CheckTest, OffTheUserInterfaceThreadTextGoesToDebugOutput)
+{
+    ClearDebugOutput();
+    EXPECT_TRUE(IsUserInterfaceThread());
+    bool workerIsUi = true;
+    std::thread worker([&workerIsUi] {
+        workerIsUi = IsUserInterfaceThread();
+        EXPECT_FALSE(QN_CHECK(false, "CConnectorIn::GetFloat>pLink==NULL"));
+    });
+    worker.join();
+    EXPECT_FALSE(workerIsUi);
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    const std::vector<CString> lines = TakeDebugOutput();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "CConnectorIn::GetFloat>pLink==NULL\r\n");
+}
+
+TEST_F(CheckTest, NamedUserInterfaceThreadTakesThePlaceOfTheMainThread)
+{
+    ClearDebugOutput();
+    std::thread ui([] {
+        SetUserInterfaceThread();
+        EXPECT_TRUE(IsUserInterfaceThread());
+        ReportImpossibleState("CInst::Draw>shown");
+    });
+    ui.join();
+    ReportImpossibleState("CInst::Draw>logged");
+    ClearUserInterfaceThread();
+    EXPECT_TRUE(IsUserInterfaceThread());
+
+    std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "CInst::Draw>shown");
+    const std::vector<CString> lines = TakeDebugOutput();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "CInst::Draw>logged\r\n");
 }
 
 } // namespace

@@ -1,0 +1,3 @@
+#include "engine/EngineMutex.h"
+
+std::recursive_mutex g_engineMutex;

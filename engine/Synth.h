@@ -1,0 +1,441 @@
+#pragma once
+// CSynth, the engine of one loaded schematic: its counters, flags and pointers, its mutexes, the
+// redraw queues, the listener registries, the scheduler it forwards to, and the services components
+// ask of it. Components read and set the flags and counters directly.
+//
+// Threads: the main (user-interface) thread creates, loads, edits and destroys the engine; the audio
+// thread renders blocks under the global engine mutex. Functions another thread may call say so.
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/Listeners.h"
+#include "engine/RedrawQueue.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/mfc/CString.h"
+#include "platform/win32/Types.h"
+
+class CInst;
+class CInstCustom;
+class CInstModuleGui;
+class CInstWirelessOut;
+class CInstFontEmbed;
+class CInstPresetManager;
+class CInstGoalProgress;
+class CInstAllTeachingGoal;
+class CInstVoicesToPoly;
+class CSchematicWnd;
+class CEventScheduler;
+class CTimedEventBase;
+class CSeqManager;
+class CMonoSoundProcess;
+class CPolyVoicePool;
+class CLoadProgress;
+class CActionManager;
+class CFontStore;
+class CBitmapStore;
+class IVstPlugin;
+class IStartupNotifier;
+class CRuntimeFrame;
+class CAppHost;
+
+namespace Gdiplus {
+class PrivateFontCollection;
+}
+
+// Process-wide: true while a host-automation, MIDI-device, host-preset or MIDI-controller value
+// change travels through a schematic. Any thread.
+extern BYTE ExternalChangeActive;
+// 1 or 2 while a writer saves the root module (1: code components assemble for 32 bits); normally 2.
+extern int ExportTarget;
+// While set, InitComponents does nothing.
+extern BYTE g_suppressInitComponents;
+
+// The settings an export dialog keeps per module; the export subsystem derives its records from it.
+class CModuleExportSettings {
+public:
+    virtual ~CModuleExportSettings() = default;
+};
+
+// Where following a sync or wireless link has got to in the editor.
+struct SFollowState {
+    CInst* pSyncStart = nullptr;
+    CInst* pSyncCurrent = nullptr;
+    int nIndex = 0;
+    int nCount = 0;
+    BYTE bOutOfSync = 0;
+    CInst* pWirelessStart = nullptr;
+    CInst* pWirelessCurrent = nullptr;
+};
+
+// Component kinds that may exist once per engine.
+constexpr WORD kUniqueAsioIn = 158;
+constexpr WORD kUniqueAsioOut = 160;
+constexpr WORD kUniqueDirectSoundOut = 169;
+constexpr WORD kUniqueDirectSoundIn = 552;
+constexpr WORD kUniqueGoalProgress = 1072;
+
+class CSynth {
+public:
+    CSynth();
+    ~CSynth();
+    CSynth(const CSynth&) = delete;
+    CSynth& operator=(const CSynth&) = delete;
+
+    // ---- counters ---------------------------------------------------------------------------------
+    DWORD m_triggerId = 0;
+    int m_fanOut = 0;
+    // Redraws are suspended while it is above 0.
+    int m_bulkDepth = 0;
+    // Preset components fire no value output while it is not 0.
+    int m_quietCount = 0;
+    DWORD m_hwIoCount = 0;
+    DWORD m_comPortCount = 0;
+    BYTE m_goalUpdatesSuspended = 0;
+
+    // ---- flags ------------------------------------------------------------------------------------
+    BYTE m_closing = 0;
+    // A count, read as a flag: raised while the engine or a component is being deleted.
+    int m_busy = 0;
+    bool IsBusy() const { return m_busy > 0; }
+    BYTE m_loading = 0;
+    BYTE m_reading = 0;
+    BYTE m_started = 0;
+    BYTE m_creatingPropertyModules = 0;
+    BYTE m_export = 0;
+    BYTE m_compiledForm = 0;
+    BYTE m_codeRewritten = 0;
+    BYTE m_viewNotice = 1;
+    BYTE m_loopChanged = 0;
+    BYTE m_polyLayout = 0;
+    BYTE m_compiling = 0;
+    BYTE m_bulkChangeActive = 0;
+    BYTE m_programChangeActive = 0;
+    BYTE m_editorShown = 0;
+    BYTE m_silenced = 0;
+    // Set by the plug-in when the host drives the blocks: components cannot change the rate then.
+    BYTE m_hostDriven = 0;
+
+    // ---- pointers and plain fields ----------------------------------------------------------------
+    CInstCustom* m_pTopModule = nullptr;
+    CInstCustom* m_pRootModule = nullptr;
+    CInstCustom* m_pShownModule = nullptr;
+    CSchematicWnd* m_pWnd = nullptr;
+    // The shown module's pixels per grid unit and scroll position (pixels), for RedrawItem.
+    float m_viewZoom = 1.0f;
+    float m_viewScrollX = 0.0f;
+    float m_viewScrollY = 0.0f;
+    const void* m_currentWndId = nullptr;
+    CInst* m_pMouseSource = nullptr;
+    CInst* m_pCaptureHolder = nullptr;
+    std::vector<CInst*> m_captureList;
+    CLoadProgress* m_pLoadProgress = nullptr;
+    IStartupNotifier* m_pStartupNotifier = nullptr;
+    CActionManager* m_pActionManager = nullptr;
+    SFollowState m_follow;
+    CInst* m_pVstMidiInput = nullptr;
+    // The component of PC-keyboard MIDI; set by the editor.
+    CInst* m_pPcKeyboardMidiInput = nullptr;
+    CString m_errorText;
+    DWORD m_backgroundColour = 0xFFFFFFFF;
+    std::time_t m_creationTime = 0;
+    CRuntimeFrame* m_pRuntimeFrame = nullptr;
+    CAppHost* m_pAppHost = nullptr;
+    IVstPlugin* m_pVstPlugin = nullptr;
+    CFontStore* m_pFontStore = nullptr;
+    CBitmapStore* m_pBitmapStore = nullptr;
+    Gdiplus::PrivateFontCollection* m_pPrivateFonts = nullptr;
+    CMonoSoundProcess* m_pMainSoundProcess = nullptr;
+    CString m_schematicPath;
+
+    // ---- locks ------------------------------------------------------------------------------------
+    // Second mutex: only the float-array and point-array merges at inputs. Any thread.
+    void LockEngine() { m_engineMutex.lock(); }
+    void UnlockEngine() { m_engineMutex.unlock(); }
+    std::recursive_mutex m_engineMutex;
+    // Around every drawing, mouse delivery and engine call into the window; user-interface thread
+    // only, after the global engine mutex.
+    std::recursive_mutex m_viewMutex;
+
+    // The thread that may paint; the one that made the engine unless the window says otherwise.
+    void SetUiThread(DWORD threadId) { m_uiThreadId = threadId; }
+    bool IsUiThread() const;
+
+    // ---- unique component slots -------------------------------------------------------------------
+    CInst* GetUniqueSlot(WORD kind) const;
+    void SetUniqueSlot(WORD kind, CInst* pInst);
+    // Clears the slot only when pInst holds it.
+    void ClearUniqueSlot(WORD kind, CInst* pInst);
+    bool HasVstMidiInput() const { return m_pVstMidiInput != nullptr; }
+
+    // ---- redraw -----------------------------------------------------------------------------------
+    // Area in grid units relative to the item; pItem null means the whole view. Nothing without a
+    // visible window, while loading, for a removed item or while BulkDepth > 0. Any thread.
+    void QueueRedraw(CInst* pItem, const Gdiplus::RectF& area, bool bMerge);
+    // Drops the items from both queues. Any thread.
+    void RemoveRedrawItems(const std::vector<CInst*>& items);
+    // Paints at once on the user-interface thread; from any other thread it queues instead.
+    void RedrawItem(CInst* pItem, const Gdiplus::RectF* pArea, UINT nFlags);
+    void RedrawConnectorStrips(CInst* pInst, bool bWide);
+    void RedrawConnectorSides(CInst* pInst, bool bWide) { RedrawConnectorStrips(pInst, bWide); }
+    // The post-pass of the main-thread pump: repaints what was queued. User-interface thread.
+    void DrainRedraws();
+    void ShowModule(CInstCustom* pModule);
+
+    // ---- scheduler --------------------------------------------------------------------------------
+    CEventScheduler* GetScheduler() const { return m_pScheduler.get(); }
+    // The engine takes the event. Any thread.
+    void PostEvent(CTimedEventBase* pEvent);
+    void ScheduleEvent(CTimedEventBase* pEvent);
+    // Deletes the owner's queued events in both heaps unless their kind is kept. Any thread.
+    void CancelEvents(CInst* pOwner, bool bDispose, const std::vector<int>& keepKinds);
+    // The scheduler's clock in seconds. Any thread.
+    double GetEventTime() const;
+
+    // ---- listener registries (add once, remove the first entry, notices in order) -----------------
+    void AddSampleRateListener(ISampleRateListener* p);
+    void RemoveSampleRateListener(ISampleRateListener* p);
+    void AddAudioDeviceListener(IAudioDeviceListener* p);
+    void RemoveAudioDeviceListener(IAudioDeviceListener* p);
+    void NotifyAudioStreamsChanged();
+    void NotifyAudioDeviceChanged();
+
+    void AddMidiOutputListener(IMidiOutputListener* p);
+    void RemoveMidiOutputListener(IMidiOutputListener* p);
+    // One claimant per device; each change tells every MIDI-output listener.
+    void ClaimMidiOutput(int nDevice, IMidiOutputListener* p);
+    // Nothing unless p holds the device.
+    void ReleaseMidiOutput(int nDevice, IMidiOutputListener* p);
+    void ReleaseMidiOutputs(IMidiOutputListener* p);
+    IMidiOutputListener* GetMidiOutputClaimant(int nDevice) const;
+
+    void AddPreCompileListener(IPreCompileListener* p);
+    void RemovePreCompileListener(IPreCompileListener* p);
+
+    // Kinds 0 to 3.
+    void AddSynthListener(ISynthListener* p, int nKind);
+    void RemoveSynthListener(ISynthListener* p, int nKind);
+    void SignalSynthEvent(int nKind);
+
+    void AddFontEmbed(CInstFontEmbed* p);
+    void RemoveFontEmbed(CInstFontEmbed* p);
+
+    void AddAboutToCloseListener(IAboutToCloseListener* p);
+    void RemoveAboutToCloseListener(IAboutToCloseListener* p);
+
+    // While loading, appends without looking.
+    void AddAfterLoadListener(IAfterLoadListener* p);
+    void RemoveAfterLoadListener(IAfterLoadListener* p);
+    void NotifyAfterLoad();
+
+    void AddKeyboardListener(IKeyboardListener* p);
+    void RemoveKeyboardListener(IKeyboardListener* p);
+
+    void AddZoomListener(CInst* p);
+    void RemoveZoomListener(CInst* p);
+    void AddFullScreen(IFullScreenListener* p);
+    void RemoveFullScreen(IFullScreenListener* p);
+    void NotifyFullScreenChanged();
+
+    // Appends without a duplicate test.
+    void AddPresetManager(CInstPresetManager* p);
+    void RemovePresetManager(CInstPresetManager* p);
+    void NotifyPresetManagers();
+
+    // Both take the global engine mutex. Any thread.
+    void AddBufferedInput(IBufferedInput* p);
+    void RemoveBufferedInput(IBufferedInput* p);
+    // Audio thread, before each block.
+    void TickBlockListeners(int nFrames);
+
+    void AddMainSoundProcessListener(IMainSoundProcessListener* p);
+    void RemoveMainSoundProcessListener(IMainSoundProcessListener* p);
+    void NotifyMainSoundProcessListeners();
+
+    // Both take the global engine mutex. Any thread.
+    void AddStreamEndPoint(IStreamEndPoint* p);
+    void RemoveStreamEndPoint(IStreamEndPoint* p);
+    // Audio thread, after each block, outside the global engine mutex.
+    void NotifyEndPoints(int nFrames);
+
+    void AddVoicePool(CPolyVoicePool* p);
+    void RemoveVoicePool(CPolyVoicePool* p);
+    bool IsLiveVoicePool(const CPolyVoicePool* p) const;
+
+    void AddVoicesComponent(CInstVoicesToPoly* p);
+    void RemoveVoicesComponent(CInstVoicesToPoly* p);
+    void ReLinkAllVoices(DWORD passId);
+
+    void AddTeachingGoal(CInstAllTeachingGoal* p);
+    void RemoveTeachingGoal(CInstAllTeachingGoal* p);
+
+    // While reading, appends without looking; otherwise adds once.
+    void AddWirelessOut(CInstWirelessOut* p);
+    // Removes every entry of the sender.
+    void RemoveWirelessOut(CInstWirelessOut* p);
+    void UnlinkAllWireless();
+    // Takes the global engine mutex.
+    void ReLinkAllWireless();
+    void ResolveAllWireless();
+
+    // The lists, for the loops of other subsystems and for tests.
+    const std::vector<ISampleRateListener*>& GetSampleRateListeners() const { return m_sampleRateListeners; }
+    const std::vector<IAudioDeviceListener*>& GetAudioDeviceListeners() const { return m_audioDeviceListeners; }
+    const std::vector<IMidiOutputListener*>& GetMidiOutputListeners() const { return m_midiOutputListeners; }
+    const std::vector<IPreCompileListener*>& GetPreCompileListeners() const { return m_preCompileListeners; }
+    const std::vector<ISynthListener*>& GetSynthListeners(int nKind) const;
+    const std::vector<CInstFontEmbed*>& GetFontEmbeds() const { return m_fontEmbeds; }
+    const std::vector<IAboutToCloseListener*>& GetAboutToCloseListeners() const { return m_closeListeners; }
+    const std::vector<IAfterLoadListener*>& GetAfterLoadListeners() const { return m_afterLoadListeners; }
+    const std::vector<IKeyboardListener*>& GetKeyboardListeners() const { return m_keyboardListeners; }
+    const std::vector<CInst*>& GetZoomListeners() const { return m_zoomListeners; }
+    const std::vector<IFullScreenListener*>& GetFullScreenListeners() const { return m_fullScreenListeners; }
+    const std::vector<CInstPresetManager*>& GetPresetManagers() const { return m_presetManagers; }
+    const std::vector<IBufferedInput*>& GetBufferedInputs() const { return m_bufferedInputs; }
+    const std::vector<IMainSoundProcessListener*>& GetMainSoundProcessListeners() const { return m_mainProcessListeners; }
+    const std::vector<IStreamEndPoint*>& GetStreamEndPoints() const { return m_streamEndPoints; }
+    const std::vector<CPolyVoicePool*>& GetVoicePools() const { return m_voicePools; }
+    const std::vector<CInstVoicesToPoly*>& GetVoicesComponents() const { return m_voicesComponents; }
+    const std::vector<CInstAllTeachingGoal*>& GetTeachingGoals() const { return m_teachingGoals; }
+    const std::vector<CInstWirelessOut*>& GetWirelessOuts() const { return m_wirelessOuts; }
+
+    // ---- sound list and load sequence -------------------------------------------------------------
+    // Appends only while loading.
+    void AddToSoundList(CInst* pInst);
+    std::vector<CInst*>& GetSoundList() { return m_soundList; }
+    // Init of every entry in order, entries appended meanwhile included.
+    void InitComponents();
+    void ClearSoundList() { m_soundList.clear(); }
+    // The end of a plug-in load: init, empty the list, compile, after-load notices, loading cleared.
+    void FinishLoad();
+
+    // ---- compile and rebuild ----------------------------------------------------------------------
+    // With the global engine mutex held: pre-compile notices, then CompileSound.
+    void RecompileAll();
+    void CompileSound();
+    // Nothing while a bulk change runs. Takes the global engine mutex.
+    void RequestRebuild(bool bRecompile, bool bRelink, bool bReinitialise);
+    DWORD NewPassId() { return ++m_triggerId; }
+
+    // ---- bulk changes -----------------------------------------------------------------------------
+    void BeginBulkChange(bool bNotify, bool bSilenceAudio, bool bReleaseVoices);
+    void EndBulkChange(bool bNotify, bool bSilenceAudio, bool bRedraw, bool bRecompile);
+
+    // ---- sync references ----------------------------------------------------------------------------
+    // The smallest id in 1..32766 without references, 0 when all are in use.
+    short NewSyncId() const;
+    void AddSyncRef(short id);
+    // Nothing for an id without references.
+    void ReleaseSyncRef(short id);
+    DWORD GetSyncRefCount(short id) const;
+
+    // ---- export settings (the module is not owned) --------------------------------------------------
+    CModuleExportSettings* FindExeExportSettings(CInstCustom* pModule) const;
+    CModuleExportSettings* FindVstExportSettings(CInstCustom* pModule) const;
+    void StoreExeExportSettings(CInstCustom* pModule, std::unique_ptr<CModuleExportSettings> pSettings);
+    void StoreVstExportSettings(CInstCustom* pModule, std::unique_ptr<CModuleExportSettings> pSettings);
+    void RemoveExeExportSettings(CInstCustom* pModule);
+    void RemoveVstExportSettings(CInstCustom* pModule);
+    void ForgetModuleExportSettings(CInstCustom* pModule);
+
+    // ---- goals --------------------------------------------------------------------------------------
+    void SetGoalProgress(CInstGoalProgress* p);
+    // Forgets it only when it is the held one.
+    void ClearGoalProgress(CInstGoalProgress* p);
+    CInstGoalProgress* GetGoalProgress() const { return m_pGoalProgress; }
+    void UpdateGoalProgress();
+    int CountGoals() const { return static_cast<int>(m_teachingGoals.size()); }
+    int CountCompletedGoals() const;
+    void ResetGoals();
+    void GetGoalLines(std::vector<CString>& lines) const;
+
+    // ---- fonts, panels, folders, keys, mouse, tasks ---------------------------------------------------
+    void UpdateEmbeddedFonts();
+    void OnModuleGuiAreaChanged(CInstModuleGui* pGui);
+    CString GetDocumentFolder() const;
+    CString GetSchematicPath() const { return m_schematicPath; }
+    void SetSchematicPath(const CString& sPath) { m_schematicPath = sPath; }
+    // The OR of the keyboard listeners' answers.
+    bool OnKeyDown(int nVirtKey, int nRepeat, int nFlags);
+    bool OnKeyUp(int nVirtKey, int nRepeat, int nFlags);
+    void CaptureMouse();
+    // Capture sets the holder and appends; release clears the holder and removes the first entry.
+    void AddMouseCapture(CInst* pHolder);
+    void RemoveMouseCapture(CInst* pHolder);
+    void ReleaseMouseCaptures();
+    // A task runs on each RunTasks until it answers true (done). Any thread may queue.
+    void QueueTask(std::function<bool()> task);
+    void RunTasks();
+    bool IsPcKeyboardMidiOn() const;
+    void SetPcKeyboardMidiOn(bool bOn) { m_pcKeyboardMidiOn = bOn; }
+    // True when vk is a note key whose state changed.
+    bool OnPcKeyboardMidi(UINT nVirtKey, bool bDown);
+
+    // ---- play state and sound reset -------------------------------------------------------------------
+    CPlayStateBroadcaster& GetPlayStateBroadcaster() { return *m_pBroadcaster; }
+    // False while the last reset has not been re-armed.
+    bool ResetSound();
+    void RearmSoundReset();
+
+    // ---- sample rate, host wiring -----------------------------------------------------------------------
+    float GetSampleRate() const { return m_sampleRate; }
+    // bHostSet marks a rate the host sets; a component cannot change a host-driven rate.
+    bool SetSampleRate(float rate, bool bHostSet = false);
+    CSeqManager* GetSeqManager() const { return m_pSeqManager; }
+    // Creates the host-side MIDI in/out, audio in/out components in the top module and links them.
+    void WireHostComponents();
+    CMonoSoundProcess* GetMainSoundProcess() const { return m_pMainSoundProcess; }
+
+private:
+    DWORD m_uiThreadId = 0;
+    CRedrawQueue m_redrawQueue;
+    std::unique_ptr<CEventScheduler> m_pScheduler;
+    std::unique_ptr<CPlayStateBroadcaster> m_pBroadcaster;
+    CSeqManager* m_pSeqManager = nullptr;
+    float m_sampleRate = 44100.0f;
+
+    std::map<WORD, CInst*> m_uniqueSlots;
+    std::vector<CInst*> m_soundList;
+
+    std::vector<ISampleRateListener*> m_sampleRateListeners;
+    std::vector<IAudioDeviceListener*> m_audioDeviceListeners;
+    std::vector<IMidiOutputListener*> m_midiOutputListeners;
+    std::map<int, IMidiOutputListener*> m_midiOutputClaims;
+    std::vector<IPreCompileListener*> m_preCompileListeners;
+    std::vector<ISynthListener*> m_synthListeners[4];
+    std::vector<CInstFontEmbed*> m_fontEmbeds;
+    std::vector<IAboutToCloseListener*> m_closeListeners;
+    std::vector<IAfterLoadListener*> m_afterLoadListeners;
+    std::vector<IKeyboardListener*> m_keyboardListeners;
+    std::vector<CInst*> m_zoomListeners;
+    std::vector<IFullScreenListener*> m_fullScreenListeners;
+    std::vector<CInstPresetManager*> m_presetManagers;
+    std::vector<IBufferedInput*> m_bufferedInputs;
+    std::vector<IMainSoundProcessListener*> m_mainProcessListeners;
+    std::vector<IStreamEndPoint*> m_streamEndPoints;
+    std::vector<CPolyVoicePool*> m_voicePools;
+    std::vector<CInstVoicesToPoly*> m_voicesComponents;
+    std::vector<CInstAllTeachingGoal*> m_teachingGoals;
+    std::vector<CInstWirelessOut*> m_wirelessOuts;
+    CInstGoalProgress* m_pGoalProgress = nullptr;
+
+    std::map<short, DWORD> m_syncRefs;
+    std::map<CInstCustom*, std::unique_ptr<CModuleExportSettings>> m_exeExportSettings;
+    std::map<CInstCustom*, std::unique_ptr<CModuleExportSettings>> m_vstExportSettings;
+
+    std::mutex m_taskLock;
+    std::vector<std::shared_ptr<std::function<bool()>>> m_tasks;
+    bool m_pcKeyboardMidiOn = false;
+    std::vector<BYTE> m_pcKeysDown;
+    // Silencing begins that stopped a running stream, to restart at depth 0.
+    bool m_bulkStoppedAudio = false;
+    bool m_compiledOnce = false;
+};
+
+// The goal list of a schematic file, "name,flag" or "name,flag,value" per goal; empty when the file
+// is missing, unreadable or corrupt. Main thread.
+std::vector<CString> ReadSchematicGoals(const CString& sPath);
