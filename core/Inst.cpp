@@ -410,9 +410,10 @@ void CInst::SetLabel(const CString& label)
         s_propertyLabelHandler(this);
 }
 
+// The outer module the engine made, which holds the loaded schematic, counts as the root here.
 bool CInst::IsInRootModule()
 {
-    return m_pSynth && m_pParentInstCustom && m_pParentInstCustom == m_pSynth->m_pRootModule;
+    return m_pSynth && m_pParentInstCustom && m_pParentInstCustom == m_pSynth->m_pTopModule;
 }
 
 // ---- queries -----------------------------------------------------------------------------------------
