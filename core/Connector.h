@@ -175,6 +175,14 @@ public:
     SStreamReadout* FindReadout(CMonoSoundProcess* pProcess, bool bDouble);
 
     int GetLinkCount() const { return static_cast<int>(m_links.size()); }
+    // The pin relative to the owner's position; modules move their pins when they re-order them.
+    SHORT GetPinX() const { return m_pinX; }
+    SHORT GetPinY() const { return m_pinY; }
+    void SetPinOffset(SHORT pinX, SHORT pinY)
+    {
+        m_pinX = pinX;
+        m_pinY = pinY;
+    }
     // Null when i is outside the list.
     CLink* GetLink(int i) const;
     const std::vector<CLink*>& GetLinks() const { return m_links; }

@@ -106,6 +106,11 @@ void SetLoadCancelQuery(LoadCancelQuery query)
     s_loadCancelQuery = query;
 }
 
+LoadCancelQuery GetLoadCancelQuery()
+{
+    return s_loadCancelQuery;
+}
+
 void SetInstShadowSwitch(bool on)
 {
     s_shadowSwitch = on;

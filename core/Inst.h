@@ -340,6 +340,7 @@ void SetPropertyLabelHandler(PropertyLabelHandler handler);
 // Without it nothing counts as cancelled. Main thread.
 using LoadCancelQuery = bool (*)(const CLoadProgress* pProgress);
 void SetLoadCancelQuery(LoadCancelQuery query);
+LoadCancelQuery GetLoadCancelQuery();
 
 // Value events whose value is a script "Midi" object give their MIDI message to OnMidiIn; the script
 // layer installs the reader, which answers null for any other value. Main thread, at start-up.

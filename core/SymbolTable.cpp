@@ -86,10 +86,7 @@ void BuildSymbolTable(CInstSymbolTable& table)
     BuildInstSymbols5(table, pMeasure.get());
 }
 
-// The catalogue of ids 1 to 805 fills these.
-void BuildInstSymbols1(CInstSymbolTable&, ITextMeasurer*) {}
-void BuildInstSymbols2(CInstSymbolTable&, ITextMeasurer*) {}
-void BuildInstSymbols3(CInstSymbolTable&, ITextMeasurer*) {}
+// BuildInstSymbols1 to 3, the catalogue of the ids 1 to 805, are in catalogue/.
 
 void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure)
 {

@@ -118,6 +118,12 @@ public:
 class ConnectorTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterDescriptors(); }
+    // The parts own the components: the module must not delete them again.
+    void TearDown() override
+    {
+        m_parts.clear();
+        m_module.GetContents().clear();
+    }
 
     template <class T, class... Args> T* Add(Args&&... args)
     {

@@ -102,6 +102,7 @@ protected:
     void TearDown() override
     {
         m_parts.clear();
+        m_module.GetContents().clear();
         GetLinkModuleAccess() = m_savedAccess;
         SetRunMode(m_savedMode);
         g_pWatched = nullptr;

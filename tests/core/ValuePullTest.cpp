@@ -133,6 +133,12 @@ public:
 class ValuePullTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterDescriptors(); }
+    // The parts own the components: the module must not delete them again.
+    void TearDown() override
+    {
+        m_parts.clear();
+        m_module.GetContents().clear();
+    }
 
     CSource* AddSource()
     {

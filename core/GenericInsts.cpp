@@ -1,0 +1,296 @@
+#include "core/GenericInsts.h"
+
+#include <cstring>
+
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/InstSymbol.h"
+#include "core/SymbolTable.h"
+#include "engine/Synth.h"
+#include "platform/mfc/Archive.h"
+#include "platform/win32/Resources.h"
+
+namespace {
+
+// The legacy wireless ids that fix the connector type instead of reading it.
+int FixedWirelessType(WORD createdTypeId, WORD viewId, WORD presetId)
+{
+    if (createdTypeId == viewId)
+        return kConnectorView;
+    if (createdTypeId == presetId)
+        return kConnectorPreset;
+    return kConnectorNone;
+}
+
+struct SIdMap {
+    WORD askedId;
+    WORD builtAsId;
+};
+
+WORD MapId(WORD askedId, const SIdMap* pMap, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (pMap[i].askedId == askedId)
+            return pMap[i].builtAsId;
+    }
+    return askedId;
+}
+
+} // namespace
+
+// ---- wireless bases --------------------------------------------------------------------------------
+
+CInstWirelessOut::CInstWirelessOut(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    if (m_pSynth)
+        m_pSynth->AddWirelessOut(this);
+}
+
+CInstWirelessOut::~CInstWirelessOut()
+{
+    if (m_pSynth && !IsEngineClosing())
+        m_pSynth->RemoveWirelessOut(this);
+}
+
+void CInstWirelessOut::Detach(CInst* pArg)
+{
+    CInst::Detach(pArg);
+    if (m_pSynth)
+        m_pSynth->RemoveWirelessOut(this);
+}
+
+void CInstWirelessOut::Attach(CInst* pArg)
+{
+    CInst::Attach(pArg);
+    if (m_pSynth)
+        m_pSynth->AddWirelessOut(this);
+}
+
+void CInstWirelessOutDynamic::LoadData(CArchive& ar, short version)
+{
+    ar >> m_name;
+    CInstWirelessOut::LoadData(ar, version);
+}
+
+void CInstWirelessOutDynamic::SaveData(CArchive& ar)
+{
+    ar << m_name;
+    CInstWirelessOut::SaveData(ar);
+}
+
+// ---- hardware bases ---------------------------------------------------------------------------------
+
+CInstIOComponentBase::CInstIOComponentBase(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    if (m_pSynth)
+        ++m_pSynth->m_hwIoCount;
+    AddToAttachList();
+}
+
+void CInstIOComponentBase::Detach(CInst* pArg)
+{
+    CInst::Detach(pArg);
+    if (m_pSynth)
+        --m_pSynth->m_hwIoCount;
+}
+
+void CInstIOComponentBase::Attach(CInst* pArg)
+{
+    CInst::Attach(pArg);
+    if (m_pSynth)
+        ++m_pSynth->m_hwIoCount;
+}
+
+CInstComPortBase::CInstComPortBase(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    if (m_pSynth)
+        ++m_pSynth->m_comPortCount;
+    AddToAttachList();
+}
+
+void CInstComPortBase::Detach(CInst* pArg)
+{
+    CInst::Detach(pArg);
+    if (m_pSynth)
+        --m_pSynth->m_comPortCount;
+}
+
+void CInstComPortBase::Attach(CInst* pArg)
+{
+    CInst::Attach(pArg);
+    if (m_pSynth)
+        ++m_pSynth->m_comPortCount;
+}
+
+CInstIOComponentTickerBase::CInstIOComponentTickerBase(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstTicker10(typeId, pParent, pPosition)
+{
+    if (CSynth* pSynth = GetSynth())
+        ++pSynth->m_hwIoCount;
+}
+
+void CInstIOComponentTickerBase::Detach(CInst* pArg)
+{
+    CInstTicker10::Detach(pArg);
+    if (CSynth* pSynth = GetSynth())
+        --pSynth->m_hwIoCount;
+}
+
+void CInstIOComponentTickerBase::Attach(CInst* pArg)
+{
+    CInstTicker10::Attach(pArg);
+    if (CSynth* pSynth = GetSynth())
+        ++pSynth->m_hwIoCount;
+}
+
+// ---- generic classes declared by hand ------------------------------------------------------------------
+
+CInstDeprecated::CInstDeprecated(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstCustom(kModuleTypeId, pParent, pPosition), m_deprecatedTypeId(typeId)
+{
+}
+
+CInstAllEdit::CInstAllEdit(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    constexpr WORD kEditTypeId = 88;
+    if (m_pSymbol || typeId < 117 || typeId > 119)
+        return;
+    m_pSymbol = GetInstSymbol(kEditTypeId);
+    if (!m_pSymbol)
+        return;
+    m_pSymbol->CreateOutputConnectors(this, m_outputs);
+    m_pSymbol->CreateInputConnectors(this, m_inputs);
+}
+
+CInstAllCompare::CInstAllCompare(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(GetBuiltAsId(typeId), pParent, pPosition), m_createdTypeId(typeId)
+{
+}
+
+WORD CInstAllCompare::GetBuiltAsId(WORD askedId)
+{
+    static const SIdMap kMap[] = {
+        {95, 1048},  {313, 1048}, {314, 1048}, {208, 1049}, {309, 1049}, {310, 1050},
+        {315, 1050}, {311, 1051}, {316, 1051}, {312, 1052}, {317, 1052},
+    };
+    return MapId(askedId, kMap, std::size(kMap));
+}
+
+CInstStreamMath::CInstStreamMath(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(GetBuiltAsId(typeId), pParent, pPosition)
+{
+}
+
+WORD CInstStreamMath::GetBuiltAsId(WORD askedId)
+{
+    static const SIdMap kMap[] = {
+        {78, 20}, {296, 294}, {297, 295}, {298, 15}, {307, 86}, {308, 85},
+    };
+    return MapId(askedId, kMap, std::size(kMap));
+}
+
+CInstStreamCompare::CInstStreamCompare(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(GetBuiltAsId(typeId), pParent, pPosition)
+{
+}
+
+WORD CInstStreamCompare::GetBuiltAsId(WORD askedId)
+{
+    return askedId >= 322 && askedId <= 325 ? static_cast<WORD>(askedId - 4) : askedId;
+}
+
+CInstWirelessInStatic::CInstWirelessInStatic(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstWirelessIn(402, pParent, pPosition), m_createdTypeId(typeId)
+{
+}
+
+CString CInstWirelessInStatic::GetName() { return LoadResString(26223); }
+CString CInstWirelessInStatic::GetDescription() { return LoadResString(26224); }
+
+void CInstWirelessInStatic::LoadData(CArchive& ar, short version)
+{
+    const int fixedType = FixedWirelessType(m_createdTypeId, 188, 203);
+    if (fixedType == kConnectorNone) {
+        CInstWirelessIn::LoadData(ar, version);
+        return;
+    }
+    if (CConnectorOut* pOut = GetOutput(0))
+        pOut->SetType(fixedType);
+}
+
+CString CInstWirelessInDynamic::GetName() { return LoadResString(25987); }
+CString CInstWirelessInDynamic::GetDescription() { return LoadResString(25988); }
+
+void CInstWirelessInDynamic::LoadData(CArchive& ar, short version)
+{
+    ar >> m_name;
+    CInstWirelessIn::LoadData(ar, version);
+}
+
+void CInstWirelessInDynamic::SaveData(CArchive& ar)
+{
+    ar << m_name;
+    CInstWirelessIn::SaveData(ar);
+}
+
+CInstModuleGui::CInstModuleGui(WORD typeId, CInstCustom* pParent, const float* pPosition, bool bRegister)
+    : CInst(typeId, pParent, pPosition), m_bRegister(bRegister)
+{
+}
+
+CInstModuleGuiSupersed::CInstModuleGuiSupersed(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstModuleGui(typeId, pParent, pPosition, false)
+{
+}
+
+CInstPresetManager::CInstPresetManager(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    if (m_pParentInstCustom)
+        m_pParentInstCustom->SetPresetManager(this);
+}
+
+CInstPresetManager::~CInstPresetManager()
+{
+    if (m_pParentInstCustom && m_pParentInstCustom->GetPresetManager() == this)
+        m_pParentInstCustom->SetPresetManager(nullptr);
+}
+
+void CInstPresetManager::Attach(CInst* pArg)
+{
+    CInst::Attach(pArg);
+    if (m_pParentInstCustom)
+        m_pParentInstCustom->SetPresetManager(this);
+}
+
+// ---- what is still generic -----------------------------------------------------------------------
+
+const std::vector<const char*>& GetGenericInstClasses()
+{
+    static const std::vector<const char*> s_classes = {
+#define QN_GENERIC_INST(cls, base, builtAs) #cls,
+#define QN_GENERIC_BY_HAND(cls) #cls,
+#include "core/GenericInsts.inc"
+#undef QN_GENERIC_INST
+#undef QN_GENERIC_BY_HAND
+        // Stand-in bases.
+        "CInstWirelessOut", "CInstWirelessOutStatic", "CInstWirelessOutDynamic", "CInstWirelessIn",
+        "CInstViewBase",
+    };
+    return s_classes;
+}
+
+bool IsGenericInstClass(const char* pszClass)
+{
+    if (!pszClass)
+        return false;
+    for (const char* pszName : GetGenericInstClasses()) {
+        if (std::strcmp(pszName, pszClass) == 0)
+            return true;
+    }
+    return false;
+}

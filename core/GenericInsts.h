@@ -1,0 +1,231 @@
+#pragma once
+// Component classes that so far have only their generic body, and the stand-in bases that later
+// classes build on. A generic component is built as the id its class builds (the asked id, or the
+// current id of its type), takes its connectors from that id's descriptor and saves the base record.
+// The classes of core/GenericInsts.inc are declared by one macro; the ones below it by hand, because
+// their constructors map or keep ids. All are created on the main thread.
+
+#include <vector>
+
+#include "core/InstCustomFwd.h"
+#include "engine/TickerComponents.h"
+
+// ---- stand-in bases ------------------------------------------------------------------------------
+
+// A wireless sender: one input (0), found by receivers through its connector type and name.
+class CInstWirelessOut : public CInst {
+public:
+    // With an engine the sender is listed in the engine's wireless-sender registry.
+    CInstWirelessOut(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    ~CInstWirelessOut() override;
+
+    void Detach(CInst* pArg) override;
+    void Attach(CInst* pArg) override;
+
+    // The module below which matching receivers are sought; null when there is none.
+    virtual CInstCustom* GetWirelessScope() = 0;
+    virtual CString GetWirelessName() = 0;
+    virtual void SetWirelessName(const CString& name) = 0;
+};
+
+// A sender named by its label.
+class CInstWirelessOutStatic : public CInstWirelessOut {
+public:
+    using CInstWirelessOut::CInstWirelessOut;
+    CString GetWirelessName() override { return GetLabel(); }
+    void SetWirelessName(const CString& name) override { SetLabel(name); }
+};
+
+// A sender named by a text of its own; its data is the name, then the sender's data.
+class CInstWirelessOutDynamic : public CInstWirelessOut {
+public:
+    using CInstWirelessOut::CInstWirelessOut;
+    CString GetWirelessName() override { return m_name; }
+    void SetWirelessName(const CString& name) override { m_name = name; }
+    void LoadData(CArchive& ar, short version) override;
+    void SaveData(CArchive& ar) override;
+
+protected:
+    CString m_name;
+};
+
+// A wireless receiver: one output (0).
+class CInstWirelessIn : public CInst {
+public:
+    using CInst::CInst;
+    virtual CString GetWirelessName() = 0;
+    virtual void SetWirelessName(const CString& name) = 0;
+};
+
+// Flag sums of GetWirelessFlags.
+constexpr int kWirelessFlagsStaticIntOut = 86;
+constexpr int kWirelessFlagsStaticExtOut = 90;
+constexpr int kWirelessFlagsDynamicIntOut = 150;
+constexpr int kWirelessFlagsDynamicExtOut = 154;
+constexpr int kWirelessFlagsStaticIn = 81;
+constexpr int kWirelessFlagsDynamicIn = 145;
+
+// The base of view components.
+class CInstViewBase : public CInst {
+public:
+    using CInst::CInst;
+};
+
+// Hardware components polled by worker threads: counted in the engine's hardware count from
+// construction until Detach and again from each Attach.
+class CInstIOComponentBase : public CInst {
+public:
+    CInstIOComponentBase(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    void Detach(CInst* pArg) override;
+    void Attach(CInst* pArg) override;
+    bool IsHardwareIO() override { return true; }
+};
+
+// The same for serial-port components, which keep the engine's COM-port count instead.
+class CInstComPortBase : public CInst {
+public:
+    CInstComPortBase(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    void Detach(CInst* pArg) override;
+    void Attach(CInst* pArg) override;
+    bool UsesComPort() override { return true; }
+};
+
+// Hardware components polled every 10 ms on the main thread; counted like CInstIOComponentBase.
+class CInstIOComponentTickerBase : public CInstTicker10 {
+public:
+    CInstIOComponentTickerBase(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    void Detach(CInst* pArg) override;
+    void Attach(CInst* pArg) override;
+    bool IsHardwareIO() override { return true; }
+};
+
+// ---- generic classes declared by one macro -------------------------------------------------------
+
+constexpr WORD GenericBuiltAsId(WORD askedId, WORD fixedId)
+{
+    return fixedId ? fixedId : askedId;
+}
+
+#define QN_GENERIC_INST(cls, base, builtAs)                                                           \
+    class cls : public base {                                                                         \
+    public:                                                                                           \
+        cls(WORD typeId, CInstCustom* pParent, const float* pPosition)                               \
+            : base(GenericBuiltAsId(typeId, builtAs), pParent, pPosition)                             \
+        {                                                                                             \
+        }                                                                                             \
+    };
+#define QN_GENERIC_BY_HAND(cls)
+#include "core/GenericInsts.inc"
+#undef QN_GENERIC_INST
+#undef QN_GENERIC_BY_HAND
+
+// ---- generic classes declared by hand ------------------------------------------------------------
+
+// An old component type, read into a module (id 1) that rebuilds it; the asked id picks the
+// conversion.
+class CInstDeprecated : public CInstCustom {
+public:
+    CInstDeprecated(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    WORD GetDeprecatedTypeId() const { return m_deprecatedTypeId; }
+
+private:
+    WORD m_deprecatedTypeId;
+};
+
+// The edit box. 117 to 119 have no descriptor of their own and take that of 88.
+class CInstAllEdit : public CInst {
+public:
+    CInstAllEdit(WORD typeId, CInstCustom* pParent, const float* pPosition);
+};
+
+// The comparison; old ids map to the current id of the same comparison, and the asked id is kept
+// because it sets the mode.
+class CInstAllCompare : public CInst {
+public:
+    CInstAllCompare(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    static WORD GetBuiltAsId(WORD askedId);
+    WORD GetCreatedTypeId() const { return m_createdTypeId; }
+
+private:
+    WORD m_createdTypeId;
+};
+
+// Stream maths; old ids map to the current id of the same operation.
+class CInstStreamMath : public CInst {
+public:
+    CInstStreamMath(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    static WORD GetBuiltAsId(WORD askedId);
+};
+
+// Stream comparison; 322 to 325 are old ids of 318 to 321.
+class CInstStreamCompare : public CInst {
+public:
+    CInstStreamCompare(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    static WORD GetBuiltAsId(WORD askedId);
+};
+
+// The static wireless receiver, always built as 402. Asked as 188 (View) or 203 (Preset) its output
+// takes that fixed type when it loads, and it reads no data of its own.
+class CInstWirelessInStatic : public CInstWirelessIn {
+public:
+    CInstWirelessInStatic(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    WORD GetCreatedTypeId() const { return m_createdTypeId; }
+
+    CString GetName() override;
+    CString GetDescription() override;
+    void LoadData(CArchive& ar, short version) override;
+    int GetWirelessFlags() override { return kWirelessFlagsStaticIn; }
+    CString GetWirelessName() override { return GetLabel(); }
+    void SetWirelessName(const CString& name) override { SetLabel(name); }
+
+private:
+    WORD m_createdTypeId;
+};
+
+// The wireless receiver named by a text; its data is the name.
+class CInstWirelessInDynamic : public CInstWirelessIn {
+public:
+    using CInstWirelessIn::CInstWirelessIn;
+    CString GetName() override;
+    CString GetDescription() override;
+    void LoadData(CArchive& ar, short version) override;
+    void SaveData(CArchive& ar) override;
+    int GetWirelessFlags() override { return kWirelessFlagsDynamicIn; }
+    CString GetWirelessName() override { return m_name; }
+    void SetWirelessName(const CString& name) override { m_name = name; }
+
+private:
+    CString m_name;
+};
+
+// A module's front panel (1191) or properties panel (1192).
+class CInstModuleGui : public CInst {
+public:
+    // bRegister: the GUI registers with its parent module (false for the superseded kinds, which
+    // register themselves).
+    CInstModuleGui(WORD typeId, CInstCustom* pParent, const float* pPosition, bool bRegister);
+    bool IsRegisterRequested() const { return m_bRegister; }
+
+private:
+    bool m_bRegister;
+};
+
+// The old front panel (16) and properties panel (400).
+class CInstModuleGuiSupersed : public CInstModuleGui {
+public:
+    CInstModuleGuiSupersed(WORD typeId, CInstCustom* pParent, const float* pPosition);
+};
+
+// The preset manager: its module's preset manager while it sits in it.
+class CInstPresetManager : public CInst {
+public:
+    CInstPresetManager(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    ~CInstPresetManager() override;
+    void Attach(CInst* pArg) override;
+};
+
+// ---- what is still generic -----------------------------------------------------------------------
+
+// Every class of the type-id table that has only its generic body, and the stand-in bases.
+const std::vector<const char*>& GetGenericInstClasses();
+bool IsGenericInstClass(const char* pszClass);

@@ -1,0 +1,422 @@
+#pragma once
+// CInstCustom, the module: a component that holds a schematic of its own (components and links in
+// its CModuleContents), shows one input per inner CInstAllIn and one output per inner CInstAllOut,
+// keeps its module GUIs and hidden panel sets, its sync id and its error-inside flag.
+//
+// Modules are built, loaded, edited and destroyed on the main thread (under the global engine mutex
+// while the engine runs). The forwarded R2L_ and L2R_ operations run on whichever thread holds the
+// global engine mutex.
+
+#include <memory>
+#include <vector>
+
+#include "core/Inst.h"
+
+class CModuleContents;
+class CInstAllIn;
+class CInstAllOut;
+class CInstPresetManager;
+
+// ---- module GUI components as the module sees them ------------------------------------------------
+// The module GUI component's code installs these; until then a GUI answers by its type id (1192 and
+// 400 are properties panels), framed, size 0 x 0, no items. Main thread, at start-up or around a test.
+struct SModuleGuiAccess {
+    bool (*pfnIsPropertiesGui)(CInstModuleGui* pGui) = nullptr;
+    bool (*pfnIsFramed)(CInstModuleGui* pGui) = nullptr;
+    bool (*pfnIsViewUnlinked)(CInstModuleGui* pGui) = nullptr;
+    // The module body size in grid units that the GUI holds.
+    Gdiplus::SizeF (*pfnGetSize)(CInstModuleGui* pGui) = nullptr;
+    void (*pfnSetSize)(CInstModuleGui* pGui, const Gdiplus::SizeF& size) = nullptr;
+    // The panel's place in the module body (x, y, width, height).
+    Gdiplus::RectF (*pfnGetPanelRect)(CInstModuleGui* pGui) = nullptr;
+    void (*pfnSetPanelRect)(CInstModuleGui* pGui, const Gdiplus::RectF& rect, bool notify) = nullptr;
+    void (*pfnApplyAttachedEdges)(CInstModuleGui* pGui) = nullptr;
+    int (*pfnGetAttachFlags)(CInstModuleGui* pGui) = nullptr;
+    bool (*pfnIsShownInParent)(CInstModuleGui* pGui) = nullptr;
+    void (*pfnSetShownInParent)(CInstModuleGui* pGui, bool shown) = nullptr;
+    bool (*pfnGetGuiItems)(CInstModuleGui* pGui, std::vector<CGuiItemRef>& items) = nullptr;
+    bool (*pfnGetWirelessTargets)(CInstModuleGui* pGui, std::vector<CInst*>& targets,
+                                  CInstWirelessOut*& pOut) = nullptr;
+};
+SModuleGuiAccess& GetModuleGuiAccess();
+
+// ---- hidden panel sets ----------------------------------------------------------------------------
+// A hidden front panel or properties panel that a module owns while it has no explicit panel of that
+// kind. The panel code derives the two kinds and installs their creators. Main thread.
+class CImplicitPanelSet {
+public:
+    virtual ~CImplicitPanelSet() = default;
+    virtual bool IsEnabled() const = 0;
+    // Switched off for an explicit panel; comes back when that panel goes.
+    virtual bool IsReEnablePending() const = 0;
+    // Always clears the re-enable mark.
+    virtual void Enable(bool on) = 0;
+    // An enabled set switches off and marks itself for re-enabling.
+    virtual void Displace() = 0;
+    virtual void Load(CArchive& ar, short version) = 0;
+    virtual void Save(CArchive& ar) = 0;
+    virtual CInstModuleGui* GetGui() const = 0;
+    // The View receiver (front panel set only; null otherwise) and the sender.
+    virtual CInst* GetWirelessIn() const = 0;
+    virtual CInst* GetWirelessOut() const = 0;
+    // Moves the receiver after those already there (front panel set only).
+    virtual void RaiseReceiverOrder(int amount) = 0;
+};
+
+struct SImplicitPanelFactory {
+    CImplicitPanelSet* (*pfnCreateGuiSet)(CInstCustom* pModule, bool enabled) = nullptr;
+    CImplicitPanelSet* (*pfnCreatePropertiesSet)(CInstCustom* pModule, bool enabled) = nullptr;
+};
+// Main thread, at start-up or around a test.
+SImplicitPanelFactory& GetImplicitPanelFactory();
+
+// ---- services of later subsystems ------------------------------------------------------------------
+struct SModuleServices {
+    // The text of a help component (type id 170).
+    CString (*pfnGetHelpText)(CInst* pHelp) = nullptr;
+    // Re-links the "Properties" wireless outputs of the module and of its hidden properties set.
+    void (*pfnRelinkPropertiesOuts)(CInstCustom* pModule) = nullptr;
+    // One step on for the load/save progress counter (its cancelled flag is read through
+    // GetLoadCancelQuery, core/Inst.h).
+    void (*pfnAdvanceProgress)(CLoadProgress* pProgress, int steps) = nullptr;
+    // Shift or Control held: a cancelled counter does not end a module load then.
+    bool (*pfnIsShiftOrControlDown)() = nullptr;
+    // The exported program's start-up notifier hears that a module finished loading.
+    void (*pfnNotifyStartup)(CSynth* pSynth) = nullptr;
+};
+// Main thread, at start-up or around a test.
+SModuleServices& GetModuleServices();
+
+// The module's parts of the engine seams and of the link seams (outer module creation and deletion,
+// appending to a module, error inside, creation version, exclusion from export). Main thread, at
+// start-up; tests call it after resetting the seams.
+void InstallModuleSeams();
+
+// Modules are type id 1; 542 and 543 are read as 1.
+constexpr WORD kModuleTypeId = 1;
+// A new module's own panel size in grid units.
+constexpr int kModuleDefaultWidth = 6;
+constexpr int kModuleDefaultHeight = 3;
+// The help component that a module's help text comes from.
+constexpr WORD kHelpComponentTypeId = 170;
+
+class CInstCustom : public CInst {
+public:
+    CInstCustom(WORD typeId, CInstCustom* pParent, const float* pPosition, CSynth* pSynth = nullptr);
+    ~CInstCustom() override;
+
+    // ---- contents and lists -----------------------------------------------------------------------
+    CModuleContents& GetModuleContents() const { return *m_pContents; }
+    // The contents' component list (index = contents index) and link list.
+    std::vector<CInst*>& GetContents();
+    std::vector<CLink*>& GetLinks();
+    // Components that get Attach and Detach with the module, in registration order.
+    std::vector<CInst*>& GetAttachList() { return m_attachList; }
+    // Entry n serves input (output) connector n; not owned.
+    std::vector<CInstAllIn*>& GetAllIns() { return m_allIns; }
+    std::vector<CInstAllOut*>& GetAllOuts() { return m_allOuts; }
+    CInstAllIn* GetAllIn(int n) const;
+    CInstAllOut* GetAllOut(int n) const;
+
+    // ---- fields -----------------------------------------------------------------------------------
+    float GetZoom() const { return m_zoom; }
+    void SetZoom(float zoom) { m_zoom = zoom; }
+    Gdiplus::PointF GetViewOrigin() const { return Gdiplus::PointF(m_viewOriginX, m_viewOriginY); }
+    void SetViewOrigin(const Gdiplus::PointF& origin);
+    // The module's own panel size, used while no GUI is current.
+    int GetOwnWidth() const { return m_width; }
+    int GetOwnHeight() const { return m_height; }
+    void SetOwnSize(int width, int height);
+    short GetCreatedVersion() const { return m_createdVersion; }
+    bool IsPanelHidden() const { return m_panelHidden != 0; }
+    void SetPanelHidden(bool hidden) { m_panelHidden = hidden ? 1 : 0; }
+    BYTE GetShiftX() const { return m_shiftX; }
+    BYTE GetShiftY() const { return m_shiftY; }
+    void SetShift(BYTE x, BYTE y);
+    short GetSyncId() const { return m_syncId; }
+    bool IsPropertiesPinned() const { return m_propertiesPinned != 0; }
+    void SetPropertiesPinned(bool pinned) { m_propertiesPinned = pinned ? 1 : 0; }
+    bool IsPurgeable() const { return m_purgeable != 0; }
+    void SetPurgeable(bool purgeable) { m_purgeable = purgeable ? 1 : 0; }
+    bool IsPressed() const { return m_pressed != 0; }
+    void SetPressed(bool pressed) { m_pressed = pressed ? 1 : 0; }
+    bool IsErrorInside() const { return m_errorInside != 0; }
+    CInstPresetManager* GetPresetManager() const { return m_pPresetManager; }
+    // The preset manager placed directly in this module registers (null unregisters).
+    void SetPresetManager(CInstPresetManager* pManager) { m_pPresetManager = pManager; }
+
+    // ---- overridden CInst operations (this module's own) ------------------------------------------
+    CString GetName() override;
+    CString GetDescription() override;
+    // The module record after its type id; archive and load errors pass to the caller.
+    void Load(CArchive& ar, short version) override;
+    void Save(CArchive& ar) override;
+    void Detach(CInst* pArg) override;
+    void Attach(CInst* pArg) override;
+    void Init() override;
+    void Start() override;
+    bool IsResizable() override { return true; }
+    bool IsModule() override { return true; }
+    bool IsModule2() override { return true; }
+    bool HasError() override { return m_errorInside != 0; }
+    bool CanRenameInput(int inputIndex) override;
+    bool CanRenameOutput(int outputIndex) override;
+    bool CanOutputTakeType(int outputIndex) override;
+    bool CanInputTakeType(int inputIndex) override;
+    void RebuildRules() override;
+    void NotifyContents() override;
+
+    // ---- boundary typing and forwarding (core/ModuleForwarding.cpp) ---------------------------------
+    void OnInputLinkChanged(int inputIndex) override;
+    void OnOutputLinkChanged(int outputIndex) override;
+    void SetInputType(int index, int connectorType) override;
+    void SetOutputType(int index, int connectorType) override;
+    bool IsInputTemplate(int index) override;
+    bool IsOutputTemplate(int index) override;
+    bool IsInputStream(int index) override;
+    bool IsOutputStream(int index) override;
+    std::vector<int> GetInputTypes(int index) override;
+    std::vector<int> GetOutputTypes(int index) override;
+    bool HasInputMonoProcess(CMonoSoundProcess* pProcess) override;
+    bool HasOutputMonoProcess(CMonoSoundProcess* pProcess) override;
+
+    // R2L_ requests at output n go to inner CInstAllOut n, L2R_ notices at input n to inner
+    // CInstAllIn n. Thread holding the global engine mutex.
+    void R2L_AllocateOffsets(DWORD id, int& offset, int index) override;
+    void R2L_BusAllocateOffsets(DWORD id, int& offset, int index) override;
+    void R2L_Compile(DWORD id, int section, CCodeSink& sink, int index) override;
+    void R2L_BusCompile(const CString& channel, DWORD id, int section, CCodeSink& sink, int index) override;
+    void R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet, int index) override;
+    void R2L_InitData(DWORD id, CMonoSoundProcess* pProcess, int index) override;
+    void R2L_BusInitData(const CString& channel, DWORD id, CMonoSoundProcess* pProcess, int index) override;
+    void R2L_BusInitSound(const CString& channel, DWORD id, CPolyCodeSet* pCodeSet, int index) override;
+    int R2L_GetOffset(DWORD id, int index) override;
+    int R2L_BusGetOffset(const CString& channel, DWORD id, int index) override;
+    void R2L_CaptureMouse(DWORD id, CLink* pLink, int index) override;
+    void R2L_ReleaseMouse(DWORD id, CLink* pLink, int index) override;
+    bool R2L_GetBoolean(DWORD id, int index) override;
+    int R2L_GetInt(DWORD id, int index) override;
+    float R2L_GetFloat(DWORD id, int index) override;
+    CString R2L_GetString(DWORD id, int index) override;
+    Gdiplus::RectF* R2L_GetArea(DWORD id, int index) override;
+    Gdiplus::StringFormat* R2L_GetStringFormat(DWORD id, int index) override;
+    Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
+    std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
+    Gdiplus::ARGB* R2L_GetColor(DWORD id, int index) override;
+    CPaintTool* R2L_GetPaintTool(DWORD id, int index) override;
+    CFontSpec* R2L_GetFont(DWORD id, CConnectorOut* pAsking, int index) override;
+    Gdiplus::Bitmap* R2L_GetBitmap(DWORD id, int index) override;
+    CMemBlock* R2L_GetMem(DWORD id, int index) override;
+    std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
+    std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
+    std::vector<CString>* R2L_GetStringArray(DWORD id, int index) override;
+    std::vector<Gdiplus::Bitmap*>* R2L_GetBitmapArray(DWORD id, int index) override;
+    std::vector<CMemBlock*>* R2L_GetMemArray(DWORD id, int index) override;
+    float R2L_BusGetFloat(const CString& channel, DWORD id, int index) override;
+    int R2L_BusGetInt(const CString& channel, DWORD id, int index) override;
+    CString R2L_BusGetString(const CString& channel, DWORD id, int index) override;
+    Gdiplus::PointF R2L_BusGetPoint(const CString& channel, DWORD id, int index) override;
+    Gdiplus::RectF* R2L_BusGetArea(const CString& channel, DWORD id, int index) override;
+    Gdiplus::ARGB* R2L_BusGetColor(const CString& channel, DWORD id, int index) override;
+    CPaintTool* R2L_BusGetPaintTool(const CString& channel, DWORD id, int index) override;
+    std::vector<int>* R2L_BusGetIntArray(const CString& channel, DWORD id, int index) override;
+    std::vector<float>* R2L_BusGetFloatArray(const CString& channel, DWORD id, int index) override;
+    std::vector<CString>* R2L_BusGetStringArray(const CString& channel, DWORD id, int index) override;
+    std::vector<Gdiplus::PointF>* R2L_BusGetPointArray(const CString& channel, DWORD id, int index) override;
+    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
+    CInstCustom* R2L_GetInstCustom(DWORD id, int index) override;
+    void R2L_Redraw(DWORD id, int index) override;
+    void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index) override;
+    void R2L_PresetFloatAutomation(DWORD id, float value, int index) override;
+    void R2L_PresetFloatAutomationRecording(DWORD id, bool recording, int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+    void L2R_BusTriggerId(DWORD id, const CString& channel, int index) override;
+    void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;
+    void L2R_MidiAllNotesOff(DWORD id, int index) override;
+    void L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items, int index) override;
+    void L2R_GetPresetInsts(std::vector<CInst*>& insts, int index) override;
+    void L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index) override;
+    void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
+                  const Gdiplus::RectF* pClip, int flags, int index) override;
+    int L2R_GetInputType(DWORD id, int index) override;
+    void L2R_SetVstParameter(int parameter, float value, int index) override;
+    void L2R_SetNProgs(int count, int index) override;
+    void L2R_SetCurrentProg(int program, bool fire, int index) override;
+    void L2R_ClearCurrentProg(int program, int index) override;
+    void L2R_SaveCurrentProg(int program, int index) override;
+    void L2R_SetLock(bool locked, int index) override;
+    CRule* L2R_GetRule(DWORD id, int index) override;
+    void L2R_ReLink(DWORD id, int index) override;
+    void L2R_OffsetChange(DWORD id, CInst* pOrigin, int index) override;
+    void L2R_ReLinkType(DWORD id, int index) override;
+    void L2R_BusReLink(const CString& channel, DWORD id, int index) override;
+    void L2R_BusOffsetChange(DWORD id, CInst* pOrigin, const CString& channel, int index) override;
+    void R2L_SetInOutType(DWORD id, int connectorType, int index) override;
+    void L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs, int index) override;
+    CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale, int index) override;
+    Gdiplus::RectF* R2L_GetViewArea(DWORD id, int index) override;
+    void L2R_ViewAreaChanged(DWORD id, int index) override;
+    void L2R_Spare(DWORD id, int index) override;
+    void R2L_BusSetInOutType(const CString& channel, DWORD id, int connectorType, int index) override;
+    Gdiplus::ColorMatrix* R2L_GetColorMatrix(DWORD id, int index) override;
+    Gdiplus::ColorMatrix* R2L_BusGetColorMatrix(const CString& channel, DWORD id, int index) override;
+    void L2R_VoiceNew(DWORD id, int voiceId, int note, int velocity, float layer, CVoiceContext* pContext,
+                      int index) override;
+    void L2R_VoiceAttack(DWORD id, int voiceId, int note, int velocity, float layer, int index) override;
+    void L2R_VoiceUpdate(DWORD id, int voiceId, int note, int velocity, float layer, int index) override;
+    void L2R_VoiceRelease(DWORD id, int voiceId, int note, int velocity, float layer, int index) override;
+    void R2L_BusGetNames(DWORD id, std::vector<CString>& names, int index) override;
+    int L2R_BusGetInputType(const CString& channel, DWORD id, int index) override;
+    CInstModuleGui* R2L_GetModuleGui(DWORD id, int index) override;
+    void T_Event(CTimedEventBase* pEvent, int index) override;
+    bool L2R_StreamIsActive(DWORD id, int index) override;
+    void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
+    void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
+    void R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
+    void R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
+
+    // The outer connector paired with an inner component; null when it is not in the vector.
+    CConnectorIn* GetOuterInput(CInstAllIn* pInner);
+    CConnectorOut* GetOuterOutput(CInstAllOut* pInner);
+    void UpdateInputTypes();
+    void UpdateOutputTypes();
+
+    // ---- size and GUI switching (core/ModuleSize.cpp) -----------------------------------------------
+    bool Resize(const Gdiplus::SizeF& size) override;
+    Gdiplus::RectF GetBodyRect(float scale) override;
+    Gdiplus::RectF GetLabelRect(const Gdiplus::PointF& position) override;
+    // After any change of GUI, of the boundary components or of their positions: renumbers and
+    // places the connectors and raises the height to what they need.
+    virtual void OnGuiChanged();
+    // Editor actions.
+    void ToggleFrontPanel();
+    void ToggleProperties();
+
+    // ---- module GUIs ------------------------------------------------------------------------------
+    // Null clears the current and front-panel GUI.
+    void AddModuleGui(CInstModuleGui* pGui);
+    // Returns the front-panel GUI as it was on entry when that is another GUI, else pGui.
+    CInstModuleGui* RemoveModuleGui(CInstModuleGui* pGui);
+    const std::vector<CInstModuleGui*>& GetModuleGuis() const { return m_guis; }
+    CInstModuleGui* GetCurrentGui() const { return m_pCurrentGui; }
+    CInstModuleGui* GetFrontGui() const { return m_pFrontGui; }
+    // Sets the current (and front-panel) GUI directly, for the GUI switching code.
+    void SetCurrentGui(CInstModuleGui* pGui) { m_pCurrentGui = pGui; }
+    void SetFrontGui(CInstModuleGui* pGui) { m_pFrontGui = pGui; }
+    CInstModuleGui* GetPropertiesGui() const;
+    CInstModuleGui* GetFrontPanelGui() const;
+    bool HasFrontPanelGui() const { return GetFrontPanelGui() != nullptr; }
+    bool HasPropertiesGui() const { return GetPropertiesGui() != nullptr; }
+    int CountFrontPanelGuis() const;
+    bool IsShowingProperties() const;
+    bool IsFrontPanelDrawn() const;
+    // The current GUI's size truncated, else the module's own.
+    int GetPanelWidth() const;
+    int GetPanelHeight() const;
+    // The current GUI's panel rectangle, or four zeros.
+    Gdiplus::RectF GetGuiArea() const;
+    bool IsPanelEdgeAttached(int edgeBits) const;
+    void SetPanelRect(const Gdiplus::RectF& rect);
+    void ApplyPanelEdges();
+    bool IsFrontPanelShownInParent() const;
+    void SetFrontPanelShownInParent(bool shown);
+    bool GetPanelGuiItems(std::vector<CGuiItemRef>& items, bool viaFrontPanel, bool viaProperties);
+    bool GetPanelWirelessTargets(std::vector<CInst*>& targets, CInstWirelessOut*& pOut, bool viaFrontPanel,
+                                 bool viaProperties);
+    // The GUI answers of the installed module GUI access.
+    static bool IsPropertiesGui(CInstModuleGui* pGui);
+    static CInst* GuiAsInst(CInstModuleGui* pGui);
+    static void ApplyAttachedEdges(CInstModuleGui* pGui);
+    static Gdiplus::SizeF GetGuiSize(CInstModuleGui* pGui);
+    static void SetGuiSize(CInstModuleGui* pGui, const Gdiplus::SizeF& size);
+
+    // ---- hidden panel sets --------------------------------------------------------------------------
+    bool UsesImplicitGui() const;
+    bool UsesImplicitProperties() const;
+    void EnableImplicitGui();
+    void EnableImplicitProperties();
+    void DisableImplicitGui();
+    void DisableImplicitProperties();
+    CImplicitPanelSet* GetImplicitGuiSet() const { return m_pImplicitGui.get(); }
+    CImplicitPanelSet* GetImplicitPropertiesSet() const { return m_pImplicitProperties.get(); }
+    CInstModuleGui* GetImplicitGui() const;
+    CInst* GetImplicitGuiWirelessIn() const;
+    CInst* GetImplicitGuiWirelessOut() const;
+    CInstModuleGui* GetImplicitPropertiesGui() const;
+    CInst* GetImplicitPropertiesWirelessOut() const;
+    bool IsImplicitGuiEnabled() const;
+    bool IsImplicitPropertiesEnabled() const;
+    bool IsImplicitGui(const CInstModuleGui* pGui) const;
+    bool IsImplicitGuiWirelessIn(const CInst* pInst) const;
+    bool IsImplicitGuiWirelessOut(const CInst* pInst) const;
+    bool IsImplicitPropertiesGui(const CInstModuleGui* pGui) const;
+    bool IsImplicitPropertiesWirelessOut(const CInst* pInst) const;
+
+    // ---- linking inside ---------------------------------------------------------------------------
+    CLink* AddLink(CConnectorOut* pFrom, CConnectorIn* pTo);
+    // Nothing (null) when a number is out of range.
+    CLink* LinkByIndex(CInst* pSource, int output, CInst* pTarget, int input);
+
+    // ---- sync ids ---------------------------------------------------------------------------------
+    void SetSyncId(short id);
+    void ClearSyncIds();
+    int GetSyncCount() const;
+    bool IsSynced(CInstCustom* pSubtree) const;
+    static bool ContainsSyncId(short id, CInst* pModule, const CInstCustom* pExcluded);
+
+    // ---- error inside -----------------------------------------------------------------------------
+    void SetErrorInside();
+    void UpdateErrorInside(bool propagate);
+
+    // ---- walks ------------------------------------------------------------------------------------
+    void RefreshProperties();
+    void ReleasePropertyModules();
+    // Counts its depth in the engine's creating-property-modules flag.
+    void CreatePropertyModules();
+    void RelinkPropertiesOuts();
+    CInstPresetManager* FindPresetManager() const;
+    CInst* FindHelpComponent() const;
+    CString GetHelpText() const;
+    void FindComponentsByType(std::vector<CInst*>& out, WORD typeId, int maximum) const;
+    bool IsAudioMidiModule();
+    bool IsMidiToStereoModule();
+
+    // ---- built-in modules (core/ModuleRecord.cpp) ---------------------------------------------------
+    // Fills the module from a "MODULE" resource. Throws CInstLoadError when it is missing or bad.
+    void LoadFromResource(WORD resourceId);
+
+private:
+    // The sound flag of the record: a fixed poly/mono inner input, or properties shown.
+    bool WantsSoundList();
+    // The shown GUI after a load, from the record's GUI mode.
+    void ChooseLoadedGui(BYTE guiMode);
+    void ReadImplicitSet(CArchive& ar, short version, bool frontPanel);
+    void RunInitSteps();
+
+    std::vector<CInstModuleGui*> m_guis;
+    int m_width = kModuleDefaultWidth;
+    int m_height = kModuleDefaultHeight;
+    std::vector<CInst*> m_attachList;
+    std::vector<CInstAllOut*> m_allOuts;
+    std::vector<CInstAllIn*> m_allIns;
+    float m_viewOriginX = 0.0f;
+    float m_viewOriginY = 0.0f;
+    CInstPresetManager* m_pPresetManager = nullptr;
+    CInstModuleGui* m_pCurrentGui = nullptr;
+    CInstModuleGui* m_pFrontGui = nullptr;
+    std::unique_ptr<CModuleContents> m_pContents;
+    float m_zoom = 8.0f;
+    short m_createdVersion = 0;
+    BYTE m_panelHidden = 0;
+    BYTE m_shiftX = 0;
+    BYTE m_shiftY = 0;
+    short m_syncId = 0;
+    std::unique_ptr<CImplicitPanelSet> m_pImplicitGui;
+    std::unique_ptr<CImplicitPanelSet> m_pImplicitProperties;
+    BYTE m_propertiesPinned = 0;
+    BYTE m_purgeable = 0;
+    BYTE m_pressed = 0;
+    BYTE m_errorInside = 0;
+    // Set while the destructor runs: GUIs that leave then bring back no hidden set.
+    bool m_destroying = false;
+};

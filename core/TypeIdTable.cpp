@@ -1,0 +1,56 @@
+#include "core/TypeIdTable.h"
+
+#include <type_traits>
+
+#include "core/GenericInsts.h"
+#include "core/InstCustomFwd.h"
+#include "core/ModuleIO.h"
+#include "core/PlaceholderInsts.h"
+#include "engine/TickerComponents.h"
+#include "plugin/HostComponents.h"
+
+namespace {
+
+template <class T>
+CInst* CreateTableInst(WORD typeId, CInstCustom* pParent, const float* pPosition)
+{
+    if constexpr (std::is_same_v<T, CInstModuleGui>)
+        return new CInstModuleGui(typeId, pParent, pPosition, true);
+    else
+        return new T(typeId, pParent, pPosition);
+}
+
+constexpr STypeIdRow kRows[] = {
+#define QN_TYPE_IDS(first, last, cls, subsystem) {first, last, #cls, subsystem, &CreateTableInst<cls>},
+#include "core/TypeIdTable.inc"
+#undef QN_TYPE_IDS
+};
+
+} // namespace
+
+std::span<const STypeIdRow> GetTypeIdRows()
+{
+    return kRows;
+}
+
+const STypeIdRow* FindTypeIdRow(DWORD typeId)
+{
+    size_t lo = 0;
+    size_t hi = std::size(kRows);
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (kRows[mid].lastId < typeId)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < std::size(kRows) && kRows[lo].firstId <= typeId && typeId <= kRows[lo].lastId)
+        return &kRows[lo];
+    return nullptr;
+}
+
+const char* GetInstClassName(DWORD typeId)
+{
+    const STypeIdRow* pRow = FindTypeIdRow(typeId);
+    return pRow ? pRow->pszClass : nullptr;
+}

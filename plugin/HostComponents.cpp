@@ -1,0 +1,321 @@
+#include "plugin/HostComponents.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/FloatToInt.h"
+#include "core/InstCustomFwd.h"
+#include "engine/EngineMutex.h"
+#include "engine/EngineSeams.h"
+#include "engine/MidiMessage.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvents.h"
+#include "plugin/HostTimeInfo.h"
+#include "plugin/VstPlugin.h"
+
+namespace {
+
+// Channel count while no schematic is loaded: a stereo bus.
+constexpr int kDefaultHostChannels = 2;
+// Pins of the self-built faces: one row of 2 grid units per channel, outputs on a 6-unit face.
+constexpr SHORT kHostOutputPinX = 4;
+
+int ClampChannels(int nChannels)
+{
+    return std::clamp(nChannels, 0, kMaxHostChannels);
+}
+
+SHORT ChannelPinY(int channel)
+{
+    return static_cast<SHORT>(2 * channel + 1);
+}
+
+// ---- editor-open components of every engine -------------------------------------------------------
+
+std::mutex s_editorOpenLock;
+std::vector<CInstVSTEditorOpen*> s_editorOpenComponents;
+
+void AddEditorOpen(CInstVSTEditorOpen* pInst)
+{
+    std::lock_guard<std::mutex> lock(s_editorOpenLock);
+    if (std::find(s_editorOpenComponents.begin(), s_editorOpenComponents.end(), pInst) == s_editorOpenComponents.end())
+        s_editorOpenComponents.push_back(pInst);
+}
+
+void RemoveEditorOpen(CInstVSTEditorOpen* pInst)
+{
+    std::lock_guard<std::mutex> lock(s_editorOpenLock);
+    s_editorOpenComponents.erase(std::remove(s_editorOpenComponents.begin(), s_editorOpenComponents.end(), pInst),
+                                 s_editorOpenComponents.end());
+}
+
+// The panel seam falls back to what was installed before for engines without a plug-in.
+void (*s_pfnPreviousFollowGuiArea)(CSynth*, CInstModuleGui*) = nullptr;
+
+void FollowGuiArea(CSynth* pSynth, CInstModuleGui* pGui)
+{
+    if (pSynth && pSynth->m_pVstPlugin)
+        pSynth->m_pVstPlugin->OnModuleGuiAreaChanged(pGui);
+    else if (s_pfnPreviousFollowGuiArea)
+        s_pfnPreviousFollowGuiArea(pSynth, pGui);
+}
+
+void UpdateParameters(IVstPlugin* pPlugin)
+{
+    if (pPlugin)
+        pPlugin->UpdateParameters();
+}
+
+} // namespace
+
+// ---- MIDI in (6) ------------------------------------------------------------------------------------
+
+CInstMidiVstInput::CInstMidiVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    // The latest one made is the host's: the plug-in adds its own after the schematic has loaded.
+    if (m_pSynth)
+        m_pSynth->m_pVstMidiInput = this;
+    AddToAttachList();
+}
+
+CInstMidiVstInput::~CInstMidiVstInput()
+{
+    if (m_pSynth) {
+        if (m_pSynth->m_pVstMidiInput == this)
+            m_pSynth->m_pVstMidiInput = nullptr;
+        // Queued host messages name this component.
+        m_pSynth->CancelEvents(this, true, {});
+    }
+}
+
+void CInstMidiVstInput::DeliverHostMidi(const CMidiMessage& message)
+{
+    OnMidiIn(message, kTimedMidiIndex);
+}
+
+void CInstMidiVstInput::Detach(CInst* pArg)
+{
+    CInst::Detach(pArg);
+    if (m_pSynth && m_pSynth->m_pVstMidiInput == this)
+        m_pSynth->m_pVstMidiInput = nullptr;
+}
+
+void CInstMidiVstInput::Attach(CInst* pArg)
+{
+    CInst::Attach(pArg);
+    if (m_pSynth)
+        m_pSynth->m_pVstMidiInput = this;
+}
+
+bool CInstMidiVstInput::UsesTimedMidi(const CMidiMessage& message, int index)
+{
+    (void)message, (void)index;
+    return true;
+}
+
+void CInstMidiVstInput::L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index)
+{
+    if (index != kTimedMidiIndex) {
+        CInst::L2R_MidiEvent(id, message, index);
+        return;
+    }
+    if (CConnectorOut* pOut = GetOutput(0))
+        pOut->L2R_MidiEvent(id, message);
+}
+
+CInstMidiVstInput* GetHostMidiInput(CSynth* pSynth)
+{
+    return pSynth ? dynamic_cast<CInstMidiVstInput*>(pSynth->m_pVstMidiInput) : nullptr;
+}
+
+// ---- audio in and out (207, 332) ----------------------------------------------------------------------
+
+int GetHostBusChannelCount(CSynth* pSynth, bool bInput)
+{
+    CInst* pRoot = pSynth ? pSynth->m_pRootModule : nullptr;
+    if (!pRoot || pRoot == pSynth->m_pTopModule)
+        return kDefaultHostChannels;
+    int count = 0;
+    if (bInput) {
+        for (CConnectorIn* pIn : pRoot->GetInputs())
+            count += IsConnectorTypeInGroup(pIn->GetType(), kGroupStream) ? 1 : 0;
+    } else {
+        for (CConnectorOut* pOut : pRoot->GetOutputs())
+            count += IsConnectorTypeInGroup(pOut->GetType(), kGroupStream) ? 1 : 0;
+    }
+    return ClampChannels(count);
+}
+
+CInstStreamVstInput::CInstStreamVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstStreamVstInput(typeId, pParent, pPosition,
+                          GetHostBusChannelCount(pParent ? pParent->GetSynth() : nullptr, true))
+{
+}
+
+CInstStreamVstInput::CInstStreamVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition, int nChannels)
+    : CInst(typeId, pParent, pPosition)
+{
+    // No descriptor: the host's bus decides the connectors. CInst deletes what was made if a later
+    // one fails.
+    const int count = ClampChannels(nChannels);
+    m_outputs.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto* pOut = new CConnectorOut(this, i, kHostOutputPinX, ChannelPinY(i));
+        m_outputs.push_back(pOut);
+        pOut->SetType(kConnectorMono);
+    }
+}
+
+CInstStreamVstOutput::CInstStreamVstOutput(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstStreamVstOutput(typeId, pParent, pPosition,
+                           GetHostBusChannelCount(pParent ? pParent->GetSynth() : nullptr, false))
+{
+}
+
+CInstStreamVstOutput::CInstStreamVstOutput(WORD typeId, CInstCustom* pParent, const float* pPosition,
+                                           int nChannels)
+    : CInst(typeId, pParent, pPosition)
+{
+    const int count = ClampChannels(nChannels);
+    m_inputs.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto* pIn = new CConnectorIn(this, i, 0, ChannelPinY(i));
+        m_inputs.push_back(pIn);
+        pIn->SetType(kConnectorMono);
+    }
+    // CInst files components with stream inputs for the sound list, but these came after it looked.
+    if (count > 0)
+        AddToSoundList();
+}
+
+// ---- delay compensation (453) --------------------------------------------------------------------------
+
+CInstVSTDelayCompensation::CInstVSTDelayCompensation(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+int CInstVSTDelayCompensation::GetLatencySamples()
+{
+    CConnectorIn* pIn = GetInput(0);
+    if (!pIn)
+        return 0;
+    CEngineLock lock(g_engineMutex);
+    return std::max(0, pIn->GetInt(NewTriggerId()));
+}
+
+int GetHostLatencySamples(CInst* pComponent)
+{
+    auto* pCompensation = dynamic_cast<CInstVSTDelayCompensation*>(pComponent);
+    return pCompensation ? pCompensation->GetLatencySamples() : 0;
+}
+
+// ---- editor open (476) ---------------------------------------------------------------------------------
+
+CInstVSTEditorOpen::CInstVSTEditorOpen(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    if (m_pSynth)
+        AddEditorOpen(this);
+    AddToAttachList();
+}
+
+CInstVSTEditorOpen::~CInstVSTEditorOpen()
+{
+    RemoveEditorOpen(this);
+    if (m_pSynth)
+        m_pSynth->CancelEvents(this, true, {});
+}
+
+void CInstVSTEditorOpen::Detach(CInst* pArg)
+{
+    CInst::Detach(pArg);
+    RemoveEditorOpen(this);
+}
+
+void CInstVSTEditorOpen::Attach(CInst* pArg)
+{
+    CInst::Attach(pArg);
+    if (m_pSynth)
+        AddEditorOpen(this);
+}
+
+bool CInstVSTEditorOpen::R2L_GetBoolean(DWORD id, int index)
+{
+    (void)id;
+    return index == 0 && m_pSynth && m_pSynth->m_editorShown != 0;
+}
+
+void CInstVSTEditorOpen::OnEditorShownChanged()
+{
+    if (CConnectorOut* pOut = GetOutput(0))
+        pOut->Trigger(NewTriggerId());
+}
+
+void SetEditorShown(CSynth* pSynth, bool bShown)
+{
+    if (!pSynth)
+        return;
+    const BYTE shown = bShown ? 1 : 0;
+    if (pSynth->m_editorShown == shown)
+        return;
+    pSynth->m_editorShown = shown;
+    std::vector<CInstVSTEditorOpen*> targets;
+    {
+        std::lock_guard<std::mutex> lock(s_editorOpenLock);
+        for (CInstVSTEditorOpen* pInst : s_editorOpenComponents)
+            if (pInst->GetSynth() == pSynth)
+                targets.push_back(pInst);
+    }
+    // The owner cancels its events when it goes, so the pointer stays good until the event fires.
+    for (CInstVSTEditorOpen* pInst : targets)
+        pSynth->PostEvent(new CTimedEventCustom(pInst, "VSTEditorOpen", [pInst] { pInst->OnEditorShownChanged(); }));
+}
+
+// ---- host information (1117) ---------------------------------------------------------------------------
+
+CInstVstHostInfo::CInstVstHostInfo(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+float CInstVstHostInfo::R2L_GetFloat(DWORD id, int index)
+{
+    (void)id;
+    // The flag items hold all bits set, which as a float is not a number.
+    if (index == kHostInfoOffline || index == kHostInfoPlaying)
+        return GetHostTimeInfo().GetFlag(index) ? 1.0f : 0.0f;
+    return GetHostTimeInfo().GetFloat(index);
+}
+
+int CInstVstHostInfo::R2L_GetInt(DWORD id, int index)
+{
+    (void)id;
+    if (index == kHostInfoOffline || index == kHostInfoPlaying)
+        return GetHostTimeInfo().GetFlag(index) ? 1 : 0;
+    return FloatToIntTrunc(GetHostTimeInfo().GetValue(index));
+}
+
+bool CInstVstHostInfo::R2L_GetBoolean(DWORD id, int index)
+{
+    (void)id;
+    if (index == kHostInfoOffline || index == kHostInfoPlaying)
+        return GetHostTimeInfo().GetFlag(index);
+    return GetHostTimeInfo().GetValue(index) != 0.0;
+}
+
+// ---- engine seams ------------------------------------------------------------------
+
+void InstallVstPluginSeams()
+{
+    SHostSeam& seam = GetHostSeam();
+    if (seam.pfnFollowGuiArea != &FollowGuiArea) {
+        s_pfnPreviousFollowGuiArea = seam.pfnFollowGuiArea;
+        seam.pfnFollowGuiArea = &FollowGuiArea;
+    }
+    seam.pfnVstUpdateParameters = &UpdateParameters;
+}
