@@ -7,6 +7,7 @@
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
+#include "core/ModuleForwarders_p.h"
 #include "core/ModuleIO.h"
 #include "core/ModuleRecord.h"
 
@@ -254,87 +255,10 @@ bool CInstCustom::HasOutputMonoProcess(CMonoSoundProcess* pProcess)
         return call;                                            \
     }
 
-QN_OUT_PASS(R2L_AllocateOffsets, (DWORD id, int& offset, int index), PassAllocateOffsets(pInner, id, offset))
-QN_OUT_PASS(R2L_BusAllocateOffsets, (DWORD id, int& offset, int index), PassBusAllocateOffsets(pInner, id, offset))
-QN_OUT_PASS(R2L_Compile, (DWORD id, int section, CCodeSink& sink, int index), PassCompile(pInner, id, section, sink))
-QN_OUT_PASS(R2L_BusCompile, (const CString& channel, DWORD id, int section, CCodeSink& sink, int index),
-            PassBusCompile(pInner, channel, id, section, sink))
-QN_OUT_PASS(R2L_InitSound, (DWORD id, CPolyCodeSet* pCodeSet, int index), PassInitSound(pInner, id, pCodeSet))
-QN_OUT_PASS(R2L_BusInitData, (const CString& channel, DWORD id, CMonoSoundProcess* pProcess, int index),
-            PassBusInitData(pInner, channel, id, pProcess))
-QN_OUT_PASS(R2L_BusInitSound, (const CString& channel, DWORD id, CPolyCodeSet* pCodeSet, int index),
-            PassBusInitSound(pInner, channel, id, pCodeSet))
-QN_OUT_ANSWER(int, R2L_GetOffset, (DWORD id, int index), 0, pInner->GetOffset(id))
-QN_OUT_ANSWER(int, R2L_BusGetOffset, (const CString& channel, DWORD id, int index), 0,
-              PassBusGetOffset(pInner, channel, id))
-QN_OUT_PASS(R2L_CaptureMouse, (DWORD id, CLink* pLink, int index), ((void)pLink, pInner->R2L_CaptureMouse(id)))
-QN_OUT_PASS(R2L_ReleaseMouse, (DWORD id, CLink* pLink, int index), ((void)pLink, pInner->R2L_ReleaseMouse(id)))
-QN_OUT_ANSWER(bool, R2L_GetBoolean, (DWORD id, int index), false, pInner->GetBoolean(id))
-QN_OUT_ANSWER(int, R2L_GetInt, (DWORD id, int index), 0, pInner->GetInt(id))
-QN_OUT_ANSWER(float, R2L_GetFloat, (DWORD id, int index), 0.0f, pInner->GetFloat(id))
-QN_OUT_ANSWER(CString, R2L_GetString, (DWORD id, int index), CString(), pInner->GetString(id))
-QN_OUT_ANSWER(Gdiplus::RectF*, R2L_GetArea, (DWORD id, int index), nullptr, pInner->GetArea(id))
-QN_OUT_ANSWER(Gdiplus::StringFormat*, R2L_GetStringFormat, (DWORD id, int index), nullptr,
-              pInner->GetStringFormat(id))
-QN_OUT_ANSWER(Gdiplus::PointF, R2L_GetPoint, (DWORD id, int index), Gdiplus::PointF(0.0f, 0.0f),
-              pInner->GetPoint(id))
-QN_OUT_ANSWER(std::vector<Gdiplus::PointF>*, R2L_GetPointArray, (DWORD id, int index), nullptr,
-              pInner->GetPointArray(id))
-QN_OUT_ANSWER(Gdiplus::ARGB*, R2L_GetColor, (DWORD id, int index), nullptr, pInner->GetColor(id))
-QN_OUT_ANSWER(CPaintTool*, R2L_GetPaintTool, (DWORD id, int index), nullptr, pInner->GetPaintTool(id))
-QN_OUT_ANSWER(CFontSpec*, R2L_GetFont, (DWORD id, CConnectorOut* pAsking, int index), nullptr,
-              ((void)pAsking, pInner->GetFont(id)))
-QN_OUT_ANSWER(Gdiplus::Bitmap*, R2L_GetBitmap, (DWORD id, int index), nullptr, pInner->GetBitmap(id))
-QN_OUT_ANSWER(CMemBlock*, R2L_GetMem, (DWORD id, int index), nullptr, pInner->GetMem(id))
-QN_OUT_ANSWER(std::vector<int>*, R2L_GetIntArray, (DWORD id, int index), nullptr, pInner->GetIntArray(id))
-QN_OUT_ANSWER(std::vector<float>*, R2L_GetFloatArray, (DWORD id, int index), nullptr, pInner->GetFloatArray(id))
-QN_OUT_ANSWER(std::vector<CString>*, R2L_GetStringArray, (DWORD id, int index), nullptr,
-              pInner->GetStringArray(id))
-QN_OUT_ANSWER(std::vector<Gdiplus::Bitmap*>*, R2L_GetBitmapArray, (DWORD id, int index), nullptr,
-              pInner->GetBitmapArray(id))
-QN_OUT_ANSWER(std::vector<CMemBlock*>*, R2L_GetMemArray, (DWORD id, int index), nullptr, pInner->GetMemArray(id))
-QN_OUT_ANSWER(float, R2L_BusGetFloat, (const CString& channel, DWORD id, int index), 0.0f,
-              PassBusGetFloat(pInner, channel, id))
-QN_OUT_ANSWER(int, R2L_BusGetInt, (const CString& channel, DWORD id, int index), 0, PassBusGetInt(pInner, channel, id))
-QN_OUT_ANSWER(CString, R2L_BusGetString, (const CString& channel, DWORD id, int index), CString(),
-              PassBusGetString(pInner, channel, id))
-QN_OUT_ANSWER(Gdiplus::PointF, R2L_BusGetPoint, (const CString& channel, DWORD id, int index),
-              Gdiplus::PointF(0.0f, 0.0f), PassBusGetPoint(pInner, channel, id))
-QN_OUT_ANSWER(Gdiplus::RectF*, R2L_BusGetArea, (const CString& channel, DWORD id, int index), nullptr,
-              PassBusGetArea(pInner, channel, id))
-QN_OUT_ANSWER(Gdiplus::ARGB*, R2L_BusGetColor, (const CString& channel, DWORD id, int index), nullptr,
-              PassBusGetColor(pInner, channel, id))
-QN_OUT_ANSWER(CPaintTool*, R2L_BusGetPaintTool, (const CString& channel, DWORD id, int index), nullptr,
-              PassBusGetPaintTool(pInner, channel, id))
-QN_OUT_ANSWER(std::vector<int>*, R2L_BusGetIntArray, (const CString& channel, DWORD id, int index), nullptr,
-              PassBusGetIntArray(pInner, channel, id))
-QN_OUT_ANSWER(std::vector<float>*, R2L_BusGetFloatArray, (const CString& channel, DWORD id, int index), nullptr,
-              PassBusGetFloatArray(pInner, channel, id))
-QN_OUT_ANSWER(std::vector<CString>*, R2L_BusGetStringArray, (const CString& channel, DWORD id, int index), nullptr,
-              PassBusGetStringArray(pInner, channel, id))
-QN_OUT_ANSWER(std::vector<Gdiplus::PointF>*, R2L_BusGetPointArray, (const CString& channel, DWORD id, int index),
-              nullptr, PassBusGetPointArray(pInner, channel, id))
-QN_OUT_ANSWER(CInstCustom*, R2L_GetInstCustom, (DWORD id, int index), nullptr, pInner->R2L_GetInstCustom(id))
-QN_OUT_PASS(R2L_Redraw, (DWORD id, int index), pInner->R2L_Redraw(id))
-QN_OUT_PASS(R2L_RedrawArea, (DWORD id, const Gdiplus::RectF& area, int index), pInner->R2L_RedrawArea(id, area))
-QN_OUT_PASS(R2L_PresetFloatAutomation, (DWORD id, float value, int index),
-            pInner->R2L_PresetFloatAutomation(id, value))
-QN_OUT_PASS(R2L_PresetFloatAutomationRecording, (DWORD id, bool recording, int index),
-            pInner->R2L_PresetFloatAutomationRecording(id, recording))
-QN_OUT_ANSWER(CSchematicControlArea*, R2L_GetWndArea, (DWORD id, const Gdiplus::RectF& area, float scale, int index),
-              nullptr, pInner->R2L_GetWndArea(id, area, scale))
-QN_OUT_ANSWER(Gdiplus::RectF*, R2L_GetViewArea, (DWORD id, int index), nullptr, pInner->R2L_GetViewArea(id))
-QN_OUT_PASS(R2L_BusSetInOutType, (const CString& channel, DWORD id, int connectorType, int index),
-            pInner->R2L_BusSetInOutType(channel, id, connectorType))
-QN_OUT_ANSWER(Gdiplus::ColorMatrix*, R2L_GetColorMatrix, (DWORD id, int index), nullptr, pInner->GetColorMatrix(id))
-QN_OUT_ANSWER(Gdiplus::ColorMatrix*, R2L_BusGetColorMatrix, (const CString& channel, DWORD id, int index), nullptr,
-              PassBusGetColorMatrix(pInner, channel, id))
-QN_OUT_PASS(R2L_BusGetNames, (DWORD id, std::vector<CString>& names, int index), pInner->R2L_BusGetNames(id, names))
+QN_R2L_FORWARDERS(QN_OUT_PASS, QN_OUT_ANSWER, pInner)
+
+// CInstAllIn answers this one without reporting an unassigned index.
 QN_OUT_ANSWER(CInstModuleGui*, R2L_GetModuleGui, (DWORD id, int index), nullptr, pInner->R2L_GetModuleGui(id))
-QN_OUT_PASS(R2L_GetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),
-            pInner->R2L_GetPolyStreamEndPoints(id, endPoints))
-QN_OUT_PASS(R2L_BusGetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),
-            pInner->R2L_BusGetPolyStreamEndPoints(id, endPoints))
 
 #undef QN_OUT_PASS
 #undef QN_OUT_ANSWER
@@ -375,53 +299,12 @@ void CInstCustom::R2L_SetInOutType(DWORD id, int connectorType, int index)
         return call;                                            \
     }
 
-QN_IN_ANSWER(CMousePositionInfo*, L2R_GetMousePositionInfo, (DWORD id, const Gdiplus::PointF& point, int index),
-             nullptr, pInner->L2R_GetMousePositionInfo(id, point))
-QN_IN_PASS(L2R_TriggerId, (DWORD id, int index), pInner->Trigger(id))
-QN_IN_PASS(L2R_BusTriggerId, (DWORD id, const CString& channel, int index), pInner->L2R_BusTriggerId(id, channel))
-QN_IN_PASS(L2R_MidiEvent, (DWORD id, const CMidiMessage& message, int index), pInner->L2R_MidiEvent(id, message))
-QN_IN_PASS(L2R_MidiAllNotesOff, (DWORD id, int index), pInner->L2R_MidiAllNotesOff(id))
-QN_IN_PASS(L2R_GetGuiItems, (DWORD id, std::vector<CGuiItemRef>& items, int index), pInner->L2R_GetGuiItems(id, items))
-QN_IN_PASS(L2R_GetPresetInsts, (std::vector<CInst*>& insts, int index), pInner->L2R_GetPresetInsts(insts))
-QN_IN_PASS(L2R_MouseEvent, (DWORD id, CGuiMouseEvent* pEvent, int index), pInner->L2R_MouseEvent(id, pEvent))
-QN_IN_PASS(L2R_Draw,
-           (DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-            const Gdiplus::RectF* pClip, int flags, int index),
-           pInner->L2R_Draw(id, pGraphics, origin, scale, pClip, flags))
+QN_L2R_FORWARDERS(QN_IN_PASS, QN_IN_ANSWER, pInner)
+
+// CInstAllOut has no counterpart for the first two and keeps the answer of the third.
 QN_IN_ANSWER(int, L2R_GetInputType, (DWORD id, int index), 0, pInner->L2R_GetInputType(id))
-QN_IN_PASS(L2R_SetVstParameter, (int parameter, float value, int index), pInner->L2R_SetVstParameter(parameter, value))
-QN_IN_PASS(L2R_SetNProgs, (int count, int index), pInner->L2R_SetNProgs(count))
-QN_IN_PASS(L2R_SetCurrentProg, (int program, bool fire, int index), pInner->L2R_SetCurrentProg(program, fire))
-QN_IN_PASS(L2R_ClearCurrentProg, (int program, int index), pInner->L2R_ClearCurrentProg(program))
-QN_IN_PASS(L2R_SaveCurrentProg, (int program, int index), pInner->L2R_SaveCurrentProg(program))
-QN_IN_PASS(L2R_SetLock, (bool locked, int index), pInner->L2R_SetLock(locked))
-QN_IN_ANSWER(CRule*, L2R_GetRule, (DWORD id, int index), nullptr, pInner->L2R_GetRule(id))
-QN_IN_PASS(L2R_ReLink, (DWORD id, int index), pInner->L2R_ReLink(id))
-QN_IN_PASS(L2R_OffsetChange, (DWORD id, CInst* pOrigin, int index), pInner->L2R_OffsetChange(id, pOrigin))
-QN_IN_PASS(L2R_BusReLink, (const CString& channel, DWORD id, int index), pInner->L2R_BusReLink(channel, id))
-QN_IN_PASS(L2R_BusOffsetChange, (DWORD id, CInst* pOrigin, const CString& channel, int index),
-           pInner->L2R_BusOffsetChange(id, pOrigin, channel))
-QN_IN_PASS(L2R_GetWirelessOuts, (DWORD id, std::vector<CInstWirelessOut*>& outs, int index),
-           pInner->L2R_GetWirelessOuts(id, outs))
-QN_IN_PASS(L2R_ViewAreaChanged, (DWORD id, int index), pInner->L2R_ViewAreaChanged(id))
 QN_IN_PASS(L2R_Spare, (DWORD id, int index), pInner->L2R_Spare(id))
-QN_IN_PASS(L2R_VoiceNew,
-           (DWORD id, int voiceId, int note, int velocity, float layer, CVoiceContext* pContext, int index),
-           pInner->L2R_VoiceNew(id, voiceId, note, velocity, layer, pContext))
-QN_IN_PASS(L2R_VoiceAttack, (DWORD id, int voiceId, int note, int velocity, float layer, int index),
-           pInner->L2R_VoiceAttack(id, voiceId, note, velocity, layer))
-QN_IN_PASS(L2R_VoiceUpdate, (DWORD id, int voiceId, int note, int velocity, float layer, int index),
-           pInner->L2R_VoiceUpdate(id, voiceId, note, velocity, layer))
-QN_IN_PASS(L2R_VoiceRelease, (DWORD id, int voiceId, int note, int velocity, float layer, int index),
-           pInner->L2R_VoiceRelease(id, voiceId, note, velocity, layer))
-QN_IN_ANSWER(int, L2R_BusGetInputType, (const CString& channel, DWORD id, int index), 0,
-             pInner->L2R_BusGetInputType(channel, id))
-QN_IN_PASS(T_Event, (CTimedEventBase * pEvent, int index), pInner->T_Event(pEvent))
 QN_IN_ANSWER(bool, L2R_StreamIsActive, (DWORD id, int index), false, pInner->L2R_StreamIsActive(id))
-QN_IN_PASS(L2R_GetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),
-           pInner->L2R_GetPolyStreamEndPoints(id, endPoints))
-QN_IN_PASS(L2R_BusGetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),
-           pInner->L2R_BusGetPolyStreamEndPoints(id, endPoints))
 
 #undef QN_IN_PASS
 #undef QN_IN_ANSWER

@@ -9,6 +9,7 @@
 #include "core/InstErrors.h"
 #include "core/InstSymbol.h"
 #include "core/Link.h"
+#include "core/ModuleForwarders_p.h"
 #include "platform/mfc/Archive.h"
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Resources.h"
@@ -597,93 +598,7 @@ std::vector<int> CInstAllIn::GetOutputTypes(int index)
         return call;                                     \
     }
 
-QN_ALLIN_PASS(R2L_AllocateOffsets, (DWORD id, int& offset, int index), PassAllocateOffsets(pOuter, id, offset))
-QN_ALLIN_PASS(R2L_BusAllocateOffsets, (DWORD id, int& offset, int index),
-              PassBusAllocateOffsets(pOuter, id, offset))
-QN_ALLIN_PASS(R2L_Compile, (DWORD id, int section, CCodeSink& sink, int index),
-              PassCompile(pOuter, id, section, sink))
-QN_ALLIN_PASS(R2L_BusCompile, (const CString& channel, DWORD id, int section, CCodeSink& sink, int index),
-              PassBusCompile(pOuter, channel, id, section, sink))
-QN_ALLIN_PASS(R2L_InitSound, (DWORD id, CPolyCodeSet* pCodeSet, int index), PassInitSound(pOuter, id, pCodeSet))
-QN_ALLIN_PASS(R2L_BusInitData, (const CString& channel, DWORD id, CMonoSoundProcess* pProcess, int index),
-              PassBusInitData(pOuter, channel, id, pProcess))
-QN_ALLIN_PASS(R2L_BusInitSound, (const CString& channel, DWORD id, CPolyCodeSet* pCodeSet, int index),
-              PassBusInitSound(pOuter, channel, id, pCodeSet))
-QN_ALLIN_ANSWER(int, R2L_GetOffset, (DWORD id, int index), 0, pOuter->GetOffset(id))
-QN_ALLIN_ANSWER(int, R2L_BusGetOffset, (const CString& channel, DWORD id, int index), 0,
-                PassBusGetOffset(pOuter, channel, id))
-QN_ALLIN_PASS(R2L_CaptureMouse, (DWORD id, CLink* pLink, int index), ((void)pLink, pOuter->R2L_CaptureMouse(id)))
-QN_ALLIN_PASS(R2L_ReleaseMouse, (DWORD id, CLink* pLink, int index), ((void)pLink, pOuter->R2L_ReleaseMouse(id)))
-QN_ALLIN_ANSWER(bool, R2L_GetBoolean, (DWORD id, int index), false, pOuter->GetBoolean(id))
-QN_ALLIN_ANSWER(int, R2L_GetInt, (DWORD id, int index), 0, pOuter->GetInt(id))
-QN_ALLIN_ANSWER(float, R2L_GetFloat, (DWORD id, int index), 0.0f, pOuter->GetFloat(id))
-QN_ALLIN_ANSWER(CString, R2L_GetString, (DWORD id, int index), CString(), pOuter->GetString(id))
-QN_ALLIN_ANSWER(Gdiplus::RectF*, R2L_GetArea, (DWORD id, int index), nullptr, pOuter->GetArea(id))
-QN_ALLIN_ANSWER(Gdiplus::StringFormat*, R2L_GetStringFormat, (DWORD id, int index), nullptr,
-                pOuter->GetStringFormat(id))
-QN_ALLIN_ANSWER(Gdiplus::PointF, R2L_GetPoint, (DWORD id, int index), Gdiplus::PointF(0.0f, 0.0f),
-                pOuter->GetPoint(id))
-QN_ALLIN_ANSWER(std::vector<Gdiplus::PointF>*, R2L_GetPointArray, (DWORD id, int index), nullptr,
-                pOuter->GetPointArray(id))
-QN_ALLIN_ANSWER(Gdiplus::ARGB*, R2L_GetColor, (DWORD id, int index), nullptr, pOuter->GetColor(id))
-QN_ALLIN_ANSWER(CPaintTool*, R2L_GetPaintTool, (DWORD id, int index), nullptr, pOuter->GetPaintTool(id))
-QN_ALLIN_ANSWER(CFontSpec*, R2L_GetFont, (DWORD id, CConnectorOut* pAsking, int index), nullptr,
-                ((void)pAsking, pOuter->GetFont(id)))
-QN_ALLIN_ANSWER(Gdiplus::Bitmap*, R2L_GetBitmap, (DWORD id, int index), nullptr, pOuter->GetBitmap(id))
-QN_ALLIN_ANSWER(CMemBlock*, R2L_GetMem, (DWORD id, int index), nullptr, pOuter->GetMem(id))
-QN_ALLIN_ANSWER(std::vector<int>*, R2L_GetIntArray, (DWORD id, int index), nullptr, pOuter->GetIntArray(id))
-QN_ALLIN_ANSWER(std::vector<float>*, R2L_GetFloatArray, (DWORD id, int index), nullptr, pOuter->GetFloatArray(id))
-QN_ALLIN_ANSWER(std::vector<CString>*, R2L_GetStringArray, (DWORD id, int index), nullptr,
-                pOuter->GetStringArray(id))
-QN_ALLIN_ANSWER(std::vector<Gdiplus::Bitmap*>*, R2L_GetBitmapArray, (DWORD id, int index), nullptr,
-                pOuter->GetBitmapArray(id))
-QN_ALLIN_ANSWER(std::vector<CMemBlock*>*, R2L_GetMemArray, (DWORD id, int index), nullptr,
-                pOuter->GetMemArray(id))
-QN_ALLIN_ANSWER(float, R2L_BusGetFloat, (const CString& channel, DWORD id, int index), 0.0f,
-                PassBusGetFloat(pOuter, channel, id))
-QN_ALLIN_ANSWER(int, R2L_BusGetInt, (const CString& channel, DWORD id, int index), 0,
-                PassBusGetInt(pOuter, channel, id))
-QN_ALLIN_ANSWER(CString, R2L_BusGetString, (const CString& channel, DWORD id, int index), CString(),
-                PassBusGetString(pOuter, channel, id))
-QN_ALLIN_ANSWER(Gdiplus::PointF, R2L_BusGetPoint, (const CString& channel, DWORD id, int index),
-                Gdiplus::PointF(0.0f, 0.0f), PassBusGetPoint(pOuter, channel, id))
-QN_ALLIN_ANSWER(Gdiplus::RectF*, R2L_BusGetArea, (const CString& channel, DWORD id, int index), nullptr,
-                PassBusGetArea(pOuter, channel, id))
-QN_ALLIN_ANSWER(Gdiplus::ARGB*, R2L_BusGetColor, (const CString& channel, DWORD id, int index), nullptr,
-                PassBusGetColor(pOuter, channel, id))
-QN_ALLIN_ANSWER(CPaintTool*, R2L_BusGetPaintTool, (const CString& channel, DWORD id, int index), nullptr,
-                PassBusGetPaintTool(pOuter, channel, id))
-QN_ALLIN_ANSWER(std::vector<int>*, R2L_BusGetIntArray, (const CString& channel, DWORD id, int index), nullptr,
-                PassBusGetIntArray(pOuter, channel, id))
-QN_ALLIN_ANSWER(std::vector<float>*, R2L_BusGetFloatArray, (const CString& channel, DWORD id, int index),
-                nullptr, PassBusGetFloatArray(pOuter, channel, id))
-QN_ALLIN_ANSWER(std::vector<CString>*, R2L_BusGetStringArray, (const CString& channel, DWORD id, int index),
-                nullptr, PassBusGetStringArray(pOuter, channel, id))
-QN_ALLIN_ANSWER(std::vector<Gdiplus::PointF>*, R2L_BusGetPointArray, (const CString& channel, DWORD id, int index),
-                nullptr, PassBusGetPointArray(pOuter, channel, id))
-QN_ALLIN_ANSWER(CInstCustom*, R2L_GetInstCustom, (DWORD id, int index), nullptr, pOuter->R2L_GetInstCustom(id))
-QN_ALLIN_PASS(R2L_Redraw, (DWORD id, int index), pOuter->R2L_Redraw(id))
-QN_ALLIN_PASS(R2L_RedrawArea, (DWORD id, const Gdiplus::RectF& area, int index), pOuter->R2L_RedrawArea(id, area))
-QN_ALLIN_PASS(R2L_PresetFloatAutomation, (DWORD id, float value, int index),
-              pOuter->R2L_PresetFloatAutomation(id, value))
-QN_ALLIN_PASS(R2L_PresetFloatAutomationRecording, (DWORD id, bool recording, int index),
-              pOuter->R2L_PresetFloatAutomationRecording(id, recording))
-QN_ALLIN_ANSWER(CSchematicControlArea*, R2L_GetWndArea,
-                (DWORD id, const Gdiplus::RectF& area, float scale, int index), nullptr,
-                pOuter->R2L_GetWndArea(id, area, scale))
-QN_ALLIN_ANSWER(Gdiplus::RectF*, R2L_GetViewArea, (DWORD id, int index), nullptr, pOuter->R2L_GetViewArea(id))
-QN_ALLIN_PASS(R2L_BusSetInOutType, (const CString& channel, DWORD id, int connectorType, int index),
-              pOuter->R2L_BusSetInOutType(channel, id, connectorType))
-QN_ALLIN_ANSWER(Gdiplus::ColorMatrix*, R2L_GetColorMatrix, (DWORD id, int index), nullptr,
-                pOuter->GetColorMatrix(id))
-QN_ALLIN_ANSWER(Gdiplus::ColorMatrix*, R2L_BusGetColorMatrix, (const CString& channel, DWORD id, int index),
-                nullptr, PassBusGetColorMatrix(pOuter, channel, id))
-QN_ALLIN_PASS(R2L_BusGetNames, (DWORD id, std::vector<CString>& names, int index),
-              pOuter->R2L_BusGetNames(id, names))
-QN_ALLIN_PASS(R2L_GetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),
-              pOuter->R2L_GetPolyStreamEndPoints(id, endPoints))
-QN_ALLIN_PASS(R2L_BusGetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),
-              pOuter->R2L_BusGetPolyStreamEndPoints(id, endPoints))
+QN_R2L_FORWARDERS(QN_ALLIN_PASS, QN_ALLIN_ANSWER, pOuter)
 
 #undef QN_ALLIN_PASS
 #undef QN_ALLIN_ANSWER
@@ -996,52 +911,7 @@ std::vector<int> CInstAllOut::GetInputTypes(int index)
         return call;                                      \
     }
 
-QN_ALLOUT_ANSWER(CMousePositionInfo*, L2R_GetMousePositionInfo, (DWORD id, const Gdiplus::PointF& point, int index),
-                 nullptr, pOuter->L2R_GetMousePositionInfo(id, point))
-QN_ALLOUT_PASS(L2R_TriggerId, (DWORD id, int index), pOuter->Trigger(id))
-QN_ALLOUT_PASS(L2R_BusTriggerId, (DWORD id, const CString& channel, int index), pOuter->L2R_BusTriggerId(id, channel))
-QN_ALLOUT_PASS(L2R_MidiEvent, (DWORD id, const CMidiMessage& message, int index), pOuter->L2R_MidiEvent(id, message))
-QN_ALLOUT_PASS(L2R_MidiAllNotesOff, (DWORD id, int index), pOuter->L2R_MidiAllNotesOff(id))
-QN_ALLOUT_PASS(L2R_GetGuiItems, (DWORD id, std::vector<CGuiItemRef>& items, int index),
-               pOuter->L2R_GetGuiItems(id, items))
-QN_ALLOUT_PASS(L2R_GetPresetInsts, (std::vector<CInst*>& insts, int index), pOuter->L2R_GetPresetInsts(insts))
-QN_ALLOUT_PASS(L2R_MouseEvent, (DWORD id, CGuiMouseEvent* pEvent, int index), pOuter->L2R_MouseEvent(id, pEvent))
-QN_ALLOUT_PASS(L2R_Draw,
-               (DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-                const Gdiplus::RectF* pClip, int flags, int index),
-               pOuter->L2R_Draw(id, pGraphics, origin, scale, pClip, flags))
-QN_ALLOUT_PASS(L2R_SetVstParameter, (int parameter, float value, int index),
-               pOuter->L2R_SetVstParameter(parameter, value))
-QN_ALLOUT_PASS(L2R_SetNProgs, (int count, int index), pOuter->L2R_SetNProgs(count))
-QN_ALLOUT_PASS(L2R_SetCurrentProg, (int program, bool fire, int index), pOuter->L2R_SetCurrentProg(program, fire))
-QN_ALLOUT_PASS(L2R_ClearCurrentProg, (int program, int index), pOuter->L2R_ClearCurrentProg(program))
-QN_ALLOUT_PASS(L2R_SaveCurrentProg, (int program, int index), pOuter->L2R_SaveCurrentProg(program))
-QN_ALLOUT_PASS(L2R_SetLock, (bool locked, int index), pOuter->L2R_SetLock(locked))
-QN_ALLOUT_ANSWER(CRule*, L2R_GetRule, (DWORD id, int index), nullptr, pOuter->L2R_GetRule(id))
-QN_ALLOUT_PASS(L2R_ReLink, (DWORD id, int index), pOuter->L2R_ReLink(id))
-QN_ALLOUT_PASS(L2R_OffsetChange, (DWORD id, CInst* pOrigin, int index), pOuter->L2R_OffsetChange(id, pOrigin))
-QN_ALLOUT_PASS(L2R_BusReLink, (const CString& channel, DWORD id, int index), pOuter->L2R_BusReLink(channel, id))
-QN_ALLOUT_PASS(L2R_BusOffsetChange, (DWORD id, CInst* pOrigin, const CString& channel, int index),
-               pOuter->L2R_BusOffsetChange(id, pOrigin, channel))
-QN_ALLOUT_PASS(L2R_GetWirelessOuts, (DWORD id, std::vector<CInstWirelessOut*>& outs, int index),
-               pOuter->L2R_GetWirelessOuts(id, outs))
-QN_ALLOUT_PASS(L2R_ViewAreaChanged, (DWORD id, int index), pOuter->L2R_ViewAreaChanged(id))
-QN_ALLOUT_PASS(L2R_VoiceNew,
-               (DWORD id, int voiceId, int note, int velocity, float layer, CVoiceContext* pContext, int index),
-               pOuter->L2R_VoiceNew(id, voiceId, note, velocity, layer, pContext))
-QN_ALLOUT_PASS(L2R_VoiceAttack, (DWORD id, int voiceId, int note, int velocity, float layer, int index),
-               pOuter->L2R_VoiceAttack(id, voiceId, note, velocity, layer))
-QN_ALLOUT_PASS(L2R_VoiceUpdate, (DWORD id, int voiceId, int note, int velocity, float layer, int index),
-               pOuter->L2R_VoiceUpdate(id, voiceId, note, velocity, layer))
-QN_ALLOUT_PASS(L2R_VoiceRelease, (DWORD id, int voiceId, int note, int velocity, float layer, int index),
-               pOuter->L2R_VoiceRelease(id, voiceId, note, velocity, layer))
-QN_ALLOUT_ANSWER(int, L2R_BusGetInputType, (const CString& channel, DWORD id, int index), 0,
-                 pOuter->L2R_BusGetInputType(channel, id))
-QN_ALLOUT_PASS(T_Event, (CTimedEventBase * pEvent, int index), pOuter->T_Event(pEvent))
-QN_ALLOUT_PASS(L2R_GetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),
-               pOuter->L2R_GetPolyStreamEndPoints(id, endPoints))
-QN_ALLOUT_PASS(L2R_BusGetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),
-               pOuter->L2R_BusGetPolyStreamEndPoints(id, endPoints))
+QN_L2R_FORWARDERS(QN_ALLOUT_PASS, QN_ALLOUT_ANSWER, pOuter)
 
 #undef QN_ALLOUT_PASS
 #undef QN_ALLOUT_ANSWER

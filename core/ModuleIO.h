@@ -7,6 +7,7 @@
 // thread holds the global engine mutex.
 
 #include "core/Inst.h"
+#include "core/ModuleForwarders_p.h"
 
 // The current untyped module input and output.
 constexpr WORD kAllInTypeId = 138;
@@ -95,64 +96,13 @@ public:
     std::vector<int> GetOutputTypes(int index) override;
 
     // Forwarded to the module's input connector m_inIndex and over its links to the outside.
-    void R2L_AllocateOffsets(DWORD id, int& offset, int index) override;
-    void R2L_BusAllocateOffsets(DWORD id, int& offset, int index) override;
-    void R2L_Compile(DWORD id, int section, CCodeSink& sink, int index) override;
-    void R2L_BusCompile(const CString& channel, DWORD id, int section, CCodeSink& sink, int index) override;
-    void R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet, int index) override;
+    QN_R2L_FORWARDERS(QN_DECLARE_PASS, QN_DECLARE_ANSWER, pPartner)
+    // Not in the shared lists: this side handles them its own way.
     void R2L_InitData(DWORD id, CMonoSoundProcess* pProcess, int index) override;
-    void R2L_BusInitData(const CString& channel, DWORD id, CMonoSoundProcess* pProcess, int index) override;
-    void R2L_BusInitSound(const CString& channel, DWORD id, CPolyCodeSet* pCodeSet, int index) override;
-    int R2L_GetOffset(DWORD id, int index) override;
-    int R2L_BusGetOffset(const CString& channel, DWORD id, int index) override;
-    void R2L_CaptureMouse(DWORD id, CLink* pLink, int index) override;
-    void R2L_ReleaseMouse(DWORD id, CLink* pLink, int index) override;
-    bool R2L_GetBoolean(DWORD id, int index) override;
-    int R2L_GetInt(DWORD id, int index) override;
-    float R2L_GetFloat(DWORD id, int index) override;
-    CString R2L_GetString(DWORD id, int index) override;
-    Gdiplus::RectF* R2L_GetArea(DWORD id, int index) override;
-    Gdiplus::StringFormat* R2L_GetStringFormat(DWORD id, int index) override;
-    Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
-    std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
-    Gdiplus::ARGB* R2L_GetColor(DWORD id, int index) override;
-    CPaintTool* R2L_GetPaintTool(DWORD id, int index) override;
-    CFontSpec* R2L_GetFont(DWORD id, CConnectorOut* pAsking, int index) override;
-    Gdiplus::Bitmap* R2L_GetBitmap(DWORD id, int index) override;
-    CMemBlock* R2L_GetMem(DWORD id, int index) override;
-    std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
-    std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
-    std::vector<CString>* R2L_GetStringArray(DWORD id, int index) override;
-    std::vector<Gdiplus::Bitmap*>* R2L_GetBitmapArray(DWORD id, int index) override;
-    std::vector<CMemBlock*>* R2L_GetMemArray(DWORD id, int index) override;
-    float R2L_BusGetFloat(const CString& channel, DWORD id, int index) override;
-    int R2L_BusGetInt(const CString& channel, DWORD id, int index) override;
-    CString R2L_BusGetString(const CString& channel, DWORD id, int index) override;
-    Gdiplus::PointF R2L_BusGetPoint(const CString& channel, DWORD id, int index) override;
-    Gdiplus::RectF* R2L_BusGetArea(const CString& channel, DWORD id, int index) override;
-    Gdiplus::ARGB* R2L_BusGetColor(const CString& channel, DWORD id, int index) override;
-    CPaintTool* R2L_BusGetPaintTool(const CString& channel, DWORD id, int index) override;
-    std::vector<int>* R2L_BusGetIntArray(const CString& channel, DWORD id, int index) override;
-    std::vector<float>* R2L_BusGetFloatArray(const CString& channel, DWORD id, int index) override;
-    std::vector<CString>* R2L_BusGetStringArray(const CString& channel, DWORD id, int index) override;
-    std::vector<Gdiplus::PointF>* R2L_BusGetPointArray(const CString& channel, DWORD id, int index) override;
-    CInstCustom* R2L_GetInstCustom(DWORD id, int index) override;
-    void R2L_Redraw(DWORD id, int index) override;
-    void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index) override;
-    void R2L_PresetFloatAutomation(DWORD id, float value, int index) override;
-    void R2L_PresetFloatAutomationRecording(DWORD id, bool recording, int index) override;
     // Adapts the type to the output's stream kind, then passes it out (no once-per-id test).
     void R2L_SetInOutType(DWORD id, int connectorType, int index) override;
-    CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale, int index) override;
-    Gdiplus::RectF* R2L_GetViewArea(DWORD id, int index) override;
-    void R2L_BusSetInOutType(const CString& channel, DWORD id, int connectorType, int index) override;
-    Gdiplus::ColorMatrix* R2L_GetColorMatrix(DWORD id, int index) override;
-    Gdiplus::ColorMatrix* R2L_BusGetColorMatrix(const CString& channel, DWORD id, int index) override;
-    void R2L_BusGetNames(DWORD id, std::vector<CString>& names, int index) override;
     // Null without a message while unassigned.
     CInstModuleGui* R2L_GetModuleGui(DWORD id, int index) override;
-    void R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
-    void R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
 
 protected:
     // For the property variants, which take over an existing outer connector instead of making one.
@@ -218,44 +168,14 @@ public:
     std::vector<int> GetInputTypes(int index) override;
 
     // Forwarded to the module's output connector m_outIndex and over its links to the outside.
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
-    void L2R_TriggerId(DWORD id, int index) override;
-    void L2R_BusTriggerId(DWORD id, const CString& channel, int index) override;
-    void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;
-    void L2R_MidiAllNotesOff(DWORD id, int index) override;
-    void L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items, int index) override;
-    void L2R_GetPresetInsts(std::vector<CInst*>& insts, int index) override;
-    void L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index) override;
-    void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-                  const Gdiplus::RectF* pClip, int flags, int index) override;
-    void L2R_SetVstParameter(int parameter, float value, int index) override;
-    void L2R_SetNProgs(int count, int index) override;
-    void L2R_SetCurrentProg(int program, bool fire, int index) override;
-    void L2R_ClearCurrentProg(int program, int index) override;
-    void L2R_SaveCurrentProg(int program, int index) override;
-    void L2R_SetLock(bool locked, int index) override;
-    CRule* L2R_GetRule(DWORD id, int index) override;
-    void L2R_ReLink(DWORD id, int index) override;
-    void L2R_OffsetChange(DWORD id, CInst* pOrigin, int index) override;
+    QN_L2R_FORWARDERS(QN_DECLARE_PASS, QN_DECLARE_ANSWER, pPartner)
+    // Not in the shared lists: this side handles them its own way.
     // A fixed sound type turns the wave back inside; any other goes on outside. Once per id.
     void L2R_ReLinkType(DWORD id, int index) override;
-    void L2R_BusReLink(const CString& channel, DWORD id, int index) override;
-    void L2R_BusOffsetChange(DWORD id, CInst* pOrigin, const CString& channel, int index) override;
     // Once per id; only a stream-kind input takes the type and passes it upstream inside.
     void R2L_SetInOutType(DWORD id, int connectorType, int index) override;
-    void L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs, int index) override;
-    void L2R_ViewAreaChanged(DWORD id, int index) override;
-    void L2R_VoiceNew(DWORD id, int voiceId, int note, int velocity, float layer, CVoiceContext* pContext,
-                      int index) override;
-    void L2R_VoiceAttack(DWORD id, int voiceId, int note, int velocity, float layer, int index) override;
-    void L2R_VoiceUpdate(DWORD id, int voiceId, int note, int velocity, float layer, int index) override;
-    void L2R_VoiceRelease(DWORD id, int voiceId, int note, int velocity, float layer, int index) override;
-    int L2R_BusGetInputType(const CString& channel, DWORD id, int index) override;
-    void T_Event(CTimedEventBase* pEvent, int index) override;
     // Asks the outside once per trigger id and keeps the answer.
     bool L2R_StreamIsActive(DWORD id, int index) override;
-    void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
-    void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
 
 protected:
     struct SKeepBoundary {};
