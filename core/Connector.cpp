@@ -8,6 +8,7 @@
 #include "core/Inst.h"
 #include "core/InstSymbol.h"
 #include "core/Link.h"
+#include "core/StreamTyping.h"
 #include "core/ValueConvert.h"
 #include "engine/EngineMutex.h"
 #include "engine/Synth.h"
@@ -16,21 +17,8 @@ namespace {
 
 bool g_triggerOnLink = true;
 
-// The stream types, Template and none take part in stream forwarding.
-bool IsStreamForwardingType(int type)
-{
-    return type == kConnectorNone || type == kConnectorTemplate || IsConnectorTypeInGroup(type, kGroupStream);
-}
-
 // A component of this type whose label begins with "Unique" is asked for its int whatever the output's type.
 constexpr WORD kUniqueIdTypeId = 1074;
-
-// Outputs whose value a stream constant mirrors.
-bool IsValueOutputType(int type)
-{
-    return type == kConnectorString || type == kConnectorFloat || type == kConnectorInt ||
-           type == kConnectorBoolean || type == kConnectorValue;
-}
 
 // Holds the engine's own mutex for an array merge.
 class CEngineMergeLock {
@@ -553,8 +541,8 @@ int CConnectorIn::GetOffset(DWORD id)
         return m_offset = Merge().slotOffset;
     if (!IsStreamForwardingType(GetType()))
         return 0;
-    // One link passes its source's offset through; several links own a merge slot.
-    if (m_links.size() == 1)
+    // A transparent input passes its source's offset through; any other owns a merge slot.
+    if (IsTransparent())
         return m_offset = m_links[0]->GetOffset(id);
     return m_offset = Merge().slotOffset;
 }
@@ -727,6 +715,7 @@ CConnectorOut::CConnectorOut(CInst* pOwner, int index, SHORT pinX, SHORT pinY)
 CConnectorOut::~CConnectorOut()
 {
     DeleteAllLinks();
+    DropStreamConstant();
     if (m_pPaintTool && GetGuiRecordAccess().pfnFreePaintTool)
         GetGuiRecordAccess().pfnFreePaintTool(m_pPaintTool);
 }
@@ -745,7 +734,7 @@ void CConnectorOut::RemoveLink(CLink* pLink)
     if (it != m_links.end())
         m_links.erase(it);
     RenumberLinks();
-    m_pStreamConstant.reset();
+    DropStreamConstant();
 }
 
 bool CConnectorOut::IsInProcess(CMonoSoundProcess* pProcess)

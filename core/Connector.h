@@ -35,6 +35,8 @@ class CRule;
 class CVoiceContext;
 class CPolyEndPointSet;
 class CPolyVoicePool;
+class CPolyCodeSet;
+class CCodeSink;
 class IRemoveListener;
 
 namespace Gdiplus {
@@ -68,6 +70,13 @@ struct SSoundProcessAccess {
     SStreamReadout* (*pfnGetReadout)(CMonoSoundProcess* pProcess) = nullptr;
     // Writes the value at the offset into every voice of the pool.
     void (*pfnWriteVoiceValue)(CPolyVoicePool* pPool, int offset, float value) = nullptr;
+    // A removal listener joins or leaves the process's list.
+    void (*pfnAddRemoveListener)(CMonoSoundProcess* pProcess, IRemoveListener* pListener) = nullptr;
+    void (*pfnRemoveRemoveListener)(CMonoSoundProcess* pProcess, IRemoveListener* pListener) = nullptr;
+    // A poly code object's current id, its voice pool, and its list of value outputs to fill at voice start.
+    int (*pfnGetCodeSetId)(CPolyCodeSet* pCodeSet) = nullptr;
+    CPolyVoicePool* (*pfnGetCodeSetVoicePool)(CPolyCodeSet* pCodeSet) = nullptr;
+    void (*pfnRegisterValueOutput)(CPolyCodeSet* pCodeSet, CConnectorOut* pOut) = nullptr;
 };
 // Process-wide. Main thread, at start-up; read on any thread.
 SSoundProcessAccess& GetSoundProcessAccess();
@@ -274,6 +283,36 @@ public:
     // The type of the output at the far end of the first link, 0 without links.
     int GetLinkedType() const;
 
+    // ---- stream set-up (thread holding the global engine mutex, while a sound process is built) ----
+    // A stream input with one link whose source has the same lane kind passes every set-up call through.
+    bool IsTransparent() const;
+    // offset is the running byte offset into the data block; each allocation advances it.
+    void R2L_AllocateOffsets(DWORD id, int& offset);
+    void R2L_Compile(DWORD id, int pass, CCodeSink& sink);
+    void R2L_InitData(DWORD id, CMonoSoundProcess* pProcess);
+    void R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet);
+    // Bus forms: two or more links merge per channel; one link passes through; none does nothing.
+    void R2L_BusAllocateOffsets(DWORD id, int& offset);
+    void R2L_BusCompile(const CString& channel, DWORD id, int pass, CCodeSink& sink);
+    int R2L_BusGetOffset(const CString& channel, DWORD id);
+    void R2L_BusInitData(const CString& channel, DWORD id, CMonoSoundProcess* pProcess);
+    void R2L_BusInitSound(const CString& channel, DWORD id, CPolyCodeSet* pCodeSet);
+    float R2L_BusGetFloat(const CString& channel, DWORD id);
+    int R2L_BusGetInt(const CString& channel, DWORD id);
+    Gdiplus::PointF R2L_BusGetPoint(const CString& channel, DWORD id);
+    CString R2L_BusGetString(const CString& channel, DWORD id);
+    std::vector<float>* R2L_BusGetFloatArray(const CString& channel, DWORD id);
+    std::vector<int>* R2L_BusGetIntArray(const CString& channel, DWORD id);
+    std::vector<Gdiplus::PointF>* R2L_BusGetPointArray(const CString& channel, DWORD id);
+    std::vector<CString>* R2L_BusGetStringArray(const CString& channel, DWORD id);
+    Gdiplus::RectF* R2L_BusGetArea(const CString& channel, DWORD id);
+    Gdiplus::ARGB* R2L_BusGetColor(const CString& channel, DWORD id);
+    Gdiplus::ColorMatrix* R2L_BusGetColorMatrix(const CString& channel, DWORD id);
+    CPaintTool* R2L_BusGetPaintTool(const CString& channel, DWORD id);
+    // Null until the input first needs a merge slot or bus slots.
+    const SInputMerge* GetMergeRecord() const { return m_pMerge.get(); }
+    const SInputBusMap* GetBusMap() const { return m_pBusMap.get(); }
+
     // ---- L2R_ notices arriving here: the owner's operation with this input's index ------------------
     void L2R_BusTriggerId(DWORD id, const CString& channel);
     void L2R_MidiEvent(DWORD id, const CMidiMessage& message);
@@ -329,6 +368,7 @@ private:
     // The first link's output end, or null.
     CConnectorOut* FirstSource() const;
     SInputMerge& Merge();
+    SInputBusMap& BusMap();
 
     std::unique_ptr<SInputBusMap> m_pBusMap;
     std::unique_ptr<SInputMerge> m_pMerge;
@@ -398,6 +438,28 @@ public:
     void RefreshStreamConstant(DWORD id);
     void OnRemove(CMonoSoundProcess* pProcess) override;
 
+    // ---- stream set-up arriving from a link (thread holding the global engine mutex) ---------------
+    // A value output lays out and fills its own stream constant; any other output asks its owner.
+    void R2L_AllocateOffsets(DWORD id, int& offset);
+    void R2L_Compile(DWORD id, int pass, CCodeSink& sink);
+    void R2L_InitData(DWORD id, CMonoSoundProcess* pProcess);
+    void R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet);
+    void R2L_BusAllocateOffsets(DWORD id, int& offset);
+    void R2L_BusCompile(const CString& channel, DWORD id, int pass, CCodeSink& sink);
+    int R2L_BusGetOffset(const CString& channel, DWORD id);
+    void R2L_BusInitData(const CString& channel, DWORD id, CMonoSoundProcess* pProcess);
+    void R2L_BusInitSound(const CString& channel, DWORD id, CPolyCodeSet* pCodeSet);
+    float R2L_BusGetFloat(const CString& channel, DWORD id);
+    int R2L_BusGetInt(const CString& channel, DWORD id);
+    Gdiplus::PointF R2L_BusGetPoint(const CString& channel, DWORD id);
+    CString R2L_BusGetString(const CString& channel, DWORD id);
+    std::vector<float>* R2L_BusGetFloatArray(const CString& channel, DWORD id);
+    std::vector<int>* R2L_BusGetIntArray(const CString& channel, DWORD id);
+    std::vector<Gdiplus::PointF>* R2L_BusGetPointArray(const CString& channel, DWORD id);
+    std::vector<CString>* R2L_BusGetStringArray(const CString& channel, DWORD id);
+    // Null until the output first feeds a stream, and again after a link left it.
+    const SStreamConstant* GetStreamConstant() const { return m_pStreamConstant.get(); }
+
     // ---- R2L_ requests arriving here: the owner's operation with this output's index ---------------
     void R2L_CaptureMouse(DWORD id, CLink* pLink);
     void R2L_ReleaseMouse(DWORD id, CLink* pLink);
@@ -461,6 +523,8 @@ public:
     void T_Event(CTimedEventBase* pEvent);
 
 private:
+    // Leaves the recorded process's removal listeners and deletes the stream constant.
+    void DropStreamConstant();
     // A one-element conversion result kept in this output.
     template <class T> std::vector<T>* OneElement(std::unique_ptr<std::vector<T>>& pBuffer, const T& value);
 

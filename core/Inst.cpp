@@ -9,6 +9,7 @@
 #include "core/FloatToInt.h"
 #include "core/InstCustomFwd.h"
 #include "core/InstSymbol.h"
+#include "core/StreamTyping.h"
 #include "core/SymbolTable.h"
 #include "engine/EngineSeams.h"
 #include "engine/MidiMessage.h"
@@ -48,40 +49,6 @@ WORD MoveAxis(WORD from, float delta)
     const int32_t step = FloatToIntTrunc(std::round(static_cast<double>(delta)));
     const int64_t moved = static_cast<int64_t>(from) + step;
     return static_cast<WORD>(std::clamp<int64_t>(moved, 0, 65535));
-}
-
-bool IsFixedStreamType(int type)
-{
-    return IsConnectorTypeInGroup(type, kGroupMonoOrPolyStream);
-}
-
-bool IsGenericStreamType(int type)
-{
-    return IsConnectorTypeInGroup(type, kGroupGenericStream);
-}
-
-// The type a connector declared with a generic stream type takes from a set-type wave of type t.
-int AdaptedStreamType(int declared, int t)
-{
-    const bool mono4 = t == kConnectorMono4 || t == kConnectorMono4Double;
-    const bool poly = IsConnectorTypeInGroup(t, kGroupPolyStream);
-    const bool mono = !poly && IsConnectorTypeInGroup(t, kGroupMonoStream);
-    switch (declared) {
-    case kConnectorStream:
-        return mono4 ? kConnectorMono4 : poly ? kConnectorPoly : mono ? kConnectorMono : kConnectorStream;
-    case kConnectorStreamBoolean:
-        return mono4 ? kConnectorMonoBoolean
-               : poly ? kConnectorPolyBoolean
-               : mono ? kConnectorMonoBoolean
-                      : kConnectorStreamBoolean;
-    case kConnectorStreamDouble:
-        return mono4 ? kConnectorMono4Double
-               : poly ? kConnectorPolyDouble
-               : mono ? kConnectorMonoDouble
-                      : kConnectorStreamDouble;
-    default:
-        return declared;
-    }
 }
 
 bool IsInstLoadCancelled(const CSynth* pSynth)
