@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -239,6 +240,7 @@ TEST(HostTimeInfoTest, RemovingWhileAnotherThreadNotifiesIsSafe)
     CStressListener resident;
     info.AddListener(kHostInfoTempo, &resident);
     std::atomic<bool> bStop{false};
+    std::atomic<int> passes{0};
 
     std::thread audio([&] {
         double tempo = 100.0;
@@ -246,6 +248,7 @@ TEST(HostTimeInfoTest, RemovingWhileAnotherThreadNotifiesIsSafe)
             info.StoreValue(kHostInfoTempo, tempo += 1.0);
             info.StoreValue(kHostInfoNumerator, tempo);
             info.NotifyListeners();
+            passes.fetch_add(1);
         }
     });
     // Kept to the end, so that a new listener cannot take a removed one's address.
@@ -261,6 +264,9 @@ TEST(HostTimeInfoTest, RemovingWhileAnotherThreadNotifiesIsSafe)
         pListener->m_calls = -1;
         removed.push_back(std::move(pListener));
     }
+    // On a loaded machine the audio thread may not have run yet; give it a pass before stopping.
+    for (int waited = 0; passes.load() == 0 && waited < 10000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     bStop = true;
     audio.join();
     EXPECT_EQ(CStressListener::s_lateCalls.load(), 0);
