@@ -10,6 +10,7 @@
 #include "core/InstSymbol.h"
 #include "core/Link.h"
 #include "core/ModuleForwarders_p.h"
+#include "core/StreamTyping.h"
 #include "platform/mfc/Archive.h"
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Resources.h"
@@ -58,11 +59,6 @@ int FindLegacyType(const SLegacyType (&table)[N], WORD typeId)
             return row.connectorType;
     }
     return -1;
-}
-
-bool IsGenericStreamType(int type)
-{
-    return type == kConnectorStream || type == kConnectorStreamBoolean || type == kConnectorStreamDouble;
 }
 
 void ReportUnassigned(const char* pszClass, const char* pszOperation, const char* pszCondition)
@@ -134,27 +130,6 @@ void DropBoundary(std::vector<TInner*>& inners, std::vector<TConnector*>& connec
     }
 }
 
-template <class Fn>
-void ForEachSource(CConnectorIn* pIn, Fn fn)
-{
-    if (!pIn)
-        return;
-    // A pass may change the wiring; walk a copy.
-    const std::vector<CLink*> links = pIn->GetLinks();
-    for (CLink* pLink : links) {
-        CConnectorOut* pFrom = pLink ? pLink->GetFrom() : nullptr;
-        if (pFrom && pFrom->GetOwner())
-            fn(pFrom->GetOwner(), pFrom->GetIndex());
-    }
-}
-
-CConnectorOut* FirstSource(CConnectorIn* pIn)
-{
-    CLink* pLink = pIn ? pIn->GetLink(0) : nullptr;
-    CConnectorOut* pFrom = pLink ? pLink->GetFrom() : nullptr;
-    return pFrom && pFrom->GetOwner() ? pFrom : nullptr;
-}
-
 } // namespace
 
 // ---- free helpers ------------------------------------------------------------------------------------
@@ -212,130 +187,124 @@ int GetOutputLinkedType(CConnectorOut* pOut, DWORD id)
     return pLink && pLink->GetTo() ? pLink->L2R_GetInputType(id) : kConnectorNone;
 }
 
+// The input connector does the merging, the slots and the once-per-id guards; these only stand in
+// for an input that is not there.
 void PassAllocateOffsets(CConnectorIn* pIn, DWORD id, int& offset)
 {
-    ForEachSource(pIn, [&](CInst* pSource, int index) { pSource->R2L_AllocateOffsets(id, offset, index); });
+    if (pIn)
+        pIn->R2L_AllocateOffsets(id, offset);
 }
 
 void PassBusAllocateOffsets(CConnectorIn* pIn, DWORD id, int& offset)
 {
-    ForEachSource(pIn, [&](CInst* pSource, int index) { pSource->R2L_BusAllocateOffsets(id, offset, index); });
+    if (pIn)
+        pIn->R2L_BusAllocateOffsets(id, offset);
 }
 
 void PassCompile(CConnectorIn* pIn, DWORD id, int section, CCodeSink& sink)
 {
-    ForEachSource(pIn, [&](CInst* pSource, int index) { pSource->R2L_Compile(id, section, sink, index); });
+    if (pIn)
+        pIn->R2L_Compile(id, section, sink);
 }
 
 void PassBusCompile(CConnectorIn* pIn, const CString& channel, DWORD id, int section, CCodeSink& sink)
 {
-    ForEachSource(pIn,
-                  [&](CInst* pSource, int index) { pSource->R2L_BusCompile(channel, id, section, sink, index); });
+    if (pIn)
+        pIn->R2L_BusCompile(channel, id, section, sink);
 }
 
 void PassInitSound(CConnectorIn* pIn, DWORD id, CPolyCodeSet* pCodeSet)
 {
-    ForEachSource(pIn, [&](CInst* pSource, int index) { pSource->R2L_InitSound(id, pCodeSet, index); });
+    if (pIn)
+        pIn->R2L_InitSound(id, pCodeSet);
 }
 
 void PassInitData(CConnectorIn* pIn, DWORD id, CMonoSoundProcess* pProcess)
 {
-    ForEachSource(pIn, [&](CInst* pSource, int index) { pSource->R2L_InitData(id, pProcess, index); });
+    if (pIn)
+        pIn->R2L_InitData(id, pProcess);
 }
 
 void PassBusInitData(CConnectorIn* pIn, const CString& channel, DWORD id, CMonoSoundProcess* pProcess)
 {
-    ForEachSource(pIn, [&](CInst* pSource, int index) { pSource->R2L_BusInitData(channel, id, pProcess, index); });
+    if (pIn)
+        pIn->R2L_BusInitData(channel, id, pProcess);
 }
 
 void PassBusInitSound(CConnectorIn* pIn, const CString& channel, DWORD id, CPolyCodeSet* pCodeSet)
 {
-    ForEachSource(pIn, [&](CInst* pSource, int index) { pSource->R2L_BusInitSound(channel, id, pCodeSet, index); });
+    if (pIn)
+        pIn->R2L_BusInitSound(channel, id, pCodeSet);
 }
+
+#define QN_VIA_INPUT(empty, call) return pIn ? pIn->call : empty;
 
 int PassBusGetOffset(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    CConnectorOut* pFrom = FirstSource(pIn);
-    return pFrom ? pFrom->GetOwner()->R2L_BusGetOffset(channel, id, pFrom->GetIndex()) : 0;
+    QN_VIA_INPUT(0, R2L_BusGetOffset(channel, id))
 }
 
 float PassBusGetFloat(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    float sum = 0.0f;
-    ForEachSource(pIn, [&](CInst* pSource, int index) { sum += pSource->R2L_BusGetFloat(channel, id, index); });
-    return sum;
+    QN_VIA_INPUT(0.0f, R2L_BusGetFloat(channel, id))
 }
 
 int PassBusGetInt(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    int sum = 0;
-    ForEachSource(pIn, [&](CInst* pSource, int index) { sum += pSource->R2L_BusGetInt(channel, id, index); });
-    return sum;
+    QN_VIA_INPUT(0, R2L_BusGetInt(channel, id))
 }
 
 CString PassBusGetString(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    CString text;
-    ForEachSource(pIn, [&](CInst* pSource, int index) { text += pSource->R2L_BusGetString(channel, id, index); });
-    return text;
+    QN_VIA_INPUT(CString(), R2L_BusGetString(channel, id))
 }
 
 Gdiplus::PointF PassBusGetPoint(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    Gdiplus::PointF sum(0.0f, 0.0f);
-    ForEachSource(pIn, [&](CInst* pSource, int index) {
-        const Gdiplus::PointF point = pSource->R2L_BusGetPoint(channel, id, index);
-        sum.X += point.X;
-        sum.Y += point.Y;
-    });
-    return sum;
+    QN_VIA_INPUT(Gdiplus::PointF(0.0f, 0.0f), R2L_BusGetPoint(channel, id))
 }
-
-#define QN_FIRST_SOURCE(call)                                      \
-    CConnectorOut* pFrom = FirstSource(pIn);                       \
-    return pFrom ? pFrom->GetOwner()->call : nullptr;
 
 Gdiplus::RectF* PassBusGetArea(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    QN_FIRST_SOURCE(R2L_BusGetArea(channel, id, pFrom->GetIndex()))
+    QN_VIA_INPUT(nullptr, R2L_BusGetArea(channel, id))
 }
 
 Gdiplus::ARGB* PassBusGetColor(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    QN_FIRST_SOURCE(R2L_BusGetColor(channel, id, pFrom->GetIndex()))
+    QN_VIA_INPUT(nullptr, R2L_BusGetColor(channel, id))
 }
 
 CPaintTool* PassBusGetPaintTool(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    QN_FIRST_SOURCE(R2L_BusGetPaintTool(channel, id, pFrom->GetIndex()))
+    QN_VIA_INPUT(nullptr, R2L_BusGetPaintTool(channel, id))
 }
 
 Gdiplus::ColorMatrix* PassBusGetColorMatrix(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    QN_FIRST_SOURCE(R2L_BusGetColorMatrix(channel, id, pFrom->GetIndex()))
+    QN_VIA_INPUT(nullptr, R2L_BusGetColorMatrix(channel, id))
 }
 
 std::vector<int>* PassBusGetIntArray(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    QN_FIRST_SOURCE(R2L_BusGetIntArray(channel, id, pFrom->GetIndex()))
+    QN_VIA_INPUT(nullptr, R2L_BusGetIntArray(channel, id))
 }
 
 std::vector<float>* PassBusGetFloatArray(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    QN_FIRST_SOURCE(R2L_BusGetFloatArray(channel, id, pFrom->GetIndex()))
+    QN_VIA_INPUT(nullptr, R2L_BusGetFloatArray(channel, id))
 }
 
 std::vector<CString>* PassBusGetStringArray(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    QN_FIRST_SOURCE(R2L_BusGetStringArray(channel, id, pFrom->GetIndex()))
+    QN_VIA_INPUT(nullptr, R2L_BusGetStringArray(channel, id))
 }
 
 std::vector<Gdiplus::PointF>* PassBusGetPointArray(CConnectorIn* pIn, const CString& channel, DWORD id)
 {
-    QN_FIRST_SOURCE(R2L_BusGetPointArray(channel, id, pFrom->GetIndex()))
+    QN_VIA_INPUT(nullptr, R2L_BusGetPointArray(channel, id))
 }
 
-#undef QN_FIRST_SOURCE
+#undef QN_VIA_INPUT
 
 // ---- CInstAllIn ----------------------------------------------------------------------------------------
 

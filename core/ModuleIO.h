@@ -239,9 +239,9 @@ private:
 };
 
 // ---- requests leaving an input for the producers linked to it ----------------------------------------
-// Stream set-up and bus requests that cross a module boundary: the set-up passes go to every link's
-// producer in link order; bus numbers, points and texts add up the producers' answers; the other bus
-// answers come from the first link's producer. Thread holding the global engine mutex.
+// Stream set-up and bus requests that cross a module boundary go through the input connector's own
+// operation of the same name (merge slots, bus merges, once-per-id guards); a null input does nothing
+// and answers the empty value. Thread holding the global engine mutex.
 void PassAllocateOffsets(CConnectorIn* pIn, DWORD id, int& offset);
 void PassBusAllocateOffsets(CConnectorIn* pIn, DWORD id, int& offset);
 void PassCompile(CConnectorIn* pIn, DWORD id, int section, CCodeSink& sink);

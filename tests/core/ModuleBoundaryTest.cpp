@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/ModuleIO.h"
 #include "core/ModuleRecord.h"
 #include "core/ModuleSize.h"
+#include "core/StreamForwarding.h"
 #include "core/SymbolTable.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
@@ -64,6 +66,35 @@ public:
     float m_value = 0.0f;
     std::vector<int> m_triggers;
     std::vector<std::pair<DWORD, int>> m_setTypes;
+};
+
+// A producer of one stream or bus output: 16 bytes of lanes, code and init passes written to a shared log.
+class CProducer : public CNode {
+public:
+    CProducer(CInstCustom* pParent, int outType, const char* pszName, CString* pLog)
+        : CNode(pParent, {}, {outType}), m_name(pszName), m_pLog(pLog)
+    {
+    }
+
+    void R2L_AllocateOffsets(DWORD, int& offset, int) override
+    {
+        m_offset = offset;
+        offset += 16;
+        *m_pLog += "alloc " + m_name + " ";
+    }
+    void R2L_BusAllocateOffsets(DWORD, int&, int) override { *m_pLog += "busalloc " + m_name + " "; }
+    void R2L_BusGetNames(DWORD, std::vector<CString>& names, int) override { names.push_back("ch"); }
+    int R2L_GetOffset(DWORD, int) override { return m_offset; }
+    void R2L_Compile(DWORD, int, CCodeSink& sink, int) override { sink.Append("code " + m_name + "\n"); }
+    void R2L_InitSound(DWORD, CPolyCodeSet*, int) override { *m_pLog += "sound " + m_name + " "; }
+    std::vector<float>* R2L_BusGetFloatArray(const CString&, DWORD, int) override { return &m_floats; }
+    std::vector<int>* R2L_BusGetIntArray(const CString&, DWORD, int) override { return &m_ints; }
+
+    CString m_name;
+    CString* m_pLog;
+    int m_offset = 0;
+    std::vector<float> m_floats;
+    std::vector<int> m_ints;
 };
 
 // A module GUI with a size and a panel rectangle the fake GUI access keeps.
@@ -149,6 +180,13 @@ protected:
     {
         auto* p = new CNode(pModule, std::move(inTypes), std::move(outTypes));
         pModule->GetModuleContents().AddInst(p);
+        return p;
+    }
+
+    CProducer* AddProducer(int outType, const char* pszName, CString* pLog)
+    {
+        auto* p = new CProducer(m_pModule, outType, pszName, pLog);
+        m_pModule->GetModuleContents().AddInst(p);
         return p;
     }
 
@@ -269,6 +307,95 @@ TEST_F(ModuleBoundaryTest, InitDataLeavesTheProcessInTheInnerOutput)
     EXPECT_FALSE(m_pModule->HasInputMonoProcess(pProcess));
     m_pModule->R2L_InitData(NewId(), nullptr, 3);
     EXPECT_EQ(pOut->GetMonoSoundProcess(), pProcess);
+}
+
+// Two producers inside feed one module output: the inner input merges them in its own slot, and a
+// repeated pass with the same id leaves everything as it is.
+TEST_F(ModuleBoundaryTest, StreamPassesMergeAtTheInnerInputOncePerId)
+{
+    CString log;
+    CInstAllOut* pStreamOut = AddIo<CInstAllOut>(m_pModule, kAllOutTypeId, 0, 0);
+    CInstAllOut* pBusOut = AddIo<CInstAllOut>(m_pModule, kAllOutTypeId, 0, 4);
+    for (const char* pszName : {"a", "b"}) {
+        Connect(m_pModule, AddProducer(kConnectorMono, pszName, &log)->GetOutput(0), pStreamOut->GetInput(0));
+        Connect(m_pModule, AddProducer(kConnectorBus, pszName, &log)->GetOutput(0), pBusOut->GetInput(0));
+    }
+    CConnectorIn* pStreamIn = pStreamOut->GetInput(0);
+    CConnectorIn* pBusIn = pBusOut->GetInput(0);
+    // The inner input of a stream output takes the generic stream type.
+    ASSERT_EQ(pStreamIn->GetType(), kConnectorStream);
+
+    // Each pass answers what it did: the producers' log, the bytes taken, the code written.
+    struct SCase {
+        const char* name;
+        std::function<CString(DWORD)> run;
+        CString first;
+    };
+    const auto allocate = [&](DWORD id, int output, bool bus) {
+        log.Empty();
+        int offset = 100;
+        if (bus)
+            m_pModule->R2L_BusAllocateOffsets(id, offset, output);
+        else
+            m_pModule->R2L_AllocateOffsets(id, offset, output);
+        CString text;
+        if (offset != 100)
+            text.Format("+%d ", offset - 100);
+        return log + text;
+    };
+    const SCase cases[] = {
+        {"allocate", [&](DWORD id) { return allocate(id, 0, false); }, "alloc a alloc b +96 "},
+        {"compile",
+         [&](DWORD id) {
+             CCodeSink sink;
+             m_pModule->R2L_Compile(id, 0, sink, 0);
+             return sink.GetText();
+         },
+         "code a\ncode b\nload 6 39 164 132\nmerge 6 39 180 132\nstore 39 100\n"},
+        {"init sound",
+         [&](DWORD id) {
+             log.Empty();
+             m_pModule->R2L_InitSound(id, nullptr, 0);
+             return log;
+         },
+         "sound a sound b "},
+        {"bus allocate", [&](DWORD id) { return allocate(id, 1, true); }, "busalloc a busalloc b +64 "},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD id = NewId();
+        EXPECT_EQ(c.run(id), c.first);
+        EXPECT_TRUE(c.run(id).IsEmpty());
+    }
+    ASSERT_NE(pStreamIn->GetMergeRecord(), nullptr);
+    EXPECT_EQ(pStreamIn->GetMergeRecord()->slotOffset, 100);
+    ASSERT_NE(pBusIn->GetBusMap(), nullptr);
+    EXPECT_EQ(pBusIn->GetBusMap()->slotOffset, 100);
+    EXPECT_EQ(m_pModule->R2L_BusGetOffset("ch", NewId(), 1), 132);
+}
+
+TEST_F(ModuleBoundaryTest, BusArraysMergeElementByElementAcrossTheBoundary)
+{
+    CString log;
+    CInstAllOut* pOut = AddIo<CInstAllOut>(m_pModule, kAllOutTypeId);
+    CProducer* pA = AddProducer(kConnectorBus, "a", &log);
+    CProducer* pB = AddProducer(kConnectorBus, "b", &log);
+    pA->m_floats = {1.0f, 2.0f, 3.0f};
+    pB->m_floats = {10.0f, 20.0f};
+    pA->m_ints = {1};
+    pB->m_ints = {5, 6};
+    Connect(m_pModule, pA->GetOutput(0), pOut->GetInput(0));
+
+    // One link hands out the producer's own array.
+    EXPECT_EQ(m_pModule->R2L_BusGetFloatArray("ch", NewId(), 0), &pA->m_floats);
+    Connect(m_pModule, pB->GetOutput(0), pOut->GetInput(0));
+    const std::vector<float>* pFloats = m_pModule->R2L_BusGetFloatArray("ch", NewId(), 0);
+    ASSERT_NE(pFloats, nullptr);
+    EXPECT_EQ(*pFloats, (std::vector<float>{11.0f, 22.0f, 3.0f}));
+    const std::vector<int>* pInts = m_pModule->R2L_BusGetIntArray("ch", NewId(), 0);
+    ASSERT_NE(pInts, nullptr);
+    EXPECT_EQ(*pInts, (std::vector<int>{6, 6}));
+    EXPECT_EQ(m_pModule->R2L_BusGetFloatArray("ch", NewId(), 1), nullptr);
 }
 
 // ---- boundary typing -----------------------------------------------------------------------------------------
