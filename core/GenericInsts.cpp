@@ -38,47 +38,6 @@ WORD MapId(WORD askedId, const SIdMap* pMap, size_t count)
 
 } // namespace
 
-// ---- wireless bases --------------------------------------------------------------------------------
-
-CInstWirelessOut::CInstWirelessOut(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(typeId, pParent, pPosition)
-{
-    if (m_pSynth)
-        m_pSynth->AddWirelessOut(this);
-}
-
-CInstWirelessOut::~CInstWirelessOut()
-{
-    if (m_pSynth && !IsEngineClosing())
-        m_pSynth->RemoveWirelessOut(this);
-}
-
-void CInstWirelessOut::Detach(CInst* pArg)
-{
-    CInst::Detach(pArg);
-    if (m_pSynth)
-        m_pSynth->RemoveWirelessOut(this);
-}
-
-void CInstWirelessOut::Attach(CInst* pArg)
-{
-    CInst::Attach(pArg);
-    if (m_pSynth)
-        m_pSynth->AddWirelessOut(this);
-}
-
-void CInstWirelessOutDynamic::LoadData(CArchive& ar, short version)
-{
-    ar >> m_name;
-    CInstWirelessOut::LoadData(ar, version);
-}
-
-void CInstWirelessOutDynamic::SaveData(CArchive& ar)
-{
-    ar << m_name;
-    CInstWirelessOut::SaveData(ar);
-}
-
 // ---- hardware bases ---------------------------------------------------------------------------------
 
 CInstIOComponentBase::CInstIOComponentBase(WORD typeId, CInstCustom* pParent, const float* pPosition)

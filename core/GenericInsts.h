@@ -8,62 +8,10 @@
 #include <vector>
 
 #include "core/InstCustomFwd.h"
+#include "core/Wireless.h"
 #include "engine/TickerComponents.h"
 
 // ---- stand-in bases ------------------------------------------------------------------------------
-
-// A wireless sender: one input (0), found by receivers through its connector type and name.
-class CInstWirelessOut : public CInst {
-public:
-    // With an engine the sender is listed in the engine's wireless-sender registry.
-    CInstWirelessOut(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    ~CInstWirelessOut() override;
-
-    void Detach(CInst* pArg) override;
-    void Attach(CInst* pArg) override;
-
-    // The module below which matching receivers are sought; null when there is none.
-    virtual CInstCustom* GetWirelessScope() = 0;
-    virtual CString GetWirelessName() = 0;
-    virtual void SetWirelessName(const CString& name) = 0;
-};
-
-// A sender named by its label.
-class CInstWirelessOutStatic : public CInstWirelessOut {
-public:
-    using CInstWirelessOut::CInstWirelessOut;
-    CString GetWirelessName() override { return GetLabel(); }
-    void SetWirelessName(const CString& name) override { SetLabel(name); }
-};
-
-// A sender named by a text of its own; its data is the name, then the sender's data.
-class CInstWirelessOutDynamic : public CInstWirelessOut {
-public:
-    using CInstWirelessOut::CInstWirelessOut;
-    CString GetWirelessName() override { return m_name; }
-    void SetWirelessName(const CString& name) override { m_name = name; }
-    void LoadData(CArchive& ar, short version) override;
-    void SaveData(CArchive& ar) override;
-
-protected:
-    CString m_name;
-};
-
-// A wireless receiver: one output (0).
-class CInstWirelessIn : public CInst {
-public:
-    using CInst::CInst;
-    virtual CString GetWirelessName() = 0;
-    virtual void SetWirelessName(const CString& name) = 0;
-};
-
-// Flag sums of GetWirelessFlags.
-constexpr int kWirelessFlagsStaticIntOut = 86;
-constexpr int kWirelessFlagsStaticExtOut = 90;
-constexpr int kWirelessFlagsDynamicIntOut = 150;
-constexpr int kWirelessFlagsDynamicExtOut = 154;
-constexpr int kWirelessFlagsStaticIn = 81;
-constexpr int kWirelessFlagsDynamicIn = 145;
 
 // The base of view components.
 class CInstViewBase : public CInst {

@@ -9,6 +9,7 @@
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleIO.h"
+#include "core/Wireless.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/win32/Resources.h"
@@ -103,7 +104,10 @@ void InstallModuleSeams()
         };
     }
     InstallLinkAccess();
+    InstallWirelessSeams();
 }
+
+int CInstCustom::GetWirelessFlags() { return GetModuleWirelessFlags(this); }
 
 // ---- construction and destruction -----------------------------------------------------------------
 

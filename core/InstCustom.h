@@ -158,6 +158,8 @@ public:
     void Start() override;
     bool IsResizable() override { return true; }
     bool IsModule() override { return true; }
+    // 38 while the module holds an external wireless sender, else 0.
+    int GetWirelessFlags() override;
     bool IsModule2() override { return true; }
     bool HasError() override { return m_errorInside != 0; }
     bool CanRenameInput(int inputIndex) override;

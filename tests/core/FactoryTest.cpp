@@ -292,8 +292,12 @@ TEST(FactoryTest, RecordsOfOldIdsReadAsTheCurrentType)
         EXPECT_EQ(pRead->GetX(), 5);
         EXPECT_EQ(pRead->GetY(), 6);
         EXPECT_EQ(RecordId(SaveRecord(*pRead)), c.savedId);
-        // The record was read to its end.
-        EXPECT_THROW({ BYTE b; reader.Archive() >> b; }, CArchiveException);
+        // The record was read to its end. (The old wireless ids read no data, while the current
+        // sender and receiver records saved here carry theirs.)
+        const bool readsNoData = c.storedId == 187 || c.storedId == 188 || c.storedId == 202;
+        if (!readsNoData) {
+            EXPECT_THROW({ BYTE b; reader.Archive() >> b; }, CArchiveException);
+        }
     }
 }
 
