@@ -253,3 +253,10 @@ bool IsGenericInstClass(const char* pszClass)
     }
     return false;
 }
+
+Gdiplus::RectF CInstWirelessInStatic::GetLabelRect(const Gdiplus::PointF& position)
+{
+    CInstSymbol* pSymbol = GetSymbol();
+    const float width = pSymbol ? pSymbol->GetFaceRect().Width - 1.0f : 0.0f;
+    return Gdiplus::RectF(position.X - 1.0f, position.Y - 1.5f, width, 2.0f);
+}

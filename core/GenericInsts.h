@@ -124,6 +124,8 @@ public:
     void LoadData(CArchive& ar, short version) override;
     int GetWirelessFlags() override { return kWirelessFlagsStaticIn; }
     CString GetWirelessName() override { return GetLabel(); }
+    // Placed as a module input's label: left of the pin, above the body.
+    Gdiplus::RectF GetLabelRect(const Gdiplus::PointF& position) override;
     void SetWirelessName(const CString& name) override { SetLabel(name); }
 
 private:
