@@ -1,5 +1,6 @@
 #include "core/SymbolTable.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "core/ConnectorTypes.h"
@@ -10,7 +11,10 @@
 
 namespace {
 
-std::once_flag g_tableBuilt;
+// Built on first use; a clear at shut-down re-arms the build, so a plug-in loaded again in the same
+// process finds its descriptors, as the connector-type table does.
+std::atomic<bool> g_tableBuilt{false};
+std::recursive_mutex g_buildMutex;
 
 // Function-local, so that a lookup from another file's static initialiser finds the table constructed.
 CInstSymbolTable& TheTable()
@@ -43,7 +47,20 @@ void CInstSymbolTable::Clear()
 
 CInstSymbolTable& GetInstSymbolTable()
 {
-    std::call_once(g_tableBuilt, [] { BuildSymbolTable(TheTable()); });
+    if (!g_tableBuilt.load(std::memory_order_acquire)) {
+        std::lock_guard<std::recursive_mutex> lock(g_buildMutex);
+        // A builder that looks a descriptor up on this thread sees the table being filled; other threads
+        // wait on the lock until it is complete.
+        static thread_local bool t_building = false;
+        if (!g_tableBuilt.load(std::memory_order_relaxed) && !t_building) {
+            struct Building {
+                Building() { t_building = true; }
+                ~Building() { t_building = false; }
+            } building;
+            BuildSymbolTable(TheTable());
+            g_tableBuilt.store(true, std::memory_order_release);
+        }
+    }
     return TheTable();
 }
 
@@ -56,9 +73,9 @@ CInstSymbol* GetInstSymbol(int typeId)
 
 void ClearInstSymbolTable()
 {
-    // Mark the table built first, so that a later lookup finds it empty instead of building it again.
-    std::call_once(g_tableBuilt, [] {});
+    std::lock_guard<std::recursive_mutex> lock(g_buildMutex);
     TheTable().Clear();
+    g_tableBuilt.store(false, std::memory_order_release);
 }
 
 CInstSymbol* CreateInstSymbol(CInstSymbolTable& table, int typeId)

@@ -484,3 +484,13 @@ TEST_F(CatalogueTest, BuildRefusesBadTextsBeforeMakingAnything)
 }
 
 } // namespace
+
+// A plug-in unloaded and loaded again in one process clears the table at shut-down and needs it back.
+TEST(CatalogueTableTest, ClearedTableIsBuiltAgainOnTheNextLookup)
+{
+    ASSERT_NE(GetInstSymbol(12), nullptr);
+    ClearInstSymbolTable();
+    CInstSymbol* pAgain = GetInstSymbol(12);
+    ASSERT_NE(pAgain, nullptr);
+    EXPECT_EQ(12, pAgain->GetTypeId());
+}
