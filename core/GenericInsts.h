@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/InstCustomFwd.h"
+#include "core/SmallCoreInsts.h"
 #include "core/Wireless.h"
 #include "engine/TickerComponents.h"
 

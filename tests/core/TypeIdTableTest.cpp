@@ -96,6 +96,8 @@ TEST(TypeIdTableTest, GenericListNamesTheClassesStillToFill)
         {"CInstGaussianBlur", false},     {"CInstWirelessOutStaticInt", false},
         {"CInstTicker10", false},         {"CInstCustom", false},
         {"CInstAllIn", false},            {"CInstMidiVstInput", false},
+        {"CInstMHelp", false},            {"CInstFontEmbed", false},
+        {"CInstGoalProgress", false},
         {"CInstNoSuchComponent", false},  {nullptr, false},
     };
     for (const SCase& c : cases)

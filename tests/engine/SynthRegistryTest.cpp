@@ -267,6 +267,7 @@ protected:
         SetRunMode(kRunModeEditor);
         SComponentSeam& seam = GetComponentSeam();
         seam.pfnFontEmbedFiles = [](CInstFontEmbed* p, const CString&) { Told(p); return std::vector<CString>(); };
+        seam.pfnSetFontsLoaded = nullptr;   // the stand-ins are not real font-embed components
         seam.pfnRebuildVoices = nullptr;
         seam.pfnReLinkVoices = [](CInstVoicesToPoly* p, DWORD) { Told(p); };
         seam.pfnGoalReset = [](CInstAllTeachingGoal* p) { Told(p); };
