@@ -5,7 +5,7 @@
 #include "core/Inst.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
-#include "plugin/FontSpec.h"
+#include "plugin/FontDescription.h"
 #include "platform/win32/MessageSink.h"
 
 namespace {

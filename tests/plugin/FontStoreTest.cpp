@@ -11,7 +11,7 @@
 #include "platform/mfc/File.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/FileSystem.h"
-#include "plugin/FontSpec.h"
+#include "plugin/FontDescription.h"
 #include "plugin/FontStore.h"
 
 namespace {

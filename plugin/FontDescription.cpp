@@ -1,4 +1,4 @@
-#include "plugin/FontSpec.h"
+#include "plugin/FontDescription.h"
 
 #include <new>
 
