@@ -571,68 +571,11 @@ int CConnectorIn::GetLinkedType() const
     if (m_pOwner)           \
         m_pOwner->call;
 
-void CConnectorIn::L2R_BusTriggerId(DWORD id, const CString& channel)
-{
-    QN_TO_OWNER(L2R_BusTriggerId(id, channel, m_index))
-}
-void CConnectorIn::L2R_MidiEvent(DWORD id, const CMidiMessage& message)
-{
-    QN_TO_OWNER(L2R_MidiEvent(id, message, m_index))
-}
-void CConnectorIn::L2R_MidiAllNotesOff(DWORD id) { QN_TO_OWNER(L2R_MidiAllNotesOff(id, m_index)) }
-void CConnectorIn::L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items)
-{
-    QN_TO_OWNER(L2R_GetGuiItems(id, items, m_index))
-}
-void CConnectorIn::L2R_GetPresetInsts(std::vector<CInst*>& insts) { QN_TO_OWNER(L2R_GetPresetInsts(insts, m_index)) }
 void CConnectorIn::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent) { QN_TO_OWNER(L2R_MouseEvent(id, pEvent, m_index)) }
-void CConnectorIn::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-                            const Gdiplus::RectF* pClip, int flags)
-{
-    QN_TO_OWNER(L2R_Draw(id, pGraphics, origin, scale, pClip, flags, m_index))
-}
-void CConnectorIn::L2R_SetVstParameter(int parameter, float value)
-{
-    QN_TO_OWNER(L2R_SetVstParameter(parameter, value, m_index))
-}
-void CConnectorIn::L2R_SetNProgs(int count) { QN_TO_OWNER(L2R_SetNProgs(count, m_index)) }
-void CConnectorIn::L2R_SetCurrentProg(int program, bool fire)
-{
-    QN_TO_OWNER(L2R_SetCurrentProg(program, fire, m_index))
-}
-void CConnectorIn::L2R_ClearCurrentProg(int program) { QN_TO_OWNER(L2R_ClearCurrentProg(program, m_index)) }
-void CConnectorIn::L2R_SaveCurrentProg(int program) { QN_TO_OWNER(L2R_SaveCurrentProg(program, m_index)) }
-void CConnectorIn::L2R_SetLock(bool locked) { QN_TO_OWNER(L2R_SetLock(locked, m_index)) }
-void CConnectorIn::L2R_ReLink(DWORD id) { QN_TO_OWNER(L2R_ReLink(id, m_index)) }
-void CConnectorIn::L2R_OffsetChange(DWORD id, CInst* pOrigin) { QN_TO_OWNER(L2R_OffsetChange(id, pOrigin, m_index)) }
-void CConnectorIn::L2R_ReLinkType(DWORD id) { QN_TO_OWNER(L2R_ReLinkType(id, m_index)) }
-void CConnectorIn::L2R_BusReLink(const CString& channel, DWORD id) { QN_TO_OWNER(L2R_BusReLink(channel, id, m_index)) }
-void CConnectorIn::L2R_BusOffsetChange(DWORD id, CInst* pOrigin, const CString& channel)
-{
-    QN_TO_OWNER(L2R_BusOffsetChange(id, pOrigin, channel, m_index))
-}
-void CConnectorIn::L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs)
-{
-    QN_TO_OWNER(L2R_GetWirelessOuts(id, outs, m_index))
-}
-void CConnectorIn::L2R_ViewAreaChanged(DWORD id) { QN_TO_OWNER(L2R_ViewAreaChanged(id, m_index)) }
-void CConnectorIn::L2R_Spare(DWORD id) { QN_TO_OWNER(L2R_Spare(id, m_index)) }
-void CConnectorIn::L2R_VoiceNew(DWORD id, int voiceId, int note, int velocity, float layer, CVoiceContext* pContext)
-{
-    QN_TO_OWNER(L2R_VoiceNew(id, voiceId, note, velocity, layer, pContext, m_index))
-}
-void CConnectorIn::L2R_VoiceAttack(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_OWNER(L2R_VoiceAttack(id, voiceId, note, velocity, layer, m_index))
-}
-void CConnectorIn::L2R_VoiceUpdate(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_OWNER(L2R_VoiceUpdate(id, voiceId, note, velocity, layer, m_index))
-}
-void CConnectorIn::L2R_VoiceRelease(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_OWNER(L2R_VoiceRelease(id, voiceId, note, velocity, layer, m_index))
-}
+#define QN_DEFINE_IN_PASS(name, params, args) \
+    void CConnectorIn::name params { QN_TO_OWNER(name(QN_CONNECTOR_ARGS args, m_index)) }
+QN_CONNECTOR_L2R_PASSES(QN_DEFINE_IN_PASS)
+#undef QN_DEFINE_IN_PASS
 void CConnectorIn::L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
 {
     QN_TO_OWNER(L2R_BusGetPolyStreamEndPoints(id, endPoints, m_index))
@@ -680,29 +623,13 @@ void CConnectorIn::L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoi
 
 void CConnectorIn::R2L_CaptureMouse(DWORD id) { QN_TO_LINKS(R2L_CaptureMouse(id)) }
 void CConnectorIn::R2L_ReleaseMouse(DWORD id) { QN_TO_LINKS(R2L_ReleaseMouse(id)) }
-void CConnectorIn::R2L_Redraw(DWORD id) { QN_TO_LINKS(R2L_Redraw(id)) }
-void CConnectorIn::R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area) { QN_TO_LINKS(R2L_RedrawArea(id, area)) }
-void CConnectorIn::R2L_PresetFloatAutomation(DWORD id, float value)
-{
-    QN_TO_LINKS(R2L_PresetFloatAutomation(id, value))
-}
-void CConnectorIn::R2L_PresetFloatAutomationRecording(DWORD id, bool recording)
-{
-    QN_TO_LINKS(R2L_PresetFloatAutomationRecording(id, recording))
-}
-void CConnectorIn::R2L_SetInOutType(DWORD id, int connectorType) { QN_TO_LINKS(R2L_SetInOutType(id, connectorType)) }
-void CConnectorIn::R2L_BusSetInOutType(const CString& channel, DWORD id, int connectorType)
-{
-    QN_TO_LINKS(R2L_BusSetInOutType(channel, id, connectorType))
-}
-void CConnectorIn::R2L_BusGetNames(DWORD id, std::vector<CString>& names) { QN_TO_LINKS(R2L_BusGetNames(id, names)) }
+#define QN_DEFINE_IN_REQUEST(name, params, args) \
+    void CConnectorIn::name params { QN_TO_LINKS(name args) }
+QN_CONNECTOR_R2L_PASSES(QN_DEFINE_IN_REQUEST)
+#undef QN_DEFINE_IN_REQUEST
 void CConnectorIn::R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
 {
     QN_TO_LINKS(R2L_GetPolyStreamEndPoints(id, endPoints))
-}
-void CConnectorIn::R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
-{
-    QN_TO_LINKS(R2L_BusGetPolyStreamEndPoints(id, endPoints))
 }
 
 // ---- CConnectorOut ---------------------------------------------------------------------------------
@@ -1134,58 +1061,10 @@ void CConnectorOut::R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& en
 
 // ---- notices leaving an output ---------------------------------------------------------------------
 
-void CConnectorOut::L2R_BusTriggerId(DWORD id, const CString& channel) { QN_TO_LINKS(L2R_BusTriggerId(id, channel)) }
-void CConnectorOut::L2R_MidiEvent(DWORD id, const CMidiMessage& message) { QN_TO_LINKS(L2R_MidiEvent(id, message)) }
-void CConnectorOut::L2R_MidiAllNotesOff(DWORD id) { QN_TO_LINKS(L2R_MidiAllNotesOff(id)) }
-void CConnectorOut::L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items)
-{
-    QN_TO_LINKS(L2R_GetGuiItems(id, items))
-}
-void CConnectorOut::L2R_GetPresetInsts(std::vector<CInst*>& insts) { QN_TO_LINKS(L2R_GetPresetInsts(insts)) }
-void CConnectorOut::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-                             const Gdiplus::RectF* pClip, int flags)
-{
-    QN_TO_LINKS(L2R_Draw(id, pGraphics, origin, scale, pClip, flags))
-}
-void CConnectorOut::L2R_SetVstParameter(int parameter, float value)
-{
-    QN_TO_LINKS(L2R_SetVstParameter(parameter, value))
-}
-void CConnectorOut::L2R_SetNProgs(int count) { QN_TO_LINKS(L2R_SetNProgs(count)) }
-void CConnectorOut::L2R_SetCurrentProg(int program, bool fire) { QN_TO_LINKS(L2R_SetCurrentProg(program, fire)) }
-void CConnectorOut::L2R_ClearCurrentProg(int program) { QN_TO_LINKS(L2R_ClearCurrentProg(program)) }
-void CConnectorOut::L2R_SaveCurrentProg(int program) { QN_TO_LINKS(L2R_SaveCurrentProg(program)) }
-void CConnectorOut::L2R_SetLock(bool locked) { QN_TO_LINKS(L2R_SetLock(locked)) }
-void CConnectorOut::L2R_ReLink(DWORD id) { QN_TO_LINKS(L2R_ReLink(id)) }
-void CConnectorOut::L2R_OffsetChange(DWORD id, CInst* pOrigin) { QN_TO_LINKS(L2R_OffsetChange(id, pOrigin)) }
-void CConnectorOut::L2R_ReLinkType(DWORD id) { QN_TO_LINKS(L2R_ReLinkType(id)) }
-void CConnectorOut::L2R_BusReLink(const CString& channel, DWORD id) { QN_TO_LINKS(L2R_BusReLink(channel, id)) }
-void CConnectorOut::L2R_BusOffsetChange(DWORD id, CInst* pOrigin, const CString& channel)
-{
-    QN_TO_LINKS(L2R_BusOffsetChange(id, pOrigin, channel))
-}
-void CConnectorOut::L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs)
-{
-    QN_TO_LINKS(L2R_GetWirelessOuts(id, outs))
-}
-void CConnectorOut::L2R_ViewAreaChanged(DWORD id) { QN_TO_LINKS(L2R_ViewAreaChanged(id)) }
-void CConnectorOut::L2R_Spare(DWORD id) { QN_TO_LINKS(L2R_Spare(id)) }
-void CConnectorOut::L2R_VoiceNew(DWORD id, int voiceId, int note, int velocity, float layer, CVoiceContext* pContext)
-{
-    QN_TO_LINKS(L2R_VoiceNew(id, voiceId, note, velocity, layer, pContext))
-}
-void CConnectorOut::L2R_VoiceAttack(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_LINKS(L2R_VoiceAttack(id, voiceId, note, velocity, layer))
-}
-void CConnectorOut::L2R_VoiceUpdate(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_LINKS(L2R_VoiceUpdate(id, voiceId, note, velocity, layer))
-}
-void CConnectorOut::L2R_VoiceRelease(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_LINKS(L2R_VoiceRelease(id, voiceId, note, velocity, layer))
-}
+#define QN_DEFINE_OUT_PASS(name, params, args) \
+    void CConnectorOut::name params { QN_TO_LINKS(name args) }
+QN_CONNECTOR_L2R_PASSES(QN_DEFINE_OUT_PASS)
+#undef QN_DEFINE_OUT_PASS
 
 void CConnectorOut::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent)
 {

@@ -503,52 +503,10 @@ int CLink::GetOffset(DWORD id) { return m_pFrom ? m_pFrom->GetOffset(id) : 0; }
     if (m_pTo)            \
         m_pTo->call;
 
-void CLink::L2R_BusTriggerId(DWORD id, const CString& channel) { QN_TO_INPUT(L2R_BusTriggerId(id, channel)) }
-void CLink::L2R_MidiEvent(DWORD id, const CMidiMessage& message) { QN_TO_INPUT(L2R_MidiEvent(id, message)) }
-void CLink::L2R_MidiAllNotesOff(DWORD id) { QN_TO_INPUT(L2R_MidiAllNotesOff(id)) }
-void CLink::L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items) { QN_TO_INPUT(L2R_GetGuiItems(id, items)) }
-void CLink::L2R_GetPresetInsts(std::vector<CInst*>& insts) { QN_TO_INPUT(L2R_GetPresetInsts(insts)) }
-void CLink::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-                     const Gdiplus::RectF* pClip, int flags)
-{
-    QN_TO_INPUT(L2R_Draw(id, pGraphics, origin, scale, pClip, flags))
-}
-void CLink::L2R_SetVstParameter(int parameter, float value) { QN_TO_INPUT(L2R_SetVstParameter(parameter, value)) }
-void CLink::L2R_SetNProgs(int count) { QN_TO_INPUT(L2R_SetNProgs(count)) }
-void CLink::L2R_SetCurrentProg(int program, bool fire) { QN_TO_INPUT(L2R_SetCurrentProg(program, fire)) }
-void CLink::L2R_ClearCurrentProg(int program) { QN_TO_INPUT(L2R_ClearCurrentProg(program)) }
-void CLink::L2R_SaveCurrentProg(int program) { QN_TO_INPUT(L2R_SaveCurrentProg(program)) }
-void CLink::L2R_SetLock(bool locked) { QN_TO_INPUT(L2R_SetLock(locked)) }
-void CLink::L2R_ReLink(DWORD id) { QN_TO_INPUT(L2R_ReLink(id)) }
-void CLink::L2R_OffsetChange(DWORD id, CInst* pOrigin) { QN_TO_INPUT(L2R_OffsetChange(id, pOrigin)) }
-void CLink::L2R_ReLinkType(DWORD id) { QN_TO_INPUT(L2R_ReLinkType(id)) }
-void CLink::L2R_BusReLink(const CString& channel, DWORD id) { QN_TO_INPUT(L2R_BusReLink(channel, id)) }
-void CLink::L2R_BusOffsetChange(DWORD id, CInst* pOrigin, const CString& channel)
-{
-    QN_TO_INPUT(L2R_BusOffsetChange(id, pOrigin, channel))
-}
-void CLink::L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs)
-{
-    QN_TO_INPUT(L2R_GetWirelessOuts(id, outs))
-}
-void CLink::L2R_ViewAreaChanged(DWORD id) { QN_TO_INPUT(L2R_ViewAreaChanged(id)) }
-void CLink::L2R_Spare(DWORD id) { QN_TO_INPUT(L2R_Spare(id)) }
-void CLink::L2R_VoiceNew(DWORD id, int voiceId, int note, int velocity, float layer, CVoiceContext* pContext)
-{
-    QN_TO_INPUT(L2R_VoiceNew(id, voiceId, note, velocity, layer, pContext))
-}
-void CLink::L2R_VoiceAttack(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_INPUT(L2R_VoiceAttack(id, voiceId, note, velocity, layer))
-}
-void CLink::L2R_VoiceUpdate(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_INPUT(L2R_VoiceUpdate(id, voiceId, note, velocity, layer))
-}
-void CLink::L2R_VoiceRelease(DWORD id, int voiceId, int note, int velocity, float layer)
-{
-    QN_TO_INPUT(L2R_VoiceRelease(id, voiceId, note, velocity, layer))
-}
+#define QN_DEFINE_LINK_PASS(name, params, args) \
+    void CLink::name params { QN_TO_INPUT(name args) }
+QN_CONNECTOR_L2R_PASSES(QN_DEFINE_LINK_PASS)
+#undef QN_DEFINE_LINK_PASS
 void CLink::L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
 {
     QN_TO_INPUT(L2R_BusGetPolyStreamEndPoints(id, endPoints))
@@ -597,23 +555,10 @@ void CLink::L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
     if (m_pFrom)           \
         m_pFrom->call;
 
-void CLink::R2L_Redraw(DWORD id) { QN_TO_OUTPUT(R2L_Redraw(id)) }
-void CLink::R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area) { QN_TO_OUTPUT(R2L_RedrawArea(id, area)) }
-void CLink::R2L_PresetFloatAutomation(DWORD id, float value) { QN_TO_OUTPUT(R2L_PresetFloatAutomation(id, value)) }
-void CLink::R2L_PresetFloatAutomationRecording(DWORD id, bool recording)
-{
-    QN_TO_OUTPUT(R2L_PresetFloatAutomationRecording(id, recording))
-}
-void CLink::R2L_SetInOutType(DWORD id, int connectorType) { QN_TO_OUTPUT(R2L_SetInOutType(id, connectorType)) }
-void CLink::R2L_BusSetInOutType(const CString& channel, DWORD id, int connectorType)
-{
-    QN_TO_OUTPUT(R2L_BusSetInOutType(channel, id, connectorType))
-}
-void CLink::R2L_BusGetNames(DWORD id, std::vector<CString>& names) { QN_TO_OUTPUT(R2L_BusGetNames(id, names)) }
-void CLink::R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
-{
-    QN_TO_OUTPUT(R2L_BusGetPolyStreamEndPoints(id, endPoints))
-}
+#define QN_DEFINE_LINK_REQUEST(name, params, args) \
+    void CLink::name params { QN_TO_OUTPUT(name args) }
+QN_CONNECTOR_R2L_PASSES(QN_DEFINE_LINK_REQUEST)
+#undef QN_DEFINE_LINK_REQUEST
 
 #undef QN_TO_OUTPUT
 

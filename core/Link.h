@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ConnectorForwarders_p.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
@@ -161,35 +162,11 @@ public:
     int GetOffset(DWORD id);
 
     // L2R_ notices go to the input end.
-    void L2R_BusTriggerId(DWORD id, const CString& channel);
-    void L2R_MidiEvent(DWORD id, const CMidiMessage& message);
-    void L2R_MidiAllNotesOff(DWORD id);
-    void L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items);
-    void L2R_GetPresetInsts(std::vector<CInst*>& insts);
+    QN_CONNECTOR_L2R_PASSES(QN_DECLARE_CONNECTOR_PASS)
     // Releases and captured moves pass only while this link holds the capture; a press ends the capture.
     void L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent);
-    void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-                  const Gdiplus::RectF* pClip, int flags);
     int L2R_GetInputType(DWORD id);
-    void L2R_SetVstParameter(int parameter, float value);
-    void L2R_SetNProgs(int count);
-    void L2R_SetCurrentProg(int program, bool fire);
-    void L2R_ClearCurrentProg(int program);
-    void L2R_SaveCurrentProg(int program);
-    void L2R_SetLock(bool locked);
     CRule* L2R_GetRule(DWORD id);
-    void L2R_ReLink(DWORD id);
-    void L2R_OffsetChange(DWORD id, CInst* pOrigin);
-    void L2R_ReLinkType(DWORD id);
-    void L2R_BusReLink(const CString& channel, DWORD id);
-    void L2R_BusOffsetChange(DWORD id, CInst* pOrigin, const CString& channel);
-    void L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs);
-    void L2R_ViewAreaChanged(DWORD id);
-    void L2R_Spare(DWORD id);
-    void L2R_VoiceNew(DWORD id, int voiceId, int note, int velocity, float layer, CVoiceContext* pContext);
-    void L2R_VoiceAttack(DWORD id, int voiceId, int note, int velocity, float layer);
-    void L2R_VoiceUpdate(DWORD id, int voiceId, int note, int velocity, float layer);
-    void L2R_VoiceRelease(DWORD id, int voiceId, int note, int velocity, float layer);
     int L2R_BusGetInputType(const CString& channel, DWORD id);
     bool L2R_StreamIsActive(DWORD id);
     CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
@@ -199,17 +176,10 @@ public:
     void T_Event(CTimedEventBase* pEvent);
 
     // R2L_ requests go to the output end.
+    QN_CONNECTOR_R2L_PASSES(QN_DECLARE_CONNECTOR_PASS)
     void R2L_CaptureMouse(DWORD id);
     void R2L_ReleaseMouse(DWORD id);
-    void R2L_Redraw(DWORD id);
-    void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area);
-    void R2L_PresetFloatAutomation(DWORD id, float value);
-    void R2L_PresetFloatAutomationRecording(DWORD id, bool recording);
-    void R2L_SetInOutType(DWORD id, int connectorType);
-    void R2L_BusSetInOutType(const CString& channel, DWORD id, int connectorType);
-    void R2L_BusGetNames(DWORD id, std::vector<CString>& names);
     void R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
-    void R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
     CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale);
 
     // ---- drawing (main thread) --------------------------------------------------------------------
