@@ -338,6 +338,8 @@ private:
     // The first link's output end, or null.
     CConnectorOut* FirstSource() const;
     SInputMerge& Merge();
+    // The init passes: straight to the one source when transparent, else once per id to every source.
+    template <class Pass> void PassInitToSources(DWORD id, Pass pass);
     SInputBusMap& BusMap();
 
     std::unique_ptr<SInputBusMap> m_pBusMap;

@@ -148,13 +148,14 @@ void CConnectorIn::R2L_Compile(DWORD id, int pass, CCodeSink& sink)
     sink.Append(GetStoreConversionStub(type, slot));
 }
 
-void CConnectorIn::R2L_InitData(DWORD id, CMonoSoundProcess* pProcess)
+template <class Pass>
+void CConnectorIn::PassInitToSources(DWORD id, Pass pass)
 {
     if (!m_pTypeSymbol || !IsStreamForwardingType(GetType()) || m_links.empty())
         return;
     if (IsTransparent()) {
         if (CConnectorOut* pSource = FirstSource())
-            pSource->R2L_InitData(id, pProcess);
+            pass(pSource);
         return;
     }
     SInputMerge& merge = Merge();
@@ -163,25 +164,17 @@ void CConnectorIn::R2L_InitData(DWORD id, CMonoSoundProcess* pProcess)
     merge.lastInitId = static_cast<int>(id);
     for (size_t i = 0; i < m_links.size(); ++i)
         if (CConnectorOut* pSource = m_links[i]->GetFrom())
-            pSource->R2L_InitData(id, pProcess);
+            pass(pSource);
+}
+
+void CConnectorIn::R2L_InitData(DWORD id, CMonoSoundProcess* pProcess)
+{
+    PassInitToSources(id, [&](CConnectorOut* pSource) { pSource->R2L_InitData(id, pProcess); });
 }
 
 void CConnectorIn::R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet)
 {
-    if (!m_pTypeSymbol || !IsStreamForwardingType(GetType()) || m_links.empty())
-        return;
-    if (IsTransparent()) {
-        if (CConnectorOut* pSource = FirstSource())
-            pSource->R2L_InitSound(id, pCodeSet);
-        return;
-    }
-    SInputMerge& merge = Merge();
-    if (static_cast<int>(id) == merge.lastInitId)
-        return;
-    merge.lastInitId = static_cast<int>(id);
-    for (size_t i = 0; i < m_links.size(); ++i)
-        if (CConnectorOut* pSource = m_links[i]->GetFrom())
-            pSource->R2L_InitSound(id, pCodeSet);
+    PassInitToSources(id, [&](CConnectorOut* pSource) { pSource->R2L_InitSound(id, pCodeSet); });
 }
 
 // ---- bus inputs ------------------------------------------------------------------------------------
