@@ -2,6 +2,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -486,6 +487,27 @@ TEST_F(AppSettingsTest, SaveThenLoadRoundTripsEveryField)
     ExpectRecordsLoaded(loaded);
 }
 
+// What the editor saves in one process, the editor of the next process reads at its first use.
+TEST_F(AppSettingsTest, NextProcessReadsEverythingBack)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SetRunMode(kRunModeEditor);
+        CAppSettings& saved = GetAppSettings();
+        SetEverythingToOther(saved);
+        _exit(saved.Save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    CRunModeGuard guard(kRunModeEditor);
+    CAppSettings& loaded = GetAppSettings();
+    ExpectFieldsAt(loaded, true);
+    ExpectRecordsLoaded(loaded);
+}
+
 // Texts well beyond the 255 bytes of script writes are kept, up to 32 KiB with the terminator.
 TEST_F(AppSettingsTest, LongTextsAreKept)
 {
@@ -580,6 +602,7 @@ TEST_F(AppSettingsTest, TargetPaths)
         {"Synth", "", "/out/Synth.exe", "/out/Synth.dll", "/out/Synth.vst3"},
         {"My:Synth?", " (64)", "/out/MySynth (64).exe", "/out/MySynth (64).dll", "/out/MySynth (64).vst3"},
         {"", "|x", "/out/nonamex.exe", "/out/nonamex.dll", "/out/nonamex.vst3"},
+        {"\\/:*?\"<>|", " (64)", "/out/noname (64).exe", "/out/noname (64).dll", "/out/noname (64).vst3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);

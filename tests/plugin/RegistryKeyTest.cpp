@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/win32/Registry.h"
 #include "plugin/RegistryKey.h"
@@ -166,7 +177,8 @@ TEST_F(RegistryKeyTest, ReadsFollowTheRules)
         int nExpected;
     };
     const IntCase ints[] = {
-        {"Int4", 42}, {"Zero", 0}, {"Dword", -1}, {"Two", 0x0107}, {"Five", -7}, {"Sz", -7}, {"Missing", -7},
+        {"Int4", 42}, {"Zero", 0}, {"Dword", -1}, {"Two", 0x0107}, {"Five", -7}, {"Double", -7}, {"Sz", -7},
+        {"Missing", -7},
     };
     for (const IntCase& c : ints) {
         SCOPED_TRACE(c.pszName);
@@ -261,4 +273,119 @@ TEST_F(RegistryKeyTest, FlushesOnlyWithoutTheNoFlushFlag)
     const std::string text = FileText();
     EXPECT_NE(text.find("Quiet"), std::string::npos);
     EXPECT_NE(text.find("Loud"), std::string::npos);
+}
+
+namespace {
+
+// Runs body in a child process; its answer is the child's exit code (the child never returns).
+int InChild(const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// What one process writes the next one reads, in both directions, without anyone resetting a cache.
+TEST_F(RegistryKeyTest, ValuesCrossProcesses)
+{
+    CRegistryKey key;
+    key.SetNoFlush(false);
+    ASSERT_TRUE(key.Open("Shared", true, false));
+    EXPECT_EQ(key.ReadInt("FromChild", -1), -1);
+
+    const int nChild = InChild([] {
+        CRegistryKey child;
+        child.SetNoFlush(false);
+        const bool bOk = child.Open("Shared", false, false) && child.WriteInt("FromChild", 77)
+                         && child.WriteString("Text", "from the child") && child.WriteDouble("Double", 0.25);
+        return bOk ? 0 : 1;
+    });
+    ASSERT_EQ(nChild, 0);
+    EXPECT_EQ(key.ReadInt("FromChild", -1), 77);
+    EXPECT_EQ(key.ReadString("Text", ""), "from the child");
+    EXPECT_EQ(key.ReadDouble("Double", -1.0), 0.25);
+
+    ASSERT_TRUE(key.WriteInt("FromParent", 5));
+    EXPECT_EQ(InChild([] {
+                  CRegistryKey child;
+                  return child.Open("Shared", false, true) ? child.ReadInt("FromParent", 0) : 100;
+              }),
+              5);
+}
+
+// Every root is a section of the one per-user file (mode 0600); the roots do not see each other.
+TEST_F(RegistryKeyTest, EveryRootLandsInTheUserFile)
+{
+    const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
+    for (size_t i = 0; i < std::size(roots); ++i) {
+        CRegistryKey key;
+        key.SetNoFlush(false);
+        ASSERT_TRUE(key.SetRootKey(roots[i]));
+        ASSERT_TRUE(key.Open("Software\\Machine Wide", true, false));
+        ASSERT_TRUE(key.WriteInt("Root", static_cast<int>(i)));
+    }
+    SetRegistryFile(m_file.c_str());   // from the file only
+    for (size_t i = 0; i < std::size(roots); ++i) {
+        SCOPED_TRACE(i);
+        CRegistryKey key;
+        ASSERT_TRUE(key.SetRootKey(roots[i]));
+        ASSERT_TRUE(key.Open("Software\\Machine Wide", false, true));
+        EXPECT_EQ(key.ReadInt("Root", -1), static_cast<int>(i));
+    }
+    struct stat st;
+    ASSERT_EQ(stat(m_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"registry.qnreg", "registry.qnreg.lock"}));
+}
+
+// A writer killed at any moment of its saves leaves a file that holds one whole save: never a mix,
+// never a cut-off file.
+TEST_F(RegistryKeyTest, KilledWriterLeavesAWholeFile)
+{
+    constexpr int kValues = 2000;
+    const std::string filler(200, 'f');
+    auto writeGeneration = [&](CRegistryKey& key, int generation) {
+        bool bOk = true;
+        for (int v = 0; v < kValues; ++v)
+            bOk &= key.WriteString(("V" + std::to_string(v)).c_str(), (std::to_string(generation) + filler).c_str());
+        return bOk && RegistryFlush();
+    };
+    {
+        CRegistryKey key;
+        ASSERT_TRUE(key.Open("Crash", true, false));
+        ASSERT_TRUE(writeGeneration(key, 0));
+    }
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CRegistryKey key;
+            key.Open("Crash", false, false);
+            for (int generation = 1;; ++generation)
+                writeGeneration(key, generation);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+        SetRegistryFile(m_file.c_str());   // read the file as the kill left it
+        CRegistryKey key;
+        ASSERT_TRUE(key.Open("Crash", false, true));
+        const std::string first = key.ReadString("V0", "missing").str();
+        ASSERT_NE(first, "missing");
+        for (int v = 1; v < kValues; ++v)
+            ASSERT_EQ(key.ReadString(("V" + std::to_string(v)).c_str(), "missing").str(), first) << "value " << v;
+    }
 }
