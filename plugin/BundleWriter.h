@@ -3,11 +3,30 @@
 // files. Entries that the writer opened itself own their file; the schematic's memory file stays
 // the export writer's.
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/mfc/CString.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/Types.h"
+
+// Layout of the bundle at the end of an exported file: template bytes, then each entry's data
+// (scrambled), then one directory record per entry, then a fixed trailer closed by the magic.
+constexpr UINT32 kBundleFormatVersion = 1;
+constexpr size_t kBundleTrailerSize = 32;
+constexpr size_t kBundleRecordFixedSize = 30;   // plus the name bytes
+constexpr UINT32 kBundleMaxEntries = 4096;
+constexpr size_t kBundleMaxNameLength = 1024;
+constexpr UINT64 kBundleMaxEntrySize = UINT64{1} << 30;
+constexpr char kBundleMagic[4] = {'V', 'E', 'L', 'K'};
+
+// The reversible per-byte step applied to entry data. It is obfuscation, not protection: anyone
+// can undo it, so nothing secret may rely on it. nIndex is the byte's position inside its entry.
+BYTE ScrambleByte(BYTE b, UINT64 nIndex);
+BYTE UnscrambleByte(BYTE c, UINT64 nIndex);
+// In place over n bytes whose first byte has position nFirstIndex inside its entry.
+void WriteScrambled(BYTE* pData, size_t n, UINT64 nFirstIndex);
+void ReadScrambled(BYTE* pData, size_t n, UINT64 nFirstIndex);
 
 // How the runtime treats an entry's data: kept in memory, or written out as a file.
 enum class BundleType : UINT32 {
@@ -62,6 +81,13 @@ public:
     // Opens the file for shared binary reading now; the entry owns it. False, and no entry, when
     // the file cannot be opened.
     bool AddFileEntry(const CString& name, BundleType type, BundleRole role, const CString& path);
+
+    // Results of Write.
+    enum { writeOk = 0, writeNoEntries = 1, writeCopyFailed = 2, writeFileError = 3 };
+    // Template bytes plus the bundle, through a private working copy in the work folder (the temp
+    // folder when that is empty); the destination is replaced atomically and keeps its old content
+    // on failure. An entry the reader would refuse (name, size, count) is a write error.
+    int Write(const CString& destination);
 
     const CString& GetTemplatePath() const { return m_templatePath; }
     const CString& GetWorkFolder() const { return m_workFolder; }

@@ -207,21 +207,6 @@ int CreateTempBeside(const std::string& target, mode_t mode, std::string& tempPa
     return -1;
 }
 
-bool WriteAll(int fd, const void* pData, size_t n)
-{
-    const char* p = static_cast<const char*>(pData);
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 
 void SyncFolderOf(const std::string& path)
 {
@@ -291,7 +276,7 @@ BOOL CopyFileNative(const std::string& src, const std::string& dst, bool bFailIf
             ok = r == 0;
             break;
         }
-        if (!WriteAll(out, buf.data(), static_cast<size_t>(r))) {
+        if (!WriteAllToFd(out, buf.data(), static_cast<size_t>(r))) {
             ok = false;
             break;
         }
@@ -365,6 +350,22 @@ int RemoveTreeAt(int parentFd, const char* name, int depth)
 }
 
 } // namespace
+
+bool WriteAllToFd(int fd, const void* pData, size_t n)
+{
+    const char* p = static_cast<const char*>(pData);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
 
 // --- temporary files and folders
 
@@ -628,7 +629,7 @@ BOOL WriteFileAtomically(const char* pszPath, const void* pData, size_t nBytes)
         DWORD err = PathError(errno, native);
         return Fail(err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err);
     }
-    bool ok = WriteAll(fd, pData, nBytes);
+    bool ok = WriteAllToFd(fd, pData, nBytes);
     int err = ok ? 0 : errno;
     if (ok && bExists)
         fchmod(fd, st.st_mode & 07777);   // the replacement keeps the permissions of the file it replaces

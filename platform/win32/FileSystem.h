@@ -77,6 +77,8 @@ BOOL CreateFreshTempFolder(CString& out);
 BOOL RemoveFolderTree(const char* pszPath);
 
 // --- files and folders
+// Writes all n bytes to a POSIX descriptor, retrying after signals; false on an error.
+bool WriteAllToFd(int fd, const void* pData, size_t n);
 // lpSecurityAttributes is ignored (the new folder gets the default mode).
 BOOL CreateDirectory(const char* lpPathName, void* lpSecurityAttributes);
 // Creates every missing folder along the path: ERROR_SUCCESS, ERROR_ALREADY_EXISTS when the folder

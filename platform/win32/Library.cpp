@@ -81,20 +81,6 @@ bool CheckElfImage(const void* pData, size_t nSize, std::string* pReason)
     return true;
 }
 
-bool WriteAll(int fd, const void* pData, size_t nSize)
-{
-    const BYTE* p = static_cast<const BYTE*>(pData);
-    while (nSize > 0) {
-        const ssize_t n = write(fd, p, nSize);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        nSize -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::mutex g_memoryLoadLock;
 
@@ -168,15 +154,22 @@ HMODULE LoadLibraryFromMemory(const void* pData, size_t nSize, const char* pszNa
     name.resize(std::min<size_t>(name.size(), 200));   // memfd names are short
 
     std::lock_guard<std::mutex> lock(g_memoryLoadLock);
-    int fd = memfd_create(name.c_str(), MFD_CLOEXEC);
+    int fd = memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) {
         SetLibraryError(std::string("memfd_create: ") + std::strerror(errno), Win32ErrorFromErrno(errno));
         return nullptr;
     }
-    if (!WriteAll(fd, pData, nSize)) {
+    if (!WriteAllToFd(fd, pData, nSize)) {
         const int err = errno;
         close(fd);
         SetLibraryError(std::string("writing the library: ") + std::strerror(err), Win32ErrorFromErrno(err));
+        return nullptr;
+    }
+    // Sealed, so that nothing can change the code between the checks and the load.
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        const int err = errno;
+        close(fd);
+        SetLibraryError(std::string("sealing the library: ") + std::strerror(err), Win32ErrorFromErrno(err));
         return nullptr;
     }
     // The loader answers a path it knows with the library already loaded under it, and a closed

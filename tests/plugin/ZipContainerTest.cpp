@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "plugin/ZipContainer.h"
+
+namespace {
+
+std::vector<BYTE> Zip(const std::string& plain, const char* pszEntry = kZipEntryName)
+{
+    std::vector<BYTE> out;
+    CString error;
+    EXPECT_TRUE(ZipSingleEntry(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), pszEntry, 5, out, error))
+        << error.GetString();
+    return out;
+}
+
+std::string ReadBack(CMemFile& file, UINT64 nMaxSize = kZipMaxEntrySize, bool* pZipped = nullptr)
+{
+    CZippedArchive zip(&file, CArchive::load, kZipDefaultLevel, nMaxSize);
+    if (pZipped)
+        *pZipped = zip.WasZipped();
+    std::string text;
+    char buffer[4096];
+    for (UINT n; (n = zip.GetArchive().Read(buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    EXPECT_TRUE(zip.Close());
+    return text;
+}
+
+TEST(ZipContainerTest, StoredArchiveIsOneDeflatedEntryAndReadsBack)
+{
+    std::string payload;
+    for (int i = 0; i < 5000; ++i)
+        payload += "module " + std::to_string(i % 17) + ";";
+    CMemFile target;
+    {
+        CZippedArchive zip(&target, CArchive::store);
+        CArchive& ar = zip.GetArchive();
+        ar.Write(payload.data(), static_cast<UINT>(payload.size()));
+        ASSERT_TRUE(zip.Close()) << zip.GetError().GetString();
+        EXPECT_TRUE(zip.Close()) << "a second close changes nothing";
+    }
+    ASSERT_GE(target.GetLength(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(target.GetData()), 2), "PK");
+    EXPECT_LT(target.GetLength(), payload.size()) << "not compressed";
+
+    // Inspect it with libzip itself.
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(target.GetData(), target.GetLength(), 0, &err);
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    EXPECT_EQ(zip_get_num_entries(za, 0), 1);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(za, 0, 0, &st), 0);
+    EXPECT_STREQ(st.name, "schematic.vqz");
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(st.size, payload.size());
+    zip_discard(za);
+    zip_error_fini(&err);
+
+    target.SeekToBegin();
+    bool bZipped = false;
+    EXPECT_EQ(ReadBack(target, kZipMaxEntrySize, &bZipped), payload);
+    EXPECT_TRUE(bZipped);
+}
+
+TEST(ZipContainerTest, DestructorWithoutCloseLeavesTheTargetAlone)
+{
+    CMemFile target;
+    {
+        CZippedArchive zip(&target, CArchive::store);
+        zip.GetArchive() << 42;
+    }
+    EXPECT_EQ(target.GetLength(), 0u);
+}
+
+TEST(ZipContainerTest, LoadAcceptsPlainAndZippedAndRefusesBrokenData)
+{
+    const std::string big(5000, 'z');
+    std::vector<BYTE> truncated = Zip("hello world, hello world");
+    truncated.resize(truncated.size() / 2);
+    std::vector<BYTE> corrupt = Zip(big);
+    // Damage the deflated data (after the 30-byte local header and the 13-byte name).
+    for (size_t i = 45; i < 60 && i < corrupt.size(); ++i)
+        corrupt[i] ^= 0x5A;
+    struct Case {
+        const char* pszWhat;
+        std::vector<BYTE> bytes;
+        UINT64 nMaxSize;
+        bool bOk;
+        std::string expected;
+    };
+    auto raw = [](const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); };
+    const Case cases[] = {
+        {"plain archive", raw("QnPg plain"), kZipMaxEntrySize, true, "QnPg plain"},
+        {"empty data", {}, kZipMaxEntrySize, true, ""},
+        {"a lone P", raw("P"), kZipMaxEntrySize, true, "P"},
+        {"zipped", Zip("inside"), kZipMaxEntrySize, true, "inside"},
+        {"zipped empty entry", Zip(""), kZipMaxEntrySize, true, ""},
+        {"entry exactly at the cap", Zip(big), big.size(), true, big},
+        {"entry beyond the cap", Zip(big), big.size() - 1, false, ""},
+        {"plain data beyond the cap", raw("0123456789"), 9, false, ""},
+        {"other entry name", Zip("inside", "other.bin"), kZipMaxEntrySize, false, ""},
+        {"truncated zip", truncated, kZipMaxEntrySize, false, ""},
+        {"damaged deflate data", corrupt, kZipMaxEntrySize, false, ""},
+        {"PK and garbage", raw("PK\x03\x04garbage"), kZipMaxEntrySize, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::vector<BYTE> bytes = c.bytes;
+        CMemFile file;
+        if (!bytes.empty())
+            file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.SeekToBegin();
+        if (c.bOk) {
+            EXPECT_EQ(ReadBack(file, c.nMaxSize), c.expected);
+        } else {
+            try {
+                ReadBack(file, c.nMaxSize);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "File corrupted!");
+            }
+        }
+    }
+}
+
+} // namespace
