@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/DataBlockLayout.h"
+
 namespace {
 
 struct SStreamField {
@@ -9,12 +11,14 @@ struct SStreamField {
     int nOffset;
 };
 
-// 16 bytes apart from 4112; 4208 to 4239 hold the entry stub's saved xmm6 and xmm7.
 const SStreamField kStreamFields[kStreamFieldCount] = {
-    {"_CHANNEL_GATE_OFFSET", 4112},      {"_CHANNEL_TRIGGER_OFFSET", 4128},
-    {"_SAMPLE_POS_OFFSET", 4144},        {"_FRAME_POS_OFFSET", 4160},
-    {"_CHANNEL_MASK_OFFSET", 4176},      {"_CHANNEL_GLOBAL_ID_OFFSET", 4192},
-    {"_IS_POLY_PROCESS", 4240},
+    {"_CHANNEL_GATE_OFFSET", DataBlock::kGateLanes},
+    {"_CHANNEL_TRIGGER_OFFSET", DataBlock::kTriggerLanes},
+    {"_SAMPLE_POS_OFFSET", DataBlock::kSamplePosition},
+    {"_FRAME_POS_OFFSET", DataBlock::kFramePosition},
+    {"_CHANNEL_MASK_OFFSET", DataBlock::kChannelMaskLanes},
+    {"_CHANNEL_GLOBAL_ID_OFFSET", DataBlock::kChannelGlobalIdLanes},
+    {"_IS_POLY_PROCESS", DataBlock::kPolyFlagLanes},
 };
 
 struct SConstant {
