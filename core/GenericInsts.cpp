@@ -196,11 +196,6 @@ void CInstWirelessInDynamic::SaveData(CArchive& ar)
     CInstWirelessIn::SaveData(ar);
 }
 
-CInstModuleGui::CInstModuleGui(WORD typeId, CInstCustom* pParent, const float* pPosition, bool bRegister)
-    : CInst(typeId, pParent, pPosition), m_bRegister(bRegister)
-{
-}
-
 CInstModuleGuiSupersed::CInstModuleGuiSupersed(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstModuleGui(typeId, pParent, pPosition, false)
 {

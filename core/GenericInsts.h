@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/InstCustomFwd.h"
+#include "core/ModuleGui.h"
 #include "core/SmallCoreInsts.h"
 #include "core/Wireless.h"
 #include "engine/TickerComponents.h"
@@ -147,18 +148,6 @@ public:
 
 private:
     CString m_name;
-};
-
-// A module's front panel (1191) or properties panel (1192).
-class CInstModuleGui : public CInst {
-public:
-    // bRegister: the GUI registers with its parent module (false for the superseded kinds, which
-    // register themselves).
-    CInstModuleGui(WORD typeId, CInstCustom* pParent, const float* pPosition, bool bRegister);
-    bool IsRegisterRequested() const { return m_bRegister; }
-
-private:
-    bool m_bRegister;
 };
 
 // The old front panel (16) and properties panel (400).

@@ -102,6 +102,14 @@ public:
     void AddToAttachList();
     void RemoveFromAttachList();
 
+    // View reach (core/ModuleGuiReach.cpp): the module GUIs that output 0 reaches, the union of
+    // their panel areas (zero when none), and whether pGui is among them. User-interface thread.
+    void CollectGuiItems(std::vector<CGuiItemRef>& items);
+    Gdiplus::RectF GetGuiItemsBounds();
+    bool ReachesModuleGui(const CInstModuleGui* pGui);
+    // The first answer of the position query sent down output 0 with a new trigger id.
+    CMousePositionInfo* QueryMousePositionInfo(const Gdiplus::PointF& point);
+
     // Hands the component and pData to the engine's schematic window for an undo record.
     void RecordDataChange(CStateData* pData);
     void DrawFitted(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& rect, int flags);

@@ -8,6 +8,7 @@
 #include "core/InstFactory.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
+#include "core/ModuleGui.h"
 #include "core/ModuleIO.h"
 #include "core/Wireless.h"
 #include "engine/EngineSeams.h"
@@ -105,6 +106,7 @@ void InstallModuleSeams()
     }
     InstallLinkAccess();
     InstallWirelessSeams();
+    InstallModuleGuiSeams();
 }
 
 int CInstCustom::GetWirelessFlags() { return GetModuleWirelessFlags(this); }

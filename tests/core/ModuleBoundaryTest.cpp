@@ -100,7 +100,8 @@ public:
 // A module GUI with a size and a panel rectangle the fake GUI access keeps.
 class CTestGui : public CInstModuleGui {
 public:
-    CTestGui(CInstCustom* pParent, WORD typeId) : CInstModuleGui(typeId, pParent, nullptr, true)
+    // Registers itself once its own fields exist: the fake access reads them.
+    CTestGui(CInstCustom* pParent, WORD typeId) : CInstModuleGui(typeId, pParent, nullptr, false)
     {
         pParent->AddModuleGui(this);
     }

@@ -77,6 +77,9 @@ public:
         if (GetParent())
             GetParent()->RemoveModuleGui(this);
     }
+    // The records here carry only the base part of a GUI component.
+    void LoadData(CArchive&, short) override {}
+    void SaveData(CArchive&) override {}
 };
 
 // A hidden set whose record is one byte.

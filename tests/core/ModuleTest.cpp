@@ -257,6 +257,9 @@ TEST_F(ModuleTest, GuiRegistryFollowsFrontPanelsAndProperties)
     CInstModuleGui* pProps = AddGui(&module, kPropertiesGuiId);
     CInstModuleGui* pFront = AddGui(&module, kFrontGuiId);
     CInstModuleGui* pFront2 = AddGui(&module, kFrontGuiId);
+    // Built GUIs register themselves; the steps start from an empty registry.
+    for (CInstModuleGui* pGui : {pFront2, pFront, pProps})
+        module.RemoveModuleGui(pGui);
 
     struct Step {
         const char* what;

@@ -92,7 +92,7 @@ TEST(TypeIdTableTest, GenericListNamesTheClassesStillToFill)
     };
     const SCase cases[] = {
         {"CInstAllHypot", true},          {"CInstDeprecated", true},
-        {"CInstModuleGui", true},         {"CInstWirelessOut", true},
+        {"CInstModuleGui", false},        {"CInstWirelessOut", true},
         {"CInstGaussianBlur", false},     {"CInstWirelessOutStaticInt", false},
         {"CInstTicker10", false},         {"CInstCustom", false},
         {"CInstAllIn", false},            {"CInstMidiVstInput", false},
