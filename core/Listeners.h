@@ -13,6 +13,7 @@
 class CSynth;
 class CInstIsPlayingBool;
 class CMonoSoundProcess;
+class CCodeSink;
 
 // Main thread unless a notice says otherwise.
 class ISampleRateListener {
@@ -170,7 +171,8 @@ class IStreamEndPoint {
 public:
     explicit IStreamEndPoint(CSynth* pSynth) : m_pSynth(pSynth) {}
     virtual ~IStreamEndPoint() = default;
-    virtual void Compile(DWORD id, int section, BYTE* pCode, int& position) { (void)id, (void)section, (void)pCode, (void)position; }
+    // Appends the end point's code of the section (bounded: see CCodeSink).
+    virtual void Compile(DWORD id, int section, CCodeSink& sink) { (void)id, (void)section, (void)sink; }
     virtual void AllocateOffsets(DWORD id, int& offset) { (void)id, (void)offset; }
     virtual void InitData(DWORD id, CMonoSoundProcess* pProcess) { (void)id, (void)pProcess; }
     // Audio thread, after each block, outside the global engine mutex.

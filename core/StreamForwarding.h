@@ -2,17 +2,51 @@
 // The code buffer a compile pass writes into, and the conversion stubs that inputs with several links
 // (or a link of another lane kind) append to it to load, merge and store their sources' lanes.
 
+#include <cstring>
+
 #include "platform/mfc/CString.h"
+#include "platform/win32/Types.h"
 
 // Code of one compile pass, in the order the stream graph writes it. Thread holding the engine mutex.
+// Machine code goes into a bound area of fixed capacity: an append that does not fit writes nothing
+// but still counts, so after an overflow the total the code needed is known.
 class CCodeSink {
 public:
     void Append(const CString& code) { m_text += code; }
     const CString& GetText() const { return m_text; }
     void Clear() { m_text.Empty(); }
 
+    void BindBytes(BYTE* pBase, int nCapacity)
+    {
+        m_pBase = pBase;
+        m_nCapacity = pBase && nCapacity > 0 ? nCapacity : 0;
+        m_nSize = 0;
+    }
+    bool AppendBytes(const void* pData, int nLength)
+    {
+        if (nLength <= 0)
+            return true;
+        const bool bFits = m_nSize <= m_nCapacity - nLength;
+        if (bFits)
+            std::memcpy(m_pBase + m_nSize, pData, static_cast<size_t>(nLength));
+        m_nSize += nLength;
+        return bFits;
+    }
+    // For writers that copy in place: where the next byte goes and how many still fit (0 after an
+    // overflow); Advance then counts what they wrote, or what they would have needed.
+    BYTE* GetCursor() const { return m_pBase ? m_pBase + (m_nSize < m_nCapacity ? m_nSize : m_nCapacity) : nullptr; }
+    int GetRoom() const { return m_nSize < m_nCapacity ? m_nCapacity - m_nSize : 0; }
+    void Advance(int nLength) { m_nSize += nLength > 0 ? nLength : 0; }
+    BYTE* GetBytes() const { return m_pBase; }
+    int GetSize() const { return m_nSize; }
+    int GetCapacity() const { return m_nCapacity; }
+    bool HasOverflowed() const { return m_nSize > m_nCapacity; }
+
 private:
     CString m_text;
+    BYTE* m_pBase = nullptr;
+    int m_nCapacity = 0;
+    int m_nSize = 0;
 };
 
 // The compiled-code runtime's conversion stubs. A stub converts the lanes of fromType at fromOffset

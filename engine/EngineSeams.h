@@ -107,6 +107,10 @@ struct SHostSeam {
     CSeqManager* (*pfnCreateSeqManager)(CSynth* pSynth) = nullptr;
     void (*pfnDeleteSeqManager)(CSeqManager* pManager) = nullptr;
     void (*pfnSeqSetSampleRate)(CSeqManager* pManager, float rate) = nullptr;
+    // Audio thread, around a device block: the plan under the global mutex, the finish after the
+    // end points were told.
+    void (*pfnSeqPlanBlock)(CSeqManager* pManager, int nFrames) = nullptr;
+    void (*pfnSeqFinishBlock)(CSeqManager* pManager) = nullptr;
     void (*pfnVstUpdateParameters)(IVstPlugin* pPlugin) = nullptr;
     // The host side follows the size of the module GUI's panel.
     void (*pfnFollowGuiArea)(CSynth* pSynth, CInstModuleGui* pGui) = nullptr;
@@ -127,6 +131,8 @@ struct SSoundSeam {
     // Stops the audio stream for a silencing bulk change; true when one was running.
     bool (*pfnStopAudio)(CSynth* pSynth) = nullptr;
     void (*pfnRestartAudio)(CSynth* pSynth) = nullptr;
+    // Fires the outputs of the device components that show the engine's error text.
+    void (*pfnShowErrorText)(CSynth* pSynth) = nullptr;
     // Stops and deletes every sounding voice.
     void (*pfnReleaseVoices)(CSynth* pSynth) = nullptr;
     // Refreshes the voice pools after a bulk change that did not recompile.

@@ -6,6 +6,7 @@
 
 #include "core/Connector.h"
 #include "core/InstCustomFwd.h"
+#include "engine/AudioOutput.h"
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
 #include "engine/Scheduler.h"
@@ -74,6 +75,8 @@ CSynth::CSynth()
     m_creationTime = std::time(nullptr);
     m_soundList.reserve(1024);
     m_wirelessOuts.reserve(1024);
+    m_endPointSnapshot.reserve(64);
+    m_bufferedSnapshot.reserve(64);
     m_pBroadcaster = std::make_unique<CPlayStateBroadcaster>();
     m_pScheduler = std::make_unique<CEventScheduler>();
     m_pScheduler->SetPostPass([this] { DrainRedraws(); });
@@ -398,7 +401,13 @@ void CSynth::RemoveBufferedInput(IBufferedInput* p)
 
 void CSynth::TickBlockListeners(int nFrames)
 {
-    NotifyEach(m_bufferedInputs, [nFrames](IBufferedInput* p) { p->OnBlockStart(nFrames); });
+    // The audio thread allocates nothing: the copy reuses room kept between blocks.
+    m_bufferedSnapshot.assign(m_bufferedInputs.begin(), m_bufferedInputs.end());
+    for (size_t i = 0; i < m_bufferedSnapshot.size(); ++i) {
+        IBufferedInput* p = m_bufferedSnapshot[i];
+        if (Contains(m_bufferedInputs, p))
+            p->OnBlockStart(nFrames);
+    }
 }
 
 void CSynth::AddMainSoundProcessListener(IMainSoundProcessListener* p) { AddOnce(m_mainProcessListeners, p); }
@@ -423,13 +432,14 @@ void CSynth::RemoveStreamEndPoint(IStreamEndPoint* p)
 
 void CSynth::NotifyEndPoints(int nFrames)
 {
-    // The list changes only under the global mutex; read it there, tell outside it.
-    std::vector<IStreamEndPoint*> snapshot;
+    // The list changes only under the global mutex; read it there, tell outside it. The copy
+    // reuses the snapshot's room, so a block allocates nothing once the list has settled.
     {
         CEngineLock lock(g_engineMutex);
-        snapshot = m_streamEndPoints;
+        m_endPointSnapshot.assign(m_streamEndPoints.begin(), m_streamEndPoints.end());
     }
-    for (IStreamEndPoint* p : snapshot) {
+    for (size_t i = 0; i < m_endPointSnapshot.size(); ++i) {
+        IStreamEndPoint* p = m_endPointSnapshot[i];
         bool bListed;
         {
             CEngineLock lock(g_engineMutex);
@@ -525,6 +535,7 @@ void CSynth::FinishLoad()
     ClearSoundList();
     CompileSound();
     NotifyAfterLoad();
+    StartFallbackTimer();
     // Left set, the flag would keep dropping redraws and skipping the wireless match test.
     m_loading = 0;
 }
@@ -545,6 +556,8 @@ void CSynth::CompileSound()
         NotifyEach(m_voicesComponents, [this, pfn](CInstVoicesToPoly* p) { pfn(p, NewPassId()); });
     if (auto pfn = GetSoundSeam().pfnCompileSound)
         pfn(this);
+    else if (m_pActiveOutput)
+        m_pActiveOutput->Rebuild(NewPassId());
     m_compiledOnce = true;
 }
 
@@ -908,8 +921,14 @@ bool CSynth::ResetSound()
     m_pBroadcaster->NotifyReset();
     {
         CEngineLock lock(g_engineMutex);
-        if (auto pfn = GetSoundSeam().pfnResetSound)
+        if (auto pfn = GetSoundSeam().pfnResetSound) {
             pfn(this);
+        } else {
+            if (auto pfnVoices = GetSoundSeam().pfnReleaseVoices)
+                pfnVoices(this);
+            if (m_pActiveOutput)
+                m_pActiveOutput->ResetSound();
+        }
         m_pBroadcaster->m_bSoundResetDone = 1;
     }
     return true;

@@ -33,6 +33,8 @@ class CEventScheduler;
 class CTimedEventBase;
 class CSeqManager;
 class CMonoSoundProcess;
+class IAudioOutputProcessing;
+struct SBlockIO;
 class CPolyVoicePool;
 class CLoadProgress;
 class CActionManager;
@@ -71,6 +73,13 @@ struct SFollowState {
     CInst* pWirelessStart = nullptr;
     CInst* pWirelessCurrent = nullptr;
 };
+
+// The compile passes carry a section index; code written in stages (1 to 3 per sample, 0 for init)
+// maps with this: 0->0, 1->2, 2->1, 3->3.
+constexpr int StageToSection(int stage) { return stage == 1 ? 2 : stage == 2 ? 1 : stage; }
+
+// Device callbacks render in slices of at most this many frames, each a full block.
+constexpr int kMaxBlockSlice = 8192;
 
 // Component kinds that may exist once per engine.
 constexpr WORD kUniqueAsioIn = 158;
@@ -320,6 +329,35 @@ public:
     // Nothing while a bulk change runs. Takes the global engine mutex.
     void RequestRebuild(bool bRecompile, bool bRelink, bool bReinitialise);
     DWORD NewPassId() { return ++m_triggerId; }
+    // Once the engine has compiled: the active audio output rebuilds for the re-link wave.
+    void ReLinkAudioOutput(DWORD passId);
+
+    // ---- the block loop -----------------------------------------------------------------------------
+    // The output whose main process and code run in RenderBlock; null for none. It leaves by
+    // itself when destroyed. Main thread; takes the global engine mutex.
+    void SetActiveAudioOutput(IAudioOutputProcessing* pOutput);
+    IAudioOutputProcessing* GetActiveAudioOutput() const { return m_pActiveOutput; }
+    // Audio thread (host or device callback). Under the global engine mutex: block listeners, the
+    // sequencer plan (device path), every frame with its due timed events and one call of the
+    // per-sample code, the play position; then, outside it, the end points and the sequencer's
+    // finish. Device blocks go in slices of at most kMaxBlockSlice frames. While silenced the
+    // outputs get zeros. Allocates nothing.
+    void RenderBlock(int nFrames, const SBlockIO* pIO, bool bDevicePath);
+    // Play position in samples and host song position in quarter notes; both move while playing.
+    double GetPlayPosition() const { return m_playPosition; }
+    void SetPlayPosition(double samples) { m_playPosition = samples; }
+    double GetSongPosition() const { return m_songPosition; }
+    void SetSongPosition(double quarters) { m_songPosition = quarters; }
+    double GetTempo() const { return m_tempo; }
+    void SetTempo(double bpm) { m_tempo = bpm > 0.0 ? bpm : m_tempo; }
+    // Main thread: the timer that fires timed events while no audio block arrives.
+    void StartFallbackTimer();
+    void StopFallbackTimer();
+
+    // Window timer 5 (editor): with a fault recorded and no error text yet, stops the audio, puts
+    // the crash text with the code listing into the error text and has it shown.
+    void ReportCodeCrash();
+    void ReportCodeFault() { ReportCodeCrash(); }
 
     // ---- bulk changes -----------------------------------------------------------------------------
     void BeginBulkChange(bool bNotify, bool bSilenceAudio, bool bReleaseVoices);
@@ -434,6 +472,15 @@ private:
     // Silencing begins that stopped a running stream, to restart at depth 0.
     bool m_bulkStoppedAudio = false;
     bool m_compiledOnce = false;
+
+    void RenderSlice(int nFirst, int nFrames, const SBlockIO* pIO, bool bDevicePath);
+    IAudioOutputProcessing* m_pActiveOutput = nullptr;
+    double m_playPosition = 0.0;
+    double m_songPosition = 0.0;
+    double m_tempo = 120.0;
+    // The end points told after a block, copied under the mutex into room kept between blocks.
+    std::vector<IStreamEndPoint*> m_endPointSnapshot;
+    std::vector<IBufferedInput*> m_bufferedSnapshot;
 };
 
 // The goal list of a schematic file, "name,flag" or "name,flag,value" per goal; empty when the file

@@ -1,0 +1,245 @@
+#include "engine/AudioOutput.h"
+
+#include <utility>
+
+#include "asm/CodeModule.h"
+#include "asm/CodeStubCache.h"
+#include "core/Connector.h"
+#include "core/StreamForwarding.h"
+#include "engine/EngineMutex.h"
+#include "engine/EngineSeams.h"
+#include "engine/SoundProcess.h"
+#include "engine/Synth.h"
+#include "platform/win32/MessageSink.h"
+
+namespace {
+
+// The per-sample code runs the sections in stage order.
+constexpr int kSampleSections[] = {2, 1, 3};
+
+// A stub's code is its section 1; the assembler's stub cache unless a replacement is installed.
+void AppendStub(int nStub, CCodeSink& sink)
+{
+    if (auto pfn = GetCodeSeam().pfnCopyConversionStubSection) {
+        sink.Advance(pfn(nStub, sink.GetCursor(), sink.GetRoom()));
+        return;
+    }
+    const CCodeModule* pStub = GetConversionStub(nStub, false);
+    if (!pStub)
+        return;
+    const int size = pStub->GetSectionSize(1);
+    if (size > 0 && size <= sink.GetRoom())
+        pStub->CopySection(sink.GetCursor(), 1);
+    sink.Advance(size);
+}
+
+}  // namespace
+
+IAudioOutputProcessing::IAudioOutputProcessing(CSynth* pSynth) : m_pOutputSynth(pSynth) {}
+
+IAudioOutputProcessing::~IAudioOutputProcessing()
+{
+    CEngineLock lock(g_engineMutex);
+    if (m_pOutputSynth && m_pOutputSynth->GetActiveAudioOutput() == this)
+        m_pOutputSynth->SetActiveAudioOutput(nullptr);
+    if (m_pProcess)
+        m_pProcess->NotifyRemoved();
+    m_pProcess.reset();
+}
+
+void IAudioOutputProcessing::AllocateInputOffsets(DWORD passId, int& offset)
+{
+    for (CConnectorIn* pInput : m_streamInputs)
+        pInput->R2L_AllocateOffsets(passId, offset);
+}
+
+void IAudioOutputProcessing::CompileInputs(DWORD passId, int section, CCodeSink& sink)
+{
+    for (CConnectorIn* pInput : m_streamInputs)
+        pInput->R2L_Compile(passId, section, sink);
+}
+
+void IAudioOutputProcessing::InitInputData(DWORD passId, CMonoSoundProcess* pProcess)
+{
+    for (CConnectorIn* pInput : m_streamInputs)
+        pInput->R2L_InitData(passId, pProcess);
+}
+
+void IAudioOutputProcessing::ReplaceProcess(int nDataSize)
+{
+    auto pNew = std::make_unique<CMonoSoundProcess>(nDataSize);
+    std::unique_ptr<CMonoSoundProcess> pOld = std::move(m_pProcess);
+    m_pProcess = std::move(pNew);
+    const bool bActive = m_pOutputSynth && m_pOutputSynth->GetActiveAudioOutput() == this;
+    if (bActive)
+        m_pOutputSynth->m_pMainSoundProcess = m_pProcess.get();
+    if (pOld)
+        pOld->NotifyRemoved();
+    pOld.reset();
+    if (bActive)
+        m_pOutputSynth->NotifyMainSoundProcessListeners();
+}
+
+void IAudioOutputProcessing::Rebuild(DWORD passId)
+{
+    CEngineLock lock(g_engineMutex);
+    int size = DataBlock::kStreamDataStart;
+    AllocateInputOffsets(passId, size);
+    if (m_pOutputSynth)
+        for (IStreamEndPoint* pEnd : m_pOutputSynth->GetStreamEndPoints())
+            pEnd->AllocateOffsets(passId, size);
+    if (!m_pProcess || m_pProcess->GetDataSize() != size)
+        ReplaceProcess(size);
+    Compile(passId);
+    InitData(passId);
+    RunInit();
+}
+
+std::unique_ptr<CCodeBuffer> IAudioOutputProcessing::BuildBuffer(DWORD passId, bool bInit, bool& bOverflow)
+{
+    bOverflow = false;
+    const int capacity = GetCodeBufferSize();
+    CCodeStagingArea staging;
+    if (!staging.Allocate(capacity))
+        return nullptr;
+    CCodeSink sink;
+    sink.BindBytes(staging.GetBase(), capacity);
+    AppendStub(kStubEntry, sink);
+    const std::vector<IStreamEndPoint*> noEndPoints;
+    const std::vector<IStreamEndPoint*>& endPoints =
+        m_pOutputSynth ? m_pOutputSynth->GetStreamEndPoints() : noEndPoints;
+    auto compileSection = [&](int section) {
+        CompileInputs(passId, section, sink);
+        CompileOwnSection(passId, section, sink);
+        for (IStreamEndPoint* pEnd : endPoints)
+            pEnd->Compile(passId, section, sink);
+    };
+    if (bInit)
+        compileSection(0);
+    else
+        for (int section : kSampleSections)
+            compileSection(section);
+    AppendStub(kStubCapture, sink);
+    AppendStub(kStubExit, sink);
+    if (sink.HasOverflowed()) {
+        bOverflow = true;
+        return nullptr;
+    }
+    auto pBuffer = std::make_unique<CCodeBuffer>();
+    if (!pBuffer->Assign(sink.GetBytes(), sink.GetSize()))
+        return nullptr;
+    return pBuffer;
+}
+
+bool IAudioOutputProcessing::Compile(DWORD passId)
+{
+    CEngineLock lock(g_engineMutex);
+    m_lastPassId = passId;
+    bool bSampleOverflow = false;
+    bool bInitOverflow = false;
+    std::unique_ptr<CCodeBuffer> pSample = BuildBuffer(passId, false, bSampleOverflow);
+    std::unique_ptr<CCodeBuffer> pInit = BuildBuffer(passId, true, bInitOverflow);
+    // Code that does not fit leaves the running buffer in place.
+    if (!bSampleOverflow)
+        std::swap(m_pSampleCode, pSample);
+    if (!bInitOverflow)
+        std::swap(m_pInitCode, pInit);
+    m_bCompiled = true;
+    pSample.reset();
+    pInit.reset();
+    if (bSampleOverflow)
+        AfxMessageBox(kIdsSampleCodeTooLarge, MB_OK);
+    if (bInitOverflow)
+        AfxMessageBox(kIdsInitCodeTooLarge, MB_OK);
+    return !bSampleOverflow && !bInitOverflow;
+}
+
+void IAudioOutputProcessing::InitData(DWORD passId)
+{
+    CEngineLock lock(g_engineMutex);
+    if (!m_pProcess)
+        return;
+    InitInputData(passId, m_pProcess.get());
+    if (m_pOutputSynth)
+        for (IStreamEndPoint* pEnd : m_pOutputSynth->GetStreamEndPoints())
+            pEnd->InitData(passId, m_pProcess.get());
+}
+
+void IAudioOutputProcessing::RunInit()
+{
+    CEngineLock lock(g_engineMutex);
+    if (m_pProcess && m_pInitCode)
+        CodeCallGuard(*m_pInitCode, m_sampleCounter, m_pProcess->GetDataBlock());
+}
+
+void IAudioOutputProcessing::ResetSound()
+{
+    CEngineLock lock(g_engineMutex);
+    if (!m_pProcess)
+        return;
+    InitData(m_pOutputSynth ? m_pOutputSynth->NewPassId() : m_lastPassId + 1);
+    RunInit();
+}
+
+void IAudioOutputProcessing::ReLink(DWORD passId)
+{
+    if (static_cast<int>(passId) == m_lastReLinkId)
+        return;
+    m_lastReLinkId = static_cast<int>(passId);
+    Rebuild(passId);
+}
+
+void IAudioOutputProcessing::RunSamples(int nFirst, int nCount, const SBlockIO* pIO, double framePosition,
+                                        bool bMoving)
+{
+    if (!m_pProcess || nCount <= 0)
+        return;
+    m_pProcess->ApplyReadoutRequest();
+    BYTE* pBlock = m_pProcess->GetDataBlock();
+    float* pFrame = reinterpret_cast<float*>(pBlock + DataBlock::kFramePosition);
+    auto writeFrame = [pFrame, framePosition, bMoving](int i) {
+        const float position = static_cast<float>(bMoving ? framePosition + i : framePosition);
+        for (int lane = 0; lane < DataBlock::kLaneCount; ++lane)
+            pFrame[lane] = position;
+    };
+    if (!m_bFrameCells) {
+        if (m_pSampleCode)
+            CodeCallGuardRun(*m_pSampleCode, m_sampleCounter, pBlock, nCount, writeFrame, [](int) {});
+        else
+            writeFrame(nCount - 1);
+        return;
+    }
+    auto before = [&](int i) {
+        writeFrame(i);
+        WriteInputCells(pBlock, pIO, nFirst + i);
+    };
+    auto after = [&](int i) { ReadOutputCells(pBlock, pIO, nFirst + i); };
+    if (m_pSampleCode) {
+        CodeCallGuardRun(*m_pSampleCode, m_sampleCounter, pBlock, nCount, before, after);
+        return;
+    }
+    // Nothing compiled: the cells still move, so inputs and outputs stay in step.
+    for (int i = 0; i < nCount; ++i) {
+        before(i);
+        after(i);
+    }
+}
+
+CString IAudioOutputProcessing::GetCodeListing(CodeListingFn pfnListing) const
+{
+    if (!m_bCompiled || (!m_pSampleCode && !m_pInitCode))
+        return "No audio code compiled";
+    CString text;
+    for (size_t i = 0; i < m_streamInputs.size(); ++i) {
+        CString line;
+        line.Format("in%d=%d\r\n", static_cast<int>(i), m_streamInputs[i]->GetOffset(m_lastPassId));
+        text += line;
+    }
+    text += "\r\n***** Init ***** \r\n";
+    if (m_pInitCode && pfnListing)
+        text += pfnListing(m_pInitCode->GetCode(), m_pInitCode->GetSize(), 0, 400);
+    text += "\r\n***** Sample Rate ***** \r\n";
+    if (m_pSampleCode && pfnListing)
+        text += pfnListing(m_pSampleCode->GetCode(), m_pSampleCode->GetSize(), 0, 400);
+    return text;
+}

@@ -1,0 +1,93 @@
+#include "engine/CodeBuffer.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "plugin/AppSettings.h"
+
+namespace {
+
+constexpr int kDefaultCodeBufferSize = 500000;
+// 0 until read; the value is positive once set.
+std::atomic<int> g_codeBufferSize{0};
+
+size_t PageSize()
+{
+    static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+}  // namespace
+
+int GetCodeBufferSize()
+{
+    int size = g_codeBufferSize.load(std::memory_order_acquire);
+    if (size > 0)
+        return size;
+    size = GetAppSettings().m_nLastMaxCodeSize;
+    if (size <= 0)
+        size = kDefaultCodeBufferSize;
+    int expected = 0;
+    // A value set meanwhile by the plug-in loader wins.
+    if (!g_codeBufferSize.compare_exchange_strong(expected, size))
+        return expected;
+    return size;
+}
+
+void SetCodeBufferSize(int nBytes)
+{
+    g_codeBufferSize.store(nBytes > 0 ? nBytes : kDefaultCodeBufferSize, std::memory_order_release);
+}
+
+void ResetCodeBufferSizeForTest() { g_codeBufferSize.store(0); }
+
+bool CCodeStagingArea::Allocate(int nCapacity)
+{
+    Free();
+    if (nCapacity < 1)
+        return false;
+    const size_t page = PageSize();
+    const size_t usable = (static_cast<size_t>(nCapacity) + page - 1) / page * page;
+    void* p = mmap(nullptr, usable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    BYTE* pBytes = static_cast<BYTE*>(p);
+    if (mprotect(pBytes + usable, page, PROT_NONE) != 0) {
+        munmap(p, usable + page);
+        return false;
+    }
+    m_pMapping = p;
+    m_nMapped = usable + page;
+    // The last usable byte sits right before the guard page, so any write past the capacity faults.
+    m_pBase = pBytes + (usable - static_cast<size_t>(nCapacity));
+    m_nCapacity = nCapacity;
+    return true;
+}
+
+void CCodeStagingArea::Free()
+{
+    if (m_pMapping)
+        munmap(m_pMapping, m_nMapped);
+    m_pMapping = nullptr;
+    m_nMapped = 0;
+    m_pBase = nullptr;
+    m_nCapacity = 0;
+}
+
+bool CCodeBuffer::Assign(const BYTE* pCode, int nLength)
+{
+    m_exec.Free();
+    m_nSize = 0;
+    if (!pCode || nLength < 1 || !m_exec.Allocate(static_cast<size_t>(nLength)))
+        return false;
+    std::memcpy(m_exec.Data(), pCode, static_cast<size_t>(nLength));
+    if (!m_exec.Seal()) {
+        m_exec.Free();
+        return false;
+    }
+    m_nSize = nLength;
+    return true;
+}

@@ -1,0 +1,314 @@
+#include "engine/StreamBase.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "asm/CodeModule.h"
+#include "asm/CodeVariables.h"
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/InstCustom.h"
+#include "core/StreamForwarding.h"
+#include "engine/DataBlockLayout.h"
+#include "engine/EngineMutex.h"
+#include "engine/EngineSeams.h"
+#include "engine/SoundProcess.h"
+#include "engine/Synth.h"
+
+namespace {
+
+constexpr int kSectionCount = 4;
+
+// "prefix" followed by one or more digits and nothing else.
+bool IsPrefixAndDigits(const CString& name, const char* pszPrefix)
+{
+    const int n = static_cast<int>(std::strlen(pszPrefix));
+    if (name.GetLength() <= n || name.Left(n) != pszPrefix)
+        return false;
+    for (int i = n; i < name.GetLength(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+int RoundUp16(int n) { return (n + 15) / 16 * 16; }
+
+}  // namespace
+
+int GetStreamSlotSize(int connectorType)
+{
+    if (IsConnectorTypeInGroup(connectorType, kGroupDoubleStream))
+        return 32;
+    return IsConnectorTypeInGroup(connectorType, kGroupStream) ? 16 : 0;
+}
+
+CInstStreamBase::CInstStreamBase(WORD typeId, CInstCustom* pParent, const float* pPosition, CSynth* pSynth)
+    : CInst(typeId, pParent, pPosition, pSynth)
+{
+    m_inputOffsets.assign(static_cast<size_t>(GetInputCount()), -1);
+    m_outputOffsets.assign(static_cast<size_t>(GetOutputCount()), -1);
+}
+
+CInstStreamBase::~CInstStreamBase() { SetCodeModule(nullptr); }
+
+void CInstStreamBase::SetCodeModule(CCodeModule* pModule)
+{
+    if (pModule == m_pCodeModule)
+        return;
+    if (m_pCodeModule) {
+        m_pCodeModule->DetachAll();
+        delete m_pCodeModule;
+    }
+    m_pCodeModule = pModule;
+}
+
+void CInstStreamBase::Attach(CInst* pArg)
+{
+    CInst::Attach(pArg);
+    NotifyStreamCodeChanged();
+}
+
+void CInstStreamBase::Detach(CInst* pArg)
+{
+    CInst::Detach(pArg);
+    NotifyStreamCodeChanged();
+    if (m_pCodeModule)
+        m_pCodeModule->DetachAll();
+}
+
+bool CInstStreamBase::IsOutputVariable(const CString& name) const { return IsPrefixAndDigits(name, "out"); }
+bool CInstStreamBase::IsInputStreamVariable(const CString& name) const { return IsPrefixAndDigits(name, "in"); }
+
+CString CInstStreamBase::InputVariableName(int index) const
+{
+    CConnectorIn* pIn = GetInput(index);
+    CString name = pIn ? pIn->GetLabel() : CString();
+    if (name.IsEmpty())
+        name.Format("in%d", index);
+    return name;
+}
+
+CString CInstStreamBase::OutputVariableName(int index) const
+{
+    CConnectorOut* pOut = GetOutput(index);
+    CString name = pOut ? pOut->GetLabel() : CString();
+    if (name.IsEmpty())
+        name.Format("out%d", index);
+    return name;
+}
+
+void CInstStreamBase::R2L_AllocateOffsets(DWORD id, int& offset, int index)
+{
+    (void)index;
+    if (static_cast<int>(id) == m_lastAllocId)
+        return;
+    m_lastAllocId = static_cast<int>(id);
+    const int nInputs = GetInputCount();
+    const int nOutputs = GetOutputCount();
+    m_inputOffsets.assign(static_cast<size_t>(nInputs), -1);
+    m_outputOffsets.assign(static_cast<size_t>(nOutputs), -1);
+    for (int i = 0; i < nInputs; ++i)
+        GetInput(i)->R2L_AllocateOffsets(id, offset);
+    std::vector<CString> fed;
+    for (int i = 0; i < nInputs; ++i) {
+        m_inputOffsets[i] = GetInput(i)->GetOffset(id);
+        fed.push_back(InputVariableName(i));
+        if (m_pCodeModule)
+            m_pCodeModule->SetVariableOffset(fed.back(), m_inputOffsets[i]);
+    }
+    for (int i = 0; i < nOutputs; ++i) {
+        const int size = GetStreamSlotSize(GetOutput(i)->GetType());
+        m_outputOffsets[i] = offset;
+        fed.push_back(OutputVariableName(i));
+        if (m_pCodeModule)
+            m_pCodeModule->SetVariableOffset(fed.back(), offset);
+        offset += size > 0 ? size : DataBlock::kCaptureEntryBytesFloat;
+    }
+    if (!m_pCodeModule)
+        return;
+    // The module's own variables follow its outputs; the connectors' and the fixed fields stay.
+    for (CVar* pVar : m_pCodeModule->m_variables) {
+        if (IsInputStreamVariable(pVar->m_name) || IsOutputVariable(pVar->m_name) ||
+            LookupStreamFieldOffset(pVar->m_name) >= 0)
+            continue;
+        bool bFed = false;
+        for (const CString& name : fed)
+            bFed = bFed || name == pVar->m_name;
+        if (bFed)
+            continue;
+        m_pCodeModule->SetVariableOffset(pVar->m_name, offset);
+        offset += RoundUp16(pVar->GetDataSize() > 0 ? pVar->GetDataSize() : 16);
+    }
+}
+
+void CInstStreamBase::R2L_Compile(DWORD id, int section, CCodeSink& sink, int index)
+{
+    (void)index;
+    if (section < 0 || section >= kSectionCount || static_cast<int>(id) == m_lastCompileIds[section])
+        return;
+    m_lastCompileIds[section] = static_cast<int>(id);
+    for (int i = 0; i < GetInputCount(); ++i)
+        GetInput(i)->R2L_Compile(id, section, sink);
+    if (!m_pCodeModule)
+        return;
+    // Bounded: the section is copied only when it fits, but its length always counts.
+    const int size = m_pCodeModule->GetSectionSize(section);
+    if (size > 0 && size <= sink.GetRoom())
+        m_pCodeModule->CopySection(sink.GetCursor(), section);
+    sink.Advance(size);
+}
+
+void CInstStreamBase::R2L_InitData(DWORD id, CMonoSoundProcess* pProcess, int index)
+{
+    (void)index;
+    SetMonoSoundProcess(pProcess);
+    if (static_cast<int>(id) == m_lastInitDataId)
+        return;
+    m_lastInitDataId = static_cast<int>(id);
+    for (int i = 0; i < GetInputCount(); ++i)
+        GetInput(i)->R2L_InitData(id, pProcess);
+    if (!m_pCodeModule || !pProcess)
+        return;
+    m_pCodeModule->AddSoundProcess(pProcess);
+    BYTE* pBlock = pProcess->GetDataBlock();
+    for (CVar* pVar : m_pCodeModule->m_variables) {
+        if (IsInputStreamVariable(pVar->m_name) || LookupStreamFieldOffset(pVar->m_name) >= 0)
+            continue;
+        if (pVar->m_offset < 0 || pVar->m_offset + pVar->GetDataSize() > pProcess->GetBlockSize())
+            continue;
+        pVar->WriteLanes(id, pBlock);
+    }
+}
+
+void CInstStreamBase::R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet, int index)
+{
+    (void)index;
+    if (static_cast<int>(id) == m_lastInitSoundId)
+        return;
+    m_lastInitSoundId = static_cast<int>(id);
+    for (int i = 0; i < GetInputCount(); ++i)
+        GetInput(i)->R2L_InitSound(id, pCodeSet);
+}
+
+int CInstStreamBase::R2L_GetOffset(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= static_cast<int>(m_outputOffsets.size()))
+        return 0;
+    return m_outputOffsets[index];
+}
+
+void CInstStreamBase::L2R_ReLink(DWORD id, int index)
+{
+    (void)index;
+    if (static_cast<int>(id) == m_lastReLinkId)
+        return;
+    m_lastReLinkId = static_cast<int>(id);
+    for (int i = 0; i < GetOutputCount(); ++i)
+        GetOutput(i)->L2R_ReLink(id);
+}
+
+void CInstStreamBase::L2R_OffsetChange(DWORD id, CInst* pOrigin, int index)
+{
+    (void)pOrigin;
+    CConnectorIn* pIn = GetInput(index);
+    if (!pIn)
+        return;
+    const int offset = pIn->GetOffset(id);
+    if (index < static_cast<int>(m_inputOffsets.size()))
+        m_inputOffsets[index] = offset;
+    if (m_pCodeModule)
+        m_pCodeModule->SetVariableOffset(InputVariableName(index), offset);
+}
+
+bool CInstStreamBase::UseCachedAsm(const CString& key)
+{
+    if (!GetSynth())
+        return false;
+    CEngineLock lock(g_engineMutex);
+    auto pfnFind = GetCodeSeam().pfnFindCachedCodeModule;
+    CCodeModule* pCached = pfnFind ? pfnFind(key, false) : nullptr;
+    if (!pCached)
+        return false;
+    SetCodeModule(pCached->Clone());
+    return true;
+}
+
+void CInstStreamBase::CompileAsm(const CString& key, const CString& text)
+{
+    if (!GetSynth())
+        return;
+    CEngineLock lock(g_engineMutex);
+    const SCodeSeam& seam = GetCodeSeam();
+    CCodeModule* pCached = seam.pfnFindCachedCodeModule ? seam.pfnFindCachedCodeModule(key, false) : nullptr;
+    if (!pCached && seam.pfnAssembleCachedCodeModule)
+        pCached = seam.pfnAssembleCachedCodeModule(key, text, 2);
+    SetCodeModule(pCached ? pCached->Clone() : nullptr);
+}
+
+int CInstStreamBase::AdaptedType(int incomingType, int declaredType)
+{
+    enum { kPoly, kMono, kStream, kNone } kind = kNone;
+    if (IsConnectorTypeInGroup(incomingType, kGroupPolyStream))
+        kind = kPoly;
+    else if (IsConnectorTypeInGroup(incomingType, kGroupMonoStream))
+        kind = kMono;
+    else if (IsConnectorTypeInGroup(incomingType, kGroupStream))
+        kind = kStream;
+    if (kind == kNone)
+        return -1;
+    const bool bMono4 = incomingType == kConnectorMono4 || incomingType == kConnectorMono4Double;
+    switch (declaredType) {
+    case kConnectorStreamBoolean:
+        return kind == kPoly ? kConnectorPolyBoolean : kind == kMono ? kConnectorMonoBoolean : kConnectorStreamBoolean;
+    case kConnectorStreamDouble:
+        if (bMono4)
+            return kConnectorMono4Double;
+        return kind == kPoly ? kConnectorPolyDouble : kind == kMono ? kConnectorMonoDouble : kConnectorStreamDouble;
+    case kConnectorStream:
+        if (bMono4)
+            return kConnectorMono4;
+        return kind == kPoly ? kConnectorPoly : kind == kMono ? kConnectorMono : kConnectorStream;
+    default:
+        return -1;
+    }
+}
+
+void CInstStreamBase::AdaptInputType(int input, int incomingType, DWORD triggerId, int declaredType)
+{
+    CConnectorIn* pIn = GetInput(input);
+    const int type = AdaptedType(incomingType, declaredType);
+    if (!pIn || type < 0)
+        return;
+    pIn->SetType(type);
+    if (triggerId != static_cast<DWORD>(-1))
+        pIn->R2L_SetInOutType(triggerId, type);
+}
+
+void CInstStreamBase::AdaptOutputType(int output, int incomingType, int declaredType)
+{
+    CConnectorOut* pOut = GetOutput(output);
+    const int type = AdaptedType(incomingType, declaredType);
+    if (pOut && type >= 0)
+        pOut->SetType(type);
+}
+
+void CInstStreamBase::SetCodeError()
+{
+    if (m_codeError)
+        return;
+    m_codeError = 1;
+    CInstCustom* pParent = GetParent();
+    if (pParent && !pParent->HasError())
+        pParent->SetErrorInside();
+}
+
+void CInstStreamBase::ClearCodeError()
+{
+    if (!m_codeError)
+        return;
+    m_codeError = 0;
+    CInstCustom* pParent = GetParent();
+    if (pParent && pParent->HasError())
+        pParent->UpdateErrorInside(true);
+}
