@@ -1,0 +1,174 @@
+// A code component's stream rendered through an audio output's sound process: the samples the
+// engine runs match the same formula computed here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "asm/CodeFault.h"
+#include "asm/CodeModule.h"
+#include "asm/CodeStubCache.h"
+#include "components/stream/StreamCode.h"
+#include "engine/AudioOutput.h"
+#include "engine/EngineSeams.h"
+#include "engine/SoundProcess.h"
+#include "plugin/AppSettings.h"
+#include "plugin/RunMode.h"
+#include "StreamCodeFixture.h"
+
+using namespace streamcode_test;
+
+namespace {
+
+// The engine's stubs from the stub cache, copied only when they fit.
+int CopyCachedStub(int nStub, BYTE* pBuffer, int nCapacity)
+{
+    CCodeModule* pStub = GetConversionStub(nStub, false);
+    if (!pStub)
+        return 0;
+    const int size = pStub->GetSectionSize(1);
+    if (pBuffer && size <= nCapacity)
+        pStub->CopySection(pBuffer, 1);
+    return size;
+}
+
+// An output that takes one stream input and keeps lane 0 of it after every frame.
+class CRecordingOutput : public IAudioOutputProcessing {
+public:
+    CRecordingOutput(CSynth* pSynth, CConnectorIn* pInput) : IAudioOutputProcessing(pSynth)
+    {
+        m_bFrameCells = true;
+        m_streamInputs.push_back(pInput);
+    }
+    int m_offset = -1;
+    std::vector<float> m_samples;
+
+protected:
+    void ReadOutputCells(const BYTE* pBlock, const SBlockIO*, int) override
+    {
+        float lane0 = 0;
+        std::memcpy(&lane0, pBlock + m_offset, sizeof lane0);
+        m_samples.push_back(lane0);
+    }
+};
+
+struct SRenderCase {
+    const char* pszName;
+    WORD typeId;
+    const char* pszText;
+    std::function<float(int)> formula;   // the value after frame k
+};
+
+const SRenderCase kRenderCases[] = {
+    {"AsmRamp", kAsmCodeTypeId,
+     "streamout out; float step = 0.25;\r\nmovaps xmm0, out;\r\naddps xmm0, step;\r\nmovaps out, xmm0;",
+     [](int k) { return 0.25f * static_cast<float>(k + 1); }},
+    {"DspSquare", kDspCodeTypeId, "streamout y; float t = 0; t = t + 0.125; y = t * t;",
+     [](int k) {
+         float t = 0;
+         for (int i = 0; i <= k; ++i)
+             t = t + 0.125f;
+         return t * t;
+     }},
+};
+
+class StreamCodeRender : public StreamCodeFixture, public ::testing::WithParamInterface<SRenderCase> {
+protected:
+    void SetUp() override
+    {
+        StreamCodeFixture::SetUp();
+        ResetEngineSeams();
+        GetCodeSeam().pfnCopyConversionStubSection = CopyCachedStub;
+        ClearCodeFault();
+        SetRunMode(0);
+    }
+    void TearDown() override
+    {
+        ResetEngineSeams();
+        ClearCodeFault();
+        StreamCodeFixture::TearDown();
+    }
+};
+
+TEST_P(StreamCodeRender, SamplesMatchTheFormula)
+{
+    const SRenderCase& c = GetParam();
+    CInstStreamCode* pCode = AddCode(c.typeId, c.pszText);
+    ASSERT_FALSE(pCode->GetCodeModule()->m_failed);
+    ASSERT_EQ(2, pCode->GetOutputCount());
+    CProbe* pProbe = Add<CProbe>();
+    Connect(pCode->GetOutput(1), pProbe->GetInput(1));
+
+    CRecordingOutput output(&m_synth, pProbe->GetInput(1));
+    output.Rebuild(m_synth.NewPassId());
+    ASSERT_NE(nullptr, output.GetSampleCode());
+    output.m_offset = pCode->R2L_GetOffset(0, 1);
+    ASSERT_GE(output.m_offset, 12608);
+
+    constexpr int kFrames = 64;
+    output.RunSamples(0, kFrames, nullptr, 0.0, true);
+    ASSERT_EQ(static_cast<size_t>(kFrames), output.m_samples.size());
+    EXPECT_EQ(nullptr, GetCodeFaultInfo().pFaultAddress);
+    for (int k = 0; k < kFrames; ++k)
+        ASSERT_NEAR(c.formula(k), output.m_samples[k], 1e-5f) << "frame " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StreamCodeRender, ::testing::ValuesIn(kRenderCases),
+                         [](const ::testing::TestParamInfo<SRenderCase>& info) { return info.param.pszName; });
+
+TEST_F(StreamCodeRender, TypingWithThePreferenceRebuildsTheRunningCode)
+{
+    CAppSettings& settings = GetAppSettings();
+    const BYTE saved = settings.m_bCompileAsYouType;
+    settings.m_bCompileAsYouType = 1;
+    const char kRamp[] = "streamout out; float step = %s;\r\n"
+                         "movaps xmm0, out;\r\naddps xmm0, step;\r\nmovaps out, xmm0;";
+    CString text;
+    text.Format(kRamp, "0.25");
+    CInstStreamCode* pCode = AddCode(kAsmCodeTypeId, text);
+    CProbe* pProbe = Add<CProbe>();
+    Connect(pCode->GetOutput(1), pProbe->GetInput(1));
+    CRecordingOutput output(&m_synth, pProbe->GetInput(1));
+    m_synth.SetActiveAudioOutput(&output);
+    output.Rebuild(m_synth.NewPassId());
+    output.m_offset = pCode->R2L_GetOffset(0, 1);
+    output.RunSamples(0, 2, nullptr, 0.0, true);
+
+    CMultiLineStateData state;
+    state.m_text.Format(kRamp, "1.5");
+    pCode->OnTextChanged(state);
+    output.m_offset = pCode->R2L_GetOffset(0, 1);
+    output.RunSamples(0, 2, nullptr, 0.0, true);
+    // The rebuild started the new code from its initial data.
+    EXPECT_EQ((std::vector<float>{0.25f, 0.5f, 1.5f, 3.0f}), output.m_samples);
+    m_synth.SetActiveAudioOutput(nullptr);
+    settings.m_bCompileAsYouType = saved;
+}
+
+TEST_F(StreamCodeFixture, CodeErrorLeavesTheSchematicRunning)
+{
+    ResetEngineSeams();
+    GetCodeSeam().pfnCopyConversionStubSection = CopyCachedStub;
+    ClearCodeFault();
+    CInstStreamCode* pCode = AddCode(kAsmCodeTypeId, "streamout out; float step = 0.5;\r\n"
+                                                     "movaps xmm0, out;\r\naddps xmm0, step;\r\nmovaps out, xmm0;");
+    CProbe* pProbe = Add<CProbe>();
+    Connect(pCode->GetOutput(1), pProbe->GetInput(1));
+    CRecordingOutput output(&m_synth, pProbe->GetInput(1));
+
+    // The text breaks: the module is empty, the linked output stays, and the code still runs.
+    Edit(pCode, "streamout out;\r\nmovaps xmm0, ;");
+    ASSERT_TRUE(pCode->GetCodeModule()->m_failed);
+    ASSERT_EQ(2, pCode->GetOutputCount());
+    output.Rebuild(m_synth.NewPassId());
+    ASSERT_NE(nullptr, output.GetSampleCode());
+    output.m_offset = pCode->R2L_GetOffset(0, 1);
+    output.RunSamples(0, 8, nullptr, 0.0, true);
+    EXPECT_EQ(std::vector<float>(8, 0.0f), output.m_samples);
+    EXPECT_EQ(nullptr, GetCodeFaultInfo().pFaultAddress);
+    ResetEngineSeams();
+}
+
+} // namespace
