@@ -181,6 +181,12 @@ public:
     static bool EmitArrayReadConstIndex();
     static void EmitStageSwitch();
     static void EmitComparison(int code);
+    // Ceil (true) or floor (false) of the top operand into an int.
+    static void EmitCeilFloor(bool bCeil);
+    // pszLoad is the x87 constant load: "fldln2", "fldlg2" or "fld1".
+    static void EmitLogarithm(const char* pszLoad);
+    // 18 max, 19 min.
+    static void EmitMinMax(int code);
     static void EmitModulo();
     static void EmitPower();
 
