@@ -7,6 +7,8 @@
 #include "core/InstCustomFwd.h"
 #include "core/ModuleIO.h"
 #include "core/PlaceholderInsts.h"
+#include "engine/AudioDevicesComponents.h"
+#include "engine/MidiDevicesComponents.h"
 #include "engine/TickerComponents.h"
 #include "plugin/HostComponents.h"
 

@@ -2,6 +2,7 @@
 // engine runs match the same formula computed here.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -145,6 +146,51 @@ TEST_F(StreamCodeRender, TypingWithThePreferenceRebuildsTheRunningCode)
     EXPECT_EQ((std::vector<float>{0.25f, 0.5f, 1.5f, 3.0f}), output.m_samples);
     m_synth.SetActiveAudioOutput(nullptr);
     settings.m_bCompileAsYouType = saved;
+}
+
+// An output that keeps all four lanes of its input after every frame.
+class CLaneRecordingOutput : public IAudioOutputProcessing {
+public:
+    CLaneRecordingOutput(CSynth* pSynth, CConnectorIn* pInput) : IAudioOutputProcessing(pSynth)
+    {
+        m_bFrameCells = true;
+        m_streamInputs.push_back(pInput);
+    }
+    int m_offset = -1;
+    std::vector<std::array<float, 4>> m_frames;
+
+protected:
+    void ReadOutputCells(const BYTE* pBlock, const SBlockIO*, int) override
+    {
+        std::array<float, 4> lanes{};
+        std::memcpy(lanes.data(), pBlock + m_offset, sizeof lanes);
+        m_frames.push_back(lanes);
+    }
+};
+
+TEST_F(StreamCodeRender, InputPlusOneInEveryLaneSampleAfterSample)
+{
+    CInstStreamCode* pRamp = AddCode(kAsmCodeTypeId, "streamout out; float step = 0.5;\r\n"
+                                                     "movaps xmm0, out;\r\naddps xmm0, step;\r\nmovaps out, xmm0;");
+    CInstStreamCode* pPlusOne = AddCode(
+        kAsmCodeTypeId, "streamin in0; streamout out0; movaps xmm0,in0; addps xmm0,_ONE; movaps out0,xmm0;");
+    ASSERT_FALSE(pPlusOne->GetCodeModule()->m_failed);
+    ASSERT_EQ(1, pPlusOne->GetInputCount());
+    CProbe* pProbe = Add<CProbe>();
+    Connect(pRamp->GetOutput(1), pPlusOne->GetInput(0));
+    Connect(pPlusOne->GetOutput(1), pProbe->GetInput(1));
+
+    CLaneRecordingOutput output(&m_synth, pProbe->GetInput(1));
+    output.Rebuild(m_synth.NewPassId());
+    ASSERT_NE(nullptr, output.GetSampleCode());
+    output.m_offset = pPlusOne->R2L_GetOffset(0, 1);
+    constexpr int kFrames = 32;
+    output.RunSamples(0, kFrames, nullptr, 0.0, true);
+    ASSERT_EQ(static_cast<size_t>(kFrames), output.m_frames.size());
+    for (int k = 0; k < kFrames; ++k)
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ(0.5f * static_cast<float>(k + 1) + 1.0f, output.m_frames[k][lane])
+                << "frame " << k << " lane " << lane;
 }
 
 TEST_F(StreamCodeFixture, CodeErrorLeavesTheSchematicRunning)

@@ -1,0 +1,121 @@
+#include "engine/AudioDevicesComponents.h"
+
+#include "core/Connector.h"
+#include "engine/AudioDevices.h"
+#include "engine/Synth.h"
+#include "platform/audio/AudioStream.h"
+
+namespace {
+
+void FireOutput(CInst* pInst, int n)
+{
+    if (CConnectorOut* pOut = pInst->GetOutput(n))
+        pOut->Trigger(pInst->NewTriggerId());
+}
+
+}  // namespace
+
+// ---- device list ----------------------------------------------------------------------------------
+
+CInstAudioDevices::CInstAudioDevices(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition), IAudioDeviceListener(nullptr)
+{
+    IAudioDeviceListener::m_pSynth = GetSynth();
+    if (CSynth* pSynth = IAudioDeviceListener::m_pSynth)
+        pSynth->AddAudioDeviceListener(this);
+}
+
+CInstAudioDevices::~CInstAudioDevices()
+{
+    if (CSynth* pSynth = IAudioDeviceListener::m_pSynth)
+        pSynth->RemoveAudioDeviceListener(this);
+    if (m_bLayerUp)
+        ExitAudioLayer();
+}
+
+void CInstAudioDevices::Init()
+{
+    CInst::Init();
+    Refresh();
+}
+
+void CInstAudioDevices::Refresh()
+{
+    // The library starts on first use, so a schematic without audio components never loads it.
+    if (!m_bLayerUp)
+        m_bLayerUp = InitAudioLayer();
+    m_names.clear();
+    for (const SAudioDeviceInfo& info : GetAudioDevices())
+        if (info.nMaxOutputs > 0)
+            m_names.push_back(info.name);
+    FireOutput(this, 0);
+    FireOutput(this, 1);
+}
+
+int CInstAudioDevices::R2L_GetInt(DWORD id, int index)
+{
+    return index == 0 ? static_cast<int>(m_names.size()) : CInst::R2L_GetInt(id, index);
+}
+
+std::vector<CString>* CInstAudioDevices::R2L_GetStringArray(DWORD id, int index)
+{
+    return index == 1 ? &m_names : CInst::R2L_GetStringArray(id, index);
+}
+
+// ---- device choice --------------------------------------------------------------------------------
+
+CInstAudioSelect::CInstAudioSelect(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+CInstAudioSelect::~CInstAudioSelect()
+{
+    if (m_bLayerUp)
+        ExitAudioLayer();
+}
+
+void CInstAudioSelect::Init()
+{
+    CInst::Init();
+    ApplyChoice();
+}
+
+void CInstAudioSelect::ApplyChoice()
+{
+    if (!m_bLayerUp)
+        m_bLayerUp = InitAudioLayer();
+    const int position = GetInput(0) ? GetInput(0)->GetInt(NewTriggerId()) : -1;
+    std::vector<int> outputs;
+    for (const SAudioDeviceInfo& info : GetAudioDevices())
+        if (info.nMaxOutputs > 0)
+            outputs.push_back(info.nIndex);
+    const bool bKnown = position >= 0 && position < static_cast<int>(outputs.size());
+    const int chosen = bKnown ? position : -1;
+    if (chosen == m_chosen)
+        return;
+    m_chosen = chosen;
+    CAudioDeviceOutput& output = GetDirectSoundOutput();
+    const SAudioStreamParams& params = output.GetParams();
+    output.SetDevices(bKnown ? outputs[position] : kAudioDefaultDevice, params.nOutputs, params.nInputDevice,
+                      params.nInputs);
+    // A running stream of this engine moves to the new device.
+    if (output.IsRunning() && output.GetEngine() == GetSynth()) {
+        output.Stop();
+        output.Start();
+    }
+    FireOutput(this, 0);
+}
+
+void CInstAudioSelect::L2R_TriggerId(DWORD id, int index)
+{
+    if (index == 0)
+        ApplyChoice();
+    else
+        CInst::L2R_TriggerId(id, index);
+}
+
+int CInstAudioSelect::R2L_GetInt(DWORD id, int index)
+{
+    return index == 0 ? m_chosen : CInst::R2L_GetInt(id, index);
+}
