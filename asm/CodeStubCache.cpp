@@ -28,11 +28,11 @@ CModuleMap& Cache()
     return *pCache;
 }
 
-CCodeModule* CachedOrAssembled(const CString& key, const CString& text)
+CCodeModule* CachedOrAssembled(const CString& key, const CString& text, int nTarget = ARCH_X86_64)
 {
     std::unique_ptr<CCodeModule>& pModule = Cache()[key.str()];
     if (!pModule)
-        pModule.reset(AssembleCode(text, ARCH_X86_64));
+        pModule.reset(AssembleCode(text, nTarget));
     return pModule.get();
 }
 
@@ -168,9 +168,9 @@ CCodeModule* FindCachedCodeModule(const CString& key, bool bClone)
     return bClone ? it->second->Clone() : it->second.get();
 }
 
-CCodeModule* AssembleCachedCodeModule(const CString& key, const CString& text)
+CCodeModule* AssembleCachedCodeModule(const CString& key, const CString& text, int nTarget)
 {
-    return CachedOrAssembled(key, text);
+    return CachedOrAssembled(key, text, nTarget);
 }
 
 int CopyCachedCodeSection(const CString& text, BYTE* pDest, int nSection)
@@ -216,7 +216,7 @@ int GetStubValueKind(int connectorType)
     }
 }
 
-CCodeModule* GetLoadConversionStubModule(int sourceType, int targetType, int ioOffset, int tmpOffset)
+CCodeModule* GetLoadConversionStub(int sourceType, int targetType, int ioOffset, int tmpOffset)
 {
     int s = GetStubValueKind(sourceType);
     int t = GetStubValueKind(targetType);
@@ -224,7 +224,7 @@ CCodeModule* GetLoadConversionStubModule(int sourceType, int targetType, int ioO
                        s == t);
 }
 
-CCodeModule* GetMergeConversionStubModule(int sourceType, int targetType, int ioOffset, int tmpOffset)
+CCodeModule* GetMergeConversionStub(int sourceType, int targetType, int ioOffset, int tmpOffset)
 {
     int s = GetStubValueKind(sourceType);
     int t = GetStubValueKind(targetType);
@@ -232,7 +232,7 @@ CCodeModule* GetMergeConversionStubModule(int sourceType, int targetType, int io
                        s == t);
 }
 
-CCodeModule* GetStoreConversionStubModule(int connectorType, int ioOffset)
+CCodeModule* GetStoreConversionStub(int connectorType, int ioOffset)
 {
     return PlacedClone(kStubStoreBase + GetStubValueKind(connectorType), "Missing type conversion store code %d",
                        ioOffset, -1, true);

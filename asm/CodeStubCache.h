@@ -32,9 +32,9 @@ enum {
 
 // The cached module, a new clone of it (the caller's) when bClone is set, or null for an absent key.
 CCodeModule* FindCachedCodeModule(const CString& key, bool bClone);
-// Assembles text for 64-bit code and caches it under key; owned by the cache. A key already cached
-// keeps its module, which is returned.
-CCodeModule* AssembleCachedCodeModule(const CString& key, const CString& text);
+// Assembles text for the target (an Architecture of asm/AsmState.h, 64-bit code unless told) and
+// caches it under key; owned by the cache. A key already cached keeps its module, which is returned.
+CCodeModule* AssembleCachedCodeModule(const CString& key, const CString& text, int nTarget = 2);
 // Section nSection of the text's module (assembled and cached under the text on first use) copied
 // to pDest; the number of bytes.
 int CopyCachedCodeSection(const CString& text, BYTE* pDest, int nSection);
@@ -46,14 +46,15 @@ CCodeModule* GetConversionStub(int nCode, bool bClone);
 // Section nSection of the cached stub copied to pDest; 0 for a code without stub.
 int CopyConversionStubSection(int nCode, BYTE* pDest, int nSection);
 
-// Kind of a connector type's lanes as the stub codes count it: 0 float, 1 double, 2 bool. (The plain
-// names of these four belong to the component graph's text-stub seam.)
+// Kind of a connector type's lanes as the stub codes count it: 0 float, 1 double, 2 bool.
 int GetStubValueKind(int connectorType);
 // Clones with "io" at ioOffset and, when the kinds differ, "tmp" at tmpOffset; the caller deletes
 // them. Raise CCodeStubError for differing kinds with a negative tmpOffset.
-CCodeModule* GetLoadConversionStubModule(int sourceType, int targetType, int ioOffset, int tmpOffset);
-CCodeModule* GetMergeConversionStubModule(int sourceType, int targetType, int ioOffset, int tmpOffset);
-CCodeModule* GetStoreConversionStubModule(int connectorType, int ioOffset);
+// A load puts the io lanes, converted to the target's kind, in the working registers; a merge adds
+// them (ORs booleans); a store writes the working registers to io. The code is in section 1.
+CCodeModule* GetLoadConversionStub(int sourceType, int targetType, int ioOffset, int tmpOffset);
+CCodeModule* GetMergeConversionStub(int sourceType, int targetType, int ioOffset, int tmpOffset);
+CCodeModule* GetStoreConversionStub(int connectorType, int ioOffset);
 
 // Process exit: deletes every cached module in key order. A later use starts an empty cache.
 void ReleaseCodeModuleCache();

@@ -1,7 +1,10 @@
 #include "core/StreamForwarding.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "asm/CodeModule.h"
+#include "asm/CodeStubCache.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/Inst.h"
@@ -11,27 +14,6 @@
 #include "engine/Synth.h"
 
 namespace {
-
-CString RecordLoad(int fromType, int toType, int fromOffset, int toOffset)
-{
-    CString line;
-    line.Format("load %d %d %d %d\n", fromType, toType, fromOffset, toOffset);
-    return line;
-}
-
-CString RecordMerge(int fromType, int toType, int fromOffset, int toOffset)
-{
-    CString line;
-    line.Format("merge %d %d %d %d\n", fromType, toType, fromOffset, toOffset);
-    return line;
-}
-
-CString RecordStore(int type, int offset)
-{
-    CString line;
-    line.Format("store %d %d\n", type, offset);
-    return line;
-}
 
 // Lanes that are neither double nor boolean are float; Template and untyped inputs read float lanes.
 EStreamValueKind LaneKind(int type)
@@ -50,28 +32,15 @@ int SlotOf(const SInputBusMap& bus, const CString& channel)
 
 } // namespace
 
-SConversionStubs& GetConversionStubs()
+void AppendConversionStub(CCodeModule* pStub, int nSection, CCodeSink& sink)
 {
-    static SConversionStubs stubs{RecordLoad, RecordMerge, RecordStore};
-    return stubs;
-}
-
-CString GetLoadConversionStub(int fromType, int toType, int fromOffset, int toOffset)
-{
-    const auto pfn = GetConversionStubs().pfnGetLoadConversionStub;
-    return pfn ? pfn(fromType, toType, fromOffset, toOffset) : CString();
-}
-
-CString GetMergeConversionStub(int fromType, int toType, int fromOffset, int toOffset)
-{
-    const auto pfn = GetConversionStubs().pfnGetMergeConversionStub;
-    return pfn ? pfn(fromType, toType, fromOffset, toOffset) : CString();
-}
-
-CString GetStoreConversionStub(int type, int offset)
-{
-    const auto pfn = GetConversionStubs().pfnGetStoreConversionStub;
-    return pfn ? pfn(type, offset) : CString();
+    std::unique_ptr<CCodeModule> pOwned(pStub);
+    if (!pOwned)
+        return;
+    const int size = pOwned->GetSectionSize(nSection);
+    if (size > 0 && size <= sink.GetRoom())
+        pOwned->CopySection(sink.GetCursor(), nSection);
+    sink.Advance(size);
 }
 
 // ---- inputs ----------------------------------------------------------------------------------------
@@ -142,10 +111,11 @@ void CConnectorIn::R2L_Compile(DWORD id, int pass, CCodeSink& sink)
             continue;
         const int fromType = pSource->GetType();
         const int fromOffset = pSource->GetOffset(id);
-        sink.Append(i == 0 ? GetLoadConversionStub(fromType, type, fromOffset, slot + kMergeWorkOffset)
-                           : GetMergeConversionStub(fromType, type, fromOffset, slot + kMergeWorkOffset));
+        AppendConversionStub(i == 0 ? GetLoadConversionStub(fromType, type, fromOffset, slot + kMergeWorkOffset)
+                                    : GetMergeConversionStub(fromType, type, fromOffset, slot + kMergeWorkOffset),
+                             pass, sink);
     }
-    sink.Append(GetStoreConversionStub(type, slot));
+    AppendConversionStub(GetStoreConversionStub(type, slot), pass, sink);
 }
 
 template <class Pass>
@@ -233,11 +203,12 @@ void CConnectorIn::R2L_BusCompile(const CString& channel, DWORD id, int pass, CC
         if (!pSource)
             continue;
         const int fromOffset = pSource->R2L_BusGetOffset(channel, id);
-        sink.Append(first ? GetLoadConversionStub(type, type, fromOffset, bus.slotOffset)
-                          : GetMergeConversionStub(type, type, fromOffset, bus.slotOffset));
+        AppendConversionStub(first ? GetLoadConversionStub(type, type, fromOffset, bus.slotOffset)
+                                   : GetMergeConversionStub(type, type, fromOffset, bus.slotOffset),
+                             pass, sink);
         first = false;
     }
-    sink.Append(GetStoreConversionStub(type, channelSlot));
+    AppendConversionStub(GetStoreConversionStub(type, channelSlot), pass, sink);
 }
 
 int CConnectorIn::R2L_BusGetOffset(const CString& channel, DWORD id)

@@ -1,15 +1,19 @@
 #pragma once
-// The code buffer a compile pass writes into, and the conversion stubs that inputs with several links
-// (or a link of another lane kind) append to it to load, merge and store their sources' lanes.
+// The code buffer a compile pass writes into, and the copying of the conversion stubs that inputs with
+// several links (or a link of another lane kind) append to it to load, merge and store their sources'
+// lanes.
 
 #include <cstring>
 
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
+class CCodeModule;
+
 // Code of one compile pass, in the order the stream graph writes it. Thread holding the engine mutex.
 // Machine code goes into a bound area of fixed capacity: an append that does not fit writes nothing
-// but still counts, so after an overflow the total the code needed is known.
+// but still counts, so after an overflow the total the code needed is known. The text is a trace that
+// tools and tests may write beside it; the engine runs only the bytes.
 class CCodeSink {
 public:
     void Append(const CString& code) { m_text += code; }
@@ -49,21 +53,9 @@ private:
     int m_nSize = 0;
 };
 
-// The compiled-code runtime's conversion stubs. A stub converts the lanes of fromType at fromOffset
-// into toType lanes; load copies them to toOffset, merge adds numbers or ORs booleans into it;
-// store writes the working lanes of type into the slot at offset.
-struct SConversionStubs {
-    CString (*pfnGetLoadConversionStub)(int fromType, int toType, int fromOffset, int toOffset) = nullptr;
-    CString (*pfnGetMergeConversionStub)(int fromType, int toType, int fromOffset, int toOffset) = nullptr;
-    CString (*pfnGetStoreConversionStub)(int type, int offset) = nullptr;
-};
-// Process-wide; until the runtime installs its own, each stub is a readable line naming its arguments
-// ("load 6 47 16 96", "merge ...", "store 47 64"). Main thread, at start-up or around a test.
-SConversionStubs& GetConversionStubs();
-
-CString GetLoadConversionStub(int fromType, int toType, int fromOffset, int toOffset);
-CString GetMergeConversionStub(int fromType, int toType, int fromOffset, int toOffset);
-CString GetStoreConversionStub(int type, int offset);
+// Copies section nSection of a placed conversion-stub clone (asm/CodeStubCache.h) into the sink's
+// bytes at the running position, counting it even when it does not fit, and deletes the clone.
+void AppendConversionStub(CCodeModule* pStub, int nSection, CCodeSink& sink);
 
 // Bytes an input's merge slot takes: its value lanes, then a working area at +32.
 constexpr int kMergeSlotBytes = 64;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "asm/CodeStubCache.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/Link.h"
@@ -552,8 +553,10 @@ void CInstWirelessIn::R2L_Compile(DWORD id, int section, CCodeSink& sink, int)
     bool first = true;
     ForEachSenderIn(m_linkedOuts, [&](CConnectorIn* pIn) {
         const int from = pIn->GetOffset(id);
-        sink.Append(first ? GetLoadConversionStub(type, type, from, 0) : GetMergeConversionStub(type, type, from, 0));
-        sink.Append(GetStoreConversionStub(type, merge.slotOffset));
+        AppendConversionStub(first ? GetLoadConversionStub(type, type, from, -1)
+                                   : GetMergeConversionStub(type, type, from, -1),
+                             section, sink);
+        AppendConversionStub(GetStoreConversionStub(type, merge.slotOffset), section, sink);
         first = false;
     });
 }
@@ -574,12 +577,13 @@ void CInstWirelessIn::R2L_BusCompile(const CString& channel, DWORD id, int secti
     bool first = true;
     ForEachSenderIn(m_linkedOuts, [&](CConnectorIn* pIn) {
         const int from = pIn->R2L_BusGetOffset(channel, id);
-        sink.Append(first ? GetLoadConversionStub(type, type, from, merge.baseOffset)
-                          : GetMergeConversionStub(type, type, from, merge.baseOffset));
+        AppendConversionStub(first ? GetLoadConversionStub(type, type, from, merge.baseOffset)
+                                   : GetMergeConversionStub(type, type, from, merge.baseOffset),
+                             section, sink);
         first = false;
     });
     auto it = merge.slots.find(channel);
-    sink.Append(GetStoreConversionStub(type, it != merge.slots.end() ? it->second : 0));
+    AppendConversionStub(GetStoreConversionStub(type, it != merge.slots.end() ? it->second : 0), section, sink);
 }
 
 void CInstWirelessIn::R2L_InitData(DWORD id, CMonoSoundProcess* pProcess, int)

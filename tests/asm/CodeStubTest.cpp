@@ -159,12 +159,12 @@ TEST(CodeStub, ConvertsLoadsMergesAndStores)
         SCOPED_TRACE(c.pszName);
         CStubRun run;
         run.Write(kFirst, c.first);
-        run.Add(GetLoadConversionStubModule(c.firstType, c.target, kFirst, kScratch), true);
+        run.Add(GetLoadConversionStub(c.firstType, c.target, kFirst, kScratch), true);
         if (c.secondType != kNoMerge) {
             run.Write(kSecond, c.second);
-            run.Add(GetMergeConversionStubModule(c.secondType, c.target, kSecond, kScratch), true);
+            run.Add(GetMergeConversionStub(c.secondType, c.target, kSecond, kScratch), true);
         }
-        run.Add(GetStoreConversionStubModule(c.target, kOwn), true);
+        run.Add(GetStoreConversionStub(c.target, kOwn), true);
         run.Call(0);
         EXPECT_EQ(run.Read(kOwn, c.expected.size()), c.expected);
     }
@@ -175,10 +175,10 @@ TEST(CodeStub, FloatsGoToDoublesAndBackExactly)
     const int kIn = 12608, kWide = 12640, kBack = 12704, kScratch = 12768;
     CStubRun run;
     run.Write(kIn, Floats(1, 2, 3, 4));
-    run.Add(GetLoadConversionStubModule(kFloat, kDouble, kIn, kScratch), true);
-    run.Add(GetStoreConversionStubModule(kDouble, kWide), true);
-    run.Add(GetLoadConversionStubModule(kDouble, kFloat, kWide, kScratch), true);
-    run.Add(GetStoreConversionStubModule(kFloat, kBack), true);
+    run.Add(GetLoadConversionStub(kFloat, kDouble, kIn, kScratch), true);
+    run.Add(GetStoreConversionStub(kDouble, kWide), true);
+    run.Add(GetLoadConversionStub(kDouble, kFloat, kWide, kScratch), true);
+    run.Add(GetStoreConversionStub(kFloat, kBack), true);
     run.Call(0);
     EXPECT_EQ(run.Read(kWide, 32), Doubles(1, 2, 3, 4));
     EXPECT_EQ(run.Read(kBack, 16), Floats(1, 2, 3, 4));
@@ -278,21 +278,21 @@ TEST(CodeStub, EqualTextsShareOneModule)
 
 TEST(CodeStub, TmpIsPlacedOnlyWhenTheKindsDiffer)
 {
-    std::unique_ptr<CCodeModule> pSame(GetLoadConversionStubModule(kFloat, kConnectorMono, 96, -1));
+    std::unique_ptr<CCodeModule> pSame(GetLoadConversionStub(kFloat, kConnectorMono, 96, -1));
     ASSERT_NE(pSame, nullptr);
     ASSERT_NE(pSame->FindVariable("io"), nullptr);
     EXPECT_EQ(pSame->FindVariable("io")->m_offset, 96);
-    std::unique_ptr<CCodeModule> pWide(GetLoadConversionStubModule(kFloat, kDouble, 96, 160));
+    std::unique_ptr<CCodeModule> pWide(GetLoadConversionStub(kFloat, kDouble, 96, 160));
     ASSERT_NE(pWide->FindVariable("tmp"), nullptr);
     EXPECT_EQ(pWide->FindVariable("tmp")->m_offset, 160);
     try {
-        delete GetLoadConversionStubModule(kFloat, kDouble, 96, -1);
+        delete GetLoadConversionStub(kFloat, kDouble, 96, -1);
         ADD_FAILURE() << "no error";
     } catch (const CCodeStubError& e) {
         EXPECT_STREQ(e.what(), "Unexpected stream type difference");
     }
-    EXPECT_THROW(delete GetMergeConversionStubModule(kBool, kFloat, 96, -1), CCodeStubError);
-    EXPECT_NO_THROW(delete GetMergeConversionStubModule(kBool, kConnectorPolyBoolean, 96, -1));
+    EXPECT_THROW(delete GetMergeConversionStub(kBool, kFloat, 96, -1), CCodeStubError);
+    EXPECT_NO_THROW(delete GetMergeConversionStub(kBool, kConnectorPolyBoolean, 96, -1));
 }
 
 TEST(CodeStub, ClonesArePatchedAlone)

@@ -196,6 +196,17 @@ TEST(Disassembler, ListsCode)
         {{0x40, 0x8B, 0xC0, 0xC3}, 3, 400, std::string(kErrorHead) + "40 8b c0 c3 \r\n\r\n\r\n\r\n\r\n\r\n"},
         {{0xE8, 0x01}, 0, 400, "call <-ERROR->;\r\n"},
         {{}, 0, 400, ""},
+        // The prefix of mov rbp,rdx does not reach the next line.
+        {{0x48, 0x89, 0xD5, 0x8B, 0xC1}, 0, 400,
+         "mov rbp,rdx;                  \t// 48 89 d5\r\nmov eax,ecx;                  \t// 8b c1\r\n"},
+        // B8+r is the encoder's 64-bit move: eight immediate bytes and the 64-bit name, prefix or not.
+        {{0x48, 0x89, 0xD5, 0xB8, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0xC3}, 0, 400,
+         "mov rbp,rdx;                  \t// 48 89 d5\r\n"
+         "mov rax,1065353216;           \t// b8 00 00 80 3f 00 00 00 00\r\n" + ret},
+        // Memory bases print with their 32-bit names; addss is not among the encoder's forms.
+        {{0x0F, 0x29, 0xB5, 0x70, 0x10, 0x00, 0x00, 0xF3, 0x0F, 0x58, 0xC1}, 0, 400,
+         "movaps [ebp+4208],xmm6;       \t// 0f 29 b5 70 10 00 00\r\n" + std::string(kErrorHead) +
+             "f3 0f 58 c1 \r\n\r\n\r\n\r\n\r\n\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -16,6 +16,7 @@
 #include "core/ModuleRecord.h"
 #include "core/ModuleSize.h"
 #include "core/StreamForwarding.h"
+#include "core/StubCodeRun.h"
 #include "core/SymbolTable.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
@@ -327,6 +328,7 @@ TEST_F(ModuleBoundaryTest, StreamPassesMergeAtTheInnerInputOncePerId)
     ASSERT_EQ(pStreamIn->GetType(), kConnectorStream);
 
     // Each pass answers what it did: the producers' log, the bytes taken, the code written.
+    constexpr int kFirstOffset = 128;
     struct SCase {
         const char* name;
         std::function<CString(DWORD)> run;
@@ -334,25 +336,35 @@ TEST_F(ModuleBoundaryTest, StreamPassesMergeAtTheInnerInputOncePerId)
     };
     const auto allocate = [&](DWORD id, int output, bool bus) {
         log.Empty();
-        int offset = 100;
+        int offset = kFirstOffset;
         if (bus)
             m_pModule->R2L_BusAllocateOffsets(id, offset, output);
         else
             m_pModule->R2L_AllocateOffsets(id, offset, output);
         CString text;
-        if (offset != 100)
-            text.Format("+%d ", offset - 100);
+        if (offset != kFirstOffset)
+            text.Format("+%d ", offset - kFirstOffset);
         return log + text;
     };
     const SCase cases[] = {
         {"allocate", [&](DWORD id) { return allocate(id, 0, false); }, "alloc a alloc b +96 "},
         {"compile",
          [&](DWORD id) {
-             CCodeSink sink;
-             m_pModule->R2L_Compile(id, 0, sink, 0);
-             return sink.GetText();
+             // The merge code runs on lanes 1 2 3 4 (a) and 10 20 30 40 (b) and sums them in the slot.
+             CStubCodeRun run;
+             run.WriteFloats(kFirstOffset + 64, {1, 2, 3, 4});
+             run.WriteFloats(kFirstOffset + 80, {10, 20, 30, 40});
+             m_pModule->R2L_Compile(id, 1, run.Sink(), 0);
+             CString text = run.Sink().GetText();
+             if (run.Sink().GetSize() > 0 && run.Run()) {
+                 const std::vector<float> sum = run.ReadFloats(kFirstOffset, 4);
+                 CString line;
+                 line.Format("sum %g %g %g %g\n", sum[0], sum[1], sum[2], sum[3]);
+                 text += line;
+             }
+             return text;
          },
-         "code a\ncode b\nload 6 39 164 132\nmerge 6 39 180 132\nstore 39 100\n"},
+         "code a\ncode b\nsum 11 22 33 44\n"},
         {"init sound",
          [&](DWORD id) {
              log.Empty();
@@ -369,10 +381,10 @@ TEST_F(ModuleBoundaryTest, StreamPassesMergeAtTheInnerInputOncePerId)
         EXPECT_TRUE(c.run(id).IsEmpty());
     }
     ASSERT_NE(pStreamIn->GetMergeRecord(), nullptr);
-    EXPECT_EQ(pStreamIn->GetMergeRecord()->slotOffset, 100);
+    EXPECT_EQ(pStreamIn->GetMergeRecord()->slotOffset, kFirstOffset);
     ASSERT_NE(pBusIn->GetBusMap(), nullptr);
-    EXPECT_EQ(pBusIn->GetBusMap()->slotOffset, 100);
-    EXPECT_EQ(m_pModule->R2L_BusGetOffset("ch", NewId(), 1), 132);
+    EXPECT_EQ(pBusIn->GetBusMap()->slotOffset, kFirstOffset);
+    EXPECT_EQ(m_pModule->R2L_BusGetOffset("ch", NewId(), 1), kFirstOffset + 32);
 }
 
 TEST_F(ModuleBoundaryTest, BusArraysMergeElementByElementAcrossTheBoundary)

@@ -13,6 +13,7 @@
 #include "core/Link.h"
 #include "core/StreamForwarding.h"
 #include "core/SymbolTable.h"
+#include "core/StubCodeRun.h"
 #include "engine/Synth.h"
 
 using Gdiplus::RectF;
@@ -45,6 +46,9 @@ void RegisterDescriptors()
     }
 }
 
+// Where the source's bus channels keep their lanes, whatever the channel: 32 bytes per output.
+constexpr int kBusLanes = 1024;
+
 // A stream producer: each stream output takes 16 bytes and writes one line of code.
 class CForwardSource : public CInst {
 public:
@@ -74,7 +78,7 @@ public:
         line.Format("bus %d\n", index);
         sink.Append(line);
     }
-    int R2L_BusGetOffset(const CString&, DWORD, int index) override { return 200 + index; }
+    int R2L_BusGetOffset(const CString&, DWORD, int index) override { return kBusLanes + 32 * index; }
     float R2L_BusGetFloat(const CString&, DWORD, int index) override { return static_cast<float>(index); }
 
     int m_offsets[5] = {};
@@ -158,7 +162,9 @@ protected:
 
 TEST_F(StreamForwardingTest, InputsPassThroughOrMergeByLinkCountAndLaneKind)
 {
-    // Allocation starts at 100; a merge slot comes before the sources' 16 bytes each.
+    // Allocation starts at 128; a merge slot comes before the sources' 16 bytes each. The sources'
+    // lanes are 1 2 3 4 (first output) and 10 20 30 40 (second); a merge slot ends up with what the
+    // code stored there, read as the input's lanes.
     struct Case {
         const char* name;
         int input;
@@ -167,14 +173,16 @@ TEST_F(StreamForwardingTest, InputsPassThroughOrMergeByLinkCountAndLaneKind)
         int offset;
         bool merges;
         const char* code;
+        std::vector<double> slotLanes;
     } cases[] = {
-        {"one mono link", kInMono, {kOutMonoA}, 116, 100, false, "code 0\n"},
-        {"two mono links", kInMono, {kOutMonoA, kOutMonoB}, 196, 100, true,
-         "code 0\ncode 1\nload 6 6 164 132\nmerge 6 6 180 132\nstore 6 100\n"},
-        {"double input from a float source", kInMonoDouble, {kOutMonoA}, 180, 100, true,
-         "code 0\nload 6 47 164 132\nstore 47 100\n"},
-        {"unlinked", kInMono, {}, 164, 100, true, ""},
+        {"one mono link", kInMono, {kOutMonoA}, 144, 128, false, "code 0\n", {}},
+        {"two mono links", kInMono, {kOutMonoA, kOutMonoB}, 224, 128, true, "code 0\ncode 1\n", {11, 22, 33, 44}},
+        {"double input from a float source", kInMonoDouble, {kOutMonoA}, 208, 128, true, "code 0\n", {1, 2, 3, 4}},
+        {"double input from two float sources", kInMonoDouble, {kOutMonoA, kOutMonoB}, 224, 128, true,
+         "code 0\ncode 1\n", {11, 22, 33, 44}},
+        {"unlinked", kInMono, {}, 192, 128, true, "", {}},
     };
+    const std::vector<float> sourceLanes[] = {{1, 2, 3, 4}, {10, 20, 30, 40}};
     DWORD id = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,18 +192,37 @@ TEST_F(StreamForwardingTest, InputsPassThroughOrMergeByLinkCountAndLaneKind)
         CConnectorIn* pIn = m_pConsumer->GetInput(c.input);
 
         ++id;
-        int offset = 100;
+        int offset = 128;
         pIn->R2L_AllocateOffsets(id, offset);
         EXPECT_EQ(c.end, offset);
         pIn->R2L_AllocateOffsets(id, offset); // the same wave again allocates nothing
         EXPECT_EQ(c.end, offset);
         EXPECT_EQ(c.merges, pIn->GetMergeRecord() != nullptr);
-
-        CCodeSink sink;
-        pIn->R2L_Compile(id, 0, sink);
-        pIn->R2L_Compile(id, 0, sink);
-        EXPECT_EQ(CString(c.code), sink.GetText());
         EXPECT_EQ(c.offset, pIn->GetOffset(id));
+
+        // Stub code lies in section 1 only; the other passes still reach the sources.
+        CStubCodeRun other;
+        pIn->R2L_Compile(id, 2, other.Sink());
+        EXPECT_EQ(0, other.Sink().GetSize());
+        EXPECT_EQ(CString(c.code), other.Sink().GetText());
+
+        CStubCodeRun run;
+        pIn->R2L_Compile(id, 1, run.Sink());
+        pIn->R2L_Compile(id, 1, run.Sink());
+        EXPECT_EQ(CString(c.code), run.Sink().GetText());
+        if (c.slotLanes.empty()) {
+            EXPECT_EQ(0, run.Sink().GetSize());
+        } else {
+            for (size_t i = 0; i < c.sourceOutputs.size(); ++i)
+                run.WriteFloats(m_pSource->m_offsets[c.sourceOutputs[i]], sourceLanes[i]);
+            ASSERT_TRUE(run.Run());
+            if (c.input == kInMonoDouble) {
+                EXPECT_EQ(c.slotLanes, run.ReadDoubles(c.offset, 4));
+            } else {
+                const std::vector<float> lanes = run.ReadFloats(c.offset, 4);
+                EXPECT_EQ(c.slotLanes, std::vector<double>(lanes.begin(), lanes.end()));
+            }
+        }
 
         for (CLink* pLink : links)
             delete pLink;
@@ -328,9 +355,14 @@ TEST_F(StreamForwardingTest, ABusInputGivesEveryChannelASlotInFirstMetOrder)
     for (const Case& c : cases)
         EXPECT_EQ(c.slot, pIn->R2L_BusGetOffset(c.channel, 1)) << c.channel;
 
-    CCodeSink sink;
-    pIn->R2L_BusCompile("B", 1, 0, sink);
-    EXPECT_EQ(CString("bus 3\nbus 4\nload 6 6 203 0\nmerge 6 6 204 0\nstore 6 64\n"), sink.GetText());
+    // The channel's code sums the two outputs' lanes into its slot.
+    CStubCodeRun run;
+    run.WriteFloats(kBusLanes + 32 * kOutBusA, {1, 2, 3, 4});
+    run.WriteFloats(kBusLanes + 32 * kOutBusB, {0.5f, -2, 30, 0});
+    pIn->R2L_BusCompile("B", 1, 1, run.Sink());
+    EXPECT_EQ(CString("bus 3\nbus 4\n"), run.Sink().GetText());
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ((std::vector<float>{1.5f, 0, 33, 4}), run.ReadFloats(64, 4));
     EXPECT_EQ(7.0f, pIn->R2L_BusGetFloat("B", 1));
 }
 
@@ -342,7 +374,7 @@ TEST_F(StreamForwardingTest, ABusInputWithOneLinkPassesThrough)
     pIn->R2L_BusAllocateOffsets(1, offset);
     EXPECT_EQ(0, offset);
     EXPECT_EQ(nullptr, pIn->GetBusMap());
-    EXPECT_EQ(204, pIn->R2L_BusGetOffset("B", 1));
+    EXPECT_EQ(kBusLanes + 32 * kOutBusB, pIn->R2L_BusGetOffset("B", 1));
 }
 
 } // namespace

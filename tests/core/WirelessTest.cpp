@@ -13,6 +13,7 @@
 #include "core/ModuleContents.h"
 #include "core/PlaceholderInsts.h"
 #include "core/StreamForwarding.h"
+#include "core/StubCodeRun.h"
 #include "core/Wireless.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
@@ -611,38 +612,49 @@ TEST_F(WirelessTest, EngineLoopsReachEverySender)
 // Several senders compile once per pass: load the first, merge the rest, store into the own slot.
 TEST_F(WirelessTest, ReceiverWithSeveralSendersCompilesItsMergeOncePerPass)
 {
-    const SConversionStubs saved = GetConversionStubs();
-    GetConversionStubs().pfnGetLoadConversionStub = [](int, int to, int from, int) {
-        CString s;
-        s.Format("load %d@%d;", to, from);
-        return s;
+    struct SCase {
+        const char* name;
+        int type;
+        bool bDouble;
     };
-    GetConversionStubs().pfnGetMergeConversionStub = [](int, int to, int from, int) {
-        CString s;
-        s.Format("merge %d@%d;", to, from);
-        return s;
-    };
-    GetConversionStubs().pfnGetStoreConversionStub = [](int type, int offset) {
-        CString s;
-        s.Format("store %d@%d;", type, offset);
-        return s;
-    };
-    CInstCustom* pM = AddModule(Top());
-    CInstWirelessIn* pIn = AddIn(AddModule(pM), "C", kConnectorPoly);
-    CInstWirelessOut* pFirst = AddOut(pM, "C", kConnectorPoly);
-    CInstWirelessOut* pSecond = AddOut(pM, "C", kConnectorPoly);
-    RelinkWirelessOuts(pM);
-    int offset = 64;
-    const DWORD id = NewId();
-    pIn->R2L_AllocateOffsets(id, offset, 0);
-    CCodeSink sink;
-    pIn->R2L_Compile(id, 0, sink, 0);
-    pIn->R2L_Compile(id, 0, sink, 0);
-    GetConversionStubs() = saved;
-    CString expected;
-    expected.Format("load 5@%d;store 5@64;merge 5@%d;store 5@64;", pFirst->GetInput(0)->GetOffset(id),
-                    pSecond->GetInput(0)->GetOffset(id));
-    EXPECT_EQ(sink.GetText(), expected);
+    const SCase cases[] = {{"poly", kConnectorPoly, false}, {"mono double", kConnectorMonoDouble, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstCustom* pM = AddModule(Top());
+        CInstWirelessIn* pIn = AddIn(AddModule(pM), "C", c.type);
+        CInstWirelessOut* pFirst = AddOut(pM, "C", c.type);
+        CInstWirelessOut* pSecond = AddOut(pM, "C", c.type);
+        RelinkWirelessOuts(pM);
+        int offset = 64;
+        const DWORD id = NewId();
+        pIn->R2L_AllocateOffsets(id, offset, 0);
+        const int first = pFirst->GetInput(0)->GetOffset(id);
+        const int second = pSecond->GetInput(0)->GetOffset(id);
+
+        CStubCodeRun run;
+        // Only section 1 holds code; the passes of the other sections write nothing.
+        pIn->R2L_Compile(id, 0, run.Sink(), 0);
+        EXPECT_EQ(run.Sink().GetSize(), 0);
+        pIn->R2L_Compile(id, 1, run.Sink(), 0);
+        const int size = run.Sink().GetSize();
+        EXPECT_GT(size, 0);
+        pIn->R2L_Compile(id, 1, run.Sink(), 0);
+        EXPECT_EQ(run.Sink().GetSize(), size);
+
+        if (c.bDouble) {
+            run.WriteDoubles(first, {1.5, -2, 1e100, 0});
+            run.WriteDoubles(second, {0.25, 2, 1, 7});
+        } else {
+            run.WriteFloats(first, {1.5f, -2, 100, 0});
+            run.WriteFloats(second, {0.25f, 2, 1, 7});
+        }
+        ASSERT_TRUE(run.Run());
+        if (c.bDouble) {
+            EXPECT_EQ(run.ReadDoubles(64, 4), (std::vector<double>{1.75, 0, 1e100, 7}));
+        } else {
+            EXPECT_EQ(run.ReadFloats(64, 4), (std::vector<float>{1.75f, 0, 101, 7}));
+        }
+    }
 }
 
 // A module with its hidden panel set takes over a View sender of the empty name at that module.
