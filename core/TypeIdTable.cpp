@@ -9,7 +9,9 @@
 #include "core/PlaceholderInsts.h"
 #include "engine/AudioDevicesComponents.h"
 #include "engine/MidiDevicesComponents.h"
+#include "engine/StreamEnvelope.h"
 #include "engine/TickerComponents.h"
+#include "engine/VoicesComponents.h"
 #include "plugin/HostComponents.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "engine/DataBlockLayout.h"
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
+#include "engine/PolyCodeSet.h"
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
 
@@ -188,6 +189,14 @@ void CInstStreamBase::R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet, int index)
     m_lastInitSoundId = static_cast<int>(id);
     for (int i = 0; i < GetInputCount(); ++i)
         GetInput(i)->R2L_InitSound(id, pCodeSet);
+    if (!m_pCodeModule || !pCodeSet)
+        return;
+    // New voices start from the same values the main process gets.
+    for (CVar* pVar : m_pCodeModule->m_variables) {
+        if (IsInputStreamVariable(pVar->m_name) || LookupStreamFieldOffset(pVar->m_name) >= 0)
+            continue;
+        pCodeSet->AddCodePart(pVar);
+    }
 }
 
 int CInstStreamBase::R2L_GetOffset(DWORD id, int index)

@@ -17,6 +17,7 @@
 #include "core/SymbolTable.h"
 #include "core/TypeIdTable.h"
 #include "engine/Synth.h"
+#include "engine/VoicesComponents.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"

@@ -1,0 +1,102 @@
+#pragma once
+// The voices of one voices component: a table of voice processes (four voices each, one per lane)
+// that the main code reads through bound addresses, the template block new voices start from, and
+// the code modules whose variables the voices hold.
+//
+// Threads: changed under the global engine mutex; voices start and end on whichever thread delivers
+// the notes (the audio thread for timed MIDI). Starting a voice takes a spare process made in
+// Prepare; only when none is left is a new one made.
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/win32/Types.h"
+
+class CCodeModule;
+class CPolyCodeSet;
+class CPolySoundProcess;
+class CSynth;
+class CVar;
+struct CVoiceNote;
+
+constexpr int kMaxVoiceProcesses = 1024;
+constexpr int kVoiceLanes = 4;
+
+// What compiled code reads: the block pointers of the live processes, then their count.
+struct SVoiceTable {
+    BYTE* blocks[kMaxVoiceProcesses];
+    int count;
+};
+
+// A started voice: its process and lane; a null process when none could start.
+struct SVoiceSlot {
+    CPolySoundProcess* pProcess = nullptr;
+    int lane = -1;
+};
+
+class CPolyVoicePool {
+public:
+    // Joins the engine's live pools (may be null in tools).
+    explicit CPolyVoicePool(CSynth* pSynth);
+    // Leaves the live pools and every module's pool set, then frees the voices.
+    ~CPolyVoicePool();
+    CPolyVoicePool(const CPolyVoicePool&) = delete;
+    CPolyVoicePool& operator=(const CPolyVoicePool&) = delete;
+
+    // Leaves the modules of the previous code set and joins those of the new one, builds the
+    // template block and makes spare processes for nVoices voices. A negative nVoices keeps the spares
+    // (re-link). Under the global engine mutex.
+    void Prepare(int nVoices, CPolyCodeSet* pCodeSet, int nDataSize);
+    bool HasTemplate() const { return !m_template.empty(); }
+    int GetDataSize() const { return m_nDataSize; }
+
+    // Starts a voice in a free lane of the newest process, else in a new process; its gate lane is
+    // all ones, its trigger lane all ones for the first sample. Null when there is no template or the
+    // table is full. Under the global engine mutex.
+    CPolySoundProcess* AcquireVoice(const CVoiceNote* pNote, int* pLane = nullptr);
+    // Clears the gate lane (note released); the voice sounds on.
+    void GateOff(CPolySoundProcess* pProcess, int lane);
+    // Ends the voice: its lane leaves the mask; a process with no lane left leaves the table.
+    void ReleaseVoice(CPolySoundProcess* pProcess, int lane);
+    // Ends every voice.
+    void ReleaseAll();
+
+    SVoiceTable* GetVoiceTable() { return &m_table; }
+    int GetProcessCount() const { return m_table.count; }
+    int GetVoiceCount() const;
+    // The lanes in use of table entry i, bit n for lane n.
+    int GetLaneBits(int i) const;
+
+    // The variable's lanes into every voice, in voice order.
+    void WriteVariable(DWORD triggerId, CVar* pVar);
+    // Four lanes of the value at the offset into every voice (refresh of a value output).
+    void WriteValue(int nOffset, float value);
+    // Starting data again for every live voice (after a re-link), lanes and masks kept.
+    void ReinitialiseVoices(DWORD passId);
+    // The module leaves the pool's set (the module is going).
+    void RemoveCodeModule(CCodeModule* pModule);
+    const std::set<CCodeModule*>& GetCodeModules() const { return m_modules; }
+    // Block-pointer slots of the live voices, in voice order.
+    void GetVoiceDataBlocks(std::vector<BYTE**>& blocks);
+
+    // The connector and code-module hooks for pools and code sets; kept when something else is in
+    // place. Main thread.
+    static void InstallHooks();
+
+private:
+    CPolySoundProcess* TakeSpare();
+    void StartLane(CPolySoundProcess* pProcess, int lane);
+    void LeaveModules();
+
+    CSynth* m_pSynth;
+    CPolyCodeSet* m_pCodeSet = nullptr;
+    int m_nDataSize = 0;
+    std::vector<BYTE> m_template;
+    std::set<CCodeModule*> m_modules;
+    SVoiceTable m_table{};
+    // Parallel to the table: the owned processes and their lane bits.
+    std::vector<std::unique_ptr<CPolySoundProcess>> m_processes;
+    std::vector<int> m_laneBits;
+    std::vector<std::unique_ptr<CPolySoundProcess>> m_spares;
+};
