@@ -1,11 +1,12 @@
-// The block loop's cost per sample frame: with a per-sample buffer that is only the entry and exit
-// stubs (the loop's own overhead), and with 64 streams of a small add-and-store body.
+// The block loop's cost per sample frame: with a per-sample buffer that is only the engine's stubs
+// (the loop's own overhead), and with 64 streams of a small add-and-store body.
 
 #include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "asm/AssemblerSeams.h"
 #include "core/StreamForwarding.h"
 #include "engine/AudioOutput.h"
 #include "engine/EngineSeams.h"
@@ -15,24 +16,6 @@
 namespace {
 
 using Bytes = std::vector<BYTE>;
-
-// push rbp; mov rbp,rdx; movaps [rbp+4208],xmm6; movaps [rbp+4224],xmm7
-const Bytes kEntry = {0x55, 0x48, 0x89, 0xD5, 0x0F, 0x29, 0xB5, 0x70, 0x10, 0x00, 0x00,
-                      0x0F, 0x29, 0xBD, 0x80, 0x10, 0x00, 0x00};
-// movaps xmm7,[rbp+4224]; movaps xmm6,[rbp+4208]; pop rbp; ret
-const Bytes kExit = {0x0F, 0x28, 0xBD, 0x80, 0x10, 0x00, 0x00, 0x0F, 0x28,
-                     0xB5, 0x70, 0x10, 0x00, 0x00, 0x5D, 0xC3};
-
-int CopyStub(int nStub, BYTE* pBuffer, int nCapacity)
-{
-    const Bytes* pStub = nStub == 0 ? &kEntry : nStub == 1 ? &kExit : nullptr;
-    if (!pStub)
-        return 0;
-    const int n = static_cast<int>(pStub->size());
-    if (n <= nCapacity)
-        std::memcpy(pBuffer, pStub->data(), pStub->size());
-    return n;
-}
 
 // One stream: movaps xmm0,[rbp+a]; addps xmm0,[rbp+b]; movaps [rbp+c],xmm0 (16 bytes each slot).
 void AppendStream(Bytes& code, int a, int b, int c)
@@ -72,7 +55,7 @@ private:
 
 void BM_BlockLoop(benchmark::State& state)
 {
-    GetCodeSeam().pfnCopyConversionStubSection = CopyStub;
+    InstallAssemblerSeams();
     const int nStreams = static_cast<int>(state.range(0));
     const int nFrames = 256;
     CSynth synth;
@@ -98,7 +81,7 @@ BENCHMARK(BM_BlockLoop)->Arg(0)->Arg(64);
 // The same buffers called directly, without the loop: what the loop's overhead is measured against.
 void BM_BareCalls(benchmark::State& state)
 {
-    GetCodeSeam().pfnCopyConversionStubSection = CopyStub;
+    InstallAssemblerSeams();
     const int nFrames = 256;
     CSynth synth;
     CBenchOutput output(&synth, static_cast<int>(state.range(0)));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "asm/AssemblerSeams.h"
 #include "asm/CodeFault.h"
 #include "asm/CodeModule.h"
 #include "asm/CodeStubCache.h"
@@ -22,18 +23,6 @@
 using namespace streamcode_test;
 
 namespace {
-
-// The engine's stubs from the stub cache, copied only when they fit.
-int CopyCachedStub(int nStub, BYTE* pBuffer, int nCapacity)
-{
-    CCodeModule* pStub = GetConversionStub(nStub, false);
-    if (!pStub)
-        return 0;
-    const int size = pStub->GetSectionSize(1);
-    if (pBuffer && size <= nCapacity)
-        pStub->CopySection(pBuffer, 1);
-    return size;
-}
 
 // An output that takes one stream input and keeps lane 0 of it after every frame.
 class CRecordingOutput : public IAudioOutputProcessing {
@@ -81,7 +70,7 @@ protected:
     {
         StreamCodeFixture::SetUp();
         ResetEngineSeams();
-        GetCodeSeam().pfnCopyConversionStubSection = CopyCachedStub;
+        InstallAssemblerSeams();
         ClearCodeFault();
         SetRunMode(0);
     }
@@ -196,7 +185,7 @@ TEST_F(StreamCodeRender, InputPlusOneInEveryLaneSampleAfterSample)
 TEST_F(StreamCodeFixture, CodeErrorLeavesTheSchematicRunning)
 {
     ResetEngineSeams();
-    GetCodeSeam().pfnCopyConversionStubSection = CopyCachedStub;
+    InstallAssemblerSeams();
     ClearCodeFault();
     CInstStreamCode* pCode = AddCode(kAsmCodeTypeId, "streamout out; float step = 0.5;\r\n"
                                                      "movaps xmm0, out;\r\naddps xmm0, step;\r\nmovaps out, xmm0;");
