@@ -1,0 +1,69 @@
+#include "plugin/Vst3App.h"
+
+#include <stdexcept>
+
+#include "core/InstCustom.h"
+#include "core/InstErrors.h"
+#include "platform/mfc/File.h"
+#include "platform/win32/MessageSink.h"
+#include "plugin/BundleReader.h"
+#include "plugin/RunMode.h"
+#include "plugin/SdkModules.h"
+#include "plugin/TempFolder.h"
+#include "plugin/Vst3Factory.h"
+#include "plugin/VstPlugin.h"
+#include "plugin/ZipContainer.h"
+
+CPluginHeader ReadSchematicHeader(const std::vector<BYTE>& schematic)
+{
+    CMemFile file(const_cast<BYTE*>(schematic.data()), static_cast<UINT>(schematic.size()));
+    CZippedArchive zip(&file, CArchive::load);
+    CPluginHeader header;
+    header.Read(zip.GetArchive());
+    return header;
+}
+
+CVst3App::CVst3App() = default;
+CVst3App::~CVst3App() = default;
+
+bool CVst3App::Init(const CString& path)
+{
+    if (m_bInitialised)
+        return true;
+    SetRunMode(3);
+    // The plug-in has no other start-up: the engine's module and host-side seams are set here.
+    InstallModuleSeams();
+    InstallVstPluginSeams();
+    try {
+        std::vector<BYTE> schematic = LoadBundle(path, GetProcessTempFolder(), GetSdkModuleRegistry());
+        if (schematic.empty())
+            throw std::runtime_error("File corrupted!");
+        m_header = ReadSchematicHeader(schematic);
+        m_schematic = std::move(schematic);
+    } catch (const std::exception& e) {
+        AfxMessageBox(e.what(), MB_ICONERROR);
+        Exit();
+        return false;
+    }
+    m_pFactory = std::make_unique<CVst3Factory>(m_header);
+    m_bInitialised = true;
+    return true;
+}
+
+void CVst3App::Exit()
+{
+    m_pFactory.reset();
+    m_schematic.clear();
+    m_header = CPluginHeader();
+    GetSdkModuleRegistry().Clear();
+    GetProcessTempFolder().Remove();
+    m_bInitialised = false;
+}
+
+qvst::IPluginFactory* CVst3App::GetFactory() { return m_bInitialised ? m_pFactory.get() : nullptr; }
+
+CVst3App& GetVst3App()
+{
+    static CVst3App app;
+    return app;
+}

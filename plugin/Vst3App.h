@@ -1,0 +1,48 @@
+#pragma once
+// The plug-in file's application object: it reads the bundle appended to the file, keeps the
+// schematic's bytes and plug-in header, and hands out the factory that describes the one plug-in
+// class and creates its instances. One per process. Main thread unless a function says otherwise.
+
+#include <memory>
+#include <vector>
+
+#include "platform/mfc/CString.h"
+#include "platform/vst3/Vst3Interfaces.h"
+#include "platform/win32/Types.h"
+#include "plugin/PluginHeader.h"
+
+class CVst3Factory;
+
+class CVst3App {
+public:
+    CVst3App();
+    ~CVst3App();
+    CVst3App(const CVst3App&) = delete;
+    CVst3App& operator=(const CVst3App&) = delete;
+
+    // Run mode 3, the temporary folder, the bundle of the file at path and the header of its
+    // schematic. A broken bundle or header is reported to the message sink and answers false,
+    // with everything made so far undone. A second call after success answers true at once.
+    bool Init(const CString& path);
+    // Engines gone first: clears the SDK module registry and removes the temporary folder.
+    void Exit();
+    bool IsInitialised() const { return m_bInitialised; }
+
+    // Null unless initialised.
+    qvst::IPluginFactory* GetFactory();
+    const CPluginHeader& GetHeader() const { return m_header; }
+    // The schematic entry as stored (zipped or plain).
+    const std::vector<BYTE>& GetSchematic() const { return m_schematic; }
+
+private:
+    bool m_bInitialised = false;
+    CPluginHeader m_header;
+    std::vector<BYTE> m_schematic;
+    std::unique_ptr<CVst3Factory> m_pFactory;
+};
+
+CVst3App& GetVst3App();
+
+// The header at the start of a stored schematic (zipped or plain). Raises what the reader raises
+// (CInstLoadError 42 for a wrong tag, std::runtime_error("File corrupted!") for a broken zip).
+CPluginHeader ReadSchematicHeader(const std::vector<BYTE>& schematic);

@@ -1,0 +1,403 @@
+#include "plugin/Vst3Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/InstCustom.h"
+#include "core/Link.h"
+#include "engine/EngineSeams.h"
+#include "core/ModuleGui.h"
+#include "engine/AudioOutput.h"
+#include "engine/EngineMutex.h"
+#include "engine/MidiMessage.h"
+#include "engine/Synth.h"
+#include "platform/mfc/File.h"
+#include "plugin/BitmapStore.h"
+#include "plugin/FontStore.h"
+#include "plugin/HostComponents.h"
+#include "plugin/PluginArchive.h"
+#include "plugin/Vst3HostOutput.h"
+#include "plugin/ZipContainer.h"
+
+namespace {
+
+void NoteBytes(const qvst::SEvent& e, BYTE (&bytes)[3])
+{
+    const bool bOn = e.type == qvst::SEvent::kNoteOn && e.velocity > 0.0f;
+    const int velocity = std::clamp(static_cast<int>(std::lround(e.velocity * 127.0f)), 0, 127);
+    bytes[0] = static_cast<BYTE>((bOn ? 0x90 : 0x80) | (e.channel & 0x0F));
+    bytes[1] = static_cast<BYTE>(e.pitch & 0x7F);
+    bytes[2] = static_cast<BYTE>(bOn ? std::max(velocity, 1) : velocity);
+}
+
+// The component a stored item path leads to from the root, or null.
+CInst* ResolvePath(CInstCustom* pRoot, const std::vector<int>& path)
+{
+    CInst* pInst = path.empty() ? nullptr : pRoot;
+    for (int index : path) {
+        auto* pModule = dynamic_cast<CInstCustom*>(pInst);
+        if (!pModule || index < 0 || index >= static_cast<int>(pModule->GetContents().size()))
+            return nullptr;
+        pInst = pModule->GetContents()[index];
+    }
+    return pInst;
+}
+
+// The root module's stream outputs, in order, into the host output's channels.
+void LinkRootOutputs(CInstCustom* pTop, CInstCustom* pRoot, CInst* pHostOut)
+{
+    int channel = 0;
+    for (CConnectorOut* pOut : pRoot->GetOutputs()) {
+        if (!IsConnectorTypeInGroup(pOut->GetType(), kGroupStream))
+            continue;
+        if (channel >= pHostOut->GetInputCount())
+            break;
+        if (CLink* pLink = pTop->AddLink(pOut, pHostOut->GetInput(channel++)))
+            pLink->NotifyEnds();
+    }
+}
+
+} // namespace
+
+bool MakeMidiParamMessage(qvst::ParamId id, double value, BYTE (&bytes)[3], int& nBytes)
+{
+    if (id >= static_cast<qvst::ParamId>(kMidiParamCount))
+        return false;
+    const int channel = static_cast<int>(id) / kMidiParamsPerChannel;
+    const int kind = static_cast<int>(id) % kMidiParamsPerChannel;
+    const double v = std::clamp(value, 0.0, 1.0);
+    if (kind < 128) {
+        bytes[0] = static_cast<BYTE>(0xB0 | channel);
+        bytes[1] = static_cast<BYTE>(kind);
+        bytes[2] = static_cast<BYTE>(std::lround(v * 127.0));
+        nBytes = 3;
+    } else if (kind == 128) {
+        bytes[0] = static_cast<BYTE>(0xD0 | channel);
+        bytes[1] = static_cast<BYTE>(std::lround(v * 127.0));
+        nBytes = 2;
+    } else {
+        const int bend = static_cast<int>(std::lround(v * 16383.0));
+        bytes[0] = static_cast<BYTE>(0xE0 | channel);
+        bytes[1] = static_cast<BYTE>(bend & 0x7F);
+        bytes[2] = static_cast<BYTE>(bend >> 7);
+        nBytes = 3;
+    }
+    return true;
+}
+
+// ---- the editor view ---------------------------------------------------------------------------
+
+qvst::tresult CVst3Editor::attached(void* parent)
+{
+    (void)parent;
+    m_bAttached = true;
+    m_pPlugin->GetSynth()->m_editorShown = 1;
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Editor::removed()
+{
+    if (!m_bAttached)
+        return qvst::kResultFalse;
+    m_bAttached = false;
+    m_pPlugin->GetSynth()->m_editorShown = 0;
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Editor::getSize(qvst::SViewRect* pSize)
+{
+    if (!pSize)
+        return qvst::kInvalidArgument;
+    const CPluginHeader& header = m_pPlugin->GetHeader();
+    // The header holds the panel already multiplied by the zoom.
+    *pSize = {0, 0, static_cast<int32_t>(header.m_panelWidth), static_cast<int32_t>(header.m_panelHeight)};
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Editor::onSize(const qvst::SViewRect* pSize)
+{
+    return pSize ? qvst::kResultOk : qvst::kInvalidArgument;
+}
+
+qvst::tresult CVst3Editor::canResize()
+{
+    return m_pPlugin->GetHeader().m_bEditorResizing ? qvst::kResultOk : qvst::kResultFalse;
+}
+
+// ---- the plug-in -------------------------------------------------------------------------------
+
+CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
+    : m_pFonts(std::make_unique<CFontStore>()), m_pBitmaps(std::make_unique<CBitmapStore>()),
+      m_pSynth(std::make_unique<CSynth>())
+{
+    CSynth& synth = *m_pSynth;
+    synth.m_pVstPlugin = this;
+    synth.m_pFontStore = m_pFonts.get();
+    synth.m_pBitmapStore = m_pBitmaps.get();
+    synth.m_viewNotice = 0;
+    if (!synth.m_pTopModule) {
+        synth.m_pTopModule = new CInstCustom(0, nullptr, nullptr, &synth);
+        synth.m_pShownModule = synth.m_pTopModule;
+    }
+    CMemFile file(const_cast<BYTE*>(schematic.data()), static_cast<UINT>(schematic.size()));
+    CZippedArchive zip(&file, CArchive::load);
+    CPluginArchiveContents contents;
+    synth.m_loading = 1;
+    synth.m_reading = 1;
+    synth.m_compiledForm = 1;
+    synth.m_export = 1;
+    try {
+        ReadPluginArchive(zip.GetArchive(), *m_pFonts, *m_pBitmaps, synth.m_pTopModule, contents);
+    } catch (...) {
+        synth.m_reading = synth.m_compiledForm = synth.m_export = 0;
+        throw;
+    }
+    synth.m_reading = synth.m_compiledForm = synth.m_export = 0;
+    m_header = contents.m_header;
+    m_pRoot = dynamic_cast<CInstCustom*>(contents.m_pRoot.get());
+    CInst* pRoot = contents.m_pRoot.release();
+    pRoot->SetContentsIndex(static_cast<short>(synth.m_pTopModule->GetContents().size()));
+    synth.m_pTopModule->GetContents().push_back(pRoot);
+    if (m_pRoot) {
+        synth.m_pRootModule = m_pRoot;
+        m_pDelayCompensation =
+            dynamic_cast<CInstVSTDelayCompensation*>(ResolvePath(m_pRoot, contents.m_delayCompensationPath));
+    }
+    synth.m_pTopModule->SetZoom(m_header.m_zoom);
+    synth.WireHostComponents();
+    CInst* pHostOut = nullptr;
+    for (CInst* p : synth.m_pTopModule->GetContents())
+        if (p->GetTypeId() == kTypeIdStreamVstOutput)
+            pHostOut = p;
+    if (pHostOut && m_pRoot && !GetModuleSeam().pfnLinkHostComponents)
+        LinkRootOutputs(synth.m_pTopModule, m_pRoot, pHostOut);
+    synth.InitComponents();
+    synth.GetSoundList().clear();
+    synth.CompileSound();
+    // In a plug-in the host's output is the active one.
+    if (pHostOut) {
+        m_pHostOutput = std::make_unique<CVst3HostOutput>(&synth, pHostOut);
+        synth.SetActiveAudioOutput(m_pHostOutput.get());
+        m_pHostOutput->Rebuild(synth.NewPassId());
+    }
+    synth.NotifyAfterLoad();
+}
+
+CVst3Plugin::~CVst3Plugin()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_engineMutex);
+    m_pHostOutput.reset();
+    m_pSynth.reset();
+}
+
+qvst::tresult CVst3Plugin::initialize(qvst::IComponentHandler* pHandler)
+{
+    m_pHandler = pHandler;
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::terminate()
+{
+    m_pHandler = nullptr;
+    return qvst::kResultOk;
+}
+
+int32_t CVst3Plugin::getBusCount(bool bInput)
+{
+    return GetHostBusChannelCount(m_pSynth.get(), bInput) > 0 ? 1 : 0;
+}
+
+qvst::tresult CVst3Plugin::getBusInfo(bool bInput, int32_t index, qvst::SBusInfo& info)
+{
+    if (index != 0 || getBusCount(bInput) == 0)
+        return qvst::kInvalidArgument;
+    info = {};
+    info.channelCount = GetHostBusChannelCount(m_pSynth.get(), bInput);
+    std::snprintf(info.name, sizeof info.name, "%s", bInput ? "Input" : "Output");
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::setupProcessing(const qvst::SProcessSetup& setup)
+{
+    if (setup.sampleRate <= 0)
+        return qvst::kInvalidArgument;
+    m_pSynth->SetSampleRate(static_cast<float>(setup.sampleRate), true);
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::setActive(bool bActive)
+{
+    (void)bActive;
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::process(qvst::SProcessData& data)
+{
+    if (data.numSamples < 0)
+        return qvst::kInvalidArgument;
+    if (data.processContext && data.processContext->projectTimeSamples >= 0)
+        m_pSynth->SetPlayPosition(static_cast<double>(data.processContext->projectTimeSamples));
+
+    // At most a fixed number of events per block, so that a block allocates no list on the way.
+    constexpr int kMaxEvents = 512;
+    qvst::SEvent events[kMaxEvents];
+    int nEvents = 0;
+    if (data.inputEvents) {
+        const int32_t n = data.inputEvents->getEventCount();
+        for (int32_t i = 0; i < n && nEvents < kMaxEvents; ++i) {
+            qvst::SEvent e{};
+            if (data.inputEvents->getEvent(i, e) != qvst::kResultOk || e.sampleOffset >= data.numSamples)
+                continue;
+            e.sampleOffset = std::max(e.sampleOffset, 0);
+            events[nEvents++] = e;
+        }
+    }
+    std::stable_sort(events, events + nEvents,
+                     [](const qvst::SEvent& a, const qvst::SEvent& b) { return a.sampleOffset < b.sampleOffset; });
+    int cuts[kMaxEvents];
+    int nCuts = 0;
+    for (int i = 0; i < nEvents; ++i)
+        if (events[i].sampleOffset > 0 && (nCuts == 0 || cuts[nCuts - 1] != events[i].sampleOffset))
+            cuts[nCuts++] = events[i].sampleOffset;
+    int nextEvent = 0;
+
+    // Parameter changes: the last point of each queue, applied before the block.
+    if (data.inputParameterChanges) {
+        const int32_t nQueues = data.inputParameterChanges->getParameterCount();
+        for (int32_t q = 0; q < nQueues; ++q) {
+            qvst::IParamValueQueue* pQueue = data.inputParameterChanges->getParameterData(q);
+            const int32_t nPoints = pQueue ? pQueue->getPointCount() : 0;
+            int32_t offset = 0;
+            double value = 0.0;
+            if (nPoints <= 0 || pQueue->getPoint(nPoints - 1, offset, value) != qvst::kResultOk)
+                continue;
+            BYTE bytes[3];
+            int nBytes = 0;
+            if (MakeMidiParamMessage(pQueue->getParameterId(), value, bytes, nBytes))
+                DeliverMidi(bytes, nBytes);
+        }
+    }
+
+    const qvst::SAudioBusBuffers* pIn = data.numInputs > 0 ? data.inputs : nullptr;
+    qvst::SAudioBusBuffers* pOut = data.numOutputs > 0 ? data.outputs : nullptr;
+    float* outs[kMaxHostChannels] = {};
+    const float* ins[kMaxHostChannels] = {};
+    const int nOut = pOut ? std::min<int>(pOut->numChannels, kMaxHostChannels) : 0;
+    const int nIn = pIn ? std::min<int>(pIn->numChannels, kMaxHostChannels) : 0;
+    for (int c = 0; c < nOut; ++c)
+        if (pOut->channelBuffers32[c])
+            std::fill(pOut->channelBuffers32[c], pOut->channelBuffers32[c] + data.numSamples, 0.0f);
+
+    int start = 0;
+    for (int i = 0; i <= nCuts; ++i) {
+        const int end = i < nCuts ? cuts[i] : data.numSamples;
+        if (end <= start)
+            continue;
+        for (int c = 0; c < nOut; ++c)
+            outs[c] = pOut->channelBuffers32[c] ? pOut->channelBuffers32[c] + start : nullptr;
+        for (int c = 0; c < nIn; ++c)
+            ins[c] = pIn->channelBuffers32[c] ? pIn->channelBuffers32[c] + start : nullptr;
+        // The notes of this piece reach the host MIDI input before its first frame.
+        if (nextEvent < nEvents && events[nextEvent].sampleOffset < end) {
+            for (; nextEvent < nEvents && events[nextEvent].sampleOffset < end; ++nextEvent) {
+                BYTE bytes[3];
+                NoteBytes(events[nextEvent], bytes);
+                DeliverMidi(bytes, 3);
+            }
+        }
+        SBlockIO io;
+        io.ppInputs = ins;
+        io.nInputs = nIn;
+        io.ppOutputs = outs;
+        io.nOutputs = nOut;
+        if (m_pSynth->GetActiveAudioOutput())
+            m_pSynth->RenderBlock(end - start, &io, false);
+        if (m_onPieceDone)
+            m_onPieceDone(end - start);
+        start = end;
+    }
+    return qvst::kResultOk;
+}
+
+uint32_t CVst3Plugin::getLatencySamples()
+{
+    return m_pDelayCompensation ? static_cast<uint32_t>(m_pDelayCompensation->GetLatencySamples()) : 0;
+}
+
+void CVst3Plugin::DeliverMidi(const BYTE* pBytes, int n)
+{
+    if (m_onHostMidi)
+        m_onHostMidi(pBytes, n);
+    CEngineLock lock(g_engineMutex);
+    if (CInstMidiVstInput* pMidiIn = GetHostMidiInput(m_pSynth.get())) {
+        CMidiMessage message;
+        message.Assign(pBytes, n);
+        pMidiIn->DeliverHostMidi(message);
+    }
+}
+
+qvst::tresult CVst3Plugin::getState(qvst::IByteStream* pStream)
+{
+    // The state is the preset manager's programs; a schematic without one has none to give.
+    (void)pStream;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Plugin::setState(qvst::IByteStream* pStream)
+{
+    (void)pStream;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Plugin::getParameterInfo(int32_t index, qvst::SParameterInfo& info)
+{
+    info = {};
+    if (index < 0 || index >= getParameterCount())
+        return qvst::kInvalidArgument;
+    info.id = static_cast<qvst::ParamId>(index);
+    if (info.id == kProgramChangeParamId) {
+        std::snprintf(info.title, sizeof info.title, "Program");
+        info.flags = qvst::SParameterInfo::kIsProgramChange | qvst::SParameterInfo::kCanAutomate;
+        return qvst::kResultOk;
+    }
+    const int channel = index / kMidiParamsPerChannel + 1;
+    const int kind = index % kMidiParamsPerChannel;
+    if (kind < 128)
+        std::snprintf(info.title, sizeof info.title, "MIDI CC %d|%d", kind, channel);
+    else
+        std::snprintf(info.title, sizeof info.title, "%s|%d", kind == 128 ? "Channel Pressure" : "Pitch Bend", channel);
+    info.defaultNormalizedValue = kind == 129 ? 0.5 : 0.0;
+    info.flags = qvst::SParameterInfo::kCanAutomate;
+    return qvst::kResultOk;
+}
+
+qvst::IPlugView* CVst3Plugin::createView(const char* pszName)
+{
+    if (!pszName || std::string(pszName) != "editor")
+        return nullptr;
+    return new CVst3Editor(this);
+}
+
+void CVst3Plugin::SetParameterAutomated(int index, float value)
+{
+    if (m_pHandler && !m_bApplyingHostChange && index >= 0)
+        m_pHandler->performEdit(kPresetParamBase + static_cast<qvst::ParamId>(index), value);
+}
+
+void CVst3Plugin::BeginEndParameterEdit(int index, bool bBegin)
+{
+    if (!m_pHandler || index < 0)
+        return;
+    const qvst::ParamId id = kPresetParamBase + static_cast<qvst::ParamId>(index);
+    bBegin ? m_pHandler->beginEdit(id) : m_pHandler->endEdit(id);
+}
+
+void CVst3Plugin::UpdateParameters()
+{
+    if (m_pHandler)
+        m_pHandler->restartComponent(qvst::IComponentHandler::kParamValuesChanged);
+}

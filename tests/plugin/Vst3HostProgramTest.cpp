@@ -1,0 +1,162 @@
+// quarnel-host run on exported plug-in files, as a user runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "engine/Synth.h"
+#include "plugin/BundleReader.h"
+#include "plugin/Export.h"
+#include "tests/support/TempDir.h"
+#include "Vst3TestSchematic.h"
+
+namespace {
+
+std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path(); }
+
+struct SRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+SRun RunHost(const std::string& args)
+{
+    SRun r;
+    const std::string command = (BinFolder() / "quarnel-host").string() + " " + args + " 2>&1";
+    std::FILE* pPipe = popen(command.c_str(), "r");
+    if (!pPipe)
+        return r;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0)
+        r.out.append(buffer, n);
+    const int status = pclose(pPipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(Vst3HostProgramTest, InfoRenderAndFailures)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
+    TempDir dir;
+    CSynth synth;
+    CInstCustom top(0, nullptr, nullptr, &synth);
+    std::unique_ptr<CInst> pModule(CreateInstById(1, &top, nullptr));
+    CExportVst3Settings record;
+    record.m_pluginName = "Test Synth";
+    record.m_vendor = "Maker";
+    record.m_email = "mail@maker.test";
+    record.m_url = "https://maker.test";
+    record.m_nVersion = 7;
+    record.m_nExportType = 24;
+    record.m_nRubyLibraries = 0;
+    record.m_folder = CString(dir.file("out").c_str());
+    const CString plugin = record.GetTargetPath("");
+    ASSERT_TRUE(ExportVst3FromTemplate(static_cast<CInstCustom*>(pModule.get()),
+                                       (BinFolder() / "vst3_64.dll").c_str(), plugin, record, true));
+    const std::string quoted = "'" + std::string(plugin.GetString()) + "'";
+    const std::string wav = dir.file("render.wav");
+
+    struct Case {
+        const char* pszWhat;
+        std::string args;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"info", quoted + " --info", 0,
+         {"vendor: Maker", "url: https://maker.test", "email: mail@maker.test", "name: Test Synth",
+          "sub-categories: Instrument|Synth", "version: 1.7.0.0", "category: Audio Module Class"}},
+        {"render", quoted + " --frames 10000 --block 256 --rate 48000 --note 100:60:0.8 --out '" + wav + "'", 0,
+         {"rendered 10000 frames, 2 channels at 48000 Hz in blocks of 256 to " + wav}},
+        {"bare template", "'" + (BinFolder() / "vst3_64.dll").string() + "' --info", 2, {"File corrupted!"}},
+        {"missing file", "'" + dir.file("none.vst3") + "'", 1, {"cannot load"}},
+        {"bad option", quoted + " --bogus 1", 1, {"unknown option --bogus", "usage:"}},
+        {"refused state", quoted + " --frames 16 --state-out '" + dir.file("s.bin") + "'", 1, {"getState refused"}},
+    };
+    for (const Case& c : cases) {
+        SRun r = RunHost(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.pszWhat << "\n" << r.out;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(r.out.find(line), std::string::npos) << c.pszWhat << ": no '" << line << "' in\n" << r.out;
+    }
+    EXPECT_GT(std::filesystem::file_size(wav), 10000u * 2 * 4);
+}
+
+// The interleaved float samples of a WAV file the host wrote; empty when it is not one.
+std::vector<float> ReadFloatWav(const std::string& path, int& nChannels)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> b((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> samples;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return samples;
+    int format = 0;
+    for (size_t pos = 12; pos + 8 <= b.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, b.data() + pos + 4, 4);
+        const char* pChunk = b.data() + pos + 8;
+        if (pos + 8 + size > b.size())
+            break;
+        if (std::memcmp(b.data() + pos, "fmt ", 4) == 0 && size >= 16) {
+            uint16_t tag = 0, channels = 0;
+            std::memcpy(&tag, pChunk, 2);
+            std::memcpy(&channels, pChunk + 2, 2);
+            format = tag;
+            nChannels = channels;
+        } else if (std::memcmp(b.data() + pos, "data", 4) == 0 && format == 3) {
+            samples.resize(size / sizeof(float));
+            std::memcpy(samples.data(), pChunk, samples.size() * sizeof(float));
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+// The end-to-end path: a module whose DSP code makes a ramp at its two outputs, exported,
+// loaded by the host and rendered to a WAV file that holds the code's samples.
+TEST(Vst3HostProgramTest, ExportedCodeComponentRendersIntoTheWavFile)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
+    TempDir dir;
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddRamp());
+    CInstCustom* pModule = schematic.Module();
+
+    CExportVst3Settings record;
+    record.m_pluginName = "Ramp";
+    record.m_nRubyLibraries = 0;
+    record.m_folder = CString(dir.file("out").c_str());
+    const CString plugin = record.GetTargetPath("");
+    ASSERT_TRUE(ExportVst3FromTemplate(pModule, (BinFolder() / "vst3_64.dll").c_str(), plugin, record, true));
+    const std::string wav = dir.file("ramp.wav");
+    constexpr int kFrames = 300;
+    SRun r = RunHost("'" + std::string(plugin.GetString()) + "' --frames 300 --block 128 --note 50:60:1 --out '" +
+                     wav + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    int nChannels = 0;
+    const std::vector<float> samples = ReadFloatWav(wav, nChannels);
+    ASSERT_EQ(nChannels, 2);
+    ASSERT_EQ(samples.size(), static_cast<size_t>(kFrames * 2));
+    float t = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        t = t + vst3_test::kRampStep;
+        ASSERT_EQ(samples[2 * k], t) << "frame " << k;
+        ASSERT_EQ(samples[2 * k + 1], t) << "frame " << k;
+    }
+}
+
+} // namespace

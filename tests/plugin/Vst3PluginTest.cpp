@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "engine/Synth.h"
+#include "platform/mfc/File.h"
+#include "plugin/Export.h"
+#include "plugin/Vst3Plugin.h"
+#include "plugin/ZipContainer.h"
+#include "Vst3TestSchematic.h"
+
+namespace {
+
+
+class CEvents : public qvst::IEventList {
+public:
+    int32_t getEventCount() override { return static_cast<int32_t>(m_events.size()); }
+    qvst::tresult getEvent(int32_t i, qvst::SEvent& e) override
+    {
+        e = m_events.at(i);
+        return qvst::kResultOk;
+    }
+    std::vector<qvst::SEvent> m_events;
+};
+
+class CStream : public qvst::IByteStream {
+public:
+    qvst::tresult read(void*, int32_t, int32_t* pRead) override
+    {
+        if (pRead)
+            *pRead = 0;
+        return qvst::kResultOk;
+    }
+    qvst::tresult write(const void*, int32_t n, int32_t* pWritten) override
+    {
+        m_written += n;
+        if (pWritten)
+            *pWritten = n;
+        return qvst::kResultOk;
+    }
+    int m_written = 0;
+};
+
+class Vst3PluginInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallModuleSeams();
+        m_pModule.reset(CreateInstById(1, &m_top, nullptr));
+        ASSERT_NE(m_pModule, nullptr);
+    }
+    std::vector<BYTE> Schematic(const CExportVst3Settings& record)
+    {
+        CMemFile file;
+        CZippedArchive zip(&file, CArchive::store);
+        WriteVst3Archive(static_cast<CInstCustom*>(m_pModule.get()), zip.GetArchive(), record, true);
+        EXPECT_TRUE(zip.Close());
+        return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+    }
+
+    CSynth m_synth;
+    CInstCustom m_top{0, nullptr, nullptr, &m_synth};
+    std::unique_ptr<CInst> m_pModule;
+};
+
+TEST_F(Vst3PluginInstanceTest, LoadsTheRootAndRendersPiecesBetweenNotes)
+{
+    CExportVst3Settings record;
+    CVst3Plugin plugin(Schematic(record));
+    ASSERT_NE(plugin.GetRoot(), nullptr);
+    EXPECT_EQ(plugin.GetRoot()->GetTypeId(), 1);
+    EXPECT_EQ(plugin.GetSynth()->m_pRootModule, plugin.GetRoot());
+    std::vector<WORD> topTypes;
+    for (CInst* p : plugin.GetSynth()->m_pTopModule->GetContents())
+        topTypes.push_back(p->GetTypeId());
+    EXPECT_EQ(topTypes, (std::vector<WORD>{1, 6, 331, 207, 332}));
+
+    std::vector<int> pieces;
+    plugin.m_onPieceDone = [&](int n) { pieces.push_back(n); };
+    ASSERT_EQ(plugin.setupProcessing({qvst::kOffline, 256, 48000.0}), qvst::kResultOk);
+    EXPECT_EQ(plugin.GetSynth()->GetSampleRate(), 48000.0f);
+
+    constexpr int kFrames = 10000;
+    std::vector<float> left(kFrames, std::numeric_limits<float>::quiet_NaN()), right = left;
+    const int noteFrames[] = {0, 100, 1000};
+    for (int start = 0; start < kFrames; start += 256) {
+        const int n = std::min(256, kFrames - start);
+        float* channels[2] = {left.data() + start, right.data() + start};
+        qvst::SAudioBusBuffers out{2, channels};
+        CEvents events;
+        for (int f : noteFrames)
+            if (f >= start && f < start + n)
+                events.m_events.push_back({qvst::SEvent::kNoteOn, f - start, 0, 60, 1.0f});
+        qvst::SProcessData data{n, 0, 1, nullptr, &out, nullptr, &events, nullptr};
+        ASSERT_EQ(plugin.process(data), qvst::kResultOk);
+    }
+    // 39 blocks of 256 and one of 16; the notes at 100 and 1000 (block 3, offset 232) cut theirs.
+    std::vector<int> expected;
+    for (int b = 0; b < 40; ++b) {
+        if (b == 0)
+            expected.insert(expected.end(), {100, 156});
+        else if (b == 3)
+            expected.insert(expected.end(), {232, 24});
+        else
+            expected.push_back(b == 39 ? 16 : 256);
+    }
+    EXPECT_EQ(pieces, expected);
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_TRUE(std::isfinite(left[k]) && std::isfinite(right[k])) << "frame " << k;
+    }
+}
+
+// One block, cut where its events fall: unsorted, repeated, at 0 and outside the block.
+TEST_F(Vst3PluginInstanceTest, PiecesFollowEventOffsets)
+{
+    struct Case {
+        int nFrames;
+        std::vector<int> offsets;
+        std::vector<int> pieces;
+    };
+    const Case cases[] = {
+        {256, {}, {256}},
+        {256, {0}, {256}},
+        {256, {100}, {100, 156}},
+        {256, {200, 100, 100}, {100, 100, 56}},
+        {256, {256, 300, -4}, {256}},
+        {1, {0}, {1}},
+        {0, {0}, {}},
+    };
+    CExportVst3Settings record;
+    CVst3Plugin plugin(Schematic(record));
+    std::vector<int> pieces;
+    plugin.m_onPieceDone = [&](int n) { pieces.push_back(n); };
+    for (const Case& c : cases) {
+        pieces.clear();
+        std::vector<float> left(std::max(c.nFrames, 1)), right(std::max(c.nFrames, 1));
+        float* channels[2] = {left.data(), right.data()};
+        qvst::SAudioBusBuffers out{2, channels};
+        CEvents events;
+        for (int offset : c.offsets)
+            events.m_events.push_back({qvst::SEvent::kNoteOn, offset, 0, 64, 0.5f});
+        qvst::SProcessData data{c.nFrames, 0, 1, nullptr, &out, nullptr, &events, nullptr};
+        ASSERT_EQ(plugin.process(data), qvst::kResultOk);
+        EXPECT_EQ(pieces, c.pieces) << c.nFrames << " frames, " << c.offsets.size() << " events";
+    }
+}
+
+class CQueue : public qvst::IParamValueQueue {
+public:
+    qvst::ParamId getParameterId() override { return m_id; }
+    int32_t getPointCount() override { return static_cast<int32_t>(m_points.size()); }
+    qvst::tresult getPoint(int32_t i, int32_t& offset, double& value) override
+    {
+        offset = 0;
+        value = m_points.at(i);
+        return qvst::kResultOk;
+    }
+    qvst::ParamId m_id = 0;
+    std::vector<double> m_points;
+};
+
+class CChanges : public qvst::IParameterChanges {
+public:
+    int32_t getParameterCount() override { return static_cast<int32_t>(m_queues.size()); }
+    qvst::IParamValueQueue* getParameterData(int32_t i) override { return &m_queues.at(i); }
+    std::vector<CQueue> m_queues;
+};
+
+// MIDI parameters become channel messages; only the last point of a queue counts.
+TEST_F(Vst3PluginInstanceTest, MidiParametersReachTheHostMidiInput)
+{
+    struct Case {
+        qvst::ParamId id;
+        std::vector<double> points;
+        std::vector<BYTE> message;   // empty: nothing sent
+    };
+    const Case cases[] = {
+        {2 * 130 + 7, {1.0}, {0xB2, 0x07, 0x7F}},
+        {7, {0.7, 0.25}, {0xB0, 0x07, 0x20}},
+        {15 * 130 + 127, {0.0}, {0xBF, 0x7F, 0x00}},
+        {3 * 130 + 128, {0.5}, {0xD3, 0x40}},
+        {129, {1.0}, {0xE0, 0x7F, 0x7F}},
+        {129, {0.0}, {0xE0, 0x00, 0x00}},
+        {4, {2.5}, {0xB0, 0x04, 0x7F}},
+        {16 * 130, {1.0}, {}},
+        {kPresetParamBase, {1.0}, {}},
+        {5, {}, {}},
+    };
+    CExportVst3Settings record;
+    CVst3Plugin plugin(Schematic(record));
+    EXPECT_EQ(plugin.getParameterCount(), 2081);
+    std::vector<std::vector<BYTE>> sent;
+    plugin.m_onHostMidi = [&](const BYTE* p, int n) { sent.emplace_back(p, p + n); };
+    for (const Case& c : cases) {
+        sent.clear();
+        CChanges changes;
+        changes.m_queues.push_back(CQueue());
+        changes.m_queues[0].m_id = c.id;
+        changes.m_queues[0].m_points = c.points;
+        float left[8], right[8];
+        float* channels[2] = {left, right};
+        qvst::SAudioBusBuffers out{2, channels};
+        qvst::SProcessData data{8, 0, 1, nullptr, &out, &changes, nullptr, nullptr};
+        ASSERT_EQ(plugin.process(data), qvst::kResultOk);
+        if (c.message.empty())
+            EXPECT_TRUE(sent.empty()) << "id " << c.id;
+        else
+            EXPECT_EQ(sent, std::vector<std::vector<BYTE>>{c.message}) << "id " << c.id;
+    }
+    qvst::SParameterInfo info{};
+    ASSERT_EQ(plugin.getParameterInfo(kProgramChangeParamId, info), qvst::kResultOk);
+    EXPECT_NE(info.flags & qvst::SParameterInfo::kIsProgramChange, 0);
+    EXPECT_EQ(plugin.getParameterInfo(2081, info), qvst::kInvalidArgument);
+}
+
+// Note events reach the host MIDI input as note messages, in offset order.
+TEST_F(Vst3PluginInstanceTest, NotesBecomeNoteMessages)
+{
+    CExportVst3Settings record;
+    CVst3Plugin plugin(Schematic(record));
+    std::vector<std::vector<BYTE>> sent;
+    plugin.m_onHostMidi = [&](const BYTE* p, int n) { sent.emplace_back(p, p + n); };
+    CEvents events;
+    events.m_events = {{qvst::SEvent::kNoteOff, 20, 1, 62, 0.0f},
+                       {qvst::SEvent::kNoteOn, 5, 0, 60, 1.0f},
+                       {qvst::SEvent::kNoteOn, 10, 15, 64, 0.0f},
+                       {qvst::SEvent::kNoteOn, 99, 0, 65, 1.0f}};
+    float left[32], right[32];
+    float* channels[2] = {left, right};
+    qvst::SAudioBusBuffers out{2, channels};
+    qvst::SProcessData data{32, 0, 1, nullptr, &out, nullptr, &events, nullptr};
+    ASSERT_EQ(plugin.process(data), qvst::kResultOk);
+    // A note-on of velocity 0 is a note-off; the event beyond the block is dropped.
+    EXPECT_EQ(sent, (std::vector<std::vector<BYTE>>{{0x90, 60, 127}, {0x8F, 64, 0}, {0x81, 62, 0}}));
+}
+
+TEST_F(Vst3PluginInstanceTest, EditorSizeResizingAndShownFlag)
+{
+    struct Case {
+        BYTE bResizing;
+        qvst::tresult canResize;
+    };
+    for (const Case& c : {Case{0, qvst::kResultFalse}, Case{1, qvst::kResultOk}}) {
+        CExportVst3Settings record;
+        record.m_bEditorResizing = c.bResizing;
+        CVst3Plugin plugin(Schematic(record));
+        EXPECT_EQ(plugin.createView("other"), nullptr);
+        qvst::IPlugView* pView = plugin.createView("editor");
+        ASSERT_NE(pView, nullptr);
+        EXPECT_EQ(pView->canResize(), c.canResize);
+        qvst::SViewRect rect{};
+        ASSERT_EQ(pView->getSize(&rect), qvst::kResultOk);
+        EXPECT_EQ(rect.right, static_cast<int32_t>(plugin.GetHeader().m_panelWidth));
+        EXPECT_EQ(rect.bottom, static_cast<int32_t>(plugin.GetHeader().m_panelHeight));
+        ASSERT_EQ(pView->attached(nullptr), qvst::kResultOk);
+        EXPECT_EQ(plugin.GetSynth()->m_editorShown, 1);
+        ASSERT_EQ(pView->removed(), qvst::kResultOk);
+        EXPECT_EQ(plugin.GetSynth()->m_editorShown, 0);
+        EXPECT_EQ(pView->removed(), qvst::kResultFalse);
+        pView->release();
+    }
+}
+
+TEST_F(Vst3PluginInstanceTest, StateIsRefusedWithoutPresetManager)
+{
+    CExportVst3Settings record;
+    CVst3Plugin plugin(Schematic(record));
+    CStream stream;
+    EXPECT_EQ(plugin.getState(&stream), qvst::kResultFalse);
+    EXPECT_EQ(stream.m_written, 0);
+    EXPECT_EQ(plugin.setState(&stream), qvst::kResultFalse);
+}
+
+TEST_F(Vst3PluginInstanceTest, BrokenSchematicRaises)
+{
+    CExportVst3Settings record;
+    std::vector<BYTE> bytes = Schematic(record);
+    bytes.resize(bytes.size() / 2);
+    EXPECT_ANY_THROW(CVst3Plugin plugin(bytes));
+    EXPECT_ANY_THROW(CVst3Plugin plugin(std::vector<BYTE>{}));
+}
+
+// The module's outputs reach the host's output buffers through the host output component.
+TEST(Vst3PluginRenderTest, ModuleOutputsReachTheHostOutput)
+{
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddRamp());
+    CMemFile file;
+    CZippedArchive zip(&file, CArchive::store);
+    CExportVst3Settings record;
+    WriteVst3Archive(schematic.Module(), zip.GetArchive(), record, true);
+    ASSERT_TRUE(zip.Close());
+    CVst3Plugin plugin(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
+    ASSERT_NE(plugin.GetSynth()->GetActiveAudioOutput(), nullptr);
+    qvst::SBusInfo bus{};
+    ASSERT_EQ(plugin.getBusInfo(false, 0, bus), qvst::kResultOk);
+    EXPECT_EQ(bus.channelCount, 2);
+    constexpr int kFrames = 64;
+    std::vector<float> left(kFrames, -1.0f), right(kFrames, -1.0f);
+    float* channels[2] = {left.data(), right.data()};
+    qvst::SAudioBusBuffers out{2, channels};
+    qvst::SProcessData data{kFrames, 0, 1, nullptr, &out, nullptr, nullptr, nullptr};
+    ASSERT_EQ(plugin.process(data), qvst::kResultOk);
+    float t = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        t = t + vst3_test::kRampStep;
+        ASSERT_EQ(left[k], t) << "frame " << k;
+        ASSERT_EQ(right[k], t) << "frame " << k;
+    }
+}
+
+} // namespace
