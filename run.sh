@@ -1,15 +1,35 @@
 #!/usr/bin/env bash
-# The main job. Until the plug-in programs exist it builds and tells what there is to run.
+# The main job: set up and build, make the demo plug-in with our own code, render four seconds of it.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+  cat <<TXT
+usage: ./run.sh            set up, build, export the demo plug-in and render it to demo.wav
+       ./run.sh --help     this text
+
+The demo is made by build/bin/qn-demo (a stereo module of DSP code components: a repeating tone
+sequence through a tremolo and a gain), exported into build/bin/examples/, and rendered offline by
+build/bin/quarnel-host. To render another plug-in file, or to feed an input WAV file through one:
+
+  build/bin/quarnel-host PLUGIN.vst3 --info
+  build/bin/quarnel-host PLUGIN.vst3 --seconds 4 --out out.wav
+  build/bin/quarnel-host PLUGIN.vst3 --in input.wav --out out.wav [--rate 48000] [--block 512]
+  build/bin/quarnel-host PLUGIN.vst3 --note 0:60:100:22050 --param 0:ID:VALUE --out out.wav
+TXT
+}
+
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  usage
+  exit 0
+fi
+
 ./setup.sh
 bin=build/bin
-cat <<TXT
-Built into $bin/:
-  quarnel        the editor application (run mode 0)          -- not built yet
-  exe_64.dll     the exported-program runtime (run mode 1)     -- not built yet
-  vst3_64.dll    the VST 3 plug-in runtime (run mode 3)        -- not built yet
-  quarnel-host   host tool: renders a plug-in file offline     -- not built yet
-Test programs: $(ls $bin/*_tests 2>/dev/null | xargs -n1 basename 2>/dev/null | tr '\n' ' ')
-Run all tests with ./test.sh
-TXT
+examples=$bin/examples
+plugin=$("$bin/qn-demo" "$examples")
+echo "exported the demo schematic as: $plugin"
+"$bin/quarnel-host" "$plugin" --info
+"$bin/quarnel-host" "$plugin" --seconds 4 --out "$examples/demo.wav"
+echo "rendered four seconds to: $examples/demo.wav"
+echo "Run all tests with ./test.sh; ./run.sh --help shows how to render other files."

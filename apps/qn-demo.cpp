@@ -1,0 +1,120 @@
+// Builds the demo schematic with our own code and exports it as a plug-in file: a stereo module
+// whose DSP code components play a short repeating tone sequence and pass it through a tremolo
+// and a gain. Usage: qn-demo OUTPUT_FOLDER [TEMPLATE]
+#include <cstdio>
+#include <filesystem>
+
+#include "asm/CodeModule.h"
+#include "components/stream/StreamCode.h"
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "core/InstSymbol.h"
+#include "core/Link.h"
+#include "core/ModuleContents.h"
+#include "core/ModuleIO.h"
+#include "core/SymbolTable.h"
+#include "engine/Synth.h"
+#include "platform/win32/Guid.h"
+#include "platform/win32/MessageSink.h"
+#include "plugin/BundleReader.h"
+#include "plugin/Export.h"
+#include "plugin/RunMode.h"
+
+namespace {
+
+// Four notes of a quarter second each at 44.1 kHz, a short fade per note; the phase steps give
+// 330, 440, 495 and 660 Hz.
+const char kToneText[] =
+    "streamout tone;\r\n"
+    "float n = 0; float k = 0; float ph = 0; float step = 0;\r\n"
+    "n = n + 1;\r\n"
+    "k = (n > 11025) ? ((k > 2.5) ? 0 : k + 1) : k;\r\n"
+    "n = (n > 11025) ? 0 : n;\r\n"
+    "step = (k < 0.5) ? 0.0074830 : ((k < 1.5) ? 0.0099773 : ((k < 2.5) ? 0.0112245 : 0.0149660));\r\n"
+    "ph = ph + step;\r\n"
+    "ph = (ph > 1) ? ph - 1 : ph;\r\n"
+    "tone = sin1(ph) * (1 - n * 0.0000907);\r\n";
+
+// A 5 Hz tremolo and the output gain.
+const char kTremoloText[] =
+    "streamin x; streamout y;\r\n"
+    "float lp = 0;\r\n"
+    "lp = lp + 0.00011338;\r\n"
+    "lp = (lp > 1) ? lp - 1 : lp;\r\n"
+    "y = x * (0.75 + 0.25 * sin1(lp)) * 0.5;\r\n";
+
+CInstStreamCode* AddCode(CInstCustom* pModule, const char* pszText)
+{
+    auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, pModule, nullptr));
+    if (!pCode)
+        return nullptr;
+    pModule->GetModuleContents().AddInst(pCode);
+    CMultiLineStateData state;
+    state.m_text = pszText;
+    pCode->SetData(&state);
+    return pCode->GetCodeModule()->m_failed ? nullptr : pCode;
+}
+
+// The module's output component carries no face of its own in the catalogue: give it one input.
+void EnsureModuleOutputSymbol()
+{
+    if (GetInstSymbol(kAllOutTypeId))
+        return;
+    CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kAllOutTypeId);
+    p->SetFaceRect(Gdiplus::RectF(0, 0, 8, 2));
+    p->AddInput(1, kConnectorTemplate, "", "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: qn-demo OUTPUT_FOLDER [TEMPLATE]\n");
+        return 64;
+    }
+    SetMessageSinkHeadless(true);
+    InstallModuleSeams();
+    EnsureModuleOutputSymbol();
+
+    const std::filesystem::path binFolder = std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path();
+    const std::string templatePath = argc == 3 ? argv[2] : (binFolder / "vst3_64.dll").string();
+
+    CSynth synth;
+    auto* pModule = new CInstCustom(1, synth.m_pTopModule, nullptr);
+    synth.m_pTopModule->GetModuleContents().AddInst(pModule);
+    CInstStreamCode* pTone = AddCode(pModule, kToneText);
+    CInstStreamCode* pTremolo = AddCode(pModule, kTremoloText);
+    if (!pTone || !pTremolo) {
+        std::fprintf(stderr, "qn-demo: a code component did not compile\n");
+        return 1;
+    }
+    pModule->AddLink(pTone->GetOutput(1), pTremolo->GetInput(0))->NotifyEnds();
+    for (int channel = 0; channel < 2; ++channel) {
+        CInst* pOut = CreateInstById(kAllOutTypeId, pModule, nullptr);
+        if (!pOut)
+            return 1;
+        pModule->GetModuleContents().AddInst(pOut);
+        pModule->AddLink(pTremolo->GetOutput(1), pOut->GetInput(0))->NotifyEnds();
+    }
+
+    CExportVst3Settings record;
+    record.m_pluginName = "Quarnel Demo";
+    record.m_vendor = "Quarnel";
+    record.m_nVersion = 1;
+    // A fixed class id, so a host that saw the demo once knows it again.
+    StringToGuid("{6A3E1F52-8C4D-4B7A-9E21-5D0C7B3A9F10}", record.m_classId);
+    record.m_nRubyLibraries = 0;
+    record.m_folder = argv[1];
+    const CString target = record.GetTargetPath("");
+    std::filesystem::create_directories(argv[1]);
+    if (!ExportVst3FromTemplate(pModule, templatePath.c_str(), target, record, true)) {
+        std::fprintf(stderr, "qn-demo: export failed\n");
+        return 1;
+    }
+    std::printf("%s\n", target.GetString());
+    return 0;
+}
