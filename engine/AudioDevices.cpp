@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/DeviceStreams.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/audio/AsioDrivers.h"
@@ -273,6 +274,7 @@ void InstallAudioDeviceSeams()
             if (pOut->GetEngine() == pSynth)
                 pOut->Resume();
     };
+    seam.pfnShowErrorText = ShowDeviceStreamErrorText;
     seam.pfnDetachOutputs = [](CSynth* pSynth) {
         GetDirectSoundOutput().DetachEngine(pSynth);
         GetAsioOutput().DetachEngine(pSynth);

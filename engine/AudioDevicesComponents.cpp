@@ -119,3 +119,106 @@ int CInstAudioSelect::R2L_GetInt(DWORD id, int index)
 {
     return index == 0 ? m_chosen : CInst::R2L_GetInt(id, index);
 }
+
+// ---- device watchers ------------------------------------------------------------------------------
+
+CInstAudioDeviceWatcher::CInstAudioDeviceWatcher(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition), IAudioDeviceListener(nullptr)
+{
+    IAudioDeviceListener::m_pSynth = GetSynth();
+    if (CSynth* pSynth = IAudioDeviceListener::m_pSynth)
+        pSynth->AddAudioDeviceListener(this);
+}
+
+CInstAudioDeviceWatcher::~CInstAudioDeviceWatcher()
+{
+    if (CSynth* pSynth = IAudioDeviceListener::m_pSynth)
+        pSynth->RemoveAudioDeviceListener(this);
+}
+
+void CInstAudioInOuts::Init()
+{
+    CInst::Init();
+    Refresh();
+}
+
+void CInstAudioInOuts::Refresh()
+{
+    const SAudioStreamParams& params = GetDirectSoundOutput().GetParams();
+    m_nInputs = params.nInputDevice == kAudioNoDevice ? 0 : params.nInputs;
+    m_nOutputs = params.nOutputDevice == kAudioNoDevice ? 0 : params.nOutputs;
+}
+
+CInstDirectSoundInDevices::~CInstDirectSoundInDevices()
+{
+    if (m_bLayerUp)
+        ExitAudioLayer();
+}
+
+void CInstDirectSoundInDevices::Init()
+{
+    CInst::Init();
+    Refresh();
+}
+
+void CInstDirectSoundInDevices::Refresh()
+{
+    if (!m_bLayerUp)
+        m_bLayerUp = InitAudioLayer();
+    m_names.clear();
+    for (const SAudioDeviceInfo& info : GetAudioDevices())
+        if (info.nMaxInputs > 0)
+            m_names.push_back(info.name);
+}
+
+int CInstDirectSoundInDevices::R2L_GetInt(DWORD id, int index)
+{
+    return index == 0 ? static_cast<int>(m_names.size()) : CInst::R2L_GetInt(id, index);
+}
+
+std::vector<CString>* CInstDirectSoundInDevices::R2L_GetStringArray(DWORD id, int index)
+{
+    return index == 1 ? &m_names : CInst::R2L_GetStringArray(id, index);
+}
+
+// ---- input device choice --------------------------------------------------------------------------
+
+CInstDirectSoundInSelect::CInstDirectSoundInSelect(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+CInstDirectSoundInSelect::~CInstDirectSoundInSelect()
+{
+    if (m_bLayerUp)
+        ExitAudioLayer();
+}
+
+void CInstDirectSoundInSelect::Choose(int position)
+{
+    if (!m_bLayerUp)
+        m_bLayerUp = InitAudioLayer();
+    std::vector<const SAudioDeviceInfo*> inputs;
+    const std::vector<SAudioDeviceInfo> devices = GetAudioDevices();
+    for (const SAudioDeviceInfo& info : devices)
+        if (info.nMaxInputs > 0)
+            inputs.push_back(&info);
+    const bool bKnown = position >= 0 && position < static_cast<int>(inputs.size());
+    m_chosen = bKnown ? position : -1;
+    CAudioDeviceOutput& output = GetDirectSoundOutput();
+    const SAudioStreamParams& params = output.GetParams();
+    const int nInputs = bKnown ? (inputs[position]->nMaxInputs < 2 ? inputs[position]->nMaxInputs : 2) : 0;
+    output.SetDevices(params.nOutputDevice, params.nOutputs, bKnown ? inputs[position]->nIndex : kAudioNoDevice,
+                      nInputs);
+    if (output.IsRunning() && output.GetEngine() == GetSynth()) {
+        output.Stop();
+        output.Start();
+    }
+}
+
+// ---- clear audio ----------------------------------------------------------------------------------
+
+CInstClearAudio::CInstClearAudio(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}

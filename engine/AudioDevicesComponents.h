@@ -44,3 +44,72 @@ private:
     bool m_bLayerUp = false;
     int m_chosen = -1;
 };
+
+// A component that hears the engine's audio device notices for as long as it lives.
+class CInstAudioDeviceWatcher : public CInst, public IAudioDeviceListener {
+public:
+    CInstAudioDeviceWatcher(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    ~CInstAudioDeviceWatcher() override;
+};
+
+// The ASIO driver's panel. There are no ASIO drivers on this system, so it has nothing to show.
+class CInstASIOPanel : public CInstAudioDeviceWatcher {
+public:
+    using CInstAudioDeviceWatcher::CInstAudioDeviceWatcher;
+};
+
+// The channel counts the "DirectSound" output opens, read again whenever the streams or the
+// device change.
+class CInstAudioInOuts : public CInstAudioDeviceWatcher {
+public:
+    using CInstAudioDeviceWatcher::CInstAudioDeviceWatcher;
+    void Init() override;
+    void OnAudioStreamsChanged() override { Refresh(); }
+    void OnAudioDeviceChanged() override { Refresh(); }
+    void Refresh();
+    int GetInputs() const { return m_nInputs; }
+    int GetOutputs() const { return m_nOutputs; }
+
+private:
+    int m_nInputs = 0;
+    int m_nOutputs = 0;
+};
+
+// The names of the input devices, read again whenever the audio device changes; as 545 answers,
+// 0 the count and 1 the names.
+class CInstDirectSoundInDevices : public CInstAudioDeviceWatcher {
+public:
+    using CInstAudioDeviceWatcher::CInstAudioDeviceWatcher;
+    ~CInstDirectSoundInDevices() override;
+    void Init() override;
+    void OnAudioDeviceChanged() override { Refresh(); }
+    int R2L_GetInt(DWORD id, int index) override;
+    std::vector<CString>* R2L_GetStringArray(DWORD id, int index) override;
+    void Refresh();
+    const std::vector<CString>& GetNames() const { return m_names; }
+
+private:
+    bool m_bLayerUp = false;
+    std::vector<CString> m_names;
+};
+
+// The choice of the input device the "DirectSound" output opens beside its output device.
+class CInstDirectSoundInSelect : public CInst {
+public:
+    CInstDirectSoundInSelect(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    ~CInstDirectSoundInSelect() override;
+    // The position in the input device list; any other value opens no input. A running stream of
+    // this engine reopens. Main thread.
+    void Choose(int position);
+    int GetChosen() const { return m_chosen; }
+
+private:
+    bool m_bLayerUp = false;
+    int m_chosen = -1;
+};
+
+// Takes a trigger and does nothing with it: what it would clear is not known.
+class CInstClearAudio : public CInst {
+public:
+    CInstClearAudio(WORD typeId, CInstCustom* pParent, const float* pPosition);
+};

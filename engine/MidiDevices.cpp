@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Inst.h"
+#include "engine/EngineMutex.h"
 #include "engine/Synth.h"
 
 CString CMIDIInException::GetErrorText() const
@@ -39,6 +40,28 @@ void CTimedEventExternalMidi::Fire()
 {
     CExternalChangeScope scope;
     CTimedEventMIDI::Fire();
+}
+
+void CSynth::OnMidiIn(CInst* pInst, const CMidiMessage& message)
+{
+    if (!pInst || message.IsEmpty())
+        return;
+    // Only the event is made here: the component is reached on the audio thread.
+    auto* pEvent = new CTimedEventExternalMidi(pInst);
+    pEvent->m_message = message;
+    pEvent->m_targetIndex = kTimedMidiIndex;
+    pEvent->m_time = GetEventTime();
+    ScheduleEvent(pEvent);
+}
+
+void CSynth::ReceiveHostMidi(const CMidiMessage& message)
+{
+    // The host calls between its blocks on the audio thread: delivered at once, no event made.
+    CEngineLock lock(g_engineMutex);
+    if (!m_pVstMidiInput || message.IsEmpty())
+        return;
+    CExternalChangeScope scope;
+    m_pVstMidiInput->L2R_MidiEvent(m_pVstMidiInput->NewTriggerId(), message, kTimedMidiIndex);
 }
 
 void ReceiveHostMidi(CInst* pInst, const CMidiMessage& message, int index)
@@ -192,15 +215,9 @@ void CMidiDeviceTable::OnInput(HMIDIIN hDevice, UINT wMsg, DWORD_PTR dwInstance,
 void CMidiDeviceTable::Deliver(SInput* pInput, const CMidiMessage& message)
 {
     // Only events are made here: the components are reached on the audio thread.
-    for (const SSubscriber& s : pInput->subscribers) {
-        if (!s.pSynth)
-            continue;
-        auto* pEvent = new CTimedEventExternalMidi(s.pInst);
-        pEvent->m_message = message;
-        pEvent->m_targetIndex = kTimedMidiIndex;
-        pEvent->m_time = s.pSynth->GetEventTime();
-        s.pSynth->ScheduleEvent(pEvent);
-    }
+    for (const SSubscriber& s : pInput->subscribers)
+        if (s.pSynth)
+            s.pSynth->OnMidiIn(s.pInst, message);
 }
 
 void CMidiDeviceTable::OpenOutput(int nDevice)

@@ -88,6 +88,6 @@ private:
 
 CMidiDeviceTable& GetMidiDeviceTable();
 
-// Host automation MIDI for pInst's input index, on the audio thread: ExternalChangeActive is set
-// while it travels.
+// MIDI for pInst's input index at once, on the audio thread, with ExternalChangeActive set while
+// it travels. The engine's entry points are CSynth::OnMidiIn and CSynth::ReceiveHostMidi.
 void ReceiveHostMidi(CInst* pInst, const CMidiMessage& message, int index);

@@ -34,6 +34,7 @@ class CTimedEventBase;
 class CSeqManager;
 class CMonoSoundProcess;
 class IAudioOutputProcessing;
+class CMidiMessage;
 struct SBlockIO;
 class CPolyVoicePool;
 class CLoadProgress;
@@ -204,6 +205,13 @@ public:
     void CancelEvents(CInst* pOwner, bool bDispose, const std::vector<int>& keepKinds);
     // The scheduler's clock in seconds. Any thread.
     double GetEventTime() const;
+    // Device MIDI for pInst, from a reader thread: queued as a timed MIDI event for the next
+    // sample, with ExternalChangeActive set while it travels.
+    void OnMidiIn(CInst* pInst, const CMidiMessage& message);
+    // The host's MIDI for the host MIDI input (component 6), on the audio thread: delivered at
+    // once under the global engine mutex, ExternalChangeActive set around it. Nothing without such
+    // an input.
+    void ReceiveHostMidi(const CMidiMessage& message);
 
     // ---- listener registries (add once, remove the first entry, notices in order) -----------------
     void AddSampleRateListener(ISampleRateListener* p);

@@ -97,7 +97,8 @@ TEST(TypeIdTableTest, GenericListNamesTheClassesStillToFill)
         {"CInstTicker10", false},         {"CInstCustom", false},
         {"CInstAllIn", false},            {"CInstMidiVstInput", false},
         {"CInstMHelp", false},            {"CInstFontEmbed", false},
-        {"CInstGoalProgress", false},
+        {"CInstGoalProgress", false},     {"CInstMidiCC", false},
+        {"CInstStreamDirectSoundOut", false}, {"CInstASIOPanel", false},
         {"CInstNoSuchComponent", false},  {nullptr, false},
     };
     for (const SCase& c : cases)
