@@ -217,6 +217,30 @@ void CInstStreamBase::L2R_ReLink(DWORD id, int index)
         GetOutput(i)->L2R_ReLink(id);
 }
 
+void CInstStreamBase::L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index)
+{
+    (void)index;
+    if (static_cast<int>(id) == m_lastPolyEndPointsId)
+        return;
+    m_lastPolyEndPointsId = static_cast<int>(id);
+    for (int i = 0; i < GetOutputCount(); ++i)
+        GetOutput(i)->L2R_GetPolyStreamEndPoints(id, endPoints);
+    for (int i = 0; i < GetInputCount(); ++i)
+        GetInput(i)->R2L_GetPolyStreamEndPoints(id, endPoints);
+}
+
+void CInstStreamBase::R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index)
+{
+    (void)index;
+    if (static_cast<int>(id) == m_lastPolyEndPointsId)
+        return;
+    m_lastPolyEndPointsId = static_cast<int>(id);
+    for (int i = 0; i < GetInputCount(); ++i)
+        GetInput(i)->R2L_GetPolyStreamEndPoints(id, endPoints);
+    for (int i = 0; i < GetOutputCount(); ++i)
+        GetOutput(i)->L2R_GetPolyStreamEndPoints(id, endPoints);
+}
+
 void CInstStreamBase::L2R_OffsetChange(DWORD id, CInst* pOrigin, int index)
 {
     (void)pOrigin;

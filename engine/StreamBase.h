@@ -36,6 +36,10 @@ public:
     int R2L_GetOffset(DWORD id, int index) override;
     void L2R_ReLink(DWORD id, int index) override;
     void L2R_OffsetChange(DWORD id, CInst* pOrigin, int index) override;
+    // The poly end-point search floods the stream graph: once per id, outputs then inputs (the
+    // R2L_ form inputs first).
+    void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
+    void R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
 
     // Under the global engine mutex; false (nothing changed) without an engine or a cached module.
     bool UseCachedAsm(const CString& key);
@@ -71,6 +75,7 @@ protected:
     int m_lastInitDataId = -1;
     int m_lastInitSoundId = -1;
     int m_lastOffsetChangeId = -1;
+    int m_lastPolyEndPointsId = -1;
     BYTE m_codeError = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "core/Connector.h"
 #include "engine/AudioOutput.h"
 #include "engine/DataBlockLayout.h"
+#include "engine/EngineSeams.h"
 #include "engine/PolyCodeSet.h"
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
@@ -219,6 +220,11 @@ void CPolyVoicePool::WriteValue(int nOffset, float value)
 {
     if (nOffset < DataBlock::kStreamDataStart)
         return;
+    if (nOffset + kVoiceLanes * static_cast<int>(sizeof(float)) <= static_cast<int>(m_template.size())) {
+        float* pLanes = reinterpret_cast<float*>(m_template.data() + nOffset);
+        for (int lane = 0; lane < kVoiceLanes; ++lane)
+            pLanes[lane] = value;
+    }
     for (int i = 0; i < m_table.count; ++i) {
         CPolySoundProcess* p = m_processes[i].get();
         if (nOffset + kVoiceLanes * static_cast<int>(sizeof(float)) > p->GetBlockSize())
@@ -226,6 +232,19 @@ void CPolyVoicePool::WriteValue(int nOffset, float value)
         float* pLanes = reinterpret_cast<float*>(p->GetDataBlock() + nOffset);
         for (int lane = 0; lane < kVoiceLanes; ++lane)
             pLanes[lane] = value;
+    }
+}
+
+void CPolyVoicePool::RefreshValues(DWORD id)
+{
+    if (!m_pCodeSet)
+        return;
+    for (CConnectorOut* pOut : m_pCodeSet->GetValueOutputs()) {
+        pOut->RefreshStreamConstant(id);
+        // An output registered for another pool was written there, not here.
+        const SStreamConstant* pConstant = pOut->GetStreamConstant();
+        if (pConstant && pConstant->pVoicePool != this)
+            WriteValue(pConstant->polyOffset, pConstant->value);
     }
 }
 
@@ -260,6 +279,13 @@ void CPolyVoicePool::InstallHooks()
     if (!hooks.pfnPoolVoiceDataBlocks)
         hooks.pfnPoolVoiceDataBlocks = [](CPolyVoicePool* p, std::vector<BYTE**>& blocks) {
             p->GetVoiceDataBlocks(blocks);
+        };
+    SSoundSeam& sound = GetSoundSeam();
+    if (!sound.pfnRefreshVoicePools)
+        sound.pfnRefreshVoicePools = [](CSynth* pSynth) {
+            const DWORD id = pSynth->NewPassId();
+            for (CPolyVoicePool* p : pSynth->GetVoicePools())
+                p->RefreshValues(id);
         };
     SSoundProcessAccess& access = GetSoundProcessAccess();
     if (!access.pfnWriteVoiceValue)

@@ -70,8 +70,14 @@ public:
 
     // The variable's lanes into every voice, in voice order.
     void WriteVariable(DWORD triggerId, CVar* pVar);
-    // Four lanes of the value at the offset into every voice (refresh of a value output).
+    // Four lanes of the value at the offset into every voice and into the template, so voices that
+    // start later get it too (refresh of a value output).
     void WriteValue(int nOffset, float value);
+    // After a bulk change that did not recompile: the code set's value outputs read their values
+    // again into the template and every live voice. Nothing else of a running voice changes (its
+    // variables, lanes, gate, trigger and start position stay). Main thread, under the global
+    // engine mutex.
+    void RefreshValues(DWORD id);
     // Starting data again for every live voice (after a re-link), lanes and masks kept.
     void ReinitialiseVoices(DWORD passId);
     // The module leaves the pool's set (the module is going).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 #include "asm/CodeModule.h"
 #include "asm/CodeStubCache.h"
@@ -69,31 +68,6 @@ CString Listing(const CCodeBuffer* pBuffer)
     if (auto pfn = GetCodeSeam().pfnDisassembleCode)
         return pfn(pBuffer->GetCode(), pBuffer->GetSize(), 0, kListingLimit);
     return DisassembleCode(pBuffer->GetCode(), pBuffer->GetSize(), 0, kListingLimit);
-}
-
-// Downstream from the outputs: a component reached at its input 0 that is an end point joins the
-// set; any other component passes the search on through its own outputs.
-void FindEndPoints(CInst* pFrom, std::set<CInst*>& visited, std::vector<IPolyStreamEndPoint*>& found)
-{
-    for (int o = 0; o < pFrom->GetOutputCount(); ++o) {
-        CConnectorOut* pOut = pFrom->GetOutput(o);
-        if (!pOut)
-            continue;
-        for (CLink* pLink : pOut->GetLinks()) {
-            CConnectorIn* pIn = pLink ? pLink->GetTo() : nullptr;
-            CInst* pOwner = pIn ? pIn->GetOwner() : nullptr;
-            if (!pOwner)
-                continue;
-            auto* pEnd = dynamic_cast<IPolyStreamEndPoint*>(pOwner);
-            if (pEnd && pLink->GetToIndex() == 0) {
-                if (std::find(found.begin(), found.end(), pEnd) == found.end())
-                    found.push_back(pEnd);
-                continue;
-            }
-            if (visited.insert(pOwner).second)
-                FindEndPoints(pOwner, visited, found);
-        }
-    }
 }
 
 } // namespace
@@ -181,16 +155,22 @@ void CInstVoicesToPoly::RemoveEndPoint(IPolyStreamEndPoint* pEnd)
     m_endPoints.erase(std::remove(m_endPoints.begin(), m_endPoints.end(), pEnd), m_endPoints.end());
 }
 
+void CPolyEndPointSet::Insert(IPolyStreamEndPoint* pEnd)
+{
+    if (pEnd && std::find(m_endPoints.begin(), m_endPoints.end(), pEnd) == m_endPoints.end())
+        m_endPoints.push_back(pEnd);
+}
+
 void CInstVoicesToPoly::CollectEndPoints(DWORD id)
 {
-    (void)id;
-    std::vector<IPolyStreamEndPoint*> found;
-    std::set<CInst*> visited{this};
-    FindEndPoints(this, visited, found);
+    CPolyEndPointSet found;
+    for (int o = 0; o < GetOutputCount(); ++o)
+        if (CConnectorOut* pOut = GetOutput(o))
+            pOut->L2R_GetPolyStreamEndPoints(id, found);
     for (IPolyStreamEndPoint* p : m_endPoints)
         p->m_pInVoicesSet = nullptr;
     m_endPoints.clear();
-    for (IPolyStreamEndPoint* p : found) {
+    for (IPolyStreamEndPoint* p : found.GetEndPoints()) {
         if (p->IsSelfCompiled() || !p->IsActive())
             continue;
         // In one voices component's set at a time.
@@ -246,7 +226,9 @@ void CInstVoicesToPoly::ReLinkVoices(DWORD id)
     m_lastReLinkId = static_cast<int>(id);
     CEngineLock lock(g_engineMutex);
     pSynth->m_compiling = 1;
-    CollectEndPoints(id);
+    // A search id of its own: links and stream components pass a search once per id, and the
+    // engine re-links every voices component with one id, which may be the rebuild's.
+    CollectEndPoints(pSynth->NewPassId());
     for (IPolyStreamEndPoint* p : m_endPoints)
         p->AttachVoices(this);
     CompileCode(id);
@@ -458,12 +440,15 @@ void CInstVoicesToPoly::InstallSeams()
 namespace {
 // Voice ids are unique across all MIDI-to-voices components.
 int g_nextVoiceId = 0;
+constexpr size_t kMaxHeldVoices = 1024;
 } // namespace
 
 CInstMidiToVoices::CInstMidiToVoices(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInst(typeId, pParent, pPosition), IPreCompileListener(GetSynth())
 {
-    m_notes.reserve(128);
+    // Room for every key in every layer with a few offsets each: a note never allocates.
+    m_notes.reserve(kMaxHeldVoices);
+    m_presses.reserve(kMaxHeldVoices);
     Register();
 }
 
@@ -480,35 +465,76 @@ void CInstMidiToVoices::L2R_MidiEvent(DWORD id, const CMidiMessage& message, int
         NoteOff(id, message.GetData1(), message.GetData2());
 }
 
-void CInstMidiToVoices::NoteOn(DWORD id, int note, int velocity)
+void CInstMidiToVoices::NoteOn(DWORD id, int key, int velocity)
 {
     if (CSynth* pSynth = GetSynth()) {
         CEngineLock lock(g_engineMutex);
         pSynth->RearmSoundReset();
     }
-    if (m_notes.size() >= m_notes.capacity())
-        return;
-    m_notes.emplace_back(++g_nextVoiceId, note, static_cast<float>(velocity) / 127.0f, 0.0f, 0);
-    if (CConnectorOut* pOut = GetOutput(0))
-        pOut->L2R_VoiceNew(id, m_notes.back().m_nVoiceId, note, velocity, 0.0f, nullptr);
+    ++m_nextPress;
+    StartVoices(id, key, velocity);
 }
 
-void CInstMidiToVoices::NoteOff(DWORD id, int note, int velocity)
+void CInstMidiToVoices::StartVoices(DWORD id, int key, int velocity) { StartVoice(id, key, key, velocity, 0); }
+
+void CInstMidiToVoices::StartVoice(DWORD id, int key, int note, int velocity, int layer)
 {
-    for (size_t i = 0; i < m_notes.size(); ++i) {
-        if (m_notes[i].m_nNote != note)
-            continue;
-        const int voiceId = m_notes[i].m_nVoiceId;
-        m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
-        if (CConnectorOut* pOut = GetOutput(0))
-            pOut->L2R_VoiceRelease(id, voiceId, note, velocity, 0.0f);
+    if (note < 0 || note > 127 || m_notes.size() >= m_notes.capacity())
         return;
+    m_notes.emplace_back(++g_nextVoiceId, note, static_cast<float>(velocity) / 127.0f, static_cast<float>(layer), key);
+    m_presses.push_back(m_nextPress);
+    if (CConnectorOut* pOut = GetOutput(0))
+        pOut->L2R_VoiceNew(id, m_notes.back().m_nVoiceId, note, velocity, static_cast<float>(layer), nullptr);
+}
+
+void CInstMidiToVoices::NoteOff(DWORD id, int key, int velocity)
+{
+    int press = -1;
+    for (size_t i = 0; i < m_notes.size(); ++i) {
+        if (m_notes[i].m_nExtra == key) {
+            press = m_presses[i];
+            break;
+        }
+    }
+    if (press < 0)
+        return;
+    for (size_t i = 0; i < m_notes.size();) {
+        if (m_presses[i] != press) {
+            ++i;
+            continue;
+        }
+        const CVoiceNote note = m_notes[i];
+        m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
+        m_presses.erase(m_presses.begin() + static_cast<std::ptrdiff_t>(i));
+        if (CConnectorOut* pOut = GetOutput(0))
+            pOut->L2R_VoiceRelease(id, note.m_nVoiceId, note.m_nNote, velocity, note.m_fSecond);
     }
 }
 
 void CInstMidiToVoices::OnPreCompile()
 {
-    const std::vector<CVoiceNote> held = m_notes;
-    for (const CVoiceNote& note : held)
-        NoteOff(GetSynth() ? GetSynth()->NewPassId() : 0, note.m_nNote, 0);
+    while (!m_notes.empty())
+        NoteOff(GetSynth() ? GetSynth()->NewPassId() : 0, m_notes.front().m_nExtra, 0);
+}
+
+// ---- MIDI to several voices per key -----------------------------------------------------------------
+
+void CInstMidiToMultiVoice::StartVoices(DWORD id, int key, int velocity)
+{
+    bool bAny = false;
+    for (int layer = 0; layer < kLayerCount; ++layer) {
+        CConnectorIn* pIn = GetInput(kFirstLayerInput + layer);
+        const std::vector<int>* pOffsets = pIn ? pIn->GetIntArray(id) : nullptr;
+        if (!pOffsets)
+            continue;
+        for (int offset : *pOffsets) {
+            bAny = true;
+            // Offsets far out of range must not wrap into it.
+            const long long note = static_cast<long long>(key) + offset;
+            if (note >= 0 && note <= 127)
+                StartVoice(id, key, static_cast<int>(note), velocity, layer);
+        }
+    }
+    if (!bAny)
+        StartVoice(id, key, key, velocity, 0);
 }

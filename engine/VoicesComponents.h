@@ -29,7 +29,8 @@ class CInstVoicesToPoly;
 // Where a poly section ends. The voices component calls these, under the global engine mutex, in
 // this order: AttachVoices, AllocateOffsets, Compile (sections 2, 1, 3 per end point, then 0),
 // OnCompiled, InitSound twice, and on a re-link ReLink then OnCompiled. An end point leaves the
-// set it is in when it is destroyed; one that detaches calls LeaveVoices.
+// set it is in when it is destroyed; one that detaches calls LeaveVoices. The component that is an
+// end point joins the search in its L2R_GetPolyStreamEndPoints when reached at its poly input.
 class IPolyStreamEndPoint {
 public:
     virtual ~IPolyStreamEndPoint() { LeaveVoices(); }
@@ -55,6 +56,16 @@ private:
     CInstVoicesToPoly* m_pInVoicesSet = nullptr;
 };
 
+// What the poly end-point search gathers: each end point once, in the order reached.
+class CPolyEndPointSet {
+public:
+    void Insert(IPolyStreamEndPoint* pEnd);
+    const std::vector<IPolyStreamEndPoint*>& GetEndPoints() const { return m_endPoints; }
+
+private:
+    std::vector<IPolyStreamEndPoint*> m_endPoints;
+};
+
 constexpr int kVoicesOutputCount = 8;
 
 class CInstVoicesToPoly : public CInst {
@@ -65,7 +76,9 @@ public:
     void Detach(CInst* pArg) override;
     void Attach(CInst* pArg) override;
 
-    // The end points downstream whose IsSelfCompiled is false and IsActive true, in the order found.
+    // Sends the end-point search down every output (it floods the connected stream graph, through
+    // modules and wireless links) and keeps those found whose IsSelfCompiled is false and IsActive
+    // true, in the order found.
     void CollectEndPoints(DWORD id);
     // Once per pass id, with an active audio output: lay out, compile and prepare the voices.
     void RebuildVoices(DWORD id);
@@ -154,20 +167,41 @@ public:
     CInstMidiToVoices(WORD typeId, CInstCustom* pParent, const float* pPosition);
     ~CInstMidiToVoices() override;
 
+    // Whichever thread delivers the MIDI; the held-note lists never grow past their reserve.
     void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;
     // Held notes end before a recompile: the voices are laid out anew.
     void OnPreCompile() override;
+    // The sounding voices: note, velocity (0-1), layer in m_fSecond, the key pressed in m_nExtra.
     const std::vector<CVoiceNote>& GetHeldNotes() const { return m_notes; }
 
+protected:
+    // The voices one key press starts; here one voice of the key's own note in layer 0.
+    virtual void StartVoices(DWORD id, int key, int velocity);
+    // One voice of the press being started; none when the note is out of range or the list is full.
+    void StartVoice(DWORD id, int key, int note, int velocity, int layer);
+
 private:
-    void NoteOn(DWORD id, int note, int velocity);
-    void NoteOff(DWORD id, int note, int velocity);
+    void NoteOn(DWORD id, int key, int velocity);
+    // Ends every voice of the oldest held press of the key.
+    void NoteOff(DWORD id, int key, int velocity);
 
     std::vector<CVoiceNote> m_notes;
+    // Parallel to m_notes: the press each voice belongs to.
+    std::vector<int> m_presses;
+    int m_nextPress = 0;
 };
 
-// The same for several notes per key (its extra inputs are not read yet).
+// Several voices per key, in up to four layers. Inputs 2 to 5 (integer arrays) are layers 0 to 3:
+// each entry of a layer's array is a note offset in semitones, and a key press starts one voice
+// per entry, note key + offset, in that layer. With every layer array empty or unlinked a press
+// starts one voice of the key's note in layer 0, as the single-voice component does.
 class CInstMidiToMultiVoice : public CInstMidiToVoices {
 public:
     using CInstMidiToVoices::CInstMidiToVoices;
+
+    static constexpr int kFirstLayerInput = 2;
+    static constexpr int kLayerCount = 4;
+
+protected:
+    void StartVoices(DWORD id, int key, int velocity) override;
 };

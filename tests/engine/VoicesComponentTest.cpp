@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "core/InstCustomFwd.h"
 #include "core/InstSymbol.h"
 #include "core/Link.h"
+#include "core/ModuleContents.h"
+#include "core/ModuleIO.h"
 #include "core/StreamForwarding.h"
 #include "core/SymbolTable.h"
 #include "engine/AudioOutput.h"
@@ -22,6 +25,7 @@
 #include "engine/EngineSeams.h"
 #include "engine/MidiMessage.h"
 #include "engine/SoundProcess.h"
+#include "engine/StreamBase.h"
 #include "engine/Synth.h"
 #include "engine/VoicesComponents.h"
 
@@ -29,8 +33,12 @@ namespace {
 
 constexpr WORD kVoicesId = 610;
 constexpr WORD kMidiToVoicesId = 365;
+constexpr WORD kMidiToMultiVoiceId = 492;
 constexpr WORD kEndPointId = 894;
 constexpr WORD kKnobId = 895;
+constexpr WORD kPassId = 896;
+constexpr WORD kMixId = 897;
+constexpr WORD kSourceId = 898;
 constexpr int kStart = DataBlock::kStreamDataStart;
 
 void EnsureSymbol(WORD id, std::vector<int> inputs, std::vector<int> outputs)
@@ -53,8 +61,17 @@ void RegisterSymbols()
                  {kConnectorPoly, kConnectorPoly, kConnectorPoly, kConnectorPolyBoolean, kConnectorPoly,
                   kConnectorPoly, kConnectorPoly, kConnectorPoly});
     EnsureSymbol(kMidiToVoicesId, {kConnectorMidi}, {kConnectorVoices});
+    EnsureSymbol(kMidiToMultiVoiceId,
+                 {kConnectorMidi, kConnectorInt, kConnectorIntArray, kConnectorIntArray, kConnectorIntArray,
+                  kConnectorIntArray, kConnectorBoolean, kConnectorBoolean, kConnectorBoolean, kConnectorBoolean,
+                  kConnectorBoolean},
+                 {kConnectorVoices});
     EnsureSymbol(kEndPointId, {kConnectorPoly}, {kConnectorStream});
     EnsureSymbol(kKnobId, {}, {kConnectorFloat});
+    EnsureSymbol(kPassId, {kConnectorPoly}, {kConnectorPoly});
+    EnsureSymbol(kMixId, {kConnectorPoly, kConnectorPoly}, {kConnectorPoly});
+    EnsureSymbol(kSourceId, {}, {kConnectorPoly});
+    EnsureSymbol(kAllInTypeId, {}, {kConnectorTemplate});
 }
 
 // An end point that logs what the voices component asks of it, with the engine's flags.
@@ -65,6 +82,13 @@ public:
     {
     }
     bool IsSelfCompiled() override { return m_bSelfCompiled; }
+    // Joins the search when reached at its poly input.
+    void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override
+    {
+        (void)id;
+        if (index == 0)
+            endPoints.Insert(this);
+    }
     bool IsActive() override { return m_bActive; }
     void AttachVoices(CInstVoicesToPoly* p) override
     {
@@ -133,13 +157,19 @@ public:
     float m_value = 0.5f;
 };
 
+// A stream component without code: it only passes the end-point search on.
+class CStreamNode : public CInstStreamBase {
+public:
+    CStreamNode(WORD typeId, CInstCustom* pParent) : CInstStreamBase(typeId, pParent, nullptr) {}
+};
+
 class CTestOutput : public IAudioOutputProcessing {
 public:
     using IAudioOutputProcessing::IAudioOutputProcessing;
 };
 
 class VoicesComponentTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         ResetEngineSeams();
@@ -246,6 +276,95 @@ TEST_F(VoicesComponentTest, OnlyActiveEndPointsThatDoNotCompileThemselvesJoin)
     }
 }
 
+TEST_F(VoicesComponentTest, TheEndPointSearchFloodsStreamsAndEntersModules)
+{
+    struct SGraph {
+        std::vector<std::unique_ptr<CInst>> parts;
+        std::vector<CLoggingEnd*> expected;
+        CLoggingEnd* End(VoicesComponentTest* pTest, CInstCustom* pParent, const char* name)
+        {
+            auto p = std::make_unique<CLoggingEnd>(pParent, name, &pTest->m_log);
+            CLoggingEnd* pRaw = p.get();
+            parts.push_back(std::move(p));
+            return pRaw;
+        }
+        CInst* Node(CInstCustom* pParent, WORD typeId)
+        {
+            parts.push_back(std::make_unique<CStreamNode>(typeId, pParent));
+            return parts.back().get();
+        }
+    };
+    struct SCase {
+        const char* name;
+        void (*pfnBuild)(VoicesComponentTest* pTest, SGraph& graph);
+    };
+    const SCase cases[] = {
+        {"through a stream component",
+         [](VoicesComponentTest* t, SGraph& g) {
+             CInst* pPass = g.Node(&t->m_module, kPassId);
+             t->Connect(t->m_pVoices->GetOutput(0), pPass->GetInput(0));
+             CLoggingEnd* pEnd = g.End(t, &t->m_module, "e");
+             t->Connect(pPass->GetOutput(0), pEnd->GetInput(0));
+             g.expected = {pEnd};
+         }},
+        {"into a module",
+         [](VoicesComponentTest* t, SGraph& g) {
+             g.parts.push_back(std::make_unique<CInstCustom>(kModuleTypeId, &t->m_module, nullptr));
+             auto* pModule = static_cast<CInstCustom*>(g.parts.back().get());
+             g.parts.push_back(std::make_unique<CInstAllIn>(kAllInTypeId, pModule, nullptr));
+             CInst* pIn = g.parts.back().get();
+             pIn->GetOutput(0)->SetType(kConnectorPoly);
+             pModule->GetInput(0)->SetType(kConnectorPoly);
+             t->Connect(t->m_pVoices->GetOutput(1), pModule->GetInput(0));
+             CLoggingEnd* pEnd = g.End(t, pModule, "inner");
+             pModule->AddLink(pIn->GetOutput(0), pEnd->GetInput(0));
+             g.expected = {pEnd};
+         }},
+        {"upstream from a mixer input to another source's consumers",
+         [](VoicesComponentTest* t, SGraph& g) {
+             CInst* pMix = g.Node(&t->m_module, kMixId);
+             CInst* pSource = g.Node(&t->m_module, kSourceId);
+             t->Connect(t->m_pVoices->GetOutput(0), pMix->GetInput(0));
+             t->Connect(pSource->GetOutput(0), pMix->GetInput(1));
+             CLoggingEnd* pFirst = g.End(t, &t->m_module, "first");
+             CLoggingEnd* pSecond = g.End(t, &t->m_module, "second");
+             t->Connect(pMix->GetOutput(0), pFirst->GetInput(0));
+             t->Connect(pSource->GetOutput(0), pSecond->GetInput(0));
+             g.expected = {pFirst, pSecond};
+         }},
+        {"reached twice, kept once",
+         [](VoicesComponentTest* t, SGraph& g) {
+             CLoggingEnd* pEnd = g.End(t, &t->m_module, "e");
+             t->Connect(t->m_pVoices->GetOutput(0), pEnd->GetInput(0));
+             t->Connect(t->m_pVoices->GetOutput(2), pEnd->GetInput(0));
+             g.expected = {pEnd};
+         }},
+        {"behind a connector that carries no stream",
+         [](VoicesComponentTest* t, SGraph& g) {
+             g.parts.push_back(std::make_unique<CInstCustom>(kModuleTypeId, &t->m_module, nullptr));
+             auto* pModule = static_cast<CInstCustom*>(g.parts.back().get());
+             g.parts.push_back(std::make_unique<CInstAllIn>(kAllInTypeId, pModule, nullptr));
+             CInst* pIn = g.parts.back().get();
+             pIn->GetOutput(0)->SetType(kConnectorFloat);
+             pModule->GetInput(0)->SetType(kConnectorFloat);
+             t->Connect(t->m_pVoices->GetOutput(0), pModule->GetInput(0));
+             CLoggingEnd* pEnd = g.End(t, pModule, "inner");
+             pModule->AddLink(pIn->GetOutput(0), pEnd->GetInput(0));
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SGraph graph;
+        c.pfnBuild(this, graph);
+        m_pVoices->CollectEndPoints(m_synth.NewPassId());
+        EXPECT_EQ(m_pVoices->GetEndPoints(), std::vector<IPolyStreamEndPoint*>(graph.expected.begin(), graph.expected.end()));
+        // The parts go in reverse order, each deleting its links.
+        while (!graph.parts.empty())
+            graph.parts.pop_back();
+        EXPECT_TRUE(m_pVoices->GetEndPoints().empty());
+    }
+}
+
 TEST_F(VoicesComponentTest, VoiceCodeIsHandedOutOncePerPassId)
 {
     AddEnd("a");
@@ -316,6 +435,17 @@ TEST_F(VoicesComponentTest, ReLinkKeepsTheVoicesAndPassesTheWaveOn)
     EXPECT_EQ(m_pVoices->GetVoicePool().GetVoiceCount(), 1);
 }
 
+TEST_F(VoicesComponentTest, AReLinkWithTheRebuildsIdStillFindsTheEndPoints)
+{
+    CLoggingEnd* pEnd = AddEnd("a");
+    const DWORD id = Rebuild();
+    m_output.Rebuild(m_synth.NewPassId());
+    m_log.clear();
+    m_pVoices->ReLinkVoices(id);
+    EXPECT_EQ(m_pVoices->GetEndPoints(), std::vector<IPolyStreamEndPoint*>{pEnd});
+    EXPECT_NE(std::find(m_log.begin(), m_log.end(), "a relink --"), m_log.end());
+}
+
 TEST_F(VoicesComponentTest, ReLinkNeedsAMainProcessAndNoLoading)
 {
     AddEnd("a");
@@ -382,6 +512,109 @@ TEST_F(VoicesComponentTest, AValueOutputReachesNewVoicesAndNotADeadPool)
     EXPECT_EQ(v, 0.75f);
     pPool.reset();
     pOut->RefreshStreamConstant(m_synth.NewPassId());
+}
+
+TEST_F(VoicesComponentTest, ABulkChangeRefreshesValuesButNotTheVoicesState)
+{
+    struct SCase {
+        const char* name;
+        bool bNotify;
+        bool bRefreshOutput;
+        float live;
+        float started;
+    };
+    const SCase cases[] = {
+        {"notified, no recompile", true, false, 0.75f, 0.75f},
+        {"quiet", false, false, 0.5f, 0.5f},
+        {"quiet, the output refreshed itself", false, true, 0.75f, 0.75f},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKnob knob(&m_module);
+        CConnectorOut* pOut = knob.GetOutput(0);
+        int size = kStart;
+        m_synth.m_polyLayout = 1;
+        pOut->R2L_AllocateOffsets(m_synth.NewPassId(), size);
+        m_synth.m_polyLayout = 0;
+        CPolyCodeSet codeSet;
+        CPolyVoicePool pool(&m_synth);
+        codeSet.SetVoicePool(&pool);
+        codeSet.Reset(m_synth.NewPassId());
+        pOut->R2L_InitSound(codeSet.GetPassId(), &codeSet);
+        // Room behind the value for state of the voice's own.
+        pool.Prepare(4, &codeSet, size + 16);
+        CPolySoundProcess* pFirst = pool.AcquireVoice(nullptr);
+        ASSERT_NE(pFirst, nullptr);
+        const int state = 0x1234;
+        std::memcpy(pFirst->GetDataBlock() + size, &state, sizeof(state));
+
+        knob.m_value = 0.75f;
+        m_synth.BeginBulkChange(c.bNotify, false, false);
+        if (c.bRefreshOutput)
+            pOut->RefreshStreamConstant(m_synth.NewPassId());
+        m_synth.EndBulkChange(c.bNotify, false, false, false);
+
+        float v;
+        std::memcpy(&v, pFirst->GetDataBlock() + kStart, sizeof(v));
+        EXPECT_EQ(v, c.live);
+        int kept;
+        std::memcpy(&kept, pFirst->GetDataBlock() + size, sizeof(kept));
+        EXPECT_EQ(kept, state);
+        DWORD gate;
+        std::memcpy(&gate, pFirst->GetDataBlock() + DataBlock::kGateLanes, sizeof(gate));
+        EXPECT_EQ(gate, 0xFFFFFFFFu);
+        // The fifth voice needs a new process, which starts from the template.
+        CPolySoundProcess* pLater = nullptr;
+        for (int i = 0; i < 4; ++i)
+            pLater = pool.AcquireVoice(nullptr);
+        ASSERT_NE(pLater, pFirst);
+        std::memcpy(&v, pLater->GetDataBlock() + kStart, sizeof(v));
+        EXPECT_EQ(v, c.started);
+        EXPECT_EQ(pool.GetVoiceCount(), 5);
+    }
+}
+
+// One start position per process: the counter stub subtracts one 32-bit field for all four lanes.
+TEST_F(VoicesComponentTest, AProcessCountsFromTheSampleItWasTaken)
+{
+    struct SStep {
+        std::int64_t counter;
+        bool bStart;   // else the oldest voice ends
+        int processes;
+        int newestStart;
+    };
+    const SStep steps[] = {
+        {100, true, 1, 100},
+        {500, true, 1, 100},   // a lane joining the newest process keeps its start
+        {900, true, 1, 100},
+        {900, true, 1, 100},
+        {1300, true, 2, 1300},
+        {1700, false, 2, 1300},
+        {0x100000005LL, true, 2, 1300},
+        {0x100000005LL, true, 2, 1300},
+        {0x100000005LL, true, 2, 1300},
+        {0x100000009LL, true, 3, 9},   // the low 32 bits, as the code's counter
+    };
+    CPolyVoicePool pool(&m_synth);
+    pool.Prepare(4, nullptr, kStart + 16);
+    std::vector<std::pair<CPolySoundProcess*, int>> voices;
+    for (const SStep& s : steps) {
+        SCOPED_TRACE(s.counter);
+        m_output.SetSampleCounter(s.counter);
+        if (s.bStart) {
+            int lane = -1;
+            CPolySoundProcess* p = pool.AcquireVoice(nullptr, &lane);
+            ASSERT_NE(p, nullptr);
+            voices.emplace_back(p, lane);
+        } else {
+            pool.ReleaseVoice(voices.front().first, voices.front().second);
+            voices.erase(voices.begin());
+        }
+        ASSERT_EQ(pool.GetProcessCount(), s.processes);
+        int start = -1;
+        std::memcpy(&start, pool.GetVoiceTable()->blocks[s.processes - 1] + DataBlock::kSamplePosition, 4);
+        EXPECT_EQ(start, s.newestStart);
+    }
 }
 
 TEST_F(VoicesComponentTest, AnEndPointThatGoesIsNotToldLater)
@@ -545,6 +778,116 @@ TEST_F(VoicesComponentTest, TheVoiceCodeRunsOnAVoiceAndEndsItsTrigger)
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(trigger, c.trigger);
     }
+}
+
+// A component with the connectors it is given, outside the catalogue.
+class CBareNode : public CInst {
+public:
+    CBareNode(CInstCustom* pParent, std::vector<int> inTypes, std::vector<int> outTypes) : CInst(0, pParent, nullptr)
+    {
+        for (size_t i = 0; i < inTypes.size(); ++i) {
+            m_inputs.push_back(new CConnectorIn(this, static_cast<int>(i), 0, 0));
+            m_inputs.back()->SetType(inTypes[i]);
+        }
+        for (size_t i = 0; i < outTypes.size(); ++i) {
+            m_outputs.push_back(new CConnectorOut(this, static_cast<int>(i), 0, 0));
+            m_outputs.back()->SetType(outTypes[i]);
+        }
+    }
+};
+
+// Hands out one integer array per output.
+class CArraySource : public CBareNode {
+public:
+    explicit CArraySource(CInstCustom* pParent)
+        : CBareNode(pParent, {}, {kConnectorIntArray, kConnectorIntArray, kConnectorIntArray, kConnectorIntArray})
+    {
+    }
+    std::vector<int>* R2L_GetIntArray(DWORD id, int index) override
+    {
+        (void)id;
+        return index >= 0 && index < 4 ? &m_arrays[index] : nullptr;
+    }
+    std::vector<int> m_arrays[4];
+};
+
+// Logs the voice notices: "+note/layer" on a new voice, "-note/layer" on its release.
+class CVoiceSink : public CBareNode {
+public:
+    explicit CVoiceSink(CInstCustom* pParent) : CBareNode(pParent, {kConnectorVoices}, {}) {}
+    void L2R_VoiceNew(DWORD, int voiceId, int note, int, float layer, CVoiceContext*, int) override
+    {
+        m_log.push_back("+" + std::to_string(note) + "/" + std::to_string(static_cast<int>(layer)));
+        m_ids.push_back(voiceId);
+    }
+    void L2R_VoiceRelease(DWORD, int voiceId, int note, int, float layer, int) override
+    {
+        m_log.push_back("-" + std::to_string(note) + "/" + std::to_string(static_cast<int>(layer)));
+        m_released.push_back(voiceId);
+    }
+    std::vector<std::string> m_log;
+    std::vector<int> m_ids;
+    std::vector<int> m_released;
+};
+
+TEST_F(VoicesComponentTest, SeveralVoicesPerKeyFollowTheLayerArrays)
+{
+    struct SCase {
+        const char* name;
+        int linkedLayers;   // bit n: layer n's input is linked
+        std::vector<int> layers[4];
+        int key;
+        std::vector<std::string> started;
+    };
+    const SCase cases[] = {
+        {"nothing linked", 0, {}, 60, {"+60/0"}},
+        {"linked, all empty", 0xF, {}, 60, {"+60/0"}},
+        {"offsets in two layers", 0x5, {{0, 7}, {}, {12}, {}}, 60, {"+60/0", "+67/0", "+72/2"}},
+        {"unlinked layer not read", 0x2, {{5}, {-12}, {}, {}}, 60, {"+48/1"}},
+        {"out of range dropped", 0xF, {{}, {0, 12, -200}, {}, {2147483647}}, 120, {"+120/1"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstMidiToMultiVoice midi(kMidiToMultiVoiceId, &m_module, nullptr);
+        CArraySource source(&m_module);
+        CVoiceSink sink(&m_module);
+        Connect(midi.GetOutput(0), sink.GetInput(0));
+        for (int layer = 0; layer < 4; ++layer) {
+            source.m_arrays[layer] = c.layers[layer];
+            if (c.linkedLayers & (1 << layer))
+                Connect(source.GetOutput(layer), midi.GetInput(CInstMidiToMultiVoice::kFirstLayerInput + layer));
+        }
+        CMidiMessage on;
+        on.FromShort(0x90, static_cast<BYTE>(c.key), 100);
+        midi.L2R_MidiEvent(m_synth.NewPassId(), on, 0);
+        EXPECT_EQ(sink.m_log, c.started);
+        const std::vector<int> firstPress = sink.m_ids;
+        // A second press of the key sounds on when the first one ends.
+        midi.L2R_MidiEvent(m_synth.NewPassId(), on, 0);
+        CMidiMessage off;
+        off.FromShort(0x80, static_cast<BYTE>(c.key), 0);
+        midi.L2R_MidiEvent(m_synth.NewPassId(), off, 0);
+        EXPECT_EQ(sink.m_released, firstPress);
+        EXPECT_EQ(midi.GetHeldNotes().size(), c.started.size());
+        midi.L2R_MidiEvent(m_synth.NewPassId(), off, 0);
+        EXPECT_TRUE(midi.GetHeldNotes().empty());
+        EXPECT_EQ(sink.m_released.size(), 2 * c.started.size());
+    }
+}
+
+TEST_F(VoicesComponentTest, ARecompileEndsEveryHeldPress)
+{
+    CInstMidiToVoices midi(kMidiToVoicesId, &m_module, nullptr);
+    CVoiceSink sink(&m_module);
+    Connect(midi.GetOutput(0), sink.GetInput(0));
+    for (int key : {60, 64, 60}) {
+        CMidiMessage on;
+        on.FromShort(0x90, static_cast<BYTE>(key), 90);
+        midi.L2R_MidiEvent(m_synth.NewPassId(), on, 0);
+    }
+    midi.OnPreCompile();
+    EXPECT_TRUE(midi.GetHeldNotes().empty());
+    EXPECT_EQ(sink.m_released, sink.m_ids);
 }
 
 } // namespace
