@@ -14,6 +14,7 @@
 #include "core/ModuleIO.h"
 #include "core/PlaceholderInsts.h"
 #include "core/Wireless.h"
+#include "engine/Scheduler.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
 
@@ -487,6 +488,10 @@ void CInstProperty::ReleasePropertyModule()
 {
     if (!m_propertyLink)
         return;
+    // Events posted by the panel's components may still point into it: let them fire first.
+    if (CSynth* pSynth = GetSynth())
+        if (CEventScheduler* pScheduler = pSynth->GetScheduler())
+            pScheduler->PumpPosted();
     CInstCustom* pModule = m_propertyLink->GetModule();
     m_propertyLink->SetModule(nullptr);
     delete pModule;

@@ -16,6 +16,7 @@
 #include "core/Wireless.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
+#include "engine/TimedEvents.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
@@ -338,7 +339,17 @@ TEST_F(PropertyLinkTest, PropertyEditTogglesTheModeAndBuildsThePanelOnce)
     pOwner->SetLabel("renamed");
     EXPECT_EQ(pOwner->m_triggers, (std::vector<int>{0, 1, 0})) << "a new label fires input 0";
 
+    // A posted event still due fires while the panel module exists.
+    struct CProbeEvent : CTimedEventBase {
+        CPropertyLink* pLink;
+        bool* pSawModule;
+        CProbeEvent(CPropertyLink* l, bool* p) : pLink(l), pSawModule(p) {}
+        void Fire() override { *pSawModule = pLink->GetModule() != nullptr; }
+    };
+    bool bSawModule = false;
+    m_pSynth->PostEvent(new CProbeEvent(pOwner->GetPropertyLink(), &bSawModule));
     pOwner->ReleasePropertyModule();
+    EXPECT_TRUE(bSawModule);
     EXPECT_EQ(pOwner->GetPropertyLink()->GetModule(), nullptr);
 }
 
