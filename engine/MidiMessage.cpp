@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 CMidiMessage::CMidiMessage(const CMidiMessage& other)
@@ -9,10 +10,24 @@ CMidiMessage::CMidiMessage(const CMidiMessage& other)
     *this = other;
 }
 
-CMidiMessage::CMidiMessage(CMidiMessage&& other) noexcept : m_pData(other.m_pData), m_nLength(other.m_nLength)
+CMidiMessage::CMidiMessage(CMidiMessage&& other) noexcept
 {
-    other.m_pData = nullptr;
-    other.m_nLength = 0;
+    *this = std::move(other);
+}
+
+BYTE* CMidiMessage::Reserve(int n)
+{
+    Release();
+    m_pData = n <= kInlineBytes ? m_inline : new BYTE[n];
+    return m_pData;
+}
+
+void CMidiMessage::Release()
+{
+    if (m_pData != m_inline)
+        delete[] m_pData;
+    m_pData = nullptr;
+    m_nLength = 0;
 }
 
 CMidiMessage& CMidiMessage::operator=(const CMidiMessage& other)
@@ -21,8 +36,7 @@ CMidiMessage& CMidiMessage::operator=(const CMidiMessage& other)
         return *this;
     Empty();
     if (other.m_nLength > 0 && other.m_pData) {
-        m_pData = new BYTE[other.m_nLength];
-        std::memcpy(m_pData, other.m_pData, other.m_nLength);
+        std::memcpy(Reserve(other.m_nLength), other.m_pData, other.m_nLength);
         m_nLength = other.m_nLength;
     }
     return *this;
@@ -30,26 +44,30 @@ CMidiMessage& CMidiMessage::operator=(const CMidiMessage& other)
 
 CMidiMessage& CMidiMessage::operator=(CMidiMessage&& other) noexcept
 {
-    if (this != &other) {
-        Empty();
+    if (this == &other)
+        return *this;
+    Release();
+    if (other.m_pData == other.m_inline) {
+        // Inline bytes are copied; only a heap block changes owner.
+        std::memcpy(m_inline, other.m_inline, kInlineBytes);
+        m_pData = m_inline;
+    } else {
         m_pData = other.m_pData;
-        m_nLength = other.m_nLength;
-        other.m_pData = nullptr;
-        other.m_nLength = 0;
     }
+    m_nLength = other.m_nLength;
+    other.m_pData = nullptr;
+    other.m_nLength = 0;
     return *this;
 }
 
 CMidiMessage::~CMidiMessage()
 {
-    delete[] m_pData;
+    Release();
 }
 
 void CMidiMessage::Empty()
 {
-    delete[] m_pData;
-    m_pData = nullptr;
-    m_nLength = 0;
+    Release();
 }
 
 int CMidiMessage::LengthFromStatus(const BYTE* p, int n)
@@ -95,10 +113,14 @@ void CMidiMessage::Assign(const BYTE* pBytes, int n)
         Empty();
         return;
     }
-    BYTE* pNew = new BYTE[len];
-    std::memcpy(pNew, pBytes, len);
-    delete[] m_pData;
-    m_pData = pNew;
+    // pBytes may point into this message's own bytes.
+    if (pBytes >= m_pData && pBytes < m_pData + m_nLength) {
+        CMidiMessage copy;
+        copy.Assign(pBytes, len);
+        *this = std::move(copy);
+        return;
+    }
+    std::memcpy(Reserve(len), pBytes, len);
     m_nLength = len;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A MIDI message as the schematic carries it: an owned byte buffer and its length. Channel
 // messages, system common and real-time messages, system exclusive runs and file meta events.
-// A message belongs to one thread at a time.
+// Messages of up to kInlineBytes live inside the object, so that making, copying and dropping a
+// channel message never touches the heap (the audio thread makes them). A message belongs to one
+// thread at a time.
 
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
@@ -48,6 +50,15 @@ public:
 
     bool operator==(const CMidiMessage& other) const;
 
+    static constexpr int kInlineBytes = 8;
+
+    // Read-only for callers: points into m_inline or at an owned heap block.
     BYTE* m_pData = nullptr;
     int m_nLength = 0;
+
+private:
+    // Room for n bytes: the inline buffer or a new heap block; the former bytes are dropped.
+    BYTE* Reserve(int n);
+    void Release();
+    BYTE m_inline[kInlineBytes] = {};
 };

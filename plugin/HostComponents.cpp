@@ -7,7 +7,9 @@
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/FloatToInt.h"
+#include "core/InstCustom.h"
 #include "core/InstCustomFwd.h"
+#include "core/Link.h"
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
 #include "engine/MidiMessage.h"
@@ -97,6 +99,12 @@ void CInstMidiVstInput::DeliverHostMidi(const CMidiMessage& message)
     OnMidiIn(message, kTimedMidiIndex);
 }
 
+void CInstMidiVstInput::SendHostMidi(const CMidiMessage& message)
+{
+    if (CConnectorOut* pOut = GetOutput(0))
+        pOut->L2R_MidiEvent(NewTriggerId(), message);
+}
+
 void CInstMidiVstInput::Detach(CInst* pArg)
 {
     CInst::Detach(pArg);
@@ -157,7 +165,7 @@ CInstStreamVstInput::CInstStreamVstInput(WORD typeId, CInstCustom* pParent, cons
 }
 
 CInstStreamVstInput::CInstStreamVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition, int nChannels)
-    : CInst(typeId, pParent, pPosition)
+    : CInstStreamBase(typeId, pParent, pPosition)
 {
     // No descriptor: the host's bus decides the connectors. CInst deletes what was made if a later
     // one fails.
@@ -168,6 +176,15 @@ CInstStreamVstInput::CInstStreamVstInput(WORD typeId, CInstCustom* pParent, cons
         m_outputs.push_back(pOut);
         pOut->SetType(kConnectorMono);
     }
+    m_outputOffsets.assign(static_cast<size_t>(count), -1);
+}
+
+int CInstStreamVstInput::GetCellOffset(DWORD passId, int channel) const
+{
+    if (m_lastAllocId != static_cast<int>(passId) || channel < 0 ||
+        channel >= static_cast<int>(m_outputOffsets.size()))
+        return -1;
+    return m_outputOffsets[channel];
 }
 
 CInstStreamVstOutput::CInstStreamVstOutput(WORD typeId, CInstCustom* pParent, const float* pPosition)
@@ -190,6 +207,75 @@ CInstStreamVstOutput::CInstStreamVstOutput(WORD typeId, CInstCustom* pParent, co
     // CInst files components with stream inputs for the sound list, but these came after it looked.
     if (count > 0)
         AddToSoundList();
+}
+
+namespace {
+
+constexpr WORD kTypeIdMidiVstOutput = 331;
+
+template <class TConnector>
+bool IsStream(const TConnector* p)
+{
+    return IsConnectorTypeInGroup(p->GetType(), kGroupStream);
+}
+
+template <class TConnector>
+bool IsMidi(const TConnector* p)
+{
+    return p->GetType() == kConnectorMidi;
+}
+
+void LinkAndNotify(CInstCustom* pTop, CInst* pSource, int output, CInst* pTarget, int input)
+{
+    if (output >= 0 && input >= 0)
+        if (CLink* pLink = pTop->LinkByIndex(pSource, output, pTarget, input))
+            pLink->NotifyEnds();
+}
+
+// The index of the first connector passing the test, -1 for none.
+template <class TConnector, class TTest>
+int FirstIndex(const std::vector<TConnector*>& connectors, TTest test)
+{
+    for (size_t i = 0; i < connectors.size(); ++i)
+        if (test(connectors[i]))
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+void LinkHostComponents(CSynth* pSynth, const std::vector<CInst*>& hostComponents)
+{
+    CInstCustom* pTop = pSynth ? pSynth->m_pTopModule : nullptr;
+    CInst* pRoot = pSynth ? pSynth->m_pRootModule : nullptr;
+    if (!pTop || !pRoot || pRoot == pTop)
+        return;
+    for (CInst* pHost : hostComponents) {
+        switch (pHost ? pHost->GetTypeId() : 0) {
+        case kTypeIdStreamVstInput: {
+            int channel = 0;
+            for (size_t i = 0; i < pRoot->GetInputs().size(); ++i)
+                if (IsStream(pRoot->GetInputs()[i]))
+                    LinkAndNotify(pTop, pHost, channel++, pRoot, static_cast<int>(i));
+            break;
+        }
+        case kTypeIdStreamVstOutput: {
+            int channel = 0;
+            for (size_t i = 0; i < pRoot->GetOutputs().size(); ++i)
+                if (IsStream(pRoot->GetOutputs()[i]))
+                    LinkAndNotify(pTop, pRoot, static_cast<int>(i), pHost, channel++);
+            break;
+        }
+        case kTypeIdMidiVstInput:
+            LinkAndNotify(pTop, pHost, 0, pRoot, FirstIndex(pRoot->GetInputs(), IsMidi<CConnectorIn>));
+            break;
+        case kTypeIdMidiVstOutput:
+            LinkAndNotify(pTop, pRoot, FirstIndex(pRoot->GetOutputs(), IsMidi<CConnectorOut>), pHost, 0);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 // ---- delay compensation (453) --------------------------------------------------------------------------
@@ -318,4 +404,5 @@ void InstallVstPluginSeams()
         seam.pfnFollowGuiArea = &FollowGuiArea;
     }
     seam.pfnVstUpdateParameters = &UpdateParameters;
+    GetModuleSeam().pfnLinkHostComponents = &LinkHostComponents;
 }

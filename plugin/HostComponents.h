@@ -5,7 +5,10 @@
 //
 // Components are created, loaded and destroyed on the main thread.
 
+#include <vector>
+
 #include "core/Inst.h"
+#include "engine/StreamBase.h"
 #include "platform/win32/Types.h"
 
 class CMidiMessage;
@@ -32,6 +35,10 @@ public:
     // current time, so it leaves before the next sample; without one it leaves at once. Host audio
     // thread, holding the global engine mutex.
     void DeliverHostMidi(const CMidiMessage& message);
+    // Passes a host message on at once, without the timed queue and so without touching the heap:
+    // the plug-in calls it just before the piece of the block the message belongs to. Host audio
+    // thread, holding the global engine mutex.
+    void SendHostMidi(const CMidiMessage& message);
 
     void Detach(CInst* pArg) override;
     void Attach(CInst* pArg) override;
@@ -46,9 +53,9 @@ CInstMidiVstInput* GetHostMidiInput(CSynth* pSynth);
 // the engine's loaded root module, 2 while nothing is loaded. Main thread.
 int GetHostBusChannelCount(CSynth* pSynth, bool bInput);
 
-// Audio from the host: one Mono output per host input channel. The audio itself comes with the
-// sound engine's device input, whose buffer the host's replaces.
-class CInstStreamVstInput : public CInst {
+// Audio from the host: one Mono output per host input channel. The outputs are the cells the host
+// output writes the frame's host input samples into (every lane) before each frame runs.
+class CInstStreamVstInput : public CInstStreamBase {
 public:
     // Channels from GetHostBusChannelCount.
     CInstStreamVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition);
@@ -56,10 +63,12 @@ public:
     CInstStreamVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition, int nChannels);
 
     int GetChannelCount() const { return GetOutputCount(); }
+    // The cell of a channel in the build of passId; -1 when that build did not place it.
+    int GetCellOffset(DWORD passId, int channel) const;
 };
 
-// Audio to the host: one Mono input per host output channel, written into the host's output buffer
-// once the sound engine's audio output carries it.
+// Audio to the host: one Mono input per host output channel; the plug-in's host output writes them
+// into the host's output buffer.
 class CInstStreamVstOutput : public CInst {
 public:
     CInstStreamVstOutput(WORD typeId, CInstCustom* pParent, const float* pPosition);
@@ -77,6 +86,12 @@ public:
     // (the host asks while it activates the plug-in).
     int GetLatencySamples();
 };
+
+// Links the host components to the engine's root module: the host audio input's outputs to the
+// root's stream inputs in order, the root's stream outputs to the host audio output's inputs, the
+// host MIDI input to the root's first Midi input and the root's first Midi output to the host MIDI
+// output. Main thread, while the plug-in builds its engine.
+void LinkHostComponents(CSynth* pSynth, const std::vector<CInst*>& hostComponents);
 
 // GetLatencySamples of a delay-compensation component; 0 for null or any other component.
 int GetHostLatencySamples(CInst* pComponent);

@@ -6,10 +6,7 @@
 #include <mutex>
 
 #include "core/Connector.h"
-#include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
-#include "core/Link.h"
-#include "engine/EngineSeams.h"
 #include "core/ModuleGui.h"
 #include "engine/AudioOutput.h"
 #include "engine/EngineMutex.h"
@@ -45,20 +42,6 @@ CInst* ResolvePath(CInstCustom* pRoot, const std::vector<int>& path)
         pInst = pModule->GetContents()[index];
     }
     return pInst;
-}
-
-// The root module's stream outputs, in order, into the host output's channels.
-void LinkRootOutputs(CInstCustom* pTop, CInstCustom* pRoot, CInst* pHostOut)
-{
-    int channel = 0;
-    for (CConnectorOut* pOut : pRoot->GetOutputs()) {
-        if (!IsConnectorTypeInGroup(pOut->GetType(), kGroupStream))
-            continue;
-        if (channel >= pHostOut->GetInputCount())
-            break;
-        if (CLink* pLink = pTop->AddLink(pOut, pHostOut->GetInput(channel++)))
-            pLink->NotifyEnds();
-    }
 }
 
 } // namespace
@@ -168,19 +151,22 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
             dynamic_cast<CInstVSTDelayCompensation*>(ResolvePath(m_pRoot, contents.m_delayCompensationPath));
     }
     synth.m_pTopModule->SetZoom(m_header.m_zoom);
+    // The start-up's seam links what this makes to the root module.
     synth.WireHostComponents();
     CInst* pHostOut = nullptr;
-    for (CInst* p : synth.m_pTopModule->GetContents())
+    CInstStreamVstInput* pHostIn = nullptr;
+    for (CInst* p : synth.m_pTopModule->GetContents()) {
         if (p->GetTypeId() == kTypeIdStreamVstOutput)
             pHostOut = p;
-    if (pHostOut && m_pRoot && !GetModuleSeam().pfnLinkHostComponents)
-        LinkRootOutputs(synth.m_pTopModule, m_pRoot, pHostOut);
+        else if (auto* pIn = dynamic_cast<CInstStreamVstInput*>(p))
+            pHostIn = pIn;
+    }
     synth.InitComponents();
     synth.GetSoundList().clear();
     synth.CompileSound();
     // In a plug-in the host's output is the active one.
     if (pHostOut) {
-        m_pHostOutput = std::make_unique<CVst3HostOutput>(&synth, pHostOut);
+        m_pHostOutput = std::make_unique<CVst3HostOutput>(&synth, pHostOut, pHostIn);
         synth.SetActiveAudioOutput(m_pHostOutput.get());
         m_pHostOutput->Rebuild(synth.NewPassId());
     }
@@ -256,8 +242,14 @@ qvst::tresult CVst3Plugin::process(qvst::SProcessData& data)
             events[nEvents++] = e;
         }
     }
-    std::stable_sort(events, events + nEvents,
-                     [](const qvst::SEvent& a, const qvst::SEvent& b) { return a.sampleOffset < b.sampleOffset; });
+    // Stable by offset; an insertion sort, as std::stable_sort takes a buffer from the heap.
+    for (int i = 1; i < nEvents; ++i) {
+        const qvst::SEvent e = events[i];
+        int j = i;
+        for (; j > 0 && events[j - 1].sampleOffset > e.sampleOffset; --j)
+            events[j] = events[j - 1];
+        events[j] = e;
+    }
     int cuts[kMaxEvents];
     int nCuts = 0;
     for (int i = 0; i < nEvents; ++i)
@@ -334,9 +326,10 @@ void CVst3Plugin::DeliverMidi(const BYTE* pBytes, int n)
         m_onHostMidi(pBytes, n);
     CEngineLock lock(g_engineMutex);
     if (CInstMidiVstInput* pMidiIn = GetHostMidiInput(m_pSynth.get())) {
+        // Short messages stay inside the object: nothing is allocated here.
         CMidiMessage message;
         message.Assign(pBytes, n);
-        pMidiIn->DeliverHostMidi(message);
+        pMidiIn->SendHostMidi(message);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/MidiMessage.h"
@@ -134,6 +135,52 @@ TEST(MidiMessageTest, CopiesAreDeep)
     assigned = CMidiMessage();
     EXPECT_TRUE(assigned.IsEmpty());
     EXPECT_EQ(assigned.GetData(), nullptr);
+}
+
+// Short messages sit inside the object and long ones on the heap: copies, moves and re-assigns
+// between the two keep the bytes and never free what the other owns.
+TEST(MidiMessageTest, CopiesAndMovesAcrossTheInlineLimit)
+{
+    const std::vector<BYTE> kShort = {0x90, 0x3C, 0x64};
+    const std::vector<BYTE> kLong = {0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xF7};
+    const std::vector<BYTE> kEmpty;
+    const std::vector<BYTE>* kShapes[] = {&kEmpty, &kShort, &kLong};
+    auto make = [](const std::vector<BYTE>& bytes) {
+        CMidiMessage m;
+        if (!bytes.empty())
+            m.Assign(bytes.data(), static_cast<int>(bytes.size()));
+        return m;
+    };
+    for (const std::vector<BYTE>* pSource : kShapes) {
+        for (const std::vector<BYTE>* pTarget : kShapes) {
+            SCOPED_TRACE(testing::Message() << pSource->size() << " over " << pTarget->size());
+            CMidiMessage source = make(*pSource);
+            CMidiMessage copied = make(*pTarget);
+            copied = source;
+            EXPECT_EQ(Bytes(copied), *pSource);
+            EXPECT_EQ(Bytes(source), *pSource);
+
+            CMidiMessage moved = make(*pTarget);
+            moved = std::move(source);
+            EXPECT_EQ(Bytes(moved), *pSource);
+            EXPECT_TRUE(source.IsEmpty());
+
+            CMidiMessage constructed(std::move(moved));
+            EXPECT_EQ(Bytes(constructed), *pSource);
+            EXPECT_TRUE(moved.IsEmpty());
+            // The moved bytes are the new owner's own, not the old object's.
+            if (!pSource->empty()) {
+                constructed.m_pData[1] ^= 0x01;
+                EXPECT_EQ(Bytes(copied), *pSource);
+            }
+        }
+    }
+    // Assigning from the message's own bytes keeps them.
+    for (const std::vector<BYTE>* pShape : {&kShort, &kLong}) {
+        CMidiMessage m = make(*pShape);
+        m.Assign(m.GetData(), m.GetLength());
+        EXPECT_EQ(Bytes(m), *pShape);
+    }
 }
 
 TEST(MidiMessageTest, Accessors)

@@ -14,6 +14,7 @@
 #include "plugin/BitmapStore.h"
 #include "plugin/RunMode.h"
 #include "support/TempDir.h"
+#include "AllocationProbe.h"
 
 using Gdiplus::Bitmap;
 using Gdiplus::Color;
@@ -21,36 +22,12 @@ using Gdiplus::PixelFormat32bppARGB;
 using Gdiplus::PixelFormat32bppPARGB;
 
 // Records the largest single allocation made while a LargestAllocation is alive on this thread.
-// Weak, so that another file of this test program may bring its own; the tests then skip.
 namespace {
-thread_local bool t_bTracking = false;
-thread_local std::size_t t_nLargest = 0;
-
 struct LargestAllocation {
-    LargestAllocation() { t_nLargest = 0; t_bTracking = true; }
-    ~LargestAllocation() { t_bTracking = false; }
-    std::size_t Bytes() const { return t_nLargest; }
+    std::size_t Bytes() const { return m_probe.Largest(); }
+    CAllocationProbe m_probe;
 };
 } // namespace
-
-__attribute__((weak, noinline)) void* operator new(std::size_t n)
-{
-    if (t_bTracking && n > t_nLargest)
-        t_nLargest = n;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((weak, noinline)) void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-__attribute__((weak, noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((weak, noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

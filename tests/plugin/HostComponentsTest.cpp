@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "core/Connector.h"
@@ -223,6 +224,72 @@ TEST_F(HostComponentsTest, ChannelCountFollowsTheLoadedRootModule)
     EXPECT_EQ(pIn->GetChannelCount(), 3);
     EXPECT_EQ(pOut->GetChannelCount(), 1);
     m_synth.m_pRootModule = nullptr;
+}
+
+// The host components meet the root by kind and order: stream with stream, the first Midi with MIDI;
+// a channel without a partner on the other side stays unlinked.
+TEST_F(HostComponentsTest, HostComponentsLinkToTheRootByKindAndOrder)
+{
+    // (from component, output) -> (to component, input); components: 0 root, 1 audio in, 2 audio
+    // out, 3 MIDI in.
+    using SLinkEnds = std::tuple<int, int, int, int>;
+    struct SCase {
+        const char* name;
+        std::vector<int> inTypes, outTypes;
+        int nHostIn, nHostOut;
+        std::vector<SLinkEnds> links;
+    };
+    const SCase kCases[] = {
+        {"stereo effect", {kConnectorMono, kConnectorMono}, {kConnectorMono, kConnectorMono}, 2, 2,
+         {{1, 0, 0, 0}, {1, 1, 0, 1}, {0, 0, 2, 0}, {0, 1, 2, 1}}},
+        {"mixed kinds", {kConnectorMidi, kConnectorFloat, kConnectorMono, kConnectorMidi, kConnectorMono},
+         {kConnectorFloat, kConnectorMono, kConnectorMidi}, 2, 1,
+         {{1, 0, 0, 2}, {1, 1, 0, 4}, {0, 1, 2, 0}, {3, 0, 0, 0}}},
+        {"more host channels than streams", {kConnectorMono}, {}, 3, 2, {{1, 0, 0, 0}}},
+        {"fewer host channels than streams", {kConnectorMono, kConnectorMono}, {kConnectorMono, kConnectorMono}, 1, 0,
+         {{1, 0, 0, 0}}},
+        {"nothing to meet", {kConnectorFloat}, {kConnectorString}, 2, 2, {}},
+    };
+    CInstCustom* pSavedTop = m_synth.m_pTopModule;
+    CInstCustom* pSavedRoot = m_synth.m_pRootModule;
+    m_synth.m_pTopModule = &m_module;
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* pRoot = Make<CInstCustom>(1, &m_module, nullptr);
+        for (int type : c.inTypes) {
+            auto* pIn = new CConnectorIn(pRoot, pRoot->GetInputCount(), 0, 1);
+            pRoot->GetInputs().push_back(pIn);
+            pIn->SetType(type);
+        }
+        for (int type : c.outTypes) {
+            auto* pOut = new CConnectorOut(pRoot, pRoot->GetOutputCount(), 4, 1);
+            pRoot->GetOutputs().push_back(pOut);
+            pOut->SetType(type);
+        }
+        CInst* parts[] = {pRoot, Make<CInstStreamVstInput>(kTypeIdStreamVstInput, &m_module, nullptr, c.nHostIn),
+                          Make<CInstStreamVstOutput>(kTypeIdStreamVstOutput, &m_module, nullptr, c.nHostOut),
+                          Make<CInstMidiVstInput>(kTypeIdMidiVstInput, &m_module, nullptr)};
+        const size_t nBefore = m_module.GetLinks().size();
+        // The root alone is no host component; without an engine nothing is linked.
+        LinkHostComponents(nullptr, {parts[1], parts[2], parts[3]});
+        m_synth.m_pRootModule = pRoot;
+        LinkHostComponents(&m_synth, {pRoot, parts[1], parts[2], parts[3]});
+        m_synth.m_pRootModule = pSavedRoot;
+        auto partIndex = [&](CInst* p) { return static_cast<int>(std::find(std::begin(parts), std::end(parts), p) - std::begin(parts)); };
+        std::vector<SLinkEnds> made;
+        for (size_t i = nBefore; i < m_module.GetLinks().size(); ++i) {
+            CLink* pLink = m_module.GetLinks()[i];
+            made.emplace_back(partIndex(pLink->GetFrom()->GetOwner()), pLink->GetFrom()->GetIndex(),
+                              partIndex(pLink->GetTo()->GetOwner()), pLink->GetTo()->GetIndex());
+        }
+        std::vector<SLinkEnds> expected = c.links;
+        std::sort(made.begin(), made.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(made, expected);
+        for (CInst* p : parts)
+            Destroy(p);
+    }
+    m_synth.m_pTopModule = pSavedTop;
 }
 
 // ---- MIDI in ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "platform/mfc/File.h"
 #include "plugin/Export.h"
 #include "plugin/Vst3Plugin.h"
+#include "plugin/VstPlugin.h"
 #include "plugin/ZipContainer.h"
+#include "AllocationProbe.h"
 #include "Vst3TestSchematic.h"
 
 namespace {
@@ -52,6 +55,7 @@ protected:
     void SetUp() override
     {
         InstallModuleSeams();
+        InstallVstPluginSeams();
         m_pModule.reset(CreateInstById(1, &m_top, nullptr));
         ASSERT_NE(m_pModule, nullptr);
     }
@@ -286,17 +290,25 @@ TEST_F(Vst3PluginInstanceTest, BrokenSchematicRaises)
     EXPECT_ANY_THROW(CVst3Plugin plugin(std::vector<BYTE>{}));
 }
 
+// The plug-in over a test schematic, loaded from its exported archive as the host would.
+std::unique_ptr<CVst3Plugin> LoadPlugin(vst3_test::CRampSchematic& schematic)
+{
+    InstallVstPluginSeams();
+    CMemFile file;
+    CZippedArchive zip(&file, CArchive::store);
+    CExportVst3Settings record;
+    WriteVst3Archive(schematic.Module(), zip.GetArchive(), record, true);
+    EXPECT_TRUE(zip.Close());
+    return std::make_unique<CVst3Plugin>(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
+}
+
 // The module's outputs reach the host's output buffers through the host output component.
 TEST(Vst3PluginRenderTest, ModuleOutputsReachTheHostOutput)
 {
     vst3_test::CRampSchematic schematic;
     ASSERT_TRUE(schematic.AddRamp());
-    CMemFile file;
-    CZippedArchive zip(&file, CArchive::store);
-    CExportVst3Settings record;
-    WriteVst3Archive(schematic.Module(), zip.GetArchive(), record, true);
-    ASSERT_TRUE(zip.Close());
-    CVst3Plugin plugin(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
+    std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+    CVst3Plugin& plugin = *pPlugin;
     ASSERT_NE(plugin.GetSynth()->GetActiveAudioOutput(), nullptr);
     qvst::SBusInfo bus{};
     ASSERT_EQ(plugin.getBusInfo(false, 0, bus), qvst::kResultOk);
@@ -312,6 +324,116 @@ TEST(Vst3PluginRenderTest, ModuleOutputsReachTheHostOutput)
         t = t + vst3_test::kRampStep;
         ASSERT_EQ(left[k], t) << "frame " << k;
         ASSERT_EQ(right[k], t) << "frame " << k;
+    }
+}
+
+// The host's input samples pass through the schematic unchanged, channel by channel, also across
+// the pieces a note cuts the block into; a channel the host does not give is silence.
+TEST(Vst3PluginRenderTest, HostInputPassesThroughBitExact)
+{
+    struct SCase {
+        const char* name;
+        int nInputChannels;   // 0: no input bus at all
+        bool bRightMissing;   // the host gives no buffer for the right channel
+        int noteOffset;       // -1: no note
+    };
+    const SCase kCases[] = {
+        {"stereo", 2, false, -1},
+        {"cut by a note", 2, false, 37},
+        {"right buffer missing", 2, true, -1},
+        {"mono bus", 1, false, -1},
+        {"no input bus", 0, false, 5},
+    };
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddPassThrough());
+    std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+    CVst3Plugin& plugin = *pPlugin;
+    qvst::SBusInfo bus{};
+    ASSERT_EQ(plugin.getBusInfo(true, 0, bus), qvst::kResultOk);
+    EXPECT_EQ(bus.channelCount, 2);
+    constexpr int kFrames = 100;
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Values that no rounding path leaves alone: denormal, negative, large, odd mantissas.
+        std::vector<float> inLeft(kFrames), inRight(kFrames);
+        for (int k = 0; k < kFrames; ++k) {
+            inLeft[k] = (k % 7 == 3) ? 1.0e-40f : std::sin(0.1f * k) * 1.7f + 1.0e-7f * k;
+            inRight[k] = (k % 5 == 1) ? -3.0e8f : std::cos(0.37f * k) * -0.3f;
+        }
+        const float* inChannels[2] = {inLeft.data(), c.bRightMissing ? nullptr : inRight.data()};
+        qvst::SAudioBusBuffers in{c.nInputChannels, const_cast<float**>(inChannels)};
+        std::vector<float> left(kFrames, -1.0f), right(kFrames, -1.0f);
+        float* outChannels[2] = {left.data(), right.data()};
+        qvst::SAudioBusBuffers out{2, outChannels};
+        CEvents events;
+        if (c.noteOffset >= 0) {
+            qvst::SEvent e{};
+            e.type = qvst::SEvent::kNoteOn;
+            e.sampleOffset = c.noteOffset;
+            e.pitch = 60;
+            e.velocity = 1.0f;
+            events.m_events.push_back(e);
+        }
+        qvst::SProcessData data{kFrames, c.nInputChannels > 0 ? 1 : 0, 1, c.nInputChannels > 0 ? &in : nullptr,
+                                &out, nullptr, &events, nullptr};
+        ASSERT_EQ(plugin.process(data), qvst::kResultOk);
+        for (int k = 0; k < kFrames; ++k) {
+            const float wantLeft = c.nInputChannels >= 1 ? inLeft[k] : 0.0f;
+            const float wantRight = c.nInputChannels >= 2 && !c.bRightMissing ? inRight[k] : 0.0f;
+            ASSERT_EQ(std::memcmp(&left[k], &wantLeft, sizeof(float)), 0) << "left frame " << k << " " << left[k];
+            ASSERT_EQ(std::memcmp(&right[k], &wantRight, sizeof(float)), 0) << "right frame " << k << " " << right[k];
+        }
+    }
+}
+
+// Once the first block has settled the engine's lists, the host's audio thread allocates nothing
+// per block: not for the buffers, nor for cutting the block at notes, nor for the MIDI messages of
+// notes and MIDI parameters on their way into the schematic.
+TEST(Vst3PluginRenderTest, ProcessAllocatesNothingPerBlock)
+{
+    struct SCase {
+        const char* name;
+        std::vector<int> noteOffsets;
+        std::vector<qvst::ParamId> midiParams;
+    };
+    const SCase kCases[] = {
+        {"audio only", {}, {}},
+        {"notes", {0, 17, 17, 100, 255}, {}},
+        {"MIDI parameters", {}, {7, 2 * 130 + 128, 129}},
+        {"both", {3, 200}, {5 * 130 + 1}},
+    };
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddPassThrough());
+    std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+    constexpr int kFrames = 256;
+    std::vector<float> inLeft(kFrames, 0.5f), inRight(kFrames, -0.5f), left(kFrames), right(kFrames);
+    float* inChannels[2] = {inLeft.data(), inRight.data()};
+    float* outChannels[2] = {left.data(), right.data()};
+    qvst::SAudioBusBuffers in{2, inChannels};
+    qvst::SAudioBusBuffers out{2, outChannels};
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CEvents events;
+        for (int offset : c.noteOffsets)
+            events.m_events.push_back({qvst::SEvent::kNoteOn, offset, 0, 60, 0.8f});
+        CChanges changes;
+        for (qvst::ParamId id : c.midiParams) {
+            changes.m_queues.push_back(CQueue());
+            changes.m_queues.back().m_id = id;
+            changes.m_queues.back().m_points = {0.3, 0.6};
+        }
+        qvst::SProcessData data{kFrames, 1, 1, &in, &out, &changes, &events, nullptr};
+        ASSERT_EQ(pPlugin->process(data), qvst::kResultOk);
+        int nAllocations = 0;
+        {
+            CAllocationProbe probe;
+            for (int block = 0; block < 3; ++block)
+                pPlugin->process(data);
+            nAllocations = probe.Count();
+        }
+        EXPECT_EQ(nAllocations, 0);
+        EXPECT_EQ(left[kFrames - 1], 0.5f);
+        EXPECT_EQ(right[kFrames - 1], -0.5f);
     }
 }
 

@@ -31,6 +31,11 @@ struct SRampSetup {
             p->SetFaceRect(Gdiplus::RectF(0, 0, 8, 2));
             p->AddInput(1, kConnectorTemplate, "", "");
         }
+        if (!GetInstSymbol(kAllInTypeId)) {
+            CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kAllInTypeId);
+            p->SetFaceRect(Gdiplus::RectF(0, 0, 8, 2));
+            p->AddOutput(1, kConnectorTemplate, "", "");
+        }
     }
 };
 
@@ -61,6 +66,30 @@ public:
             m_pModule->AddLink(pCode->GetOutput(1), pOut->GetInput(0))->NotifyEnds();
         }
         return m_pModule->GetOutputCount() == 2;
+    }
+    // Two module inputs through one code component to two module outputs: left = in0, right = in1.
+    bool AddPassThrough()
+    {
+        auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, m_pModule, nullptr));
+        if (!pCode)
+            return false;
+        m_pModule->GetModuleContents().AddInst(pCode);
+        CMultiLineStateData state;
+        state.m_text = "streamin a; streamin b; streamout l; streamout r; l = a; r = b;";
+        pCode->SetData(&state);
+        if (pCode->GetInputCount() < 2 || pCode->GetOutputCount() != 3)
+            return false;
+        for (int c = 0; c < 2; ++c) {
+            CInst* pIn = CreateInstById(kAllInTypeId, m_pModule, nullptr);
+            CInst* pOut = CreateInstById(kAllOutTypeId, m_pModule, nullptr);
+            if (!pIn || !pOut)
+                return false;
+            m_pModule->GetModuleContents().AddInst(pIn);
+            m_pModule->GetModuleContents().AddInst(pOut);
+            m_pModule->AddLink(pIn->GetOutput(0), pCode->GetInput(c))->NotifyEnds();
+            m_pModule->AddLink(pCode->GetOutput(1 + c), pOut->GetInput(0))->NotifyEnds();
+        }
+        return m_pModule->GetInputCount() == 2 && m_pModule->GetOutputCount() == 2;
     }
     CInstCustom* Module() const { return m_pModule; }
 
