@@ -17,6 +17,10 @@ class CModuleContents;
 class CInstAllIn;
 class CInstAllOut;
 class CInstPresetManager;
+class CBundleWriter;
+class CExportExeSettings;
+class CExportVst2Settings;
+class CExportVst3Settings;
 
 // ---- module GUI components as the module sees them ------------------------------------------------
 // The module GUI component's code installs these; until then a GUI answers by its type id (1192 and
@@ -301,6 +305,18 @@ public:
     void FindComponentsByType(std::vector<CInst*>& out, WORD typeId, int maximum) const;
     bool IsAudioMidiModule();
     bool IsMidiToStereoModule();
+
+    // ---- export (core/InstCustomExport.cpp; main thread) --------------------------------------------
+    // True when the file was made; a failure shows the kind's warning, a cancel shows nothing.
+    bool ExportExe(const CString& destination, const CExportExeSettings& record, bool b64Bit);
+    bool ExportVst2(const CString& destination, const CExportVst2Settings& record, bool b64Bit);
+    bool ExportVst3(const CString& destination, const CExportVst3Settings& record, bool b64Bit);
+    // The archives of the exports. Archive errors propagate.
+    void WriteExeArchive(CArchive& ar, const CExportExeSettings& record, bool b64Bit);
+    void WriteVst2Archive(CArchive& ar, const CExportVst2Settings& record, bool b64Bit);
+    void WriteVst3Archive(CArchive& ar, const CExportVst3Settings& record, bool b64Bit);
+    // The SDK module files of this module's tree, for the target.
+    void AddSdkModuleEntries(CBundleWriter& writer, bool b64Bit);
 
     // ---- built-in modules (core/ModuleRecord.cpp) ---------------------------------------------------
     // Fills the module from a "MODULE" resource. Throws CInstLoadError when it is missing or bad.

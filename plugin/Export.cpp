@@ -6,6 +6,7 @@
 #include "core/GenericInsts.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
+#include "core/LoadProgress.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleGui.h"
 #include "engine/CodeBuffer.h"
@@ -16,10 +17,13 @@
 #include "plugin/AppSettings.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/BundleWriter.h"
+#include "plugin/ExeIcon.h"
 #include "plugin/FontStore.h"
 #include "plugin/PluginArchive.h"
 #include "plugin/PluginHeader.h"
 #include "plugin/Paths.h"
+#include "plugin/ProcessCapture.h"
+#include "plugin/SdkModules.h"
 #include "platform/win32/Resources.h"
 #include "plugin/StringTable.h"
 #include "plugin/ZipContainer.h"
@@ -30,6 +34,9 @@ constexpr WORD kArchiveVersion = 171;
 constexpr WORD kDelayCompensationTypeId = 453;
 constexpr UINT kIdsVst2Failed = 11199;
 constexpr UINT kIdsVst3Failed = 11201;
+constexpr UINT kIdsModulesNotEmbedded = 11205;
+
+SdkModuleOfInstProc s_pfnSdkModuleOfInst = nullptr;
 
 // Child indices from pRoot down to pTarget; empty when it is not inside pRoot.
 bool BuildPath(CInstCustom* pRoot, CInst* pTarget, std::vector<int>& path)
@@ -144,19 +151,46 @@ bool MakeZippedArchive(CMemFile& file, const std::function<void(CArchive&)>& wri
 
 void ShowFailure(const CString& text) { AfxMessageBox(text, MB_ICONWARNING); }
 
-// Steps shared by the plug-in exports: archive, bundle, write. The bundle writer's result.
-int WriteBundleFile(const CString& templatePath, const CString& destination, const CString& folder,
-                    CMemFile& archive, BYTE bEmbedModules, int nRubyLibraries, bool b64Bit)
+// The counter of one export, sized by the engine's whole tree; registered with the engine while
+// it lives, so a progress window (or a test) can cancel through the engine.
+int ProgressTotal(CInstCustom* pModule)
 {
-    (void)bEmbedModules;   // SDK module entries need loaded SDK components; none are exported yet
+    CSynth* pSynth = pModule->GetSynth();
+    return CountModules(pSynth && pSynth->m_pTopModule ? pSynth->m_pTopModule : pModule);
+}
+
+// Steps shared by the exports after the archive: bundle, write. The bundle writer's result.
+int WriteBundleFile(CInstCustom* pModule, const CString& templatePath, const CString& destination,
+                    const CString& folder, CMemFile& archive, BYTE bEmbedModules, int nRubyLibraries, bool b64Bit)
+{
     if (!folder.IsEmpty())
         CreateFolderPath(folder);
     CBundleWriter writer(templatePath, GetUserDataFolder());
     archive.SeekToBegin();
     writer.AddEntry("mod.qns", BundleType::Memory, BundleRole::Schematic, &archive);
+    if (bEmbedModules)
+        AddSdkModuleEntries(pModule, writer, b64Bit);
     if (nRubyLibraries >= 16)
         AddRubyLibraryEntries(writer, GetAppFolder(), nRubyLibraries == 17, b64Bit);
     return writer.Write(destination);
+}
+
+// Archive, then bundle over the template; false when either fails or the user cancelled.
+// bCancelled tells the two failures apart: a cancel shows no message.
+bool ExportPlugin(CInstCustom* pModule, const CString& templatePath, const CString& destination,
+                  const std::function<void(CArchive&)>& write, const CString& folder, BYTE bEmbedModules,
+                  int nRubyLibraries, bool b64Bit, bool& bCancelled)
+{
+    CLoadProgress progress(pModule->GetSynth(), ProgressTotal(pModule));
+    CMemFile archive;
+    const bool bZipped = MakeZippedArchive(archive, write);
+    bCancelled = progress.IsCancelled();
+    if (bCancelled)
+        return false;
+    const bool bOk = bZipped && WriteBundleFile(pModule, templatePath, destination, folder, archive, bEmbedModules,
+                                                nRubyLibraries, b64Bit) == CBundleWriter::writeOk;
+    progress.Complete();
+    return bOk;
 }
 
 } // namespace
@@ -233,14 +267,14 @@ void WriteExeArchive(CInstCustom* pModule, CArchive& ar, const CExportExeSetting
 bool ExportVst3FromTemplate(CInstCustom* pModule, const CString& templatePath, const CString& destination,
                             const CExportVst3Settings& record, bool b64Bit)
 {
-    CMemFile archive;
-    if (!MakeZippedArchive(archive, [&](CArchive& ar) { WriteVst3Archive(pModule, ar, record, b64Bit); }) ||
-        WriteBundleFile(templatePath, destination, record.m_folder, archive, record.m_bEmbedModules,
-                        record.m_nRubyLibraries, b64Bit) != CBundleWriter::writeOk) {
+    bool bCancelled = false;
+    if (ExportPlugin(pModule, templatePath, destination,
+                     [&](CArchive& ar) { WriteVst3Archive(pModule, ar, record, b64Bit); }, record.m_folder,
+                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, bCancelled))
+        return true;
+    if (!bCancelled)
         ShowFailure(LoadResString(kIdsVst3Failed));
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool ExportVst3(CInstCustom* pModule, const CString& destination, const CExportVst3Settings& record, bool b64Bit)
@@ -250,33 +284,99 @@ bool ExportVst3(CInstCustom* pModule, const CString& destination, const CExportV
 
 bool ExportVst2(CInstCustom* pModule, const CString& destination, const CExportVst2Settings& record, bool b64Bit)
 {
-    CMemFile archive;
-    if (!MakeZippedArchive(archive, [&](CArchive& ar) { WriteVst2Archive(pModule, ar, record, b64Bit); }) ||
-        WriteBundleFile(GetVst2TemplatePath(b64Bit), destination, record.m_folder, archive, record.m_bEmbedModules,
-                        record.m_nRubyLibraries, b64Bit) != CBundleWriter::writeOk) {
+    bool bCancelled = false;
+    if (ExportPlugin(pModule, GetVst2TemplatePath(b64Bit), destination,
+                     [&](CArchive& ar) { WriteVst2Archive(pModule, ar, record, b64Bit); }, record.m_folder,
+                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, bCancelled))
+        return true;
+    if (!bCancelled)
         ShowFailure(LoadResString(kIdsVst2Failed));
-        return false;
-    }
-    return true;
+    return false;
 }
 
-bool ExportExe(CInstCustom* pModule, const CString& destination, const CExportExeSettings& record, bool b64Bit)
+CExeExportFiles GetExeExportFiles(bool b64Bit)
 {
+    return {GetExeTemplatePath(b64Bit), GetPackerPath(), GetAppFolder()};
+}
+
+bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, const CString& destination,
+                        const CExportExeSettings& record, bool b64Bit)
+{
+    CLoadProgress progress(pModule->GetSynth(), ProgressTotal(pModule));
     CMemFile archive;
     bool bOk = MakeZippedArchive(archive, [&](CArchive& ar) { WriteExeArchive(pModule, ar, record, b64Bit); });
+    if (progress.IsCancelled())
+        return false;
     // Without a user data folder there is no place for the working copy.
     bOk = bOk && HasUserDataFolder();
     if (bOk) {
         // The template is copied to a working copy first, so that icon and packer steps never touch it.
         const CString workCopy = GetUserDataFolder() + "/exesrc.dll";
-        bOk = CopyFile(GetExeTemplatePath(b64Bit), workCopy, FALSE) &&
-              WriteBundleFile(workCopy, destination, record.m_folder, archive, record.m_bEmbedModules,
+        if (CopyFile(files.templatePath, workCopy, FALSE)) {
+            if (!record.m_iconPath.IsEmpty() && FileExists(record.m_iconPath))
+                ReplaceExeIcon(workCopy, record.m_iconPath);
+            // The packer's answer is not looked at: the export goes on with whatever it left.
+            if (record.m_bPack && !files.packerPath.IsEmpty())
+                RunProcessCapture(files.packerPath, {CString("--compress-resources=0"), workCopy}, files.packerFolder,
+                                  true, true);
+        }
+        bOk = WriteBundleFile(pModule, workCopy, destination, record.m_folder, archive, record.m_bEmbedModules,
                               record.m_nRubyLibraries, b64Bit) == CBundleWriter::writeOk;
         DeleteFile(workCopy);
     }
+    progress.Complete();
     if (!bOk)
         ShowFailure("Couldn't create Executable!");
     return bOk;
+}
+
+bool ExportExe(CInstCustom* pModule, const CString& destination, const CExportExeSettings& record, bool b64Bit)
+{
+    return ExportExeFromFiles(pModule, GetExeExportFiles(b64Bit), destination, record, b64Bit);
+}
+
+void AddSdkModuleFileEntries(CBundleWriter& writer, const std::vector<CSdkModuleEmbed>& modules, bool b64Bit)
+{
+    const CString extension = b64Bit ? ".qn64" : ".qn32";
+    CString missing;
+    for (const CSdkModuleEmbed& module : modules) {
+        const CString entryName = module.name + extension;
+        if (module.embedKind != 2) {
+            const char* pszPath = module.path.GetString();
+            const CString stem = module.path.Left(static_cast<int>(PathFindExtension(pszPath) - pszPath));
+            const CString file = stem + extension;
+            if (!module.path.IsEmpty() && FileExists(file)) {
+                if (module.embedKind == 0)
+                    writer.AddFileEntry(entryName, BundleType::Memory, BundleRole::SdkModuleImage, file);
+                else
+                    writer.AddFileEntry(entryName, BundleType::File, BundleRole::SdkModuleFile, file);
+                continue;
+            }
+        }
+        if (!missing.IsEmpty())
+            missing += "\n";
+        missing += entryName;
+    }
+    if (!missing.IsEmpty())
+        AfxMessageBox((LoadResString(kIdsModulesNotEmbedded) + missing).GetString(), MB_OK);
+}
+
+void SetSdkModuleOfInst(SdkModuleOfInstProc pfn)
+{
+    s_pfnSdkModuleOfInst = pfn;
+}
+
+void AddSdkModuleEntries(CInstCustom* pModule, CBundleWriter& writer, bool b64Bit)
+{
+    std::vector<CInst*> components;
+    pModule->GetModuleContents().FindByType(components, kSdkModuleTypeId, 0);
+    std::vector<CSdkModuleEmbed> modules;
+    for (CInst* pInst : components) {
+        const CSdkModule* pSdk = s_pfnSdkModuleOfInst ? s_pfnSdkModuleOfInst(pInst) : nullptr;
+        if (pSdk)
+            modules.push_back({pSdk->GetName(), pSdk->GetPath(), pSdk->GetEmbedKind()});
+    }
+    AddSdkModuleFileEntries(writer, modules, b64Bit);
 }
 
 void AddRubyLibraryEntries(CBundleWriter& writer, const CString& appFolder, bool bLoadedOnly, bool b64Bit)

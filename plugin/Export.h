@@ -8,9 +8,11 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/CString.h"
 
+class CInst;
 class CInstCustom;
 class CBundleWriter;
 class CPluginHeader;
+class CSdkModule;
 
 // The archive writers over the plugin/PluginArchive.h layouts. Archive errors propagate.
 void WriteVst3Archive(CInstCustom* pModule, CArchive& ar, const CExportVst3Settings& record, bool b64Bit);
@@ -21,7 +23,9 @@ void WriteExeArchive(CInstCustom* pModule, CArchive& ar, const CExportExeSetting
 CPluginHeader MakeModulePluginHeader(CInstCustom* pModule, bool bVst3, bool b64Bit);
 
 // True when the file was made. A failure shows the kind's warning (string 11201, 11199, or
-// "Couldn't create Executable!") and answers false; nothing is written then.
+// "Couldn't create Executable!") and answers false; nothing is written then. Each export runs a
+// progress counter registered as the engine's m_pLoadProgress; cancelled, the export answers false
+// after the archive step, with no message and no file touched.
 bool ExportVst3(CInstCustom* pModule, const CString& destination, const CExportVst3Settings& record, bool b64Bit);
 bool ExportVst2(CInstCustom* pModule, const CString& destination, const CExportVst2Settings& record, bool b64Bit);
 bool ExportExe(CInstCustom* pModule, const CString& destination, const CExportExeSettings& record, bool b64Bit);
@@ -29,6 +33,39 @@ bool ExportExe(CInstCustom* pModule, const CString& destination, const CExportEx
 // ExportVst3 from an explicit template file (the application folder's is GetVst3TemplatePath).
 bool ExportVst3FromTemplate(CInstCustom* pModule, const CString& templatePath, const CString& destination,
                             const CExportVst3Settings& record, bool b64Bit);
+
+// The files an executable export takes from the application folder (ExportExe), or a test's.
+struct CExeExportFiles {
+    CString templatePath;
+    CString packerPath;
+    CString packerFolder;   // the packer's working folder
+};
+CExeExportFiles GetExeExportFiles(bool b64Bit);
+
+// ExportExe over explicit files. The template is copied to "exesrc.dll" in the user data folder,
+// which gets the record's icon (when that file exists) and the packer run, and is deleted after.
+bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, const CString& destination,
+                        const CExportExeSettings& record, bool b64Bit);
+
+// One SDK module an export embeds: its name, the file it was loaded from and its embed kind.
+struct CSdkModuleEmbed {
+    CString name;
+    CString path;
+    UINT32 embedKind = 0;
+};
+
+// The module files beside each path with the target's extension (".qn64" / ".qn32"): kind 0 as a
+// memory image, kind 2 never, other kinds as files. Kind 2 and missing files are listed in one
+// message box (string 11205 followed by the names, one a line).
+void AddSdkModuleFileEntries(CBundleWriter& writer, const std::vector<CSdkModuleEmbed>& modules, bool b64Bit);
+
+// The loaded module of an SDK component (type 700); the component class installs it. Until then,
+// and for a component without a module, the answer is null and the component is skipped.
+using SdkModuleOfInstProc = const CSdkModule* (*)(CInst* pInst);
+void SetSdkModuleOfInst(SdkModuleOfInstProc pfn);
+
+// The SDK module files of the module's tree, depth first in contents order, one entry per component.
+void AddSdkModuleEntries(CInstCustom* pModule, CBundleWriter& writer, bool b64Bit);
 
 // The Ruby library files under appFolder's "RubyInc" and "RubyBin64"/"RubyBin32" (names relative
 // to appFolder, '\' separated), then appFolder's "cert.pem"; files that cannot be opened drop out.

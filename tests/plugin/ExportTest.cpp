@@ -12,6 +12,8 @@
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/LoadProgress.h"
+#include "core/ModuleContents.h"
 #include "engine/Synth.h"
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Resources.h"
@@ -20,7 +22,9 @@
 #include "plugin/BundleWriter.h"
 #include "plugin/Export.h"
 #include "plugin/FontStore.h"
+#include "plugin/Paths.h"
 #include "plugin/PluginArchive.h"
+#include "plugin/SdkModules.h"
 #include "plugin/ZipContainer.h"
 #include "tests/support/TempDir.h"
 
@@ -42,6 +46,13 @@ class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The working copies go to the user data folder below HOME: keep them in the test's folder.
+        const char* pszHome = std::getenv("HOME");
+        m_bHadHome = pszHome != nullptr;
+        m_savedHome = pszHome ? pszHome : "";
+        std::filesystem::create_directories(m_dir.file("home"));
+        setenv("HOME", m_dir.file("home").c_str(), 1);
+        ForgetUserDataFolder();
         TakeMessageBoxes();
         m_pModule = std::unique_ptr<CInst>(CreateInstById(1, &m_top, nullptr));
         ASSERT_NE(m_pModule, nullptr);
@@ -56,9 +67,19 @@ protected:
         for (int i = 0; i < 16; ++i)
             reinterpret_cast<BYTE*>(&m_record.m_classId)[i] = static_cast<BYTE>(i + 1);
     }
+    void TearDown() override
+    {
+        if (m_bHadHome)
+            setenv("HOME", m_savedHome.c_str(), 1);
+        else
+            unsetenv("HOME");
+        ForgetUserDataFolder();
+    }
     CInstCustom* Module() { return static_cast<CInstCustom*>(m_pModule.get()); }
 
     TempDir m_dir;
+    bool m_bHadHome = false;
+    std::string m_savedHome;
     CSynth m_synth;
     CInstCustom m_top{0, nullptr, nullptr, &m_synth};
     std::unique_ptr<CInst> m_pModule;
@@ -126,8 +147,8 @@ TEST_F(ExportTest, MissingTemplatesFailWithTheKindsMessageAndWriteNothing)
     const Case cases[] = {
         {"vst3", [&](const CString& d) { return ExportVst3FromTemplate(Module(), missing, d, m_record, true); },
          LoadResString(11201)},
-        {"vst2", [&](const CString& d) { return ExportVst2(Module(), d, vst2, true); }, LoadResString(11199)},
-        {"exe", [&](const CString& d) { return ExportExe(Module(), d, exe, false); }, "Couldn't create Executable!"},
+        {"vst2", [&](const CString& d) { return Module()->ExportVst2(d, vst2, true); }, LoadResString(11199)},
+        {"exe", [&](const CString& d) { return Module()->ExportExe(d, exe, false); }, "Couldn't create Executable!"},
     };
     for (const Case& c : cases) {
         const CString destination(m_dir.file(std::string(c.pszWhat) + ".out").c_str());
@@ -175,6 +196,171 @@ TEST_F(ExportTest, RubyLibraryEntriesByMode)
             EXPECT_EQ(e.m_role, bCert ? BundleRole::Certificate : BundleRole::Library) << c.pszWhat;
         }
         EXPECT_EQ(names, c.names) << c.pszWhat;
+    }
+}
+
+// Records its arguments and folder, then marks the file it was given as packed.
+constexpr const char* kPackerScript = R"(#!/usr/bin/python3
+import os, sys
+with open(os.path.join(os.path.dirname(sys.argv[0]), "packer.log"), "w") as log:
+    log.write("|".join(sys.argv[1:]) + "\n" + os.getcwd() + "\n")
+with open(sys.argv[-1], "ab") as f:
+    f.write(b"-PACKED")
+)";
+
+TEST_F(ExportTest, ExecutableWorkingCopyGetsPackerAndIsRemoved)
+{
+    const std::string templ = m_dir.file("exe_64.dll");
+    WriteBytes(templ, "EXE-TEMPLATE");
+    const std::string packer = m_dir.file("tools/upx");
+    WriteBytes(packer, kPackerScript);
+    std::filesystem::permissions(packer, std::filesystem::perms::owner_all);
+    const std::string packerFolder = m_dir.file("appfolder");
+    std::filesystem::create_directories(packerFolder);
+    const CExeExportFiles files{templ.c_str(), packer.c_str(), packerFolder.c_str()};
+    const std::string workCopy = std::string(GetUserDataFolder().GetString()) + "/exesrc.dll";
+    // A well-formed icon of one 4-byte image; this template is no program, so the icon step fails
+    // and the export goes on.
+    const std::string icon("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\4\0\0\0\x16\0\0\0ABCD", 26);
+    WriteBytes(m_dir.file("app.ico"), icon);
+
+    struct Case {
+        const char* pszWhat;
+        bool bPack;
+        const char* pszIcon;   // a missing icon file is skipped, a refused icon step is not fatal
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {"packed", true, "none.ico", "EXE-TEMPLATE-PACKED"},
+        {"not packed", false, "none.ico", "EXE-TEMPLATE"},
+        {"icon step refused", true, "app.ico", "EXE-TEMPLATE-PACKED"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(m_dir.file("tools/packer.log"));
+        CExportExeSettings record(true);
+        record.m_name = "App";
+        record.m_folder = CString(m_dir.file(std::string("exe ") + c.pszWhat).c_str());
+        record.m_nRubyLibraries = 0;
+        record.m_bPack = c.bPack;
+        record.m_iconPath = CString(m_dir.file(c.pszIcon).c_str());
+        const CString destination = record.GetTargetPath(" (64)");
+        ASSERT_TRUE(ExportExeFromFiles(Module(), files, destination, record, true)) << c.pszWhat;
+        EXPECT_TRUE(TakeMessageBoxes().empty()) << c.pszWhat;
+        const std::string made = ReadBytes(destination.GetString());
+        EXPECT_EQ(made.substr(0, c.prefix.size()), c.prefix) << c.pszWhat;
+        EXPECT_NE(made.substr(c.prefix.size(), 7), "-PACKED") << c.pszWhat;   // packed once only
+        EXPECT_EQ(ReadBytes(templ), "EXE-TEMPLATE") << c.pszWhat;
+        EXPECT_FALSE(std::filesystem::exists(workCopy)) << c.pszWhat;
+        const std::string log = ReadBytes(m_dir.file("tools/packer.log"));
+        if (c.bPack)
+            EXPECT_EQ(log, "--compress-resources=0|" + workCopy + "\n" + packerFolder + "\n") << c.pszWhat;
+        else
+            EXPECT_TRUE(log.empty()) << c.pszWhat;
+        CBundleContents contents;
+        ReadBundleFile(destination, CString(m_dir.file("extract").c_str()), contents);
+        EXPECT_TRUE(contents.m_bHasSchematic) << c.pszWhat;
+    }
+}
+
+CSynth* s_pCancelSynth = nullptr;
+
+bool CancelPump()
+{
+    if (s_pCancelSynth && s_pCancelSynth->m_pLoadProgress)
+        s_pCancelSynth->m_pLoadProgress->Cancel();
+    return false;
+}
+
+TEST_F(ExportTest, CancelledExportsWriteNothingAndSayNothing)
+{
+    const std::string templ = m_dir.file("template.dll");
+    WriteBytes(templ, "TEMPLATE");
+    const CExeExportFiles files{templ.c_str(), "", ""};
+    CExportExeSettings exe;
+    exe.m_nRubyLibraries = 0;
+    CExportVst2Settings vst2;
+    vst2.m_nRubyLibraries = 0;
+    struct Case {
+        const char* pszWhat;
+        std::function<bool(const CString&)> run;
+    };
+    const Case cases[] = {
+        {"vst3", [&](const CString& d) { return ExportVst3FromTemplate(Module(), templ.c_str(), d, m_record, true); }},
+        {"vst2", [&](const CString& d) { return Module()->ExportVst2(d, vst2, true); }},
+        {"exe", [&](const CString& d) { return ExportExeFromFiles(Module(), files, d, exe, true); }},
+    };
+    // The counter moves (and pumps) as nested modules are saved.
+    Module()->GetModuleContents().AddInst(CreateInstById(1, Module(), nullptr));
+    s_pCancelSynth = &m_synth;
+    SetProgressMessagePump(&CancelPump);
+    for (const Case& c : cases) {
+        const CString destination(m_dir.file(std::string(c.pszWhat) + ".out").c_str());
+        EXPECT_FALSE(c.run(destination)) << c.pszWhat;
+        EXPECT_TRUE(TakeMessageBoxes().empty()) << c.pszWhat;
+        EXPECT_FALSE(std::filesystem::exists(destination.GetString())) << c.pszWhat;
+        EXPECT_EQ(m_synth.m_pLoadProgress, nullptr) << c.pszWhat;
+    }
+    SetProgressMessagePump(nullptr);
+    s_pCancelSynth = nullptr;
+    // Without a cancel the same export goes through.
+    const CString destination(m_dir.file("after.out").c_str());
+    EXPECT_TRUE(ExportVst3FromTemplate(Module(), templ.c_str(), destination, m_record, true));
+}
+
+TEST_F(ExportTest, SdkModuleFilesByKindAndTarget)
+{
+    const std::string mods = m_dir.file("mods");
+    WriteBytes(mods + "/Osc.qn64", "o64");
+    WriteBytes(mods + "/Osc.qn32", "o32");
+    WriteBytes(mods + "/Filter.qn64", "f64");
+    WriteBytes(mods + "/Locked.qn64", "l64");
+    const CString osc((mods + "/Osc.qn64").c_str());
+    const CString filter((mods + "/Filter.qn64").c_str());
+    const CString locked((mods + "/Locked.qn64").c_str());
+    struct Entry {
+        std::string name;
+        BundleType type;
+        BundleRole role;
+    };
+    struct Case {
+        const char* pszWhat;
+        std::vector<CSdkModuleEmbed> modules;
+        bool b64;
+        std::vector<Entry> entries;
+        std::string missing;   // the names after the lead-in text; empty: no message
+    };
+    const Case cases[] = {
+        {"memory image, 64-bit", {{"Osc", osc, 0}}, true,
+         {{"Osc.qn64", BundleType::Memory, BundleRole::SdkModuleImage}}, ""},
+        {"32-bit takes the sibling file", {{"Osc", osc, 0}}, false,
+         {{"Osc.qn32", BundleType::Memory, BundleRole::SdkModuleImage}}, ""},
+        {"file kind", {{"Filter", filter, 1}}, true, {{"Filter.qn64", BundleType::File, BundleRole::SdkModuleFile}}, ""},
+        {"no 32-bit file", {{"Filter", filter, 0}}, false, {}, "Filter.qn32"},
+        {"kind 2 never embedded", {{"Locked", locked, 2}}, true, {}, "Locked.qn64"},
+        {"one entry per user, missing ones listed a line each",
+         {{"Osc", osc, 0}, {"Locked", locked, 2}, {"Osc", osc, 0}, {"Gone", "", 0}}, true,
+         {{"Osc.qn64", BundleType::Memory, BundleRole::SdkModuleImage},
+          {"Osc.qn64", BundleType::Memory, BundleRole::SdkModuleImage}},
+         "Locked.qn64\nGone.qn64"},
+    };
+    for (const Case& c : cases) {
+        CBundleWriter writer("", "");
+        AddSdkModuleFileEntries(writer, c.modules, c.b64);
+        ASSERT_EQ(writer.GetEntries().size(), c.entries.size()) << c.pszWhat;
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            const CBundleEntry& e = writer.GetEntries()[i];
+            EXPECT_EQ(std::string(e.m_name.GetString()), c.entries[i].name) << c.pszWhat;
+            EXPECT_EQ(e.m_type, c.entries[i].type) << c.pszWhat;
+            EXPECT_EQ(e.m_role, c.entries[i].role) << c.pszWhat;
+        }
+        std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+        if (c.missing.empty()) {
+            EXPECT_TRUE(boxes.empty()) << c.pszWhat;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << c.pszWhat;
+            EXPECT_EQ(std::string(boxes[0].text.GetString()), std::string(LoadResString(11205).GetString()) + c.missing)
+                << c.pszWhat;
+        }
     }
 }
 
