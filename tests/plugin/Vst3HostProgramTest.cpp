@@ -48,25 +48,17 @@ SRun RunHost(const std::string& args)
 
 TEST(Vst3HostProgramTest, InfoRenderAndFailures)
 {
-    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
-        GTEST_SKIP() << "host or template not built";
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll") ||
+        !std::filesystem::exists(BinFolder() / "qn-mkplugin"))
+        GTEST_SKIP() << "host, template or qn-mkplugin not built";
     TempDir dir;
-    CSynth synth;
-    CInstCustom top(0, nullptr, nullptr, &synth);
-    std::unique_ptr<CInst> pModule(CreateInstById(1, &top, nullptr));
-    CExportVst3Settings record;
-    record.m_pluginName = "Test Synth";
-    record.m_vendor = "Maker";
-    record.m_email = "mail@maker.test";
-    record.m_url = "https://maker.test";
-    record.m_nVersion = 7;
-    record.m_nExportType = 24;
-    record.m_nRubyLibraries = 0;
-    record.m_folder = CString(dir.file("out").c_str());
-    const CString plugin = record.GetTargetPath("");
-    ASSERT_TRUE(ExportVst3FromTemplate(static_cast<CInstCustom*>(pModule.get()),
-                                       (BinFolder() / "vst3_64.dll").c_str(), plugin, record, true));
-    const std::string quoted = "'" + std::string(plugin.GetString()) + "'";
+    // The file comes from qn-mkplugin, as a user makes one to look at a host's view of it.
+    const std::string plugin = dir.file("Test Synth.vst3");
+    const std::string made = "'" + (BinFolder() / "qn-mkplugin").string() + "' '" + plugin +
+                             "' --name 'Test Synth' --vendor Maker --email mail@maker.test --url https://maker.test"
+                             " --version 7 --type 24 --cid '{A0A1A2A3-A4A5-A6A7-A8A9-AAABACADAEAF}' 2>&1";
+    ASSERT_EQ(0, std::system(made.c_str()));
+    const std::string quoted = "'" + plugin + "'";
     const std::string wav = dir.file("render.wav");
 
     struct Case {
@@ -78,7 +70,7 @@ TEST(Vst3HostProgramTest, InfoRenderAndFailures)
     const Case cases[] = {
         {"info", quoted + " --info", 0,
          {"vendor: Maker", "url: https://maker.test", "email: mail@maker.test", "name: Test Synth",
-          "sub-categories: Instrument|Synth", "version: 1.7.0.0", "category: Audio Module Class"}},
+          "sub-categories: Instrument|Synth", "version: 1.7.0.0", "category: Audio Module Class", "cid A3A2A1A0A5A4A7A6A8A9AAABACADAEAF", "classes: 1"}},
         {"render", quoted + " --frames 10000 --block 256 --rate 48000 --note 100:60:0.8 --out '" + wav + "'", 0,
          {"rendered 10000 frames, 2 channels at 48000 Hz in blocks of 256 to " + wav}},
         {"bare template", "'" + (BinFolder() / "vst3_64.dll").string() + "' --info", 2, {"File corrupted!"}},
