@@ -13,6 +13,7 @@
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
 #include "platform/mfc/File.h"
+#include "platform/win32/MessageSink.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/FontStore.h"
 #include "plugin/HostComponents.h"
@@ -40,6 +41,19 @@ CInst* ResolvePath(CInstCustom* pRoot, const std::vector<int>& path)
         if (!pModule || index < 0 || index >= static_cast<int>(pModule->GetContents().size()))
             return nullptr;
         pInst = pModule->GetContents()[index];
+    }
+    return pInst;
+}
+
+constexpr WORD kTypeIdPresetManager = 190;
+
+// A stored path that leads to a component of another kind is reported; one that leads nowhere is not.
+CInst* ResolveStoredItem(CInstCustom* pRoot, const std::vector<int>& path, WORD typeId, const char* pszMissing)
+{
+    CInst* pInst = ResolvePath(pRoot, path);
+    if (pInst && pInst->GetTypeId() != typeId) {
+        AfxMessageBox(pszMissing);
+        return nullptr;
     }
     return pInst;
 }
@@ -147,8 +161,10 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     synth.m_pTopModule->GetContents().push_back(pRoot);
     if (m_pRoot) {
         synth.m_pRootModule = m_pRoot;
-        m_pDelayCompensation =
-            dynamic_cast<CInstVSTDelayCompensation*>(ResolvePath(m_pRoot, contents.m_delayCompensationPath));
+        m_pPresetManager = ResolveStoredItem(m_pRoot, contents.m_presetManagerPath, kTypeIdPresetManager,
+                                             "Could not find preset manager");
+        m_pDelayCompensation = dynamic_cast<CInstVSTDelayCompensation*>(ResolveStoredItem(
+            m_pRoot, contents.m_delayCompensationPath, kTypeIdVstDelayCompensation, "Could not find delay compensation"));
     }
     synth.m_pTopModule->SetZoom(m_header.m_zoom);
     // The start-up's seam links what this makes to the root module.

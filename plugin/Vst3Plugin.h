@@ -17,6 +17,7 @@ class CInstCustom;
 class CFontStore;
 class CBitmapStore;
 class CVst3Plugin;
+class CInst;
 class CInstVSTDelayCompensation;
 class CVst3HostOutput;
 
@@ -104,6 +105,7 @@ private:
     // Destroyed before the engine.
     std::unique_ptr<CVst3HostOutput> m_pHostOutput;
     CInstCustom* m_pRoot = nullptr;
+    CInst* m_pPresetManager = nullptr;   // type 190, found by its stored path
     CInstVSTDelayCompensation* m_pDelayCompensation = nullptr;
     qvst::IComponentHandler* m_pHandler = nullptr;
     bool m_bApplyingHostChange = false;

@@ -11,7 +11,12 @@
 #include "core/InstFactory.h"
 #include "engine/Synth.h"
 #include "platform/mfc/File.h"
+#include "platform/win32/MessageSink.h"
+#include "plugin/BitmapStore.h"
 #include "plugin/Export.h"
+#include "plugin/FontStore.h"
+#include "plugin/PluginArchive.h"
+#include "plugin/PluginHeader.h"
 #include "plugin/Vst3Plugin.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/ZipContainer.h"
@@ -117,6 +122,42 @@ TEST_F(Vst3PluginInstanceTest, LoadsTheRootAndRendersPiecesBetweenNotes)
     EXPECT_EQ(pieces, expected);
     for (int k = 0; k < kFrames; ++k) {
         ASSERT_TRUE(std::isfinite(left[k]) && std::isfinite(right[k])) << "frame " << k;
+    }
+}
+
+// The stored item paths: one that leads to a component of another kind is reported once, one that
+// leads nowhere or is empty is not.
+TEST_F(Vst3PluginInstanceTest, StoredItemPathsOfTheWrongKindAreReported)
+{
+    auto* pRoot = static_cast<CInstCustom*>(m_pModule.get());
+    pRoot->GetModuleContents().AddInst(CreateInstById(1, pRoot, nullptr));   // a module: neither kind
+    struct Case {
+        const char* pszWhat;
+        std::vector<int> presetPath, delayPath;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"both wrong", {0}, {0}, {"Could not find preset manager", "Could not find delay compensation"}},
+        {"preset manager wrong", {0}, {}, {"Could not find preset manager"}},
+        {"out of range", {5}, {0, 3}, {}},
+        {"empty", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        CFontStore fonts;
+        CBitmapStore bitmaps;
+        CMemFile file;
+        {
+            CZippedArchive zip(&file, CArchive::store);
+            WritePluginArchive(zip.GetArchive(), MakeModulePluginHeader(pRoot, true, true), fonts, bitmaps, pRoot,
+                               c.presetPath, c.delayPath);
+            ASSERT_TRUE(zip.Close());
+        }
+        TakeMessageBoxes();
+        CVst3Plugin plugin(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
+        std::vector<std::string> shown;
+        for (const MessageBoxRecord& box : TakeMessageBoxes())
+            shown.push_back(box.text.GetString());
+        EXPECT_EQ(shown, c.messages) << c.pszWhat;
     }
 }
 
