@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include "asm/AssemblerSeams.h"
 #include "core/InstCustom.h"
 #include "core/InstErrors.h"
+#include "core/PropertyInsts.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BundleReader.h"
@@ -33,6 +35,8 @@ bool CVst3App::Init(const CString& path)
     SetRunMode(3);
     // The plug-in has no other start-up: the engine's module and host-side seams are set here.
     InstallModuleSeams();
+    InstallPropertyLinkSeams();
+    InstallAssemblerSeams();
     InstallVstPluginSeams();
     try {
         std::vector<BYTE> schematic = LoadBundle(path, GetProcessTempFolder(), GetSdkModuleRegistry());
