@@ -1,11 +1,13 @@
 #include "engine/AudioOutput.h"
 
+#include <cstring>
 #include <utility>
 
 #include "asm/CodeModule.h"
 #include "asm/CodeStubCache.h"
 #include "core/Connector.h"
 #include "core/StreamForwarding.h"
+#include "engine/DataBlockLayout.h"
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
 #include "engine/SoundProcess.h"
@@ -242,4 +244,48 @@ CString IAudioOutputProcessing::GetCodeListing(CodeListingFn pfnListing) const
     if (m_pSampleCode && pfnListing)
         text += pfnListing(m_pSampleCode->GetCode(), m_pSampleCode->GetSize(), 0, 400);
     return text;
+}
+
+namespace {
+
+// A cell of the build is usable while it lies inside the stream part of the running block.
+bool CellFits(int offset, int nBytes, const CMonoSoundProcess* pProcess)
+{
+    return offset >= DataBlock::kStreamDataStart && pProcess && offset + nBytes <= pProcess->GetDataSize();
+}
+
+}  // namespace
+
+void IAudioOutputProcessing::WriteChannelsToCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame, const int* pCells,
+                                                  int nCells) const
+{
+    const CMonoSoundProcess* pProcess = GetProcess();
+    float lanes[DataBlock::kLaneCount];
+    for (int c = 0; c < nCells; ++c) {
+        if (!CellFits(pCells[c], static_cast<int>(sizeof lanes), pProcess))
+            continue;
+        const bool bHas = pIO && pIO->ppInputs && c < pIO->nInputs && pIO->ppInputs[c];
+        const float value = bHas ? pIO->ppInputs[c][nFrame] : 0.0f;
+        for (float& lane : lanes)
+            lane = value;
+        std::memcpy(pBlock + pCells[c], lanes, sizeof lanes);
+    }
+}
+
+void IAudioOutputProcessing::ReadCellsToChannels(const BYTE* pBlock, const SBlockIO* pIO, int nFrame, const int* pCells,
+                                                 int nCells) const
+{
+    if (!pIO || !pIO->ppOutputs)
+        return;
+    const CMonoSoundProcess* pProcess = GetProcess();
+    for (int c = 0; c < pIO->nOutputs; ++c) {
+        float* pChannel = pIO->ppOutputs[c];
+        if (!pChannel)
+            continue;
+        float value = 0.0f;
+        // A mono stream's value is its first lane.
+        if (c < nCells && CellFits(pCells[c], static_cast<int>(sizeof value), pProcess))
+            std::memcpy(&value, pBlock + pCells[c], sizeof value);
+        pChannel[nFrame] = value;
+    }
 }

@@ -82,6 +82,12 @@ protected:
     // m_bFrameCells is set, which keeps an output without cells free of two calls per frame.
     virtual void WriteInputCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame) { (void)pBlock, (void)pIO, (void)nFrame; }
     virtual void ReadOutputCells(const BYTE* pBlock, const SBlockIO* pIO, int nFrame) { (void)pBlock, (void)pIO, (void)nFrame; }
+    // For outputs that move channels through cells of the block (audio thread): input channel c goes
+    // into all four lanes of the cell at pCells[c] (silence for a channel the I/O does not give);
+    // output channel c takes lane 0 of pCells[c] (silence without a cell). A cell at -1 or outside
+    // the running block's stream part is never touched.
+    void WriteChannelsToCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame, const int* pCells, int nCells) const;
+    void ReadCellsToChannels(const BYTE* pBlock, const SBlockIO* pIO, int nFrame, const int* pCells, int nCells) const;
 
     std::vector<CConnectorIn*> m_streamInputs;
     bool m_bFrameCells = false;

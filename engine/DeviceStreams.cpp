@@ -15,18 +15,11 @@
 
 namespace {
 
-constexpr int kCellBytes = DataBlock::kLaneCount * static_cast<int>(sizeof(float));
-
 // The device input's code: each channel's cell, all four lanes, to its output.
 const char kCopyCellsText[] = "streamout out0; streamout out1; float cell0 = 0; float cell1 = 0;\r\n"
                               "movaps xmm0, cell0;\r\nmovaps out0, xmm0;\r\n"
                               "movaps xmm0, cell1;\r\nmovaps out1, xmm0;";
 
-// A cell of the build is usable while it lies inside the stream part of the running block.
-bool CellFits(int offset, const CMonoSoundProcess* pProcess)
-{
-    return offset >= DataBlock::kStreamDataStart && pProcess && offset + kCellBytes <= pProcess->GetDataSize();
-}
 
 }  // namespace
 
@@ -218,33 +211,12 @@ void CInstDeviceStreamOut::CompileOwnSection(DWORD passId, int section, CCodeSin
 
 void CInstDeviceStreamOut::WriteInputCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame)
 {
-    const CMonoSoundProcess* pProcess = GetProcess();
-    for (int c = 0; c < kMaxCells; ++c) {
-        if (!CellFits(m_inCells[c], pProcess))
-            continue;
-        const bool bHas = pIO && pIO->ppInputs && c < pIO->nInputs && pIO->ppInputs[c];
-        const float value = bHas ? pIO->ppInputs[c][nFrame] : 0.0f;
-        float* pCell = reinterpret_cast<float*>(pBlock + m_inCells[c]);
-        for (int lane = 0; lane < DataBlock::kLaneCount; ++lane)
-            pCell[lane] = value;
-    }
+    WriteChannelsToCells(pBlock, pIO, nFrame, m_inCells, kMaxCells);
 }
 
 void CInstDeviceStreamOut::ReadOutputCells(const BYTE* pBlock, const SBlockIO* pIO, int nFrame)
 {
-    if (!pIO || !pIO->ppOutputs)
-        return;
-    const CMonoSoundProcess* pProcess = GetProcess();
-    for (int c = 0; c < pIO->nOutputs; ++c) {
-        float* pChannel = pIO->ppOutputs[c];
-        if (!pChannel)
-            continue;
-        float value = 0.0f;
-        // A mono stream's value is its first lane; channels without an input stay silent.
-        if (c < kMaxCells && CellFits(m_outCells[c], pProcess))
-            std::memcpy(&value, pBlock + m_outCells[c], sizeof value);
-        pChannel[nFrame] = value;
-    }
+    ReadCellsToChannels(pBlock, pIO, nFrame, m_outCells, kMaxCells);
 }
 
 CInstStreamAsioOut::CInstStreamAsioOut(WORD typeId, CInstCustom* pParent, const float* pPosition)

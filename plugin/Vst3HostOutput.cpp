@@ -1,24 +1,9 @@
 #include "plugin/Vst3HostOutput.h"
 
-#include <cstring>
 
 #include "core/Connector.h"
 #include "core/Inst.h"
-#include "engine/DataBlockLayout.h"
-#include "engine/SoundProcess.h"
 #include "plugin/HostComponents.h"
-
-namespace {
-
-constexpr int kCellBytes = DataBlock::kLaneCount * static_cast<int>(sizeof(float));
-
-// A cell of the build is usable while it lies inside the stream part of the running block.
-bool CellFits(int offset, int nBytes, const CMonoSoundProcess* pProcess)
-{
-    return offset >= DataBlock::kStreamDataStart && pProcess && offset + nBytes <= pProcess->GetDataSize();
-}
-
-} // namespace
 
 CVst3HostOutput::CVst3HostOutput(CSynth* pSynth, CInst* pHostOut, CInstStreamVstInput* pHostIn)
     : IAudioOutputProcessing(pSynth), m_pHostIn(pHostIn)
@@ -42,34 +27,10 @@ void CVst3HostOutput::CompileOwnSection(DWORD passId, int section, CCodeSink& si
 
 void CVst3HostOutput::WriteInputCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame)
 {
-    const CMonoSoundProcess* pProcess = GetProcess();
-    for (int c = 0; c < kMaxCells; ++c) {
-        if (m_inCells[c] < 0 || !CellFits(m_inCells[c], kCellBytes, pProcess))
-            continue;
-        // A channel the host does not give is silence.
-        const bool bHas = pIO && pIO->ppInputs && c < pIO->nInputs && pIO->ppInputs[c];
-        const float value = bHas ? pIO->ppInputs[c][nFrame] : 0.0f;
-        float lanes[DataBlock::kLaneCount];
-        for (float& lane : lanes)
-            lane = value;
-        std::memcpy(pBlock + m_inCells[c], lanes, sizeof lanes);
-    }
+    WriteChannelsToCells(pBlock, pIO, nFrame, m_inCells, kMaxCells);
 }
 
 void CVst3HostOutput::ReadOutputCells(const BYTE* pBlock, const SBlockIO* pIO, int nFrame)
 {
-    if (!pIO || !pIO->ppOutputs)
-        return;
-    const CMonoSoundProcess* pProcess = GetProcess();
-    for (int c = 0; c < pIO->nOutputs; ++c) {
-        float* pChannel = pIO->ppOutputs[c];
-        if (!pChannel)
-            continue;
-        float value = 0.0f;
-        const int offset = c < kMaxCells ? m_outCells[c] : -1;
-        // A channel whose input carries no stream stays silent.
-        if (CellFits(offset, static_cast<int>(sizeof value), pProcess))
-            std::memcpy(&value, pBlock + offset, sizeof value);
-        pChannel[nFrame] = value;
-    }
+    ReadCellsToChannels(pBlock, pIO, nFrame, m_outCells, kMaxCells);
 }
