@@ -16,29 +16,11 @@
 #include "plugin/BundleReader.h"
 #include "plugin/ProcessCapture.h"
 #include "tests/support/TempDir.h"
+#include "WavFile.h"
 
 namespace {
 
 std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path(); }
-
-// The interleaved 32-bit float samples of a WAV file; empty when it holds none.
-std::vector<float> ReadFloatWav(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (size_t i = 12; i + 8 <= bytes.size();) {
-        uint32_t size = 0;
-        std::memcpy(&size, &bytes[i + 4], 4);
-        if (std::memcmp(&bytes[i], "data", 4) == 0) {
-            const size_t n = std::min<size_t>(size, bytes.size() - i - 8) / sizeof(float);
-            std::vector<float> samples(n);
-            std::memcpy(samples.data(), &bytes[i + 8], n * sizeof(float));
-            return samples;
-        }
-        i += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 TEST(DemoTest, ExportedDemoPlaysItsToneSequence)
 {
@@ -55,7 +37,9 @@ TEST(DemoTest, ExportedDemoPlaysItsToneSequence)
                                                {plugin, "--seconds", "1", "--out", CString(wav.c_str())}, "", true, false);
     ASSERT_EQ(0, rendered.nExitCode) << rendered.text.GetString();
 
-    const std::vector<float> samples = ReadFloatWav(wav);
+    int nChannels = 0;
+    const std::vector<float> samples = ReadFloatWav(wav, nChannels);
+    ASSERT_EQ(2, nChannels);
     ASSERT_EQ(2u * 44100u, samples.size());
     // Each note lasts 11,025 frames; count upward zero crossings of the left channel in each.
     const double expected[] = {330, 440, 495, 660};

@@ -20,6 +20,7 @@
 #include "plugin/Export.h"
 #include "tests/support/TempDir.h"
 #include "Vst3TestSchematic.h"
+#include "WavFile.h"
 
 namespace {
 
@@ -85,36 +86,6 @@ TEST(Vst3HostProgramTest, InfoRenderAndFailures)
             EXPECT_NE(r.out.find(line), std::string::npos) << c.pszWhat << ": no '" << line << "' in\n" << r.out;
     }
     EXPECT_GT(std::filesystem::file_size(wav), 10000u * 2 * 4);
-}
-
-// The interleaved float samples of a WAV file the host wrote; empty when it is not one.
-std::vector<float> ReadFloatWav(const std::string& path, int& nChannels)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> b((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> samples;
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
-        return samples;
-    int format = 0;
-    for (size_t pos = 12; pos + 8 <= b.size();) {
-        uint32_t size = 0;
-        std::memcpy(&size, b.data() + pos + 4, 4);
-        const char* pChunk = b.data() + pos + 8;
-        if (pos + 8 + size > b.size())
-            break;
-        if (std::memcmp(b.data() + pos, "fmt ", 4) == 0 && size >= 16) {
-            uint16_t tag = 0, channels = 0;
-            std::memcpy(&tag, pChunk, 2);
-            std::memcpy(&channels, pChunk + 2, 2);
-            format = tag;
-            nChannels = channels;
-        } else if (std::memcmp(b.data() + pos, "data", 4) == 0 && format == 3) {
-            samples.resize(size / sizeof(float));
-            std::memcpy(samples.data(), pChunk, samples.size() * sizeof(float));
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return samples;
 }
 
 // The end-to-end path: a module whose DSP code makes a ramp at its two outputs, exported,
