@@ -232,7 +232,6 @@ const std::vector<const char*>& GetGenericInstClasses()
 #undef QN_GENERIC_INST
 #undef QN_GENERIC_BY_HAND
         // Stand-in bases.
-        "CInstWirelessOut", "CInstWirelessOutStatic", "CInstWirelessOutDynamic", "CInstWirelessIn",
         "CInstViewBase",
     };
     return s_classes;

@@ -92,7 +92,7 @@ TEST(TypeIdTableTest, GenericListNamesTheClassesStillToFill)
     };
     const SCase cases[] = {
         {"CInstAllHypot", true},          {"CInstDeprecated", true},
-        {"CInstModuleGui", false},        {"CInstWirelessOut", true},
+        {"CInstModuleGui", false},        {"CInstWirelessOut", false},
         {"CInstGaussianBlur", false},     {"CInstWirelessOutStaticInt", false},
         {"CInstTicker10", false},         {"CInstCustom", false},
         {"CInstAllIn", false},            {"CInstMidiVstInput", false},
@@ -108,8 +108,7 @@ TEST(TypeIdTableTest, GenericListNamesTheClassesStillToFill)
     std::set<std::string> tableClasses;
     for (const STypeIdRow& row : GetTypeIdRows())
         tableClasses.insert(row.pszClass);
-    const std::set<std::string> bases = {"CInstWirelessOut", "CInstWirelessOutStatic", "CInstWirelessOutDynamic",
-                                         "CInstWirelessIn", "CInstViewBase"};
+    const std::set<std::string> bases = {"CInstViewBase"};
     std::set<std::string> seen;
     for (const char* pszClass : GetGenericInstClasses()) {
         EXPECT_TRUE(tableClasses.count(pszClass) || bases.count(pszClass)) << pszClass;
