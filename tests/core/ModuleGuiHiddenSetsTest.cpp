@@ -21,35 +21,14 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
 #include "plugin/RunMode.h"
+#include "tests/support/ArchiveBytes.h"
 
 using Gdiplus::PointF;
 using Gdiplus::SizeF;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 constexpr short kVersion = 171;
-
-Bytes Write(const std::function<void(CArchive&)>& write)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        write(ar);
-        ar.Close();
-    }
-    return Bytes(file.GetData(), file.GetData() + file.GetLength());
-}
-
-ULONGLONG Read(const Bytes& bytes, const std::function<void(CArchive&)>& read)
-{
-    CMemFile file;
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-    return ar.GetBytesLeft();
-}
 
 bool Contains(const std::vector<CLink*>& links, const CLink* pLink)
 {

@@ -18,6 +18,7 @@
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
 #include "plugin/RunMode.h"
+#include "tests/support/ArchiveBytes.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -25,29 +26,7 @@ using Gdiplus::SizeF;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 constexpr short kVersion = 171;
-
-Bytes Write(const std::function<void(CArchive&)>& write)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        write(ar);
-        ar.Close();
-    }
-    return Bytes(file.GetData(), file.GetData() + file.GetLength());
-}
-
-ULONGLONG Read(const Bytes& bytes, const std::function<void(CArchive&)>& read)
-{
-    CMemFile file;
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-    return ar.GetBytesLeft();
-}
 
 // A component with one Boolean output whose value the test sets.
 class CSwitch : public CInst {

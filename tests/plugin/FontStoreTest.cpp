@@ -13,10 +13,10 @@
 #include "platform/win32/FileSystem.h"
 #include "plugin/FontDescription.h"
 #include "plugin/FontStore.h"
+#include "tests/support/ArchiveBytes.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // A font that is on the system as a file but not among its installed fonts.
@@ -28,27 +28,6 @@ Bytes FileBytes(const char* path)
     Bytes bytes(static_cast<size_t>(file.GetLength()));
     file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
     return bytes;
-}
-
-Bytes Write(const std::function<void(CArchive&)>& write)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        write(ar);
-    }
-    return Bytes(file.GetData(), file.GetData() + file.GetLength());
-}
-
-// Runs read over an archive of the bytes; the bytes it left unread.
-ULONGLONG Read(const Bytes& bytes, const std::function<void(CArchive&)>& read)
-{
-    CMemFile file;
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-    return ar.GetBytesLeft();
 }
 
 std::string FamilyOf(Gdiplus::Font* pFont)
