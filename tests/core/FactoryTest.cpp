@@ -22,10 +22,10 @@
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
 #include "plugin/AppInfo.h"
+#include "tests/support/ArchiveBytes.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 
 struct SBuiltAs {
     WORD builtAs;
@@ -144,18 +144,6 @@ bool BuildsOwnConnectors(WORD builtAs)
 bool TypedByAskedId(WORD builtAs)
 {
     return builtAs == 138 || builtAs == 139;
-}
-
-Bytes SaveRecord(CInst& inst)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        inst.Save(ar);
-        ar.Close();
-    }
-    const BYTE* p = file.GetData();
-    return Bytes(p, p + file.GetLength());
 }
 
 WORD RecordId(const Bytes& record)

@@ -11,10 +11,10 @@
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
 #include "plugin/AppSettings.h"
+#include "tests/support/ArchiveBytes.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 
 constexpr WORD kGoalProgressId = 1072;  // a real descriptor
 constexpr WORD kNoDescriptorId = 486;   // built without one
@@ -36,31 +36,6 @@ public:
     int m_data = 0;
     short m_loadedVersion = 0;
 };
-
-Bytes SaveRecord(CInst& inst)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        inst.Save(ar);
-        ar.Close();
-    }
-    const BYTE* p = file.GetData();
-    return Bytes(p, p + file.GetLength());
-}
-
-// Reads a record the way the factory does: the type id, then the component's Load.
-WORD LoadRecord(CInst& inst, const Bytes& bytes, short version)
-{
-    CMemFile file;
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    WORD id = 0;
-    ar >> id;
-    inst.Load(ar, version);
-    return id;
-}
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {

@@ -20,12 +20,12 @@
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
 #include "plugin/RunMode.h"
+#include "tests/support/ArchiveBytes.h"
 
 using Gdiplus::RectF;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 using Log = std::vector<std::string>;
 
 constexpr WORD kGoalProgressId = 1072;  // has a descriptor
@@ -46,18 +46,6 @@ public:
     explicit CByteInst(CSynth* pSynth) : CInst(kGoalProgressId, nullptr, std::array<float, 2>{1, 2}.data(), pSynth) {}
     void SaveData(CArchive& ar) override { ar << BYTE(7); }
 };
-
-template <typename T>
-Bytes SaveRecord(T& inst)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        inst.Save(ar);
-        ar.Close();
-    }
-    return Bytes(file.GetData(), file.GetData() + file.GetLength());
-}
 
 class LoadProgressTest : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include "platform/mfc/File.h"
 #include "plugin/RunMode.h"
 #include "tests/support/ArchiveBytes.h"
+#include "ModuleGuiFixture.h"
 
 using Gdiplus::PointF;
 using Gdiplus::SizeF;
@@ -35,37 +36,8 @@ bool Contains(const std::vector<CLink*>& links, const CLink* pLink)
     return std::find(links.begin(), links.end(), pLink) != links.end();
 }
 
-class ModuleGuiHiddenSetsTest : public ::testing::Test {
+class ModuleGuiHiddenSetsTest : public ModuleGuiFixture {
 protected:
-    void SetUp() override
-    {
-        m_savedMode = GetRunMode();
-        SetRunMode(kRunModeEditor);
-        InstallModuleSeams();
-        InstallModuleGuiSeams();
-        InstallPropertyLinkSeams();
-        m_pSynth = std::make_unique<CSynth>();
-        m_pModule = AddModule(m_pSynth->m_pTopModule);
-    }
-    void TearDown() override
-    {
-        m_pSynth.reset();
-        GetModuleGuiAccess() = SModuleGuiAccess();
-        GetImplicitPanelFactory() = SImplicitPanelFactory();
-        GetPropertyLinkAccess() = SPropertyLinkAccess();
-        GetGuiRecordAccess() = SGuiRecordAccess();
-        GetModuleContentsServices() = SModuleContentsServices();
-        SetPropertyLabelHandler(nullptr);
-        ResetEngineSeams();
-        SetRunMode(m_savedMode);
-    }
-
-    CInstCustom* AddModule(CInstCustom* pParent)
-    {
-        auto* p = new CInstCustom(kModuleTypeId, pParent, nullptr);
-        pParent->GetModuleContents().AddInst(p);
-        return p;
-    }
     CInstModuleGui* AddGui(CInstCustom* pModule, WORD typeId)
     {
         auto* p = new CInstModuleGui(typeId, pModule, nullptr, true);
@@ -101,10 +73,6 @@ protected:
         EXPECT_FALSE(Contains(pModule->GetLinks(), pSet->GetReceiverLink()));
         EXPECT_FALSE(Contains(pModule->GetLinks(), pSet->GetSenderLink()));
     }
-
-    int m_savedMode = kRunModeEditor;
-    std::unique_ptr<CSynth> m_pSynth;
-    CInstCustom* m_pModule = nullptr;
 };
 
 } // namespace

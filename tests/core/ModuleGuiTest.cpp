@@ -19,6 +19,7 @@
 #include "platform/mfc/File.h"
 #include "plugin/RunMode.h"
 #include "tests/support/ArchiveBytes.h"
+#include "ModuleGuiFixture.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -48,37 +49,8 @@ void ExpectRect(const RectF& actual, const RectF& expected)
     EXPECT_FLOAT_EQ(actual.Height, expected.Height);
 }
 
-class ModuleGuiTest : public ::testing::Test {
+class ModuleGuiTest : public ModuleGuiFixture {
 protected:
-    void SetUp() override
-    {
-        m_savedMode = GetRunMode();
-        SetRunMode(kRunModeEditor);
-        InstallModuleSeams();
-        InstallModuleGuiSeams();
-        InstallPropertyLinkSeams();
-        m_pSynth = std::make_unique<CSynth>();
-        m_pModule = AddModule(m_pSynth->m_pTopModule);
-    }
-    void TearDown() override
-    {
-        m_pSynth.reset();
-        GetModuleGuiAccess() = SModuleGuiAccess();
-        GetImplicitPanelFactory() = SImplicitPanelFactory();
-        GetPropertyLinkAccess() = SPropertyLinkAccess();
-        GetGuiRecordAccess() = SGuiRecordAccess();
-        GetModuleContentsServices() = SModuleContentsServices();
-        SetPropertyLabelHandler(nullptr);
-        ResetEngineSeams();
-        SetRunMode(m_savedMode);
-    }
-
-    CInstCustom* AddModule(CInstCustom* pParent)
-    {
-        auto* p = new CInstCustom(kModuleTypeId, pParent, nullptr);
-        pParent->GetModuleContents().AddInst(p);
-        return p;
-    }
     CInstModuleGui* AddGui(CInstCustom* pModule, WORD typeId = kFrontPanelGuiTypeId)
     {
         auto* p = new CInstModuleGui(typeId, pModule, nullptr, true);
@@ -93,10 +65,6 @@ protected:
         pSwitch->m_on = true;
         pGui->GetParent()->AddLink(pSwitch->GetOutput(0), pGui->GetInput(2));
     }
-
-    int m_savedMode = kRunModeEditor;
-    std::unique_ptr<CSynth> m_pSynth;
-    CInstCustom* m_pModule = nullptr;
 };
 
 } // namespace

@@ -16,10 +16,10 @@
 #include "platform/mfc/File.h"
 #include "platform/win32/Resources.h"
 #include "plugin/AppInfo.h"
+#include "tests/support/ArchiveBytes.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 
 struct SPlaceholder {
     WORD id;
@@ -45,18 +45,6 @@ std::unique_ptr<CInst> Create(WORD id, CInstCustom* pParent = nullptr, float x =
 {
     const float position[2] = {x, y};
     return std::unique_ptr<CInst>(CreateInstById(id, pParent, position));
-}
-
-Bytes SaveRecord(CInst& inst)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        inst.Save(ar);
-        ar.Close();
-    }
-    const BYTE* p = file.GetData();
-    return Bytes(p, p + file.GetLength());
 }
 
 std::unique_ptr<CInst> ReadRecord(const Bytes& record, CInstCustom* pParent = nullptr)

@@ -22,6 +22,7 @@
 #include "platform/mfc/File.h"
 #include "plugin/RunMode.h"
 #include "tests/support/ArchiveBytes.h"
+#include "ModuleGuiFixture.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -105,31 +106,8 @@ Bytes LinkRecord(const std::vector<CPanelGuiState>& states, const std::vector<sh
     });
 }
 
-class PropertyLinkTest : public ::testing::Test {
+class PropertyLinkTest : public ModuleGuiFixture {
 protected:
-    void SetUp() override
-    {
-        m_savedMode = GetRunMode();
-        SetRunMode(kRunModeEditor);
-        InstallModuleSeams();
-        InstallModuleGuiSeams();
-        InstallPropertyLinkSeams();
-        m_pSynth = std::make_unique<CSynth>();
-        m_pModule = new CInstCustom(kModuleTypeId, m_pSynth->m_pTopModule, nullptr);
-        m_pSynth->m_pTopModule->GetModuleContents().AddInst(m_pModule);
-    }
-    void TearDown() override
-    {
-        m_pSynth.reset();
-        GetModuleGuiAccess() = SModuleGuiAccess();
-        GetImplicitPanelFactory() = SImplicitPanelFactory();
-        GetPropertyLinkAccess() = SPropertyLinkAccess();
-        GetGuiRecordAccess() = SGuiRecordAccess();
-        GetModuleContentsServices() = SModuleContentsServices();
-        SetPropertyLabelHandler(nullptr);
-        ResetEngineSeams();
-        SetRunMode(m_savedMode);
-    }
     CTestProperty* AddProperty(WORD typeId = 0)
     {
         auto* p = new CTestProperty(m_pModule, typeId);
@@ -151,10 +129,6 @@ protected:
         *ppReceiver = pReceiver;
         return pPanel;
     }
-
-    int m_savedMode = kRunModeEditor;
-    std::unique_ptr<CSynth> m_pSynth;
-    CInstCustom* m_pModule = nullptr;
 };
 
 } // namespace

@@ -29,3 +29,22 @@ inline ULONGLONG Read(const Bytes& bytes, const std::function<void(CArchive&)>& 
     read(ar);
     return ar.GetBytesLeft();
 }
+
+// A component's whole record as a copy of it makes it: the base record, then the component's data.
+template <class T>
+Bytes SaveRecord(T& inst)
+{
+    return Write([&](CArchive& ar) { inst.Save(ar); });
+}
+
+// Reads a record the way the factory does: the type id, then the component's Load; the id read.
+template <class T>
+WORD LoadRecord(T& inst, const Bytes& bytes, short version)
+{
+    WORD id = 0;
+    Read(bytes, [&](CArchive& ar) {
+        ar >> id;
+        inst.Load(ar, version);
+    });
+    return id;
+}

@@ -15,6 +15,7 @@
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
 #include "StreamCodeFixture.h"
+#include "tests/support/ArchiveBytes.h"
 
 using namespace streamcode_test;
 
@@ -41,32 +42,6 @@ void LoadData(CInstStreamCode& inst, const Bytes& bytes, short version)
     file.SeekToBegin();
     CArchive ar(&file, CArchive::load);
     inst.LoadData(ar, version);
-}
-
-// The whole record as a copy of the component makes it: the base record, then the component's data.
-Bytes SaveRecord(CInst& inst)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        inst.Save(ar);
-        ar.Close();
-    }
-    const BYTE* p = file.GetData();
-    return Bytes(p, p + file.GetLength());
-}
-
-// Reads it back as the factory does: the type id, then the component's Load.
-WORD LoadRecord(CInst& inst, const Bytes& bytes, short version)
-{
-    CMemFile file;
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    WORD id = 0;
-    ar >> id;
-    inst.Load(ar, version);
-    return id;
 }
 
 // Builds record bytes piece by piece, as the archive writes them.
