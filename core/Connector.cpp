@@ -573,7 +573,7 @@ int CConnectorIn::GetLinkedType() const
 
 void CConnectorIn::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent) { QN_TO_OWNER(L2R_MouseEvent(id, pEvent, m_index)) }
 #define QN_DEFINE_IN_PASS(name, params, args) \
-    void CConnectorIn::name params { QN_TO_OWNER(name(QN_CONNECTOR_ARGS args, m_index)) }
+    void CConnectorIn::name params { QN_TO_OWNER(name(QN_CONNECTOR_ARGS args m_index)) }
 QN_CONNECTOR_L2R_PASSES(QN_DEFINE_IN_PASS)
 #undef QN_DEFINE_IN_PASS
 void CConnectorIn::L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
@@ -1006,13 +1006,13 @@ void CConnectorOut::R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area)
 {
     QN_TO_OWNER(R2L_RedrawArea(id, area, m_index))
 }
-void CConnectorOut::R2L_PresetFloatAutomation(DWORD id, float value)
+void CConnectorOut::R2L_PresetFloatAutomation(int flatIndex, float value)
 {
-    QN_TO_OWNER(R2L_PresetFloatAutomation(id, value, m_index))
+    QN_TO_OWNER(R2L_PresetFloatAutomation(flatIndex, value, m_index))
 }
-void CConnectorOut::R2L_PresetFloatAutomationRecording(DWORD id, bool recording)
+void CConnectorOut::R2L_PresetFloatAutomationRecording(int flatIndex, bool recording)
 {
-    QN_TO_OWNER(R2L_PresetFloatAutomationRecording(id, recording, m_index))
+    QN_TO_OWNER(R2L_PresetFloatAutomationRecording(flatIndex, recording, m_index))
 }
 void CConnectorOut::R2L_BusSetInOutType(const CString& channel, DWORD id, int connectorType)
 {

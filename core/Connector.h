@@ -437,8 +437,8 @@ public:
     void R2L_ReleaseMouse(DWORD id, CLink* pLink);
     void R2L_Redraw(DWORD id);
     void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area);
-    void R2L_PresetFloatAutomation(DWORD id, float value);
-    void R2L_PresetFloatAutomationRecording(DWORD id, bool recording);
+    void R2L_PresetFloatAutomation(int flatIndex, float value);
+    void R2L_PresetFloatAutomationRecording(int flatIndex, bool recording);
     // Only while the output has a link.
     void R2L_SetInOutType(DWORD id, int connectorType);
     void R2L_BusSetInOutType(const CString& channel, DWORD id, int connectorType);

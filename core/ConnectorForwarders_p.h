@@ -14,10 +14,10 @@
          const Gdiplus::RectF* pClip, int flags),                                                          \
         (id, pGraphics, origin, scale, pClip, flags))                                                      \
     ROW(L2R_SetVstParameter, (int parameter, float value), (parameter, value))                             \
-    ROW(L2R_SetNProgs, (int count), (count))                                                               \
+    ROW(L2R_SetNProgs, (int count, bool clear), (count, clear))                                           \
     ROW(L2R_SetCurrentProg, (int program, bool fire), (program, fire))                                     \
-    ROW(L2R_ClearCurrentProg, (int program), (program))                                                    \
-    ROW(L2R_SaveCurrentProg, (int program), (program))                                                     \
+    ROW(L2R_ClearCurrentProg, (bool notify), (notify))                                                     \
+    ROW(L2R_SaveCurrentProg, (), ())                                                                       \
     ROW(L2R_SetLock, (bool locked), (locked))                                                              \
     ROW(L2R_ReLink, (DWORD id), (id))                                                                      \
     ROW(L2R_OffsetChange, (DWORD id, CInst* pOrigin), (id, pOrigin))                                       \
@@ -40,8 +40,8 @@
 #define QN_CONNECTOR_R2L_PASSES(ROW)                                                                       \
     ROW(R2L_Redraw, (DWORD id), (id))                                                                      \
     ROW(R2L_RedrawArea, (DWORD id, const Gdiplus::RectF& area), (id, area))                                \
-    ROW(R2L_PresetFloatAutomation, (DWORD id, float value), (id, value))                                   \
-    ROW(R2L_PresetFloatAutomationRecording, (DWORD id, bool recording), (id, recording))                   \
+    ROW(R2L_PresetFloatAutomation, (int flatIndex, float value), (flatIndex, value))                      \
+    ROW(R2L_PresetFloatAutomationRecording, (int flatIndex, bool recording), (flatIndex, recording))      \
     ROW(R2L_SetInOutType, (DWORD id, int connectorType), (id, connectorType))                              \
     ROW(R2L_BusSetInOutType, (const CString& channel, DWORD id, int connectorType),                        \
         (channel, id, connectorType))                                                                      \
@@ -50,5 +50,6 @@
 
 // Row macro that declares a pass inside a class.
 #define QN_DECLARE_CONNECTOR_PASS(name, params, args) void name params;
-// Unwraps a row's argument list so a file can add its own arguments after it.
-#define QN_CONNECTOR_ARGS(...) __VA_ARGS__
+// Unwraps a row's argument list, with a trailing comma when it is not empty, so a file can add
+// its own arguments after it.
+#define QN_CONNECTOR_ARGS(...) __VA_ARGS__ __VA_OPT__(,)

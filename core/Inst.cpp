@@ -778,10 +778,10 @@ CInstCustom* CInst::R2L_GetInstCustom(DWORD id, int index) { (void)id, (void)ind
 void CInst::R2L_Redraw(DWORD id, int index) { (void)id, (void)index; }
 void CInst::R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index) { (void)id, (void)area, (void)index; }
 void* CInst::R2L_Spare() { return nullptr; }
-void CInst::R2L_PresetFloatAutomation(DWORD id, float value, int index) { (void)id, (void)value, (void)index; }
-void CInst::R2L_PresetFloatAutomationRecording(DWORD id, bool recording, int index)
+void CInst::R2L_PresetFloatAutomation(int flatIndex, float value, int index) { (void)flatIndex, (void)value, (void)index; }
+void CInst::R2L_PresetFloatAutomationRecording(int flatIndex, bool recording, int index)
 {
-    (void)id, (void)recording, (void)index;
+    (void)flatIndex, (void)recording, (void)index;
 }
 
 // ---- notices -------------------------------------------------------------------------------------------
@@ -800,10 +800,10 @@ void CInst::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::Poin
 }
 int CInst::L2R_GetInputType(DWORD id, int index) { (void)id, (void)index; return 0; }
 void CInst::L2R_SetVstParameter(int parameter, float value, int index) { (void)parameter, (void)value, (void)index; }
-void CInst::L2R_SetNProgs(int count, int index) { (void)count, (void)index; }
+void CInst::L2R_SetNProgs(int count, bool clear, int index) { (void)count, (void)clear, (void)index; }
 void CInst::L2R_SetCurrentProg(int program, bool fire, int index) { (void)program, (void)fire, (void)index; }
-void CInst::L2R_ClearCurrentProg(int program, int index) { (void)program, (void)index; }
-void CInst::L2R_SaveCurrentProg(int program, int index) { (void)program, (void)index; }
+void CInst::L2R_ClearCurrentProg(bool notify, int index) { (void)notify, (void)index; }
+void CInst::L2R_SaveCurrentProg(int index) { (void)index; }
 void CInst::L2R_SetLock(bool locked, int index) { (void)locked, (void)index; }
 CRule* CInst::L2R_GetRule(DWORD id, int index) { (void)id, (void)index; return nullptr; }
 void CInst::L2R_ReLink(DWORD id, int index) { (void)id, (void)index; }

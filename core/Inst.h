@@ -267,8 +267,8 @@ public:
     virtual void R2L_Redraw(DWORD id, int index);
     virtual void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index);
     virtual void* R2L_Spare();
-    virtual void R2L_PresetFloatAutomation(DWORD id, float value, int index);
-    virtual void R2L_PresetFloatAutomationRecording(DWORD id, bool recording, int index);
+    virtual void R2L_PresetFloatAutomation(int flatIndex, float value, int index);
+    virtual void R2L_PresetFloatAutomationRecording(int flatIndex, bool recording, int index);
 
     // Notices arriving at input index.
     virtual void L2R_TriggerId(DWORD id, int index);
@@ -282,10 +282,10 @@ public:
                           const Gdiplus::RectF* pClip, int flags, int index);
     virtual int L2R_GetInputType(DWORD id, int index);
     virtual void L2R_SetVstParameter(int parameter, float value, int index);
-    virtual void L2R_SetNProgs(int count, int index);
+    virtual void L2R_SetNProgs(int count, bool clear, int index);
     virtual void L2R_SetCurrentProg(int program, bool fire, int index);
-    virtual void L2R_ClearCurrentProg(int program, int index);
-    virtual void L2R_SaveCurrentProg(int program, int index);
+    virtual void L2R_ClearCurrentProg(bool notify, int index);
+    virtual void L2R_SaveCurrentProg(int index);
     virtual void L2R_SetLock(bool locked, int index);
     virtual CRule* L2R_GetRule(DWORD id, int index);
     virtual void L2R_ReLink(DWORD id, int index);

@@ -71,10 +71,10 @@
     ANSWER(CInstCustom*, R2L_GetInstCustom, (DWORD id, int index), nullptr, PARTNER->R2L_GetInstCustom(id))        \
     PASS(R2L_Redraw, (DWORD id, int index), PARTNER->R2L_Redraw(id))                                               \
     PASS(R2L_RedrawArea, (DWORD id, const Gdiplus::RectF& area, int index), PARTNER->R2L_RedrawArea(id, area))     \
-    PASS(R2L_PresetFloatAutomation, (DWORD id, float value, int index),                                            \
-         PARTNER->R2L_PresetFloatAutomation(id, value))                                                            \
-    PASS(R2L_PresetFloatAutomationRecording, (DWORD id, bool recording, int index),                                \
-         PARTNER->R2L_PresetFloatAutomationRecording(id, recording))                                               \
+    PASS(R2L_PresetFloatAutomation, (int flatIndex, float value, int index),                                            \
+         PARTNER->R2L_PresetFloatAutomation(flatIndex, value))                                                            \
+    PASS(R2L_PresetFloatAutomationRecording, (int flatIndex, bool recording, int index),                                \
+         PARTNER->R2L_PresetFloatAutomationRecording(flatIndex, recording))                                               \
     ANSWER(CSchematicControlArea*, R2L_GetWndArea, (DWORD id, const Gdiplus::RectF& area, float scale, int index), \
            nullptr, PARTNER->R2L_GetWndArea(id, area, scale))                                                      \
     ANSWER(Gdiplus::RectF*, R2L_GetViewArea, (DWORD id, int index), nullptr, PARTNER->R2L_GetViewArea(id))         \
@@ -107,10 +107,10 @@
          PARTNER->L2R_Draw(id, pGraphics, origin, scale, pClip, flags))                                            \
     PASS(L2R_SetVstParameter, (int parameter, float value, int index),                                             \
          PARTNER->L2R_SetVstParameter(parameter, value))                                                           \
-    PASS(L2R_SetNProgs, (int count, int index), PARTNER->L2R_SetNProgs(count))                                     \
+    PASS(L2R_SetNProgs, (int count, bool clear, int index), PARTNER->L2R_SetNProgs(count, clear))                                     \
     PASS(L2R_SetCurrentProg, (int program, bool fire, int index), PARTNER->L2R_SetCurrentProg(program, fire))      \
-    PASS(L2R_ClearCurrentProg, (int program, int index), PARTNER->L2R_ClearCurrentProg(program))                   \
-    PASS(L2R_SaveCurrentProg, (int program, int index), PARTNER->L2R_SaveCurrentProg(program))                     \
+    PASS(L2R_ClearCurrentProg, (bool notify, int index), PARTNER->L2R_ClearCurrentProg(notify))                   \
+    PASS(L2R_SaveCurrentProg, (int index), PARTNER->L2R_SaveCurrentProg())                     \
     PASS(L2R_SetLock, (bool locked, int index), PARTNER->L2R_SetLock(locked))                                      \
     ANSWER(CRule*, L2R_GetRule, (DWORD id, int index), nullptr, PARTNER->L2R_GetRule(id))                          \
     PASS(L2R_ReLink, (DWORD id, int index), PARTNER->L2R_ReLink(id))                                               \

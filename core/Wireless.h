@@ -84,10 +84,10 @@ public:
     void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
                   const Gdiplus::RectF* pClip, int flags, int index) override;
     void L2R_SetVstParameter(int parameter, float value, int index) override;
-    void L2R_SetNProgs(int count, int index) override;
+    void L2R_SetNProgs(int count, bool clear, int index) override;
     void L2R_SetCurrentProg(int program, bool fire, int index) override;
-    void L2R_ClearCurrentProg(int program, int index) override;
-    void L2R_SaveCurrentProg(int program, int index) override;
+    void L2R_ClearCurrentProg(bool notify, int index) override;
+    void L2R_SaveCurrentProg(int index) override;
     void L2R_SetLock(bool locked, int index) override;
     CRule* L2R_GetRule(DWORD id, int index) override;
     void L2R_ReLink(DWORD id, int index) override;
@@ -248,8 +248,8 @@ public:
     CInstCustom* R2L_GetInstCustom(DWORD id, int index) override;
     void R2L_Redraw(DWORD id, int index) override;
     void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index) override;
-    void R2L_PresetFloatAutomation(DWORD id, float value, int index) override;
-    void R2L_PresetFloatAutomationRecording(DWORD id, bool recording, int index) override;
+    void R2L_PresetFloatAutomation(int flatIndex, float value, int index) override;
+    void R2L_PresetFloatAutomationRecording(int flatIndex, bool recording, int index) override;
     void R2L_SetInOutType(DWORD id, int connectorType, int index) override;
     Gdiplus::RectF* R2L_GetViewArea(DWORD id, int index) override;
     CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale, int index) override;

@@ -123,13 +123,13 @@ void CInstWirelessOut::L2R_SetVstParameter(int parameter, float value, int)
 {
     QN_WIRELESS_NOTICE(L2R_SetVstParameter(parameter, value));
 }
-void CInstWirelessOut::L2R_SetNProgs(int count, int) { QN_WIRELESS_NOTICE(L2R_SetNProgs(count)); }
+void CInstWirelessOut::L2R_SetNProgs(int count, bool clear, int) { QN_WIRELESS_NOTICE(L2R_SetNProgs(count, clear)); }
 void CInstWirelessOut::L2R_SetCurrentProg(int program, bool fire, int)
 {
     QN_WIRELESS_NOTICE(L2R_SetCurrentProg(program, fire));
 }
-void CInstWirelessOut::L2R_ClearCurrentProg(int program, int) { QN_WIRELESS_NOTICE(L2R_ClearCurrentProg(program)); }
-void CInstWirelessOut::L2R_SaveCurrentProg(int program, int) { QN_WIRELESS_NOTICE(L2R_SaveCurrentProg(program)); }
+void CInstWirelessOut::L2R_ClearCurrentProg(bool notify, int) { QN_WIRELESS_NOTICE(L2R_ClearCurrentProg(notify)); }
+void CInstWirelessOut::L2R_SaveCurrentProg(int) { QN_WIRELESS_NOTICE(L2R_SaveCurrentProg()); }
 void CInstWirelessOut::L2R_SetLock(bool locked, int) { QN_WIRELESS_NOTICE(L2R_SetLock(locked)); }
 
 CRule* CInstWirelessOut::L2R_GetRule(DWORD id, int)
@@ -459,13 +459,13 @@ void CInstWirelessIn::R2L_CaptureMouse(DWORD id, CLink*, int) { QN_WIRELESS_EACH
 void CInstWirelessIn::R2L_ReleaseMouse(DWORD id, CLink*, int) { QN_WIRELESS_EACH(R2L_ReleaseMouse(id)); }
 void CInstWirelessIn::R2L_Redraw(DWORD id, int) { QN_WIRELESS_EACH(R2L_Redraw(id)); }
 void CInstWirelessIn::R2L_RedrawArea(DWORD id, const RectF& area, int) { QN_WIRELESS_EACH(R2L_RedrawArea(id, area)); }
-void CInstWirelessIn::R2L_PresetFloatAutomation(DWORD id, float value, int)
+void CInstWirelessIn::R2L_PresetFloatAutomation(int flatIndex, float value, int)
 {
-    QN_WIRELESS_EACH(R2L_PresetFloatAutomation(id, value));
+    QN_WIRELESS_EACH(R2L_PresetFloatAutomation(flatIndex, value));
 }
-void CInstWirelessIn::R2L_PresetFloatAutomationRecording(DWORD id, bool recording, int)
+void CInstWirelessIn::R2L_PresetFloatAutomationRecording(int flatIndex, bool recording, int)
 {
-    QN_WIRELESS_EACH(R2L_PresetFloatAutomationRecording(id, recording));
+    QN_WIRELESS_EACH(R2L_PresetFloatAutomationRecording(flatIndex, recording));
 }
 void CInstWirelessIn::R2L_BusSetInOutType(const CString& channel, DWORD id, int connectorType, int)
 {
