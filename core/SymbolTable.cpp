@@ -108,6 +108,15 @@ void BuildSymbolTable(CInstSymbolTable& table)
 void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure)
 {
     {
+        // Background colour of an exported front panel: one colour input, read by the engine and the
+        // export rather than by a connector.
+        CInstSymbol* p = CreateInstSymbol(table, 1055);
+        CInstSymbolLayoutGuard layout(pMeasure, p);
+        p->SetTitleFromResource(21639, true);
+        p->AddInputRes(1, kConnectorColour, 0, 0, 0);
+        AddSymbolFlags(p, kSymbolFlagToolbox);
+    }
+    {
         // Goal progress.
         CInstSymbol* p = CreateInstSymbol(table, 1072);
         CInstSymbolLayoutGuard layout(pMeasure, p);

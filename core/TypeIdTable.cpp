@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "components/gui/ColorComponents.h"
 #include "components/stream/StreamCode.h"
 #include "core/GenericInsts.h"
 #include "core/InstCustomFwd.h"
