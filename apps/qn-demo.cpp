@@ -1,11 +1,16 @@
 // Builds the demo schematic with our own code and exports it as a plug-in file: a stereo module
 // whose DSP code components play a short repeating tone sequence and pass it through a tremolo
-// and a gain. Usage: qn-demo OUTPUT_FOLDER [TEMPLATE]
+// and a gain; the tremolo depth and the gain are preset Floats, so the host sees them as
+// parameters. Usage: qn-demo OUTPUT_FOLDER [TEMPLATE]
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 
 #include "asm/CodeModule.h"
 #include "components/stream/StreamCode.h"
+#include "components/system/PresetBase.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/File.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/Inst.h"
@@ -38,13 +43,17 @@ const char kToneText[] =
     "ph = (ph > 1) ? ph - 1 : ph;\r\n"
     "tone = sin1(ph) * (1 - n * 0.0000907);\r\n";
 
-// A 5 Hz tremolo and the output gain.
+// A 5 Hz tremolo of the given depth (0 none, 1 down to silence) and the output gain.
 const char kTremoloText[] =
-    "streamin x; streamout y;\r\n"
+    "streamin x; streamin depth; streamin gain; streamout y;\r\n"
     "float lp = 0;\r\n"
     "lp = lp + 0.00011338;\r\n"
     "lp = (lp > 1) ? lp - 1 : lp;\r\n"
-    "y = x * (0.75 + 0.25 * sin1(lp)) * 0.5;\r\n";
+    "y = x * (1 - depth + depth * (0.5 + 0.5 * sin1(lp))) * gain;\r\n";
+
+constexpr WORD kPresetManagerTypeId = 190;
+constexpr WORD kPresetFloatTypeId = 189;
+constexpr WORD kPresetStringTypeId = 536;
 
 CInstStreamCode* AddCode(CInstCustom* pModule, const char* pszText)
 {
@@ -56,6 +65,42 @@ CInstStreamCode* AddCode(CInstCustom* pModule, const char* pszText)
     state.m_text = pszText;
     pCode->SetData(&state);
     return pCode->GetCodeModule()->m_failed ? nullptr : pCode;
+}
+
+// A String preset outside the program list holding a fixed text: the name of a host parameter.
+// Its record carries the text, as a saved schematic would.
+CInst* AddText(CInstCustom* pModule, const char* pszText)
+{
+    CInst* pText = CreateInstById(kPresetStringTypeId, pModule, nullptr);
+    if (!pText)
+        return nullptr;
+    pModule->GetModuleContents().AddInst(pText);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << 1 << CString(pszText) << static_cast<BYTE>(0) << CString(pszText) << FLT_MAX;
+        ar.Close();
+    }
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    pText->LoadData(ar, 171);
+    return pText->GetOutputCount() > 0 ? pText : nullptr;
+}
+
+// A host parameter: a preset Float linked to the manager, named by a text, at a starting value.
+CInstPresetBase* AddParameter(CInstCustom* pModule, CInst* pManager, const char* pszName, float value)
+{
+    auto* pFloat = dynamic_cast<CInstPresetBase*>(CreateInstById(kPresetFloatTypeId, pModule, nullptr));
+    if (!pFloat)
+        return nullptr;
+    pModule->GetModuleContents().AddInst(pFloat);
+    CInst* pName = AddText(pModule, pszName);
+    if (!pName || pFloat->GetInputCount() < 3)
+        return nullptr;
+    pModule->AddLink(pManager->GetOutput(0), pFloat->GetInput(0))->NotifyEnds();
+    pModule->AddLink(pName->GetOutput(0), pFloat->GetInput(2))->NotifyEnds();
+    pFloat->SetHostValue(0, value);
+    return pFloat;
 }
 
 // The module's output component carries no face of its own in the catalogue: give it one input.
@@ -93,6 +138,21 @@ int main(int argc, char** argv)
         return 1;
     }
     pModule->AddLink(pTone->GetOutput(1), pTremolo->GetInput(0))->NotifyEnds();
+    // Half depth and half gain: the tremolo swings between 0.25 and 0.5 of the tone.
+    CInst* pManager = CreateInstById(kPresetManagerTypeId, pModule, nullptr);
+    if (!pManager || pManager->GetOutputCount() < 1) {
+        std::fprintf(stderr, "qn-demo: no preset manager\n");
+        return 1;
+    }
+    pModule->GetModuleContents().AddInst(pManager);
+    CInstPresetBase* pGain = AddParameter(pModule, pManager, "Gain", 0.5f);
+    CInstPresetBase* pDepth = AddParameter(pModule, pManager, "Tremolo Depth", 0.5f);
+    if (!pGain || !pDepth || pTremolo->GetInputCount() < 3) {
+        std::fprintf(stderr, "qn-demo: the host parameters could not be made\n");
+        return 1;
+    }
+    pModule->AddLink(pDepth->GetOutput(0), pTremolo->GetInput(1))->NotifyEnds();
+    pModule->AddLink(pGain->GetOutput(0), pTremolo->GetInput(2))->NotifyEnds();
     for (int channel = 0; channel < 2; ++channel) {
         CInst* pOut = CreateInstById(kAllOutTypeId, pModule, nullptr);
         if (!pOut)

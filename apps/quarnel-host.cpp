@@ -220,6 +220,50 @@ void PrintInfo(qvst::IPluginFactory* pFactory)
     }
 }
 
+// The instance's parameters beyond the MIDI controllers (those are described in one line) and its
+// program list.
+void PrintParameters(qvst::IPlugin* pPlugin)
+{
+    const int32_t n = pPlugin->getParameterCount();
+    int32_t nMidi = 0;
+    std::vector<qvst::SParameterInfo> others;
+    for (int32_t i = 0; i < n; ++i) {
+        qvst::SParameterInfo p{};
+        if (pPlugin->getParameterInfo(i, p) != qvst::kResultOk)
+            continue;
+        if (std::strncmp(p.title, "MIDI CC ", 8) == 0 || std::strncmp(p.title, "Channel Pressure|", 17) == 0 ||
+            std::strncmp(p.title, "Pitch Bend|", 11) == 0)
+            ++nMidi;
+        else
+            others.push_back(p);
+    }
+    std::printf("parameters: %d (%d MIDI controller parameters)\n", n, nMidi);
+    for (const qvst::SParameterInfo& p : others) {
+        std::printf("  param %u: %s", p.id, p.title);
+        if (p.units[0])
+            std::printf(" [%s]", p.units);
+        std::printf(" default %g", p.defaultNormalizedValue);
+        if (p.stepCount > 0)
+            std::printf(" steps %d", p.stepCount);
+        if (p.flags & qvst::SParameterInfo::kIsProgramChange)
+            std::printf(" program-change");
+        if (p.flags & qvst::SParameterInfo::kIsBypass)
+            std::printf(" bypass");
+        std::printf("\n");
+    }
+    for (int32_t l = 0; l < pPlugin->getProgramListCount(); ++l) {
+        qvst::SProgramListInfo list{};
+        if (pPlugin->getProgramListInfo(l, list) != qvst::kResultOk)
+            continue;
+        std::printf("programs: %d\n", list.programCount);
+        for (int32_t k = 0; k < list.programCount; ++k) {
+            char name[128] = "";
+            if (pPlugin->getProgramName(list.id, k, name) == qvst::kResultOk)
+                std::printf("  program %d: %s\n", k, name);
+        }
+    }
+}
+
 // Reads a whole file as the plug-in's state, or writes the state into one.
 bool TransferState(qvst::IPlugin* pPlugin, const std::string& path, bool bLoad)
 {
@@ -365,7 +409,7 @@ int main(int argc, char** argv)
     if (o.bInfo)
         PrintInfo(pFactory);
     int rc = 0;
-    if (!o.bInfo || !o.out.empty()) {
+    {
         qvst::SClassInfo c{};
         qvst::IPlugin* pPlugin = nullptr;
         if (pFactory->getClassInfo(0, &c) != qvst::kResultOk || pFactory->createInstance(c.cid, &pPlugin) != qvst::kResultOk ||
@@ -376,11 +420,14 @@ int main(int argc, char** argv)
         }
         CPrintingHandler handler;
         pPlugin->initialize(&handler);
+        if (o.bInfo)
+            PrintParameters(pPlugin);
         if (!o.stateIn.empty() && !TransferState(pPlugin, o.stateIn, true))
             rc = 1;
         if (!o.editor.empty())
             std::printf("host: --editor: the editor view cannot be drawn yet (no drawing of views in this build)\n");
-        if (rc == 0)
+        // --info alone only describes.
+        if (rc == 0 && (!o.bInfo || !o.out.empty()))
             rc = Render(pPlugin, o);
         if (rc == 0 && !o.stateOut.empty() && !TransferState(pPlugin, o.stateOut, false))
             rc = 1;

@@ -201,26 +201,6 @@ CInstModuleGuiSupersed::CInstModuleGuiSupersed(WORD typeId, CInstCustom* pParent
 {
 }
 
-CInstPresetManager::CInstPresetManager(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(typeId, pParent, pPosition)
-{
-    if (m_pParentInstCustom)
-        m_pParentInstCustom->SetPresetManager(this);
-}
-
-CInstPresetManager::~CInstPresetManager()
-{
-    if (m_pParentInstCustom && m_pParentInstCustom->GetPresetManager() == this)
-        m_pParentInstCustom->SetPresetManager(nullptr);
-}
-
-void CInstPresetManager::Attach(CInst* pArg)
-{
-    CInst::Attach(pArg);
-    if (m_pParentInstCustom)
-        m_pParentInstCustom->SetPresetManager(this);
-}
-
 // ---- what is still generic -----------------------------------------------------------------------
 
 const std::vector<const char*>& GetGenericInstClasses()

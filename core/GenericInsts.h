@@ -156,14 +156,6 @@ public:
     CInstModuleGuiSupersed(WORD typeId, CInstCustom* pParent, const float* pPosition);
 };
 
-// The preset manager: its module's preset manager while it sits in it.
-class CInstPresetManager : public CInst {
-public:
-    CInstPresetManager(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    ~CInstPresetManager() override;
-    void Attach(CInst* pArg) override;
-};
-
 // ---- what is still generic -----------------------------------------------------------------------
 
 // Every class of the type-id table that has only its generic body, and the stand-in bases.

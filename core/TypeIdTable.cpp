@@ -4,6 +4,10 @@
 
 #include "components/gui/ColorComponents.h"
 #include "components/stream/StreamCode.h"
+#include "components/system/PresetFileComponents.h"
+#include "components/system/PresetFloatArray.h"
+#include "components/system/PresetManager.h"
+#include "components/system/PresetParams.h"
 #include "core/GenericInsts.h"
 #include "core/InstCustomFwd.h"
 #include "core/ModuleIO.h"

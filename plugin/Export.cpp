@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "components/system/PresetManager.h"
 #include "core/GenericInsts.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"

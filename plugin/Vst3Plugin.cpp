@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "components/system/PresetBase.h"
+#include "components/system/PresetManager.h"
 #include "core/Connector.h"
 #include "core/InstCustom.h"
 #include "core/ModuleGui.h"
@@ -161,8 +163,8 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     synth.m_pTopModule->GetContents().push_back(pRoot);
     if (m_pRoot) {
         synth.m_pRootModule = m_pRoot;
-        m_pPresetManager = ResolveStoredItem(m_pRoot, contents.m_presetManagerPath, kTypeIdPresetManager,
-                                             "Could not find preset manager");
+        m_pPresetManager = dynamic_cast<CInstPresetManager*>(ResolveStoredItem(
+            m_pRoot, contents.m_presetManagerPath, kTypeIdPresetManager, "Could not find preset manager"));
         m_pDelayCompensation = dynamic_cast<CInstVSTDelayCompensation*>(ResolveStoredItem(
             m_pRoot, contents.m_delayCompensationPath, kTypeIdVstDelayCompensation, "Could not find delay compensation"));
     }
@@ -187,6 +189,38 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
         m_pHostOutput->Rebuild(synth.NewPassId());
     }
     synth.NotifyAfterLoad();
+    if (m_pPresetManager)
+        m_pPresetManager->BuildParameterTable();
+    DescribePresetParameters();
+}
+
+void CVst3Plugin::DescribePresetParameters()
+{
+    const int n = m_pPresetManager ? std::max(m_pPresetManager->GetParameterCount(), 0) : 0;
+    m_presetParams.assign(static_cast<size_t>(n), qvst::SParameterInfo{});
+    m_pPublished = std::make_unique<std::atomic<double>[]>(static_cast<size_t>(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        qvst::SParameterInfo& info = m_presetParams[i];
+        info.id = kPresetParamBase + static_cast<qvst::ParamId>(i);
+        std::snprintf(info.title, sizeof info.title, "%s", m_pPresetManager->GetParameterTitle(i).GetString());
+        std::snprintf(info.units, sizeof info.units, "%s", m_pPresetManager->GetParameterUnits(i).GetString());
+        const int kind = m_pPresetManager->GetParameterKind(i);
+        info.stepCount = kind == kPresetKindBool || kind == kPresetKindBypass ? 1 : 0;
+        info.defaultNormalizedValue = m_pPresetManager->GetParameterValue(i);
+        info.flags = qvst::SParameterInfo::kCanAutomate;
+        if (kind == kPresetKindBypass)
+            info.flags |= qvst::SParameterInfo::kIsBypass;
+        m_pPublished[i].store(info.defaultNormalizedValue);
+    }
+    m_pPublished[n].store(m_pPresetManager ? ProgramToNormalized(m_pPresetManager->GetCurrentProgram()) : 0.0);
+}
+
+double CVst3Plugin::ProgramToNormalized(int program) const
+{
+    const int count = m_pPresetManager ? m_pPresetManager->GetProgramCount() : 0;
+    if (count < 2 || program <= 0)
+        return 0.0;
+    return std::min(1.0, static_cast<double>(program) / (count - 1));
 }
 
 CVst3Plugin::~CVst3Plugin()
@@ -283,9 +317,29 @@ qvst::tresult CVst3Plugin::process(qvst::SProcessData& data)
             double value = 0.0;
             if (nPoints <= 0 || pQueue->getPoint(nPoints - 1, offset, value) != qvst::kResultOk)
                 continue;
+            const qvst::ParamId id = pQueue->getParameterId();
+            if (id >= kPresetParamBase) {
+                const qvst::ParamId i = id - kPresetParamBase;
+                if (i < m_presetParams.size()) {
+                    m_bApplyingHostChange = true;
+                    m_pPresetManager->SetParameterValue(static_cast<int>(i), static_cast<float>(value));
+                    m_bApplyingHostChange = false;
+                }
+                continue;
+            }
+            if (id == kProgramChangeParamId) {
+                const int count = m_pPresetManager ? m_pPresetManager->GetProgramCount() : 0;
+                if (count >= 1) {
+                    const int program = static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * (count - 1)));
+                    m_bApplyingHostChange = true;
+                    m_pPresetManager->SelectProgram(program, true, false);
+                    m_bApplyingHostChange = false;
+                }
+                continue;
+            }
             BYTE bytes[3];
             int nBytes = 0;
-            if (MakeMidiParamMessage(pQueue->getParameterId(), value, bytes, nBytes))
+            if (MakeMidiParamMessage(id, value, bytes, nBytes))
                 DeliverMidi(bytes, nBytes);
         }
     }
@@ -351,15 +405,51 @@ void CVst3Plugin::DeliverMidi(const BYTE* pBytes, int n)
 
 qvst::tresult CVst3Plugin::getState(qvst::IByteStream* pStream)
 {
-    // The state is the preset manager's programs; a schematic without one has none to give.
-    (void)pStream;
-    return qvst::kResultFalse;
+    // The state is the manager's programs; a schematic without one has none to give.
+    if (!pStream || !m_pPresetManager || m_pPresetManager->GetProgramCount() < 1)
+        return qvst::kResultFalse;
+    const BYTE* pBytes = nullptr;
+    const int length = m_pPresetManager->WriteState(pBytes, false);
+    if (length < 0 || (length > 0 && !pBytes))
+        return qvst::kResultFalse;
+    const uint32_t n = static_cast<uint32_t>(length);
+    const BYTE frame[4] = {static_cast<BYTE>(n), static_cast<BYTE>(n >> 8), static_cast<BYTE>(n >> 16),
+                           static_cast<BYTE>(n >> 24)};
+    int32_t written = 0;
+    if (pStream->write(frame, 4, &written) != qvst::kResultOk || written != 4)
+        return qvst::kResultFalse;
+    if (length > 0 && (pStream->write(pBytes, length, &written) != qvst::kResultOk || written != length))
+        return qvst::kResultFalse;
+    return qvst::kResultOk;
 }
 
 qvst::tresult CVst3Plugin::setState(qvst::IByteStream* pStream)
 {
-    (void)pStream;
-    return qvst::kResultFalse;
+    if (!pStream || !m_pPresetManager || m_pPresetManager->GetProgramCount() < 1)
+        return qvst::kResultFalse;
+    BYTE frame[4] = {};
+    int32_t got = 0;
+    if (pStream->read(frame, 4, &got) != qvst::kResultOk || got != 4)
+        return qvst::kResultFalse;
+    const uint32_t length = frame[0] | (frame[1] << 8) | (frame[2] << 16) | (static_cast<uint32_t>(frame[3]) << 24);
+    if (length > kMaxStateBytes)
+        return qvst::kResultFalse;
+    // Read in pieces, so that a length the stream does not hold costs no buffer of that size.
+    std::vector<BYTE> bytes;
+    constexpr uint32_t kPiece = 64 * 1024;
+    while (bytes.size() < length) {
+        const uint32_t want = std::min<uint32_t>(kPiece, length - static_cast<uint32_t>(bytes.size()));
+        const size_t at = bytes.size();
+        bytes.resize(at + want);
+        got = 0;
+        if (pStream->read(bytes.data() + at, static_cast<int32_t>(want), &got) != qvst::kResultOk || got <= 0)
+            return qvst::kResultFalse;
+        bytes.resize(at + static_cast<size_t>(std::min<int32_t>(got, static_cast<int32_t>(want))));
+    }
+    if (!m_pPresetManager->ReadState(bytes.data(), static_cast<int>(bytes.size()), false))
+        return qvst::kResultFalse;
+    UpdateParameters();
+    return qvst::kResultOk;
 }
 
 qvst::tresult CVst3Plugin::getParameterInfo(int32_t index, qvst::SParameterInfo& info)
@@ -367,9 +457,16 @@ qvst::tresult CVst3Plugin::getParameterInfo(int32_t index, qvst::SParameterInfo&
     info = {};
     if (index < 0 || index >= getParameterCount())
         return qvst::kInvalidArgument;
+    if (index > kMidiParamCount) {
+        info = m_presetParams[index - kMidiParamCount - 1];
+        return qvst::kResultOk;
+    }
     info.id = static_cast<qvst::ParamId>(index);
     if (info.id == kProgramChangeParamId) {
         std::snprintf(info.title, sizeof info.title, "Program");
+        const int count = m_pPresetManager ? m_pPresetManager->GetProgramCount() : 0;
+        info.stepCount = std::max(count - 1, 0);
+        info.defaultNormalizedValue = m_pPublished ? m_pPublished[m_presetParams.size()].load() : 0.0;
         info.flags = qvst::SParameterInfo::kIsProgramChange | qvst::SParameterInfo::kCanAutomate;
         return qvst::kResultOk;
     }
@@ -381,6 +478,43 @@ qvst::tresult CVst3Plugin::getParameterInfo(int32_t index, qvst::SParameterInfo&
         std::snprintf(info.title, sizeof info.title, "%s|%d", kind == 128 ? "Channel Pressure" : "Pitch Bend", channel);
     info.defaultNormalizedValue = kind == 129 ? 0.5 : 0.0;
     info.flags = qvst::SParameterInfo::kCanAutomate;
+    return qvst::kResultOk;
+}
+
+double CVst3Plugin::getParamNormalized(qvst::ParamId id)
+{
+    if (!m_pPublished)
+        return 0.0;
+    if (id == kProgramChangeParamId)
+        return m_pPublished[m_presetParams.size()].load();
+    if (id >= kPresetParamBase && id - kPresetParamBase < m_presetParams.size())
+        return m_pPublished[id - kPresetParamBase].load();
+    return 0.0;
+}
+
+int32_t CVst3Plugin::getProgramListCount()
+{
+    return m_pPresetManager ? 1 : 0;
+}
+
+qvst::tresult CVst3Plugin::getProgramListInfo(int32_t index, qvst::SProgramListInfo& info)
+{
+    info = {};
+    if (index != 0 || !m_pPresetManager)
+        return qvst::kInvalidArgument;
+    info.id = kProgramListId;
+    std::snprintf(info.name, sizeof info.name, "Programs");
+    info.programCount = std::max(m_pPresetManager->GetProgramCount(), 0);
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::getProgramName(int32_t listId, int32_t programIndex, char (&name)[128])
+{
+    name[0] = 0;
+    if (listId != kProgramListId || !m_pPresetManager || programIndex < 0 ||
+        programIndex >= m_pPresetManager->GetProgramCount())
+        return qvst::kInvalidArgument;
+    std::snprintf(name, sizeof name, "%s", m_pPresetManager->GetProgramName(programIndex).GetString());
     return qvst::kResultOk;
 }
 
@@ -407,6 +541,14 @@ void CVst3Plugin::BeginEndParameterEdit(int index, bool bBegin)
 
 void CVst3Plugin::UpdateParameters()
 {
+    // Called from inside the constructor's load too, before the table exists.
+    if (!m_pPublished)
+        return;
+    const size_t n = m_presetParams.size();
+    for (size_t i = 0; i < n; ++i)
+        m_pPublished[i].store(m_pPresetManager->GetParameterValue(static_cast<int>(i)));
+    if (m_pPresetManager)
+        m_pPublished[n].store(ProgramToNormalized(m_pPresetManager->GetCurrentProgram()));
     if (m_pHandler)
         m_pHandler->restartComponent(qvst::IComponentHandler::kParamValuesChanged);
 }

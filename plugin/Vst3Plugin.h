@@ -3,6 +3,7 @@
 // by block by the host; and CVst3Editor, its editor view. The host creates and destroys instances
 // on its main thread; process runs on its audio thread.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,14 +20,19 @@ class CBitmapStore;
 class CVst3Plugin;
 class CInst;
 class CInstVSTDelayCompensation;
+class CInstPresetManager;
 class CVst3HostOutput;
 
 // Host parameters: per MIDI channel 130 ids (controllers 0-127, channel pressure, pitch bend) from
-// 0; the program change; the preset manager's flat indices from kPresetParamBase.
+// 0; the program change; the preset manager's flat indices from kPresetParamBase. Parameter
+// indices follow the same order: the MIDI ones, the program change, then the presets.
 constexpr int kMidiParamsPerChannel = 130;
 constexpr int kMidiParamCount = 16 * kMidiParamsPerChannel;
 constexpr qvst::ParamId kProgramChangeParamId = kMidiParamCount;
 constexpr qvst::ParamId kPresetParamBase = 1048576;
+constexpr int32_t kProgramListId = 1;
+// The largest state frame setState reads.
+constexpr uint32_t kMaxStateBytes = 64u << 20;
 
 // The MIDI message of a MIDI parameter id at a normalised value; false for another id.
 bool MakeMidiParamMessage(qvst::ParamId id, double value, BYTE (&bytes)[3], int& nBytes);
@@ -69,15 +75,29 @@ public:
     qvst::tresult setActive(bool bActive) override;
     // The Int input of the delay-compensation component the file names; 0 without one. Main thread.
     uint32_t getLatencySamples() override;
-    // Host audio thread. Cuts the block at each note event's offset, hands the piece's notes to the
-    // host MIDI input and renders the piece.
+    // Host audio thread. Applies the last point of each parameter queue before the block (preset
+    // values to the manager without the engine mutex, the program change as a program selection,
+    // MIDI parameters as messages), cuts the block at each note event's offset, hands the piece's
+    // notes to the host MIDI input and renders the piece.
     qvst::tresult process(qvst::SProcessData& data) override;
-    // Refused without a preset manager.
+    // The manager's programs behind a u32 length. Both refuse without a preset manager or with no
+    // program; setState also refuses a length beyond the stream, changing nothing. Host main thread.
     qvst::tresult getState(qvst::IByteStream* pStream) override;
     qvst::tresult setState(qvst::IByteStream* pStream) override;
-    // The MIDI parameters and the program change; the preset parameters come with the preset manager.
-    int32_t getParameterCount() override { return kMidiParamCount + 1; }
+    // The MIDI parameters, the program change and the preset manager's host parameters as they
+    // were after loading.
+    int32_t getParameterCount() override
+    {
+        return kMidiParamCount + 1 + static_cast<int32_t>(m_presetParams.size());
+    }
     qvst::tresult getParameterInfo(int32_t index, qvst::SParameterInfo& info) override;
+    // The program and preset values of the last UpdateParameters (the defaults before); 0 for
+    // others. Any thread.
+    double getParamNormalized(qvst::ParamId id) override;
+    // One list with the manager's programs; none without a manager.
+    int32_t getProgramListCount() override;
+    qvst::tresult getProgramListInfo(int32_t index, qvst::SProgramListInfo& info) override;
+    qvst::tresult getProgramName(int32_t listId, int32_t programIndex, char (&name)[128]) override;
     // "editor" only.
     qvst::IPlugView* createView(const char* pszName) override;
     void release() override { delete this; }
@@ -92,6 +112,7 @@ public:
     const CPluginHeader& GetHeader() const { return m_header; }
     CSynth* GetSynth() const { return m_pSynth.get(); }
     CInstCustom* GetRoot() const { return m_pRoot; }
+    CInstPresetManager* GetPresetManager() const { return m_pPresetManager; }
     // Tests: told the frame count of every piece rendered, and every MIDI message given to the
     // host MIDI input. Host audio thread.
     std::function<void(int)> m_onPieceDone;
@@ -105,9 +126,18 @@ private:
     // Destroyed before the engine.
     std::unique_ptr<CVst3HostOutput> m_pHostOutput;
     CInstCustom* m_pRoot = nullptr;
-    CInst* m_pPresetManager = nullptr;   // type 190, found by its stored path
+    CInstPresetManager* m_pPresetManager = nullptr;   // type 190, found by its stored path
     CInstVSTDelayCompensation* m_pDelayCompensation = nullptr;
     qvst::IComponentHandler* m_pHandler = nullptr;
-    bool m_bApplyingHostChange = false;
+    // Set while the host's own change is applied, so that it is not echoed back as an edit.
+    std::atomic<bool> m_bApplyingHostChange{false};
+    // The preset parameters as described after loading; their published values, then the
+    // program change's. Sized once, so publishing allocates nothing.
+    std::vector<qvst::SParameterInfo> m_presetParams;
+    std::unique_ptr<std::atomic<double>[]> m_pPublished;
+
+    void DescribePresetParameters();
+    // The program change's normalised value for a program.
+    double ProgramToNormalized(int program) const;
     void DeliverMidi(const BYTE* pBytes, int n);
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The interface between a plug-in file and its host: a factory that describes and creates the
 // plug-in class, and the plug-in object (component, processor and controller in one) with its
-// process data, events, parameter changes, state streams and editor view. Both sides include
-// this header; neither owns what the other allocated, so objects are released through release().
+// process data, events, parameters and their changes, program list, state streams and editor
+// view. Both sides include this header; neither owns what the other allocated, so objects are
+// released through release().
 
 #include <cstdint>
 
@@ -132,6 +133,14 @@ struct SParameterInfo {
     int32_t flags;
 };
 
+// The plug-in's one program list; the program-change parameter selects in it (its step count is
+// the program count - 1).
+struct SProgramListInfo {
+    int32_t id;
+    char name[128];
+    int32_t programCount;
+};
+
 // What the plug-in tells its host about edits made from inside the plug-in.
 class IComponentHandler {
 public:
@@ -178,6 +187,12 @@ public:
     virtual tresult setState(IByteStream* pStream) = 0;
     virtual int32_t getParameterCount() = 0;
     virtual tresult getParameterInfo(int32_t index, SParameterInfo& info) = 0;
+    // The value last published for a parameter; the host reads it again after
+    // restartComponent(kParamValuesChanged).
+    virtual double getParamNormalized(ParamId id) = 0;
+    virtual int32_t getProgramListCount() = 0;
+    virtual tresult getProgramListInfo(int32_t index, SProgramListInfo& info) = 0;
+    virtual tresult getProgramName(int32_t listId, int32_t programIndex, char (&name)[128]) = 0;
     virtual IPlugView* createView(const char* pszName) = 0;
     virtual void release() = 0;
 

@@ -137,7 +137,9 @@ WORD ExpectedSavedId(WORD askedId)
 // Modules take their connectors from their contents, the host's audio components from the host.
 bool BuildsOwnConnectors(WORD builtAs)
 {
-    return builtAs == 1 || builtAs == 207 || builtAs == 332;
+    // The preset file and text components carry descriptors of their own (the catalogue stops short of them).
+    const bool bOwnDescriptor = (builtAs >= 1159 && builtAs <= 1161) || builtAs == 1163 || builtAs == 1164;
+    return builtAs == 1 || builtAs == 207 || builtAs == 332 || bOwnDescriptor;
 }
 
 // Module inputs and outputs asked by an old id type their connector by that id.

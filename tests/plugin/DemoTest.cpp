@@ -1,5 +1,6 @@
 // The main job's demo: qn-demo exports the plug-in, quarnel-host renders it, and the notes of the
-// tone sequence come out at their pitches in both channels.
+// tone sequence come out at their pitches in both channels; its gain and tremolo depth are host
+// parameters.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -53,6 +54,87 @@ TEST(DemoTest, ExportedDemoPlaysItsToneSequence)
         }
         EXPECT_NEAR(expected[note] / 4, crossings, 2) << "note " << note;
     }
+}
+
+// The two preset Floats are the demo's host parameters: listed by --info, and a change of either
+// reaches the DSP code from the frame it is given at.
+TEST(DemoTest, GainAndDepthAreHostParameters)
+{
+    if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "demo or template not built";
+    TempDir dir;
+    const CProcessOutput made =
+        RunProcess((BinFolder() / "qn-demo").c_str(), {CString(dir.file("examples").c_str())}, "", true, false);
+    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
+    CString plugin = made.text;
+    plugin.TrimRight();
+    const CProcessOutput info = RunProcess((BinFolder() / "quarnel-host").c_str(), {plugin, "--info"}, "", true, false);
+    ASSERT_EQ(0, info.nExitCode) << info.text.GetString();
+    const std::string text = info.text.GetString();
+    for (const char* line : {"parameters: 2083 (2080 MIDI controller parameters)", "param 1048576: Gain default 0.5",
+                             "param 1048577: Tremolo Depth default 0.5", "program-change", "programs: 1"})
+        EXPECT_NE(text.find(line), std::string::npos) << "no '" << line << "' in\n" << text;
+
+    // Renders of the first note: as made, at full depth, and at gain 0 from frame 1000.
+    struct Case {
+        const char* pszWhat;
+        std::vector<CString> params;
+    };
+    const Case cases[] = {
+        {"as made", {}},
+        {"full depth", {"--param", "0:1048577:1"}},
+        {"muted from 1000", {"--param", "1000:1048576:0"}},
+    };
+    std::vector<std::vector<float>> renders;
+    for (const Case& c : cases) {
+        const std::string wav = dir.file(std::string("p") + std::to_string(renders.size()) + ".wav");
+        std::vector<CString> args = {plugin, "--frames", "4096", "--block", "256", "--out", CString(wav.c_str())};
+        args.insert(args.end(), c.params.begin(), c.params.end());
+        const CProcessOutput rendered = RunProcess((BinFolder() / "quarnel-host").c_str(), args, "", true, false);
+        ASSERT_EQ(0, rendered.nExitCode) << c.pszWhat << ": " << rendered.text.GetString();
+        int nChannels = 0;
+        renders.push_back(ReadFloatWav(wav, nChannels));
+        ASSERT_EQ(2u * 4096u, renders.back().size()) << c.pszWhat;
+    }
+    // The tremolo's factor is 1 - d + d·(0.5 + 0.5·sin1(lp)) with lp one 5 Hz cycle; full depth
+    // against half depth is the ratio of the two. Muted from the block that holds frame 1000.
+    const double pi = std::acos(-1.0);
+    int n = 0;
+    for (int k = 10; k < 4096; ++k) {
+        if (std::fabs(renders[0][2 * k]) < 0.05f)
+            continue;
+        const double s = std::sin(2 * pi * (k + 1) * 0.00011338);
+        const double expected = (0.5 + 0.5 * s) / (0.5 + 0.5 * (0.5 + 0.5 * s));
+        ASSERT_NEAR(renders[1][2 * k] / renders[0][2 * k], expected, 1e-2) << "frame " << k;
+        ++n;
+    }
+    EXPECT_GT(n, 1000);
+    for (int k = 0; k < 4096; ++k) {
+        if (k < 768)
+            ASSERT_EQ(renders[2][2 * k], renders[0][2 * k]) << "frame " << k;
+        else
+            ASSERT_EQ(renders[2][2 * k], 0.0f) << "frame " << k;
+    }
+
+    // The state carries the gain from one run of the host into the next: a quarter instead of a
+    // half gives exactly half of every sample.
+    const std::string state = dir.file("state.bin"), wav = dir.file("from-state.wav");
+    const CProcessOutput saved = RunProcess((BinFolder() / "quarnel-host").c_str(),
+                                            {plugin, "--frames", "16", "--param", "0:1048576:0.25", "--state-out",
+                                             CString(state.c_str())},
+                                            "", true, false);
+    ASSERT_EQ(0, saved.nExitCode) << saved.text.GetString();
+    const CProcessOutput restored = RunProcess((BinFolder() / "quarnel-host").c_str(),
+                                               {plugin, "--frames", "4096", "--state-in", CString(state.c_str()),
+                                                "--out", CString(wav.c_str())},
+                                               "", true, false);
+    ASSERT_EQ(0, restored.nExitCode) << restored.text.GetString();
+    EXPECT_NE(std::string(restored.text.GetString()).find("host: setState ok"), std::string::npos);
+    int nChannels = 0;
+    const std::vector<float> fromState = ReadFloatWav(wav, nChannels);
+    ASSERT_EQ(renders[0].size(), fromState.size());
+    for (size_t k = 0; k < fromState.size(); ++k)
+        ASSERT_EQ(fromState[k], renders[0][k] * 0.5f) << "sample " << k;
 }
 
 } // namespace

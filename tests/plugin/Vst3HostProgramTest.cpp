@@ -71,7 +71,8 @@ TEST(Vst3HostProgramTest, InfoRenderAndFailures)
     const Case cases[] = {
         {"info", quoted + " --info", 0,
          {"vendor: Maker", "url: https://maker.test", "email: mail@maker.test", "name: Test Synth",
-          "sub-categories: Instrument|Synth", "version: 1.7.0.0", "category: Audio Module Class", "cid A3A2A1A0A5A4A7A6A8A9AAABACADAEAF", "classes: 1"}},
+          "sub-categories: Instrument|Synth", "version: 1.7.0.0", "category: Audio Module Class", "cid A3A2A1A0A5A4A7A6A8A9AAABACADAEAF", "classes: 1",
+          "parameters: 2081 (2080 MIDI controller parameters)", "param 2080: Program default 0 program-change"}},
         {"render", quoted + " --frames 10000 --block 256 --rate 48000 --note 100:60:0.8 --out '" + wav + "'", 0,
          {"rendered 10000 frames, 2 channels at 48000 Hz in blocks of 256 to " + wav}},
         {"bare template", "'" + (BinFolder() / "vst3_64.dll").string() + "' --info", 2, {"File corrupted!"}},

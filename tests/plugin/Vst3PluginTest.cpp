@@ -331,17 +331,7 @@ TEST_F(Vst3PluginInstanceTest, BrokenSchematicRaises)
     EXPECT_ANY_THROW(CVst3Plugin plugin(std::vector<BYTE>{}));
 }
 
-// The plug-in over a test schematic, loaded from its exported archive as the host would.
-std::unique_ptr<CVst3Plugin> LoadPlugin(vst3_test::CRampSchematic& schematic)
-{
-    InstallVstPluginSeams();
-    CMemFile file;
-    CZippedArchive zip(&file, CArchive::store);
-    CExportVst3Settings record;
-    WriteVst3Archive(schematic.Module(), zip.GetArchive(), record, true);
-    EXPECT_TRUE(zip.Close());
-    return std::make_unique<CVst3Plugin>(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
-}
+using vst3_test::LoadPlugin;
 
 // The module's outputs reach the host's output buffers through the host output component.
 TEST(Vst3PluginRenderTest, ModuleOutputsReachTheHostOutput)

@@ -1,0 +1,19 @@
+#pragma once
+// CSeqClipFloat: an automation clip over a float medium.
+
+#include "sequencer/SeqClip.h"
+
+class CSeqSharedFloat;
+
+class CSeqClipFloat : public CSeqClip {
+public:
+    explicit CSeqClipFloat(CSeqTrack* pTrack) : CSeqClip(pTrack) {}
+
+    CSeqClip* Clone() override;
+    int GetType() override { return 2; }
+    bool GetSegmentValue(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, float& value) override;
+    // Creates the medium on the first point; the length follows the medium's.
+    void AddPoint(double time, float value) override;
+
+    CSeqSharedFloat* GetFloatMedia() const;
+};

@@ -1,0 +1,325 @@
+#include "sequencer/SeqManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/EngineSeams.h"
+#include "engine/Synth.h"
+#include "platform/mfc/CString.h"
+#include "plugin/HostTimeInfo.h"
+#include "sequencer/SeqIO.h"
+#include "sequencer/SeqTrack.h"
+#include "sequencer/SeqView.h"
+
+CSeqManager::CSeqManager(CSynth* pSynth) : m_pSynth(pSynth), m_mediaPool(this)
+{
+    m_pScratch = static_cast<float*>(std::aligned_alloc(16, kScratchBytes));
+    if (m_pScratch)
+        std::memset(m_pScratch, 0, kScratchBytes);
+    m_blockInfo.m_pScratch = m_pScratch;
+}
+
+CSeqManager::~CSeqManager() { std::free(m_pScratch); }
+
+bool CSeqManager::IsViewRepaintAllowed() const { return m_pView && !(m_pSynth && m_pSynth->IsBusy()); }
+
+void CSeqManager::RepaintView()
+{
+    if (!IsViewRepaintAllowed())
+        return;
+    m_pView->RepaintTrackHeaders();
+    m_pView->RepaintTimeline();
+}
+
+void CSeqManager::PublishSongPosition()
+{
+    SetHostSongPosition(GetPositionInBeats());
+    NotifyHostInfoListeners();
+}
+
+// ---- blocks ------------------------------------------------------------------------------------
+
+void CSeqManager::PlanBlock(int nFrames)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_blockInfo.m_sampleRate = m_sampleRate;
+    m_blockInfo.m_playing = m_playing;
+    m_blockInfo.m_samplesPerBeat = GetSamplesPerBeat();
+    m_blockInfo.m_frames = nFrames;
+    m_blockInfo.m_loopActive = m_loopEnabled && m_loopEnd > m_loopStart && m_referencePosition < m_loopEnd;
+    const double s = m_blockInfo.m_samplesPerBeat;
+
+    m_segmentCount = 0;
+    int offset = 0;
+    int remaining = nFrames;
+    while (remaining > 0 && m_segmentCount < kMaxSegments) {
+        CSeqSegment& seg = m_segments[m_segmentCount];
+        ULONGLONG start = m_segmentCount == 0 ? m_position : m_segments[m_segmentCount - 1].m_end;
+        if (m_blockInfo.m_loopActive && start >= m_loopEnd)
+            start = m_loopStart;
+        seg.m_jump = start != m_lastSegmentEnd;
+        ULONGLONG end = start + static_cast<ULONGLONG>(remaining);
+        if (m_blockInfo.m_loopActive)
+            end = std::min(end, m_loopEnd);
+        seg.m_start = start;
+        seg.m_end = end;
+        seg.m_frames = static_cast<int>(static_cast<DWORD>(end) - static_cast<DWORD>(start));
+        seg.m_offset = offset;
+        seg.m_startBeats = s > 0.0 ? static_cast<double>(start) / s : 0.0;
+        seg.m_endBeats = s > 0.0 ? static_cast<double>(end) / s : 0.0;
+        m_lastSegmentEnd = end;
+        remaining -= seg.m_frames;
+        offset += seg.m_frames;
+        ++m_segmentCount;
+    }
+
+    for (ISeqIO* pOwner : m_tracks) {
+        pOwner->BeginBlock(&m_blockInfo);
+        if (!m_blockInfo.m_playing || !pOwner->GetTrack())
+            continue;
+        for (int i = 0; i < m_segmentCount; ++i)
+            pOwner->GetTrack()->PlaySegment(&m_blockInfo, &m_segments[i]);
+    }
+}
+
+void CSeqManager::FinishBlock()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    for (ISeqIO* pOwner : m_tracks) {
+        if (m_blockInfo.m_playing && pOwner->GetTrack())
+            for (int i = 0; i < m_segmentCount; ++i)
+                pOwner->GetTrack()->RecordSegment(&m_blockInfo, &m_segments[i]);
+        pOwner->EndBlock(&m_blockInfo);
+    }
+    if (m_playing && m_segmentCount > 0) {
+        m_position = m_segments[m_segmentCount - 1].m_end;
+        if (m_blockInfo.m_loopActive && m_position >= m_loopEnd)
+            m_position = m_loopStart;
+        PublishSongPosition();
+    }
+}
+
+// ---- the track list ----------------------------------------------------------------------------
+
+void CSeqManager::AddTrack(ISeqIO* pTrack)
+{
+    if (!pTrack)
+        return;
+    int index = 0;
+    {
+        CSingleLock lock(&m_lock, TRUE);
+        index = pTrack->GetOrderIndex();
+        if (std::find(m_tracks.begin(), m_tracks.end(), pTrack) == m_tracks.end()) {
+            if (index >= 0 && index < static_cast<int>(m_tracks.size())) {
+                m_tracks.insert(m_tracks.begin() + index, pTrack);
+            } else {
+                m_tracks.push_back(pTrack);
+                index = static_cast<int>(m_tracks.size()) - 1;
+            }
+        }
+        UpdateSoloState();
+    }
+    // Owners that cannot name their track are not asked for its name (they may be half built).
+    if (pTrack->CanNameTrack() && pTrack->GetTrackName().IsEmpty()) {
+        CString name;
+        name.Format("Track %d", index + 1);
+        pTrack->SetTrackName(name);
+    }
+    RepaintView();
+}
+
+void CSeqManager::RemoveTrack(ISeqIO* pTrack)
+{
+    if (!pTrack)
+        return;
+    CSingleLock lock(&m_lock, TRUE);
+    auto it = std::find(m_tracks.begin(), m_tracks.end(), pTrack);
+    if (it != m_tracks.end()) {
+        pTrack->SetOrderIndex(static_cast<int>(it - m_tracks.begin()));
+        m_tracks.erase(it);
+        if (m_pView)
+            OnTrackRemoved(pTrack);
+    }
+    UpdateSoloState();
+}
+
+bool CSeqManager::MoveTrack(ISeqIO* pTrack, ISeqIO* pReference, bool bAfter)
+{
+    if (!pTrack || pTrack == pReference)
+        return false;
+    CSingleLock lock(&m_lock, TRUE);
+    m_tracks.erase(std::remove(m_tracks.begin(), m_tracks.end(), pTrack), m_tracks.end());
+    auto at = m_tracks.end();
+    if (!pReference) {
+        at = bAfter ? m_tracks.begin() : m_tracks.end();
+    } else {
+        at = std::find(m_tracks.begin(), m_tracks.end(), pReference);
+        if (at != m_tracks.end() && bAfter)
+            ++at;
+    }
+    m_tracks.insert(at, pTrack);
+    return true;
+}
+
+bool CSeqManager::MoveTrackAndRedraw(ISeqIO* pTrack, ISeqIO* pReference, bool bRedraw)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (!MoveTrack(pTrack, pReference, false))
+        return false;
+    if (bRedraw)
+        RedrawViews(pTrack);
+    return true;
+}
+
+void CSeqManager::RedrawViews(ISeqIO* pTrack)
+{
+    if (pTrack)
+        RepaintView();
+}
+
+void CSeqManager::OnTrackRemoved(ISeqIO* pTrack)
+{
+    if (m_pView && (m_pView->GetSelectedTrack() == pTrack || (m_pSynth && m_pSynth->IsBusy())))
+        m_pView->DropSelectedTrack();
+    RedrawViews(pTrack);
+}
+
+void CSeqManager::UpdateSoloState()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_anyTrackSoloed = std::any_of(m_tracks.begin(), m_tracks.end(), [](ISeqIO* pOwner) {
+        return pOwner->GetTrack() && pOwner->GetTrack()->GetFlags().solo;
+    });
+}
+
+bool CSeqManager::IsAnyTrackSoloed()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_anyTrackSoloed;
+}
+
+std::vector<ISeqIO*> CSeqManager::GetTracks()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_tracks;
+}
+
+int CSeqManager::GetTrackIndex(ISeqIO* pTrack)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    auto it = std::find(m_tracks.begin(), m_tracks.end(), pTrack);
+    return it == m_tracks.end() ? -1 : static_cast<int>(it - m_tracks.begin());
+}
+
+// ---- transport ---------------------------------------------------------------------------------
+
+bool CSeqManager::SetSampleRate(double rate)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (rate == m_sampleRate || !(rate > 0.0))
+        return false;
+    const double ratio = rate / m_sampleRate;
+    auto scale = [ratio](ULONGLONG value) {
+        return static_cast<ULONGLONG>(static_cast<DWORD>(static_cast<ULONGLONG>(static_cast<double>(value) * ratio)));
+    };
+    m_position = scale(m_position);
+    m_loopStart = scale(m_loopStart);
+    m_loopEnd = scale(m_loopEnd);
+    m_sampleRate = rate;
+    PublishSongPosition();
+    return true;
+}
+
+double CSeqManager::GetSamplesPerBeat()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return 60.0 / m_tempo * m_sampleRate;
+}
+
+double CSeqManager::GetPositionInBeats()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    const double s = GetSamplesPerBeat();
+    return s > 0.0 ? static_cast<double>(m_position) / s : 0.0;
+}
+
+double CSeqManager::GetSecondsPerBeat()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return 60.0 / m_tempo;
+}
+
+double CSeqManager::GetSampleRate()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_sampleRate;
+}
+
+bool CSeqManager::IsPlaying()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_playing;
+}
+
+void CSeqManager::SetPlaying(bool bPlaying)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (bPlaying == m_playing)
+        return;
+    m_playing = bPlaying;
+    for (ISeqIO* pOwner : m_tracks)
+        if (pOwner->GetTrack())
+            pOwner->GetTrack()->OnPlayStateChanged(bPlaying);
+}
+
+void CSeqManager::SetPosition(ULONGLONG position)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_position = position;
+}
+
+ULONGLONG CSeqManager::GetPosition()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_position;
+}
+
+void CSeqManager::SetTempo(double tempo)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (tempo > 0.0)
+        m_tempo = tempo;
+}
+
+double CSeqManager::GetTempo()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_tempo;
+}
+
+void CSeqManager::SetLoop(ULONGLONG start, ULONGLONG end, bool bEnabled)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_loopStart = start;
+    m_loopEnd = end;
+    m_loopEnabled = bEnabled;
+}
+
+void CSeqManager::SetReferencePosition(ULONGLONG position)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_referencePosition = position;
+}
+
+// ---- the engine's seams ------------------------------------------------------------------------
+
+void InstallSequencerSeams()
+{
+    SHostSeam& seam = GetHostSeam();
+    seam.pfnCreateSeqManager = [](CSynth* pSynth) { return new CSeqManager(pSynth); };
+    seam.pfnDeleteSeqManager = [](CSeqManager* pManager) { delete pManager; };
+    seam.pfnSeqSetSampleRate = [](CSeqManager* pManager, float rate) { pManager->SetSampleRate(rate); };
+    seam.pfnSeqPlanBlock = [](CSeqManager* pManager, int nFrames) { pManager->PlanBlock(nFrames); };
+    seam.pfnSeqFinishBlock = [](CSeqManager* pManager) { pManager->FinishBlock(); };
+}

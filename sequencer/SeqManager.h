@@ -1,0 +1,108 @@
+#pragma once
+// CSeqManager: the sequencer of one engine: its transport, the ordered list of track owners, the
+// shared media and the block plan. Every operation takes the manager's recursive lock (except the
+// view repaints); the audio thread plans and finishes blocks, the user-interface thread edits.
+
+#include <memory>
+#include <vector>
+
+#include "platform/mfc/Sync.h"
+#include "platform/win32/Types.h"
+#include "sequencer/SeqBlock.h"
+#include "sequencer/SeqMedia.h"
+
+class CSynth;
+class ISeqIO;
+class ISeqView;
+
+class CSeqManager {
+public:
+    static constexpr int kMaxSegments = 64;
+    static constexpr size_t kScratchBytes = 1u << 20;
+
+    explicit CSeqManager(CSynth* pSynth);
+    ~CSeqManager();
+    CSeqManager(const CSeqManager&) = delete;
+    CSeqManager& operator=(const CSeqManager&) = delete;
+
+    // Audio thread, around a device block.
+    void PlanBlock(int nFrames);
+    void FinishBlock();
+
+    // Any thread. Null owners are ignored.
+    void AddTrack(ISeqIO* pTrack);
+    void RemoveTrack(ISeqIO* pTrack);
+    // Before the reference (after it when bAfter); no reference: front when bAfter, else back.
+    bool MoveTrack(ISeqIO* pTrack, ISeqIO* pReference, bool bAfter);
+    bool MoveTrackAndRedraw(ISeqIO* pTrack, ISeqIO* pReference, bool bRedraw);
+    // Without a view, or while the engine is busy, nothing.
+    void RedrawViews(ISeqIO* pTrack);
+    void OnTrackRemoved(ISeqIO* pTrack);
+    void UpdateSoloState();
+    bool IsAnyTrackSoloed();
+
+    // Any thread.
+    bool SetSampleRate(double rate);
+    double GetPositionInBeats();
+    double GetSamplesPerBeat();
+    double GetSecondsPerBeat();
+    double GetSampleRate();
+    bool IsPlaying();
+
+    // Transport (the sequencer view's operations; tests drive them). Any thread.
+    // Tells every track when the play state changes.
+    void SetPlaying(bool bPlaying);
+    void SetPosition(ULONGLONG position);
+    ULONGLONG GetPosition();
+    void SetTempo(double tempo);
+    double GetTempo();
+    void SetLoop(ULONGLONG start, ULONGLONG end, bool bEnabled);
+    void SetReferencePosition(ULONGLONG position);
+
+    CSeqMediaPool& GetMediaPool() { return m_mediaPool; }
+    CMutex& GetLock() { return m_lock; }
+    CSynth* GetSynth() const { return m_pSynth; }
+    // A copy of the track list, taken under the lock.
+    std::vector<ISeqIO*> GetTracks();
+    int GetTrackIndex(ISeqIO* pTrack);
+    ISeqView* GetView() const { return m_pView; }
+    // User-interface thread; the view stays owned by its window.
+    void SetView(ISeqView* pView) { m_pView = pView; }
+
+    // The plan of the current block (valid from one PlanBlock to the next).
+    int GetSegmentCount() const { return m_segmentCount; }
+    const CSeqSegment& GetSegment(int index) const { return m_segments[index]; }
+    const CSeqBlockInfo& GetBlockInfo() const { return m_blockInfo; }
+
+private:
+    bool IsViewRepaintAllowed() const;
+    void RepaintView();
+    void PublishSongPosition();
+
+    ISeqView* m_pView = nullptr;
+    CSynth* m_pSynth;
+    std::vector<ISeqIO*> m_tracks;
+    CSeqMediaPool m_mediaPool;
+    CMutex m_lock;
+    int m_signatureNumerator = 4;
+    int m_signatureDenominator = 4;
+    double m_tempo = 120.0;
+    double m_sampleRate = 44100.0;
+    ULONGLONG m_position = 0;
+    // The loop is active only while this lies before the loop end.
+    ULONGLONG m_referencePosition = 0;
+    ULONGLONG m_loopStart = 0;
+    ULONGLONG m_loopEnd = 0;
+    bool m_loopEnabled = true;
+    bool m_playing = false;
+    CSeqSegment m_segments[kMaxSegments];
+    int m_segmentCount = 0;
+    CSeqBlockInfo m_blockInfo;
+    ULONGLONG m_lastSegmentEnd = ~0ULL;
+    bool m_anyTrackSoloed = false;
+    float* m_pScratch = nullptr;
+};
+
+// Main thread, at start-up (tests: around a case): engines create and delete their manager, and
+// the device paths plan and finish their blocks through it.
+void InstallSequencerSeams();

@@ -1,0 +1,114 @@
+#pragma once
+// CSeqTrack: the sequencer's lane for one owner component (ISeqIO): its clips, its mute, solo and
+// record flags, and the clip being recorded. CSeqTrackPresetFloat is the automation kind the preset
+// components own.
+
+#include <vector>
+
+#include "platform/win32/Types.h"
+
+class CArchive;
+class ISeqIO;
+class CSeqClip;
+class CSeqManager;
+class CSeqBlockInfo;
+class CSeqSegment;
+
+// Four flag bytes, stored and compared as one.
+struct CSeqTrackFlags {
+    BYTE flag0 = 1;   // kept for the sequencer view
+    BYTE mute = 0;
+    BYTE solo = 0;
+    BYTE record = 0;
+    friend bool operator==(const CSeqTrackFlags&, const CSeqTrackFlags&) = default;
+};
+
+class CSeqTrack {
+public:
+    explicit CSeqTrack(ISeqIO* pOwner);
+    virtual ~CSeqTrack();
+    CSeqTrack(const CSeqTrack&) = delete;
+    CSeqTrack& operator=(const CSeqTrack&) = delete;
+
+    virtual void Save(CArchive& ar);
+    virtual void Load(CArchive& ar, WORD version);
+    virtual int GetType() = 0;   // 2 automation, 1 MIDI, 0 audio
+    CSeqTrackFlags GetFlags() const { return m_flags; }
+    // Stores the flags and tells OnFlagsChanged when they differ; false when equal.
+    bool SetFlags(const CSeqTrackFlags& flags);
+    virtual void OnFlagsChanged(const CSeqTrackFlags& oldFlags);
+
+    bool IsAudible();
+    bool IsRecording();
+    // Automation: adds the value at the sequencer's position to the recording clip while recording
+    // and playing; otherwise nothing. The thread that changes the owner's value; takes the
+    // manager's lock.
+    void RecordValue(float value);
+
+    ISeqIO* GetOwner() const { return m_pOwner; }
+    const std::vector<CSeqClip*>& GetClips() const { return m_clips; }
+
+    // The clip type the kind accepts, as its only entry.
+    virtual std::vector<int> GetClipTypes() = 0;
+    // Takes the clip out of the list; the caller owns it then.
+    virtual void RemoveClip(CSeqClip* pClip);
+    virtual void OnPlayStateChanged(bool bPlaying);
+    // Audio thread, under the manager's lock: before the block is rendered, and after it.
+    virtual void PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
+    virtual void RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
+    // User-interface thread: the view area the recording clip covered since the last call.
+    virtual void TakeDirtyRect(bool bClear, float rect[4]);
+
+    // Appends the clip (owned from now on) unless it is there, and sorts.
+    void AddClip(CSeqClip* pClip);
+    // By start, ascending.
+    void SortClips();
+    // 2 a float clip; the wave (0) and MIDI (1) kinds are not built here, so they and other
+    // values give null. The caller owns the clip.
+    CSeqClip* CreateClip(int type);
+    // Ends the previous recording clip and opens a new one at x beats, named "Recording %d".
+    void StartRecordingClip(double x);
+    // Keeps the recording clip in the list or deletes it (see KeepsRecordingClip).
+    void EndRecordingClip();
+    CSeqClip* GetRecordingClip() const { return m_pRecordingClip; }
+
+    float GetViewValue() const { return m_viewValue; }
+    void SetViewValue(float value) { m_viewValue = value; }
+    CSeqManager* GetManager() const;
+    // A sequencer view is attached and has this track selected.
+    bool IsCurrentTrack();
+    bool IsAutomationTrack() { return GetType() == 2; }
+    bool IsMidiTrack() { return GetType() == 1; }
+    bool IsAudioTrack() { return GetType() == 0; }
+
+protected:
+    // Whether a recording clip stays when recording ends; the base keeps clips with media.
+    virtual bool KeepsRecordingClip(CSeqClip* pClip);
+    void AddToDirtyRect(const float rect[4]);
+    void DeleteClips();
+
+    ISeqIO* m_pOwner;
+    CSeqTrackFlags m_flags;
+    float m_viewValue = 1.0f;
+    std::vector<CSeqClip*> m_clips;
+    CSeqClip* m_pRecordingClip = nullptr;
+    float m_dirtyRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+class CSeqTrackPresetFloat : public CSeqTrack {
+public:
+    explicit CSeqTrackPresetFloat(ISeqIO* pOwner);
+    int GetType() override { return 2; }
+    std::vector<int> GetClipTypes() override { return {2}; }
+    // Ends a recording clip once the track no longer records.
+    void OnFlagsChanged(const CSeqTrackFlags& oldFlags) override;
+    void OnPlayStateChanged(bool bPlaying) override;
+    // The value of the last clip that has one goes to the owner's SetAutomationValue.
+    void PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment) override;
+    // The recording clip grows to the segment's end.
+    void RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment) override;
+
+protected:
+    // Automation clips stay once they have a length.
+    bool KeepsRecordingClip(CSeqClip* pClip) override;
+};
