@@ -9,8 +9,10 @@
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleIO.h"
+#include "editor/support/Styles.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
+#include "platform/gdiplus/Graphics.h"
 #include "platform/mfc/Archive.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/RunMode.h"
@@ -706,6 +708,52 @@ Gdiplus::RectF CInstWirelessOutStatic::GetLabelRect(const Gdiplus::PointF& posit
     CInstSymbol* pSymbol = GetSymbol();
     const float width = pSymbol ? pSymbol->GetFaceRect().Width - 1.0f : 0.0f;
     return Gdiplus::RectF(position.X, position.Y - 1.5f, width, 2.0f);
+}
+
+namespace {
+
+// Two arcs and a dot; rectangles in grid units from the component position, arcs opening towards
+// the body (right for a receiver, left for a sender).
+void DrawWirelessSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, bool sender,
+                        bool linked)
+{
+    if (!pGraphics || scale <= 0.0f)
+        return;
+    using Gdiplus::RectF;
+    const RectF outer(sender ? position.X + 5.5f : position.X - 0.5f, position.Y + 0.25f, 1.0f, 1.5f);
+    RectF inner(0, outer.Y + 0.2f * outer.Height, 0.5f * outer.Width, 0.6f * outer.Height);
+    inner.X = sender ? outer.X + outer.Width - inner.Width - 0.4f * outer.Width : outer.X + 0.4f * outer.Width;
+    const float d = 0.3f * inner.Height;
+    const float dotX = sender ? inner.X + inner.Width - d - 0.55f * inner.Width : inner.X + 0.55f * inner.Width;
+    const RectF dot(dotX, inner.Y + 0.35f * inner.Height, d, d);
+
+    auto toPixels = [scale](const RectF& r) { return RectF(r.X * scale, r.Y * scale, r.Width * scale, r.Height * scale); };
+    const Gdiplus::Color color(GetSchematicStyle(linked ? SchematicStyle::ColorWirelessPrimitiveSymbolActive
+                                                        : SchematicStyle::ColorWirelessPrimitiveSymbol)
+                                   .m_color);
+    Gdiplus::Pen pen(color, 0.2f * scale);
+    Gdiplus::SolidBrush brush(color);
+    pGraphics->DrawArc(&pen, toPixels(outer), sender ? 280.0f : 100.0f, 160.0f);
+    pGraphics->DrawArc(&pen, toPixels(inner), sender ? 275.0f : 95.0f, 170.0f);
+    pGraphics->FillEllipse(&brush, toPixels(dot));
+}
+
+} // namespace
+
+void CInstWirelessOutStatic::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                                        const Gdiplus::RectF*, int)
+{
+    DrawWirelessSymbol(pGraphics, position, scale, true, !m_linkedIns.empty());
+}
+
+void CInstWirelessIn::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                                 const Gdiplus::RectF* pClip, int flags)
+{
+    if (!(GetWirelessFlags() & kWirelessStatic)) {
+        CInst::DrawCustom(pGraphics, position, scale, pClip, flags);
+        return;
+    }
+    DrawWirelessSymbol(pGraphics, position, scale, false, !m_linkedOuts.empty());
 }
 
 void CInstWirelessOutDynamic::LoadData(CArchive& ar, short version)

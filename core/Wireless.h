@@ -149,6 +149,9 @@ public:
     CString GetWirelessName() override { return GetLabel(); }
     void SetWirelessName(const CString& name) override { SetLabel(name); }
     Gdiplus::RectF GetLabelRect(const Gdiplus::PointF& position) override;
+    // The wireless symbol at the right of the body, in the active colour while receivers are linked.
+    void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags) override;
 };
 
 // A sender named by a text of its own; its data is the name, then the sender's data.
@@ -195,6 +198,10 @@ public:
     void Attach(CInst* pArg) override;
     void Start() override;
     void OnOutputLinkChanged(int outputIndex) override;
+    // Static receivers draw the wireless symbol at the left of the body, in the active colour while
+    // senders are linked; dynamic ones draw nothing of their own.
+    void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags) override;
     void SetOutputType(int index, int connectorType) override;
     bool IsOutputTemplate(int index) override;
     bool IsOutputStream(int index) override;

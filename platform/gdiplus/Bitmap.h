@@ -146,6 +146,13 @@ private:
     Lock m_lock;
 
     friend class Image;
+    friend class Graphics;   // refuses to draw while the pixels are locked
 };
 
 } // namespace Gdiplus
+
+// Callers name the pixel formats without the namespace, as the system's code always has.
+using Gdiplus::PixelFormat24bppRGB;
+using Gdiplus::PixelFormat32bppARGB;
+using Gdiplus::PixelFormat32bppPARGB;
+using Gdiplus::PixelFormat32bppRGB;

@@ -1,0 +1,176 @@
+#pragma once
+// The drawing surface of the 2D layer: draws lines, shapes, paths and images into a Bitmap through
+// cairo. Coordinates pass through the world transform; with the default pixel offset mode a pixel's
+// centre lies on whole coordinates (so one-unit lines on whole coordinates cover whole pixels), with
+// PixelOffsetModeHalf or HighQuality its top-left corner does. Images and clip edges always take
+// pixel corners at whole coordinates. Smoothing defaults to none (hard edges). Each call writes
+// the image's pixels before it returns; a failed pen, brush, image or graphics draws nothing and
+// gives its status. A Graphics belongs to the thread of its image.
+
+#include <memory>
+#include <vector>
+
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Brushes.h"
+#include "platform/gdiplus/GdiplusEnums.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/gdiplus/GraphicsPath.h"
+#include "platform/gdiplus/ImageAttributes.h"
+#include "platform/gdiplus/Matrix.h"
+#include "platform/gdiplus/Pens.h"
+
+typedef struct _cairo cairo_t;
+
+namespace Gdiplus {
+
+using GraphicsState = UINT;
+
+enum FlushIntention {
+    FlushIntentionFlush = 0,
+    FlushIntentionSync = 1,
+};
+
+class Graphics {
+public:
+    // The image must outlive the graphics. Null or failed images give InvalidParameter.
+    explicit Graphics(Image* image);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    // Never null; the status tells whether the image can be drawn on.
+    static Graphics* FromImage(Image* image);
+    Status GetLastStatus() const;
+    void Flush(FlushIntention intention = FlushIntentionFlush);
+    REAL GetDpiX() const { return 96; }
+    REAL GetDpiY() const { return 96; }
+
+    // ---- modes ----
+    Status SetSmoothingMode(SmoothingMode mode);
+    SmoothingMode GetSmoothingMode() const { return m_state.smoothing; }
+    Status SetPixelOffsetMode(PixelOffsetMode mode);
+    PixelOffsetMode GetPixelOffsetMode() const { return m_state.pixelOffset; }
+    // SourceCopy replaces the pixels under the shape, alpha included.
+    Status SetCompositingMode(CompositingMode mode);
+    CompositingMode GetCompositingMode() const { return m_state.compositing; }
+    Status SetInterpolationMode(InterpolationMode mode);
+    InterpolationMode GetInterpolationMode() const { return m_state.interpolation; }
+    Status SetTextRenderingHint(TextRenderingHint hint);
+    TextRenderingHint GetTextRenderingHint() const { return m_state.textHint; }
+
+    // ---- world transform ----
+    Status TranslateTransform(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+    Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+    Status RotateTransform(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+    Status MultiplyTransform(const Matrix* matrix, MatrixOrder order = MatrixOrderPrepend);
+    Status ResetTransform();
+    Status GetTransform(Matrix* matrix) const;
+    // A singular matrix gives InvalidParameter and leaves the transform.
+    Status SetTransform(const Matrix* matrix);
+
+    // ---- clip (kept in device space: later transforms do not move it) ----
+    // Replace, Intersect and Exclude; Union, Xor and Complement give NotImplemented.
+    Status SetClip(const RectF& rect, CombineMode mode = CombineModeReplace);
+    Status SetClip(const Rect& rect, CombineMode mode = CombineModeReplace);
+    Status SetClip(const GraphicsPath* path, CombineMode mode = CombineModeReplace);
+    Status SetClip(const Graphics* graphics, CombineMode mode = CombineModeReplace);
+    Status IntersectClip(const RectF& rect);
+    Status ExcludeClip(const RectF& rect);
+    Status ResetClip();
+    Status TranslateClip(REAL dx, REAL dy);
+    // In world coordinates; an unclipped graphics gives the whole image.
+    Status GetClipBounds(RectF* rect) const;
+    BOOL IsClipEmpty() const;
+    // Whether the world point lies in the clip and on the image.
+    BOOL IsVisible(const PointF& point) const;
+    BOOL IsVisible(REAL x, REAL y) const { return IsVisible(PointF(x, y)); }
+
+    // ---- state ----
+    // Transform, clip, modes and text hint; Restore drops that state and every one saved after it.
+    GraphicsState Save();
+    Status Restore(GraphicsState state);
+
+    // ---- drawing (REAL coordinates only, so that calls mixing int and float stay unambiguous) ----
+    // Fills the clip with the colour, replacing what was there.
+    Status Clear(const Color& color);
+
+    Status DrawLine(const Pen* pen, const PointF& pt1, const PointF& pt2);
+    Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
+    Status DrawLines(const Pen* pen, const PointF* points, INT count);
+    Status DrawRectangle(const Pen* pen, const RectF& rect);
+    Status DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
+    Status DrawRectangles(const Pen* pen, const RectF* rects, INT count);
+    Status FillRectangle(const Brush* brush, const RectF& rect);
+    Status FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
+    Status FillRectangles(const Brush* brush, const RectF* rects, INT count);
+    Status DrawEllipse(const Pen* pen, const RectF& rect);
+    Status DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
+    Status FillEllipse(const Brush* brush, const RectF& rect);
+    Status FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
+    // Angles in degrees, clockwise from the x axis (y grows downwards), on the ellipse in rect.
+    Status DrawArc(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle);
+    Status DrawArc(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle);
+    Status DrawPie(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle);
+    Status DrawPie(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle);
+    Status FillPie(const Brush* brush, const RectF& rect, REAL startAngle, REAL sweepAngle);
+    Status FillPie(const Brush* brush, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle);
+    Status DrawPolygon(const Pen* pen, const PointF* points, INT count);
+    Status FillPolygon(const Brush* brush, const PointF* points, INT count, FillMode fillMode = FillModeAlternate);
+    Status DrawBezier(const Pen* pen, const PointF& pt1, const PointF& pt2, const PointF& pt3, const PointF& pt4);
+    Status DrawBezier(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4, REAL y4);
+    Status DrawBeziers(const Pen* pen, const PointF* points, INT count);
+    Status DrawPath(const Pen* pen, const GraphicsPath* path);
+    Status FillPath(const Brush* brush, const GraphicsPath* path);
+
+    // The whole image at its size in pixels, or stretched into the rectangle.
+    Status DrawImage(Image* image, REAL x, REAL y);
+    Status DrawImage(Image* image, const PointF& point);
+    Status DrawImage(Image* image, const RectF& destRect);
+    Status DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height);
+    // A part of the image (srcUnit must be UnitPixel) stretched into destRect, its pixels recoloured
+    // by the attributes' colour matrix when there is one.
+    Status DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                     Unit srcUnit, const ImageAttributes* imageAttributes = nullptr);
+    // A part of the image at its size in pixels.
+    Status DrawImage(Image* image, REAL x, REAL y, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                     Unit srcUnit);
+
+private:
+    // A clip step in device space.
+    struct ClipStep {
+        CombineMode mode = CombineModeIntersect;
+        std::shared_ptr<const GraphicsPath> pPath;
+    };
+    struct State {
+        Matrix world;
+        std::vector<ClipStep> clip;
+        SmoothingMode smoothing = SmoothingModeDefault;
+        PixelOffsetMode pixelOffset = PixelOffsetModeDefault;
+        CompositingMode compositing = CompositingModeSourceOver;
+        InterpolationMode interpolation = InterpolationModeDefault;
+        TextRenderingHint textHint = TextRenderingHintSystemDefault;
+    };
+
+    Status SetStatus(Status status) const;
+    Status Usable() const;
+    // A context on the image with clip, operator and smoothing set and the world transform (plus
+    // the pixel offset when shapes) as its matrix; null on failure, with the reason in status.
+    cairo_t* Begin(bool bShape, Status& status);
+    // Destroys cr and writes the device area x0, y0 .. x1, y1 back into the image.
+    void End(cairo_t* cr, double x0, double y0, double x1, double y1);
+    Status Render(const GraphicsPath& path, const Pen* pen, const Brush* brush);
+    Status AddClip(std::shared_ptr<const GraphicsPath> pDevicePath, CombineMode mode);
+    void SyncFromImage();
+
+    Image* m_pImage = nullptr;
+    cairo_surface_t* m_pSurface = nullptr;
+    bool m_bShadow = false;   // m_pSurface is a premultiplied copy of straight or opaque pixels
+    UINT m_syncedStamp = 0;
+    Status m_initStatus = Ok;
+    mutable Status m_lastResult = Ok;
+    State m_state;
+    std::vector<std::pair<GraphicsState, State>> m_saved;
+    GraphicsState m_nextState = 1;
+};
+
+} // namespace Gdiplus
