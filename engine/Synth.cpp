@@ -634,7 +634,31 @@ void CSynth::EndBulkChange(bool bNotify, bool bSilenceAudio, bool bRedraw, bool 
     } else if (m_quietCount > 0) {
         --m_quietCount;
     }
-    if (bOutermost && m_bulkStoppedAudio) {
+    if (bOutermost)
+        RestartBulkStoppedAudio();
+}
+
+void CSynth::RaiseBulkDepth()
+{
+    CEngineLock lock(g_engineMutex);
+    ++m_bulkDepth;
+}
+
+void CSynth::LowerBulkDepth()
+{
+    CEngineLock lock(g_engineMutex);
+    if (m_bulkDepth > 0)
+        --m_bulkDepth;
+    if (m_bulkDepth == 0) {
+        m_bulkChangeActive = 0;
+        m_silenced = 0;
+        RestartBulkStoppedAudio();
+    }
+}
+
+void CSynth::RestartBulkStoppedAudio()
+{
+    if (m_bulkStoppedAudio) {
         m_bulkStoppedAudio = false;
         if (auto pfn = GetSoundSeam().pfnRestartAudio)
             pfn(this);

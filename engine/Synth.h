@@ -370,6 +370,10 @@ public:
     // ---- bulk changes -----------------------------------------------------------------------------
     void BeginBulkChange(bool bNotify, bool bSilenceAudio, bool bReleaseVoices);
     void EndBulkChange(bool bNotify, bool bSilenceAudio, bool bRedraw, bool bRecompile);
+    // A bare hold on the bulk depth around changes that bracket themselves (a state read around its
+    // program selection): the last release ends the change as the outermost EndBulkChange does.
+    void RaiseBulkDepth();
+    void LowerBulkDepth();
 
     // ---- sync references ----------------------------------------------------------------------------
     // The smallest id in 1..32766 without references, 0 when all are in use.
@@ -479,6 +483,7 @@ private:
     std::vector<BYTE> m_pcKeysDown;
     // Silencing begins that stopped a running stream, to restart at depth 0.
     bool m_bulkStoppedAudio = false;
+    void RestartBulkStoppedAudio();
     bool m_compiledOnce = false;
 
     void RenderSlice(int nFirst, int nFrames, const SBlockIO* pIO, bool bDevicePath);

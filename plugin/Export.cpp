@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "components/gui/ColorComponents.h"
 #include "components/system/PresetManager.h"
 #include "core/GenericInsts.h"
 #include "core/Inst.h"
@@ -206,9 +207,14 @@ CPluginHeader MakeModulePluginHeader(CInstCustom* pModule, bool bVst3, bool b64B
     header.m_zoom = HolderZoom(pModule);
     header.m_nCodeBufferSize = GetCodeBufferSize();
     header.m_nRubyTimeout = GetAppSettings().m_nRubyTimeout;
+    header.m_backgroundColor = FindBackgroundColour(pModule, 0xFFFFFFFF);
     if (CInstModuleGui* pGui = pModule->GetCurrentGui()) {
         header.m_panelWidth = pGui->GetSize().Width * header.m_zoom;
         header.m_panelHeight = pGui->GetSize().Height * header.m_zoom;
+    }
+    if (CInstPresetManager* pManager = pModule->FindPresetManager()) {
+        header.m_nProgramCount = static_cast<WORD>(pManager->GetProgramCount());
+        header.m_nParameterCount = static_cast<WORD>(pManager->GetParameterCount());
     }
     return header;
 }
@@ -259,6 +265,7 @@ void WriteExeArchive(CInstCustom* pModule, CArchive& ar, const CExportExeSetting
     header.m_bWaveTableFiles = record.m_bWaveTableFiles != 0;
     header.m_nCodeBufferSize = GetCodeBufferSize();
     header.m_nRubyTimeout = GetAppSettings().m_nRubyTimeout;
+    header.m_backgroundColor = FindBackgroundColour(pModule, 0xFFFFFFFF);
     SStores stores = GetStores(pModule);
     const std::vector<int> presetPath = PathTo(pModule, pModule->FindPresetManager());
     CExportFlags flags(pModule, b64Bit);

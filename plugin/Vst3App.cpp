@@ -15,6 +15,7 @@
 #include "plugin/Vst3Factory.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/ZipContainer.h"
+#include "sequencer/SeqManager.h"
 
 CPluginHeader ReadSchematicHeader(const std::vector<BYTE>& schematic)
 {
@@ -37,6 +38,7 @@ bool CVst3App::Init(const CString& path)
     InstallModuleSeams();
     InstallPropertyLinkSeams();
     InstallAssemblerSeams();
+    InstallSequencerSeams();
     InstallVstPluginSeams();
     try {
         std::vector<BYTE> schematic = LoadBundle(path, GetProcessTempFolder(), GetSdkModuleRegistry());

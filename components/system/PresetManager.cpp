@@ -293,10 +293,8 @@ int CInstPresetManager::WriteState(const BYTE*& pBytes, bool bCurrentOnly)
 
 bool CInstPresetManager::ReadState(const BYTE* pBytes, int length, bool bCurrentOnly)
 {
-    if (m_pSynth) {
-        CEngineLock lock(g_engineMutex);
-        ++m_pSynth->m_bulkDepth;
-    }
+    if (m_pSynth)
+        m_pSynth->RaiseBulkDepth();
     const int previous = m_currentProgram;
     int target = previous;
     bool bOk = false;
@@ -341,13 +339,7 @@ bool CInstPresetManager::ReadState(const BYTE* pBytes, int length, bool bCurrent
         } else {
             Fire(kOutStateRefused, id);
         }
-        CEngineLock lock(g_engineMutex);
-        if (m_pSynth->m_bulkDepth > 0)
-            --m_pSynth->m_bulkDepth;
-        // The selection's own end of change was not the outermost one while the depth stood raised,
-        // so it left the silence on.
-        if (m_pSynth->m_bulkDepth == 0)
-            m_pSynth->m_silenced = 0;
+        m_pSynth->LowerBulkDepth();
         m_pSynth->RedrawItem(nullptr, nullptr, 0);
     }
     return bOk;

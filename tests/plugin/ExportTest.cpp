@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "components/gui/ColorComponents.h"
+#include "core/Connector.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/Link.h"
 #include "core/LoadProgress.h"
 #include "core/ModuleContents.h"
 #include "engine/Synth.h"
@@ -26,6 +29,7 @@
 #include "plugin/PluginArchive.h"
 #include "plugin/SdkModules.h"
 #include "plugin/ZipContainer.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -362,6 +366,32 @@ TEST_F(ExportTest, SdkModuleFilesByKindAndTarget)
                 << c.pszWhat;
         }
     }
+}
+
+TEST_F(ExportTest, HeaderCarriesTheBackgroundColourAndThePresetCounts)
+{
+    const auto place = [](CInstCustom* pModule, WORD typeId) {
+        CInst* p = CreateInstById(typeId, pModule, nullptr);
+        p->SetContentsIndex(static_cast<short>(pModule->GetContents().size()));
+        pModule->GetContents().push_back(p);
+        return p;
+    };
+    CPluginHeader bare = MakeModulePluginHeader(Module(), true, true);
+    EXPECT_EQ(bare.m_backgroundColor, 0xFFFFFFFFu);
+    EXPECT_EQ(bare.m_nProgramCount, 0);
+    EXPECT_EQ(bare.m_nParameterCount, 0);
+
+    // The colour sits one module down; the manager drives two Float presets.
+    auto* pInner = static_cast<CInstCustom*>(place(Module(), 1));
+    Read(Bytes{0x20, 0x40, 0x60}, [&](CArchive& ar) { place(pInner, 1055)->LoadData(ar, 171); });
+    CInst* pManager = place(Module(), 190);
+    for (int i = 0; i < 2; ++i)
+        Module()->AddLink(pManager->GetOutput(0), place(Module(), 189)->GetInput(0))->NotifyEnds();
+
+    const CPluginHeader h = MakeModulePluginHeader(Module(), true, true);
+    EXPECT_EQ(h.m_backgroundColor, 0xFF204060u);
+    EXPECT_EQ(h.m_nProgramCount, 1);
+    EXPECT_EQ(h.m_nParameterCount, 2);
 }
 
 } // namespace
