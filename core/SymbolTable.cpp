@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "components/maths/AllMathsSymbols.h"
+#include "components/stream/StreamSymbols.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstErrors.h"
 #include "editor/support/FacePrimitives.h"
@@ -108,6 +110,20 @@ void BuildSymbolTable(CInstSymbolTable& table)
 void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure)
 {
     {
+        // Binary digit text to hex, and back.
+        CInstSymbol* p = CreateInstSymbol(table, 1000);
+        p->MakeInlineFace1In1Out(kConnectorString, kConnectorString, "B2Hex", "B2Hex", 8.0f);
+        AddSymbolFlags(p, kSymbolFlagToolbox);
+        p->AddHelpText(LoadResString(11114));
+    }
+    {
+        CInstSymbol* p = CreateInstSymbol(table, 1001);
+        p->MakeInlineFace1In1Out(kConnectorString, kConnectorString, "Hex2B", "Hex2B", 8.0f);
+        AddSymbolFlags(p, kSymbolFlagToolbox);
+        p->AddHelpText(LoadResString(11114));
+    }
+    BuildAllMathsSymbols(table, 900, 1093);
+    {
         // Background colour of an exported front panel: one colour input, read by the engine and the
         // export rather than by a connector.
         CInstSymbol* p = CreateInstSymbol(table, 1055);
@@ -132,6 +148,8 @@ void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure)
 
 void BuildInstSymbols5(CInstSymbolTable& table, ITextMeasurer* pMeasure)
 {
+    BuildAllMathsSymbols(table, 1105, 1199);
+    BuildStreamSymbols(table, pMeasure, 1105, 1199);
     {
         // Module front panel: view in, mouse-move gate, unframed.
         CInstSymbol* p = CreateInstSymbol(table, 1191);

@@ -3,7 +3,18 @@
 #include <type_traits>
 
 #include "components/gui/ColorComponents.h"
+#include "components/maths/Arithmetic.h"
+#include "components/maths/Functions.h"
+#include "components/maths/CharCodeComponents.h"
+#include "components/maths/FormatStringComponent.h"
+#include "components/maths/HexComponents.h"
+#include "components/maths/StringArrayComponents.h"
+#include "components/maths/StringSearchComponents.h"
+#include "components/logic/StateMachine.h"
+#include "components/maths/EvaluatorComponent.h"
+#include "components/stream/StreamBiquad.h"
 #include "components/stream/StreamCode.h"
+#include "components/stream/StreamOscillators.h"
 #include "components/system/PresetFileComponents.h"
 #include "components/system/PresetFloatArray.h"
 #include "components/system/PresetManager.h"

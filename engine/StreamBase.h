@@ -60,9 +60,10 @@ public:
     const std::vector<int>& GetOutputOffsets() const { return m_outputOffsets; }
 
 protected:
-    // The variable an input or output connector feeds: its label, else "in%d" / "out%d".
-    CString InputVariableName(int index) const;
-    CString OutputVariableName(int index) const;
+    // The variable an input or output connector feeds: its label, else "in%d" / "out%d". Classes
+    // whose fixed texts name their streams by position override both.
+    virtual CString InputVariableName(int index) const;
+    virtual CString OutputVariableName(int index) const;
     // The parent module hears that this component's stream code came or went.
     virtual void NotifyStreamCodeChanged() {}
 

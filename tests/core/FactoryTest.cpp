@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "components/maths/Functions.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/GenericInsts.h"
@@ -142,10 +144,13 @@ bool BuildsOwnConnectors(WORD builtAs)
     return builtAs == 1 || builtAs == 207 || builtAs == 332 || bOwnDescriptor;
 }
 
-// Module inputs and outputs asked by an old id type their connector by that id.
+// Module inputs and outputs asked by an old id type their connector by that id; so do the maths
+// components, whose old ids fix their operand types.
 bool TypedByAskedId(WORD builtAs)
 {
-    return builtAs == 138 || builtAs == 139;
+    static const std::set<WORD> s_maths = {465,  466,  651,  652,  654,  655,  656,  658,  659,  664,  665,
+                                           666,  675,  1042, 1043, 1044, 1045, 1046, 1047, 1166, 1168, 1170, 1172};
+    return builtAs == 138 || builtAs == 139 || s_maths.count(builtAs) != 0;
 }
 
 WORD RecordId(const Bytes& record)

@@ -91,7 +91,7 @@ TEST(TypeIdTableTest, GenericListNamesTheClassesStillToFill)
         bool generic;
     };
     const SCase cases[] = {
-        {"CInstAllHypot", true},          {"CInstDeprecated", true},
+        {"CInstAllHypot", false},         {"CInstDeprecated", true},
         {"CInstModuleGui", false},        {"CInstWirelessOut", false},
         {"CInstGaussianBlur", false},     {"CInstWirelessOutStaticInt", false},
         {"CInstTicker10", false},         {"CInstCustom", false},

@@ -1,0 +1,137 @@
+#include "components/maths/TextSearch.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/win32/CodePage.h"
+
+namespace {
+
+UINT Resolve(UINT codePage)
+{
+    return codePage == CP_ACP || codePage == CP_THREAD_ACP ? GetACP() : codePage;
+}
+
+bool IsDoubleByteCodePage(UINT codePage)
+{
+    switch (codePage) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1361:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MatchesAt(const std::string& s, size_t pos, const std::string& what, size_t limit)
+{
+    return limit - pos >= what.size() && std::memcmp(s.data() + pos, what.data(), what.size()) == 0;
+}
+
+} // namespace
+
+bool IsTextLeadByte(BYTE b, UINT codePage)
+{
+    switch (Resolve(codePage)) {
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return b >= 0x81 && b <= 0xFE;
+    case 1361:
+        return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+    default:
+        return false;
+    }
+}
+
+int TextCharLength(const CString& text, int pos, UINT codePage)
+{
+    const std::string& s = text.str();
+    if (pos < 0 || static_cast<size_t>(pos) + 1 >= s.size())
+        return 1;
+    return IsTextLeadByte(static_cast<BYTE>(s[static_cast<size_t>(pos)]), codePage) ? 2 : 1;
+}
+
+int FindTextFrom(const CString& text, const CString& what, int start, UINT codePage)
+{
+    const std::string& s = text.str();
+    const std::string& w = what.str();
+    if (w.empty() || start < 0)
+        return -1;
+    const UINT cp = Resolve(codePage);
+    // start is a character start, so walking on from it keeps to character starts.
+    for (int pos = start; static_cast<size_t>(pos) < s.size(); pos += TextCharLength(text, pos, cp)) {
+        if (MatchesAt(s, static_cast<size_t>(pos), w, s.size()))
+            return pos;
+    }
+    return -1;
+}
+
+int FindLastText(const CString& text, const CString& what, UINT codePage)
+{
+    const std::string& s = text.str();
+    const std::string& w = what.str();
+    if (w.empty())
+        return -1;
+    const UINT cp = Resolve(codePage);
+    std::vector<int> starts;
+    starts.reserve(s.size());
+    for (int pos = 0; static_cast<size_t>(pos) < s.size(); pos += TextCharLength(text, pos, cp))
+        starts.push_back(pos);
+    // The searched part shrinks to the bytes before each failed candidate, so one backward walk
+    // over the character starts visits every candidate once.
+    size_t remaining = s.size();
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        const size_t pos = static_cast<size_t>(*it);
+        if (s[pos] != w[0])
+            continue;
+        if (w.size() == 1 || MatchesAt(s, pos, w, remaining))
+            return *it;
+        remaining = pos;
+    }
+    return -1;
+}
+
+CString UpperCaseText(const CString& text, UINT codePage)
+{
+    const UINT cp = Resolve(codePage);
+    CString upper(text);
+    if (!IsDoubleByteCodePage(cp))
+        return upper.MakeUpper();
+    std::string& s = upper.str();
+    for (size_t i = 0; i < s.size();) {
+        if (IsTextLeadByte(static_cast<BYTE>(s[i]), cp) && i + 1 < s.size()) {
+            i += 2;
+            continue;
+        }
+        if (s[i] >= 'a' && s[i] <= 'z')
+            s[i] = static_cast<char>(s[i] - 'a' + 'A');
+        ++i;
+    }
+    return upper;
+}
+
+CString ReplaceText(const CString& text, const CString& what, const CString& with, bool bFirstOnly, UINT codePage)
+{
+    if (what.IsEmpty())
+        return text;
+    const std::string& s = text.str();
+    std::string out;
+    int pos = 0;
+    for (;;) {
+        const int hit = FindTextFrom(text, what, pos, codePage);
+        if (hit < 0)
+            break;
+        out.append(s, static_cast<size_t>(pos), static_cast<size_t>(hit - pos)).append(with.str());
+        pos = hit + what.GetLength();
+        if (bFirstOnly)
+            break;
+    }
+    out.append(s, static_cast<size_t>(pos), std::string::npos);
+    return CString(std::move(out));
+}

@@ -1,0 +1,161 @@
+// The frame of the fixed-template stream components: what the factory builds for each type id, one
+// assembly per class shared by all instances, per-instance cells bound into each copy, and
+// components made without an engine.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "asm/CodeStubCache.h"
+#include "components/stream/StreamBiquad.h"
+#include "components/stream/StreamOscillators.h"
+#include "core/ConnectorTypes.h"
+#include "StreamRenderRig.h"
+
+using namespace streamrender_test;
+
+namespace {
+
+constexpr int S = kConnectorStream;
+constexpr int B = kConnectorStreamBoolean;
+constexpr int D = kConnectorStreamDouble;
+
+struct SBuildCase {
+    WORD typeId;
+    WORD builtAs;
+    const char* pszKey;
+    std::vector<int> inputs;
+    std::vector<int> outputs;
+};
+
+void PrintTo(const SBuildCase& c, std::ostream* os) { *os << c.typeId; }
+
+const SBuildCase kBuildCases[] = {
+    {27, 27, "CInstStreamOscSaw", {S, S, B}, {S}},
+    {72, 27, "CInstStreamOscSaw", {S, S, B}, {S}},
+    {157, 27, "CInstStreamOscSaw", {S, S, B}, {S}},
+    {196, 27, "CInstStreamOscSaw", {S, S, B}, {S}},
+    {1149, 1149, "CInstStreamOscSawDouble", {D, D, B}, {D}},
+    {165, 165, "CInstStreamOscTriangle", {S, S, B}, {S}},
+    {1150, 1150, "CInstStreamOscTriangleDouble", {D, D, B}, {D}},
+    {33, 33, "CInstStreamOscSine", {S, S, B}, {S}},
+    {1148, 1148, "CInstStreamOscSineDouble", {D, D, B}, {D}},
+    {40, 40, "CInstStreamBiquad", {S, S, S, S, S, S}, {S}},
+    {1157, 1157, "CInstStreamBiquadDouble", {D, D, D, D, D, D}, {D}},
+    {41, 41, "CInstStreamBiquadCoefs", {S, S}, {S, S, S, S, S}},
+    {1158, 1158, "CInstStreamBiquadCoefsDouble", {D, D}, {D, D, D, D, D}},
+};
+
+class StreamFrameBuild : public StreamRenderFixture, public ::testing::WithParamInterface<SBuildCase> {};
+
+// Connectors from the catalogue or, for the Double twins, from the class's own descriptor; the
+// template assembles and the cache keeps it under the class's key.
+TEST_P(StreamFrameBuild, FactoryBuildsConnectorsAndCode)
+{
+    const SBuildCase& c = GetParam();
+    CInstStreamFrame* p = AddById(c.typeId);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(c.builtAs, p->GetTypeId());
+    std::vector<int> inputs, outputs;
+    for (int i = 0; i < p->GetInputCount(); ++i)
+        inputs.push_back(p->GetInput(i)->GetType());
+    for (int i = 0; i < p->GetOutputCount(); ++i)
+        outputs.push_back(p->GetOutput(i)->GetType());
+    EXPECT_EQ(c.inputs, inputs);
+    EXPECT_EQ(c.outputs, outputs);
+    ASSERT_NE(nullptr, p->GetCodeModule());
+    EXPECT_FALSE(p->GetCodeModule()->m_failed);
+    CCodeModule* pCached = FindCachedCodeModule(c.pszKey, false);
+    ASSERT_NE(nullptr, pCached);
+    EXPECT_NE(pCached, p->GetCodeModule());
+    EXPECT_FALSE(p->GetName().IsEmpty());
+    EXPECT_FALSE(p->GetDescription().IsEmpty());
+    EXPECT_NE(p->GetName(), p->GetDescription());
+}
+
+INSTANTIATE_TEST_SUITE_P(TypeIds, StreamFrameBuild, ::testing::ValuesIn(kBuildCases),
+                         [](const ::testing::TestParamInfo<SBuildCase>& info) {
+                             return "Id" + std::to_string(info.param.typeId);
+                         });
+
+// A component made where no engine exists gets its connectors but no code, and does not fail.
+TEST(StreamFrameWithoutEngine, ConnectorsButNoCode)
+{
+    const std::vector<std::unique_ptr<CInstStreamFrame>> parts = [] {
+        std::vector<std::unique_ptr<CInstStreamFrame>> v;
+        v.push_back(std::make_unique<CInstStreamOscSine>(33, nullptr, nullptr));
+        v.push_back(std::make_unique<CInstStreamOscSineDouble>(1148, nullptr, nullptr));
+        v.push_back(std::make_unique<CInstStreamBiquadCoefsDouble>(1158, nullptr, nullptr));
+        return v;
+    }();
+    const int kInputs[] = {3, 3, 2};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(nullptr, parts[i]->GetCodeModule()) << i;
+        EXPECT_EQ(kInputs[i], parts[i]->GetInputCount()) << i;
+    }
+}
+
+// A class of the frame whose text reads a gain through a bound cell.
+class CGainStream : public CInstStreamFrame {
+public:
+    CGainStream(WORD typeId, CInstCustom* pParent, const float* pPosition)
+        : CInstStreamFrame(typeId, pParent, pPosition, 25320, 25319)
+    {
+        m_pGain = static_cast<float*>(AllocateCell(16));
+        BuildCode("StreamFrameTest:gain", [] {
+            ++s_templatesMade;
+            return CString("__const p_gain;mov rax,p_gain;movaps xmm0,[rax];mulps xmm0,in0;movaps out0,xmm0;");
+        });
+        BindCell("p_gain", m_pGain);
+    }
+    void SetGain(float g)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            m_pGain[lane] = g;
+    }
+    float* m_pGain = nullptr;
+    static int s_templatesMade;
+};
+int CGainStream::s_templatesMade = 0;
+
+class StreamFrameCells : public StreamRenderFixture {};
+
+// Two instances share the one assembled module but each reads its own cell, and a cell written
+// between samples changes the next sample with no rebuild.
+TEST_F(StreamFrameCells, EachInstanceReadsItsOwnCell)
+{
+    CGainStream* pA = AddStream<CGainStream>(33);
+    CCodeModule* pCached = FindCachedCodeModule("StreamFrameTest:gain", false);
+    ASSERT_NE(nullptr, pCached);
+    const int made = CGainStream::s_templatesMade;
+    CGainStream* pB = AddStream<CGainStream>(33);
+    // The second instance clones the cached module; its text is not even put together.
+    EXPECT_EQ(made, CGainStream::s_templatesMade);
+    EXPECT_EQ(pCached, FindCachedCodeModule("StreamFrameTest:gain", false));
+    ASSERT_TRUE(pA->GetCodeModule() && pB->GetCodeModule());
+    EXPECT_FALSE(pA->GetCodeModule()->m_failed);
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(pA->m_pGain) % 16);
+    pA->SetGain(2.0f);
+    pB->SetGain(3.0f);
+    Build({pA->GetOutput(0), pB->GetOutput(0)});
+    std::vector<float> a, b;
+    m_pOutput->m_before = [&](BYTE* pBlock, int frame) {
+        if (frame == 4)
+            pA->SetGain(5.0f);
+        for (CGainStream* p : {pA, pB})
+            PutLanes(pBlock, InputSlot(p, 0), std::array<float, 4>{1.5f, 1.5f, 1.5f, 1.5f});
+    };
+    m_pOutput->m_after = [&](const BYTE* pBlock, int) {
+        a.push_back(GetLanes<float>(pBlock, OutputSlot(pA, 0))[3]);
+        b.push_back(GetLanes<float>(pBlock, OutputSlot(pB, 0))[3]);
+    };
+    Run(8);
+    EXPECT_EQ((std::vector<float>{3, 3, 3, 3, 7.5f, 7.5f, 7.5f, 7.5f}), a);
+    EXPECT_EQ(std::vector<float>(8, 4.5f), b);
+}
+
+} // namespace
