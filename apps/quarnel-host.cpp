@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdiplus/Bitmap.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 namespace {
@@ -378,6 +379,45 @@ int Render(qvst::IPlugin* pPlugin, const SOptions& o)
 
 } // namespace
 
+// Opens the editor view offscreen, takes its picture at the view's size and writes it as a PNG file.
+bool DrawEditor(qvst::IPlugin* pPlugin, const std::string& path)
+{
+    qvst::IPlugView* pView = pPlugin->createView("editor");
+    if (!pView) {
+        std::fprintf(stderr, "quarnel-host: the plug-in has no editor view\n");
+        return false;
+    }
+    bool bOk = false;
+    qvst::SViewRect rect{};
+    if (pView->attached(nullptr) == qvst::kResultOk && pView->getSize(&rect) == qvst::kResultOk) {
+        const int32_t width = rect.right - rect.left;
+        const int32_t height = rect.bottom - rect.top;
+        std::vector<uint32_t> pixels(width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
+        if (pixels.empty()) {
+            std::fprintf(stderr, "quarnel-host: the editor view has no size (%d x %d)\n", width, height);
+        } else if (pView->renderOffscreen(pixels.data(), width, height) == qvst::kResultOk) {
+            Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
+            for (int32_t y = 0; y < height; ++y)
+                std::memcpy(picture.GetPixelData() + static_cast<size_t>(y) * picture.GetStride(),
+                            pixels.data() + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+            picture.MarkPixelsChanged();
+            std::vector<BYTE> png;
+            std::FILE* pFile = nullptr;
+            if (picture.SaveAsPng(png) == Gdiplus::Ok && (pFile = std::fopen(path.c_str(), "wb")) != nullptr) {
+                bOk = std::fwrite(png.data(), 1, png.size(), pFile) == png.size();
+                bOk = std::fclose(pFile) == 0 && bOk;
+            }
+            if (bOk)
+                std::printf("host: editor view %d x %d written to %s\n", width, height, path.c_str());
+            else
+                std::fprintf(stderr, "quarnel-host: cannot write %s\n", path.c_str());
+        }
+        pView->removed();
+    }
+    pView->release();
+    return bOk;
+}
+
 int main(int argc, char** argv)
 {
     SOptions o;
@@ -424,8 +464,8 @@ int main(int argc, char** argv)
             PrintParameters(pPlugin);
         if (!o.stateIn.empty() && !TransferState(pPlugin, o.stateIn, true))
             rc = 1;
-        if (!o.editor.empty())
-            std::printf("host: --editor: the editor view cannot be drawn yet (no drawing of views in this build)\n");
+        if (!o.editor.empty() && !DrawEditor(pPlugin, o.editor))
+            rc = 1;
         // --info alone only describes.
         if (rc == 0 && (!o.bInfo || !o.out.empty()))
             rc = Render(pPlugin, o);

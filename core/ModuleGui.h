@@ -18,6 +18,12 @@ class CSchematicWnd;
 constexpr WORD kFrontPanelGuiTypeId = 1191;
 constexpr WORD kPropertiesPanelGuiTypeId = 1192;
 
+// Drawing flags the panel cache reads: the low four bits 2 pick the second cache slot when the
+// first is missing; kPanelRedrawFlag redraws the dirty area of a cached image.
+constexpr int kPanelSlotFlagMask = 0x0F;
+constexpr int kPanelSecondSlotFlags = 2;
+constexpr int kPanelRedrawFlag = 256;
+
 // The gaps between panel and module body for one framing.
 struct SPanelMargins {
     float left;   // x of a panel attached on the left
@@ -79,11 +85,25 @@ public:
     void ClampPanelRect();
     void UpdateAttachFlags();
     void ReleasePanelCache();
+    // The cached panel image at pixelWidth x pixelHeight, its dirty area (pixels) drawn afresh when
+    // it is new or flag kPanelRedrawFlag asks; null when it cannot be made. User-interface thread.
+    Gdiplus::Bitmap* GetPanelBitmap(float scale, int pixelWidth, int pixelHeight, const Gdiplus::RectF& dirty,
+                                    int flags);
+    // Slot 0 or 1 of the cache; null when empty or no slot.
+    const Gdiplus::Bitmap* GetPanelCache(int slot) const
+    {
+        return slot == 0 || slot == 1 ? m_panelCache[slot] : nullptr;
+    }
 
     // ---- extra virtual operations -----------------------------------------------------------------
     virtual bool IsPropertiesGui();
     virtual bool IsMouseMoveEnabled();
     virtual bool IsFramed();
+    // Draws the panel into the module's face through the cached image. position: the panel's
+    // top-left in the schematic, grid units; pClip: pixels relative to the panel, null for all.
+    // User-interface thread.
+    virtual void DrawPanel(const Gdiplus::PointF& position, Gdiplus::Graphics* pGraphics, float scale,
+                           const Gdiplus::RectF* pClip, int flags);
     virtual bool IsViewUnlinked();
     virtual bool GetGuiItems(std::vector<CGuiItemRef>& items);
     virtual bool GetWirelessTargets(std::vector<CInst*>& targets, CInstWirelessOut*& pOut);
@@ -112,6 +132,8 @@ public:
     void L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs, int index) override;
     void R2L_CaptureMouse(DWORD id, CLink* pLink, int index) override;
     void R2L_ReleaseMouse(DWORD id, CLink* pLink, int index) override;
+    void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
+                  const Gdiplus::RectF* pClip, int flags, int index) override;
     void R2L_Redraw(DWORD id, int index) override;
     void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index) override;
     CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale, int index) override;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
+#include "components/gui/ColorComponents.h"
 #include "components/system/PresetBase.h"
 #include "components/system/PresetManager.h"
 #include "core/Connector.h"
@@ -14,6 +16,8 @@
 #include "engine/EngineMutex.h"
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BitmapStore.h"
@@ -127,6 +131,30 @@ qvst::tresult CVst3Editor::canResize()
     return m_pPlugin->GetHeader().m_bEditorResizing ? qvst::kResultOk : qvst::kResultFalse;
 }
 
+qvst::tresult CVst3Editor::renderOffscreen(uint32_t* pPixels, int32_t width, int32_t height)
+{
+    // Bounded so that a host's wrong size cannot ask for an enormous picture.
+    constexpr int32_t kMaxEdge = 16384;
+    if (!pPixels || width <= 0 || height <= 0 || width > kMaxEdge || height > kMaxEdge)
+        return qvst::kInvalidArgument;
+    CSynth* pSynth = m_pPlugin->GetSynth();
+    Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&picture);
+        graphics.Clear(Gdiplus::Color(pSynth->m_backgroundColour));
+        CEngineLock lock(g_engineMutex);
+        std::lock_guard<std::recursive_mutex> view(pSynth->m_viewMutex);
+        CInstCustom* pRoot = m_pPlugin->GetRoot();
+        if (CInstModuleGui* pGui = pRoot ? pRoot->GetCurrentGui() : nullptr)
+            pGui->DrawPanel(Gdiplus::PointF(0, 0), &graphics, m_pPlugin->GetHeader().m_zoom, nullptr, 0);
+    }
+    const BYTE* pRow = picture.GetPixelData();
+    for (int32_t y = 0; y < height; ++y, pRow += picture.GetStride())
+        std::memcpy(pPixels + static_cast<size_t>(y) * static_cast<size_t>(width), pRow,
+                    static_cast<size_t>(width) * sizeof(uint32_t));
+    return qvst::kResultOk;
+}
+
 // ---- the plug-in -------------------------------------------------------------------------------
 
 CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
@@ -169,6 +197,8 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
             m_pRoot, contents.m_delayCompensationPath, kTypeIdVstDelayCompensation, "Could not find delay compensation"));
     }
     synth.m_pTopModule->SetZoom(m_header.m_zoom);
+    // The front panel's background in a runtime: the schematic's first background-colour component.
+    synth.m_backgroundColour = FindBackgroundColour(m_pRoot, 0xFFFFFFFF);
     // The start-up's seam links what this makes to the root module.
     synth.WireHostComponents();
     CInst* pHostOut = nullptr;

@@ -51,6 +51,9 @@ public:
     qvst::tresult onSize(const qvst::SViewRect* pSize) override;
     qvst::tresult canResize() override;
     void release() override { delete this; }
+    // The root module's front panel at the header's zoom over the schematic's background colour.
+    // Host main thread.
+    qvst::tresult renderOffscreen(uint32_t* pPixels, int32_t width, int32_t height) override;
 
 private:
     CVst3Plugin* m_pPlugin;

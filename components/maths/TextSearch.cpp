@@ -83,16 +83,15 @@ int FindLastText(const CString& text, const CString& what, UINT codePage)
     starts.reserve(s.size());
     for (int pos = 0; static_cast<size_t>(pos) < s.size(); pos += TextCharLength(text, pos, cp))
         starts.push_back(pos);
-    // The searched part shrinks to the bytes before each failed candidate, so one backward walk
-    // over the character starts visits every candidate once.
-    size_t remaining = s.size();
+    // One backward walk over the character starts. A candidate is compared with the whole text,
+    // not only with the part before the previous candidate, so that an occurrence overlapping a
+    // failed later candidate ("aa" in "aaX") is still found.
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         const size_t pos = static_cast<size_t>(*it);
         if (s[pos] != w[0])
             continue;
-        if (w.size() == 1 || MatchesAt(s, pos, w, remaining))
+        if (w.size() == 1 || MatchesAt(s, pos, w, s.size()))
             return *it;
-        remaining = pos;
     }
     return -1;
 }

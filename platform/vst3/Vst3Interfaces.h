@@ -167,6 +167,8 @@ public:
     virtual tresult onSize(const SViewRect* size) = 0;
     virtual tresult canResize() = 0;
     virtual void release() = 0;
+    // The view's picture for an offscreen host: width x height words 0xAARRGGBB, row by row.
+    virtual tresult renderOffscreen(uint32_t* pPixels, int32_t width, int32_t height) = 0;
 
 protected:
     ~IPlugView() = default;

@@ -22,6 +22,9 @@ TEST(TextSearchTest, FindsFirstAndLastAtCharacterStarts)
         {"", "a", 0, -1, -1},
         {"abc", "abcd", 0, -1, -1},
         {"aXbXc", "X", 0, 1, 3},
+        // The last occurrence overlaps a later false start.
+        {"aaX", "aa", 0, 0, 0},
+        {"abab", "aba", 0, 0, 0},
         // 0x83 0x5C is one Shift-JIS character whose second byte is a backslash.
         {"\x83\x5C\x5C", "\\", 932, 2, 2},
         {"\x5C\x83\x5C", "\\", 932, 0, 0},

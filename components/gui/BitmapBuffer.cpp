@@ -1,0 +1,61 @@
+#include "components/gui/BitmapBuffer.h"
+
+#include <algorithm>
+
+CBitmapBuffer::~CBitmapBuffer() { Release(); }
+
+void CBitmapBuffer::SetSize(int width, int height)
+{
+    if (width == m_width && height == m_height)
+        return;
+    m_width = width;
+    m_height = height;
+    Release();
+}
+
+Gdiplus::Graphics* CBitmapBuffer::GetGraphics()
+{
+    if (m_width <= 0 || m_height <= 0)
+        return m_pGraphics;
+    Release();
+    m_pBitmap = new Gdiplus::Bitmap(m_width, m_height, PixelFormat32bppPARGB);
+    m_pGraphics = new Gdiplus::Graphics(m_pBitmap);
+    return m_pGraphics;
+}
+
+bool CBitmapBuffer::Draw(Gdiplus::Graphics* pTarget, const Gdiplus::Rect* pRect)
+{
+    if (m_width <= 0 || m_height <= 0)
+        return true;
+    if (!m_pBitmap) {
+        GetGraphics();
+        return false;
+    }
+    if (!pTarget)
+        return true;
+    if (!pRect) {
+        pTarget->DrawImage(m_pBitmap, 0.0f, 0.0f);
+        return true;
+    }
+    // The part of the rectangle that lies on the picture.
+    const long long left = std::max<long long>(pRect->X, 0);
+    const long long top = std::max<long long>(pRect->Y, 0);
+    const long long right = std::min<long long>(static_cast<long long>(pRect->X) + pRect->Width, m_width);
+    const long long bottom = std::min<long long>(static_cast<long long>(pRect->Y) + pRect->Height, m_height);
+    if (right - left < 1 || bottom - top < 1)
+        return true;
+    const auto x = static_cast<Gdiplus::REAL>(left);
+    const auto y = static_cast<Gdiplus::REAL>(top);
+    const auto w = static_cast<Gdiplus::REAL>(right - left);
+    const auto h = static_cast<Gdiplus::REAL>(bottom - top);
+    pTarget->DrawImage(m_pBitmap, x, y, x, y, w, h, Gdiplus::UnitPixel);
+    return true;
+}
+
+void CBitmapBuffer::Release()
+{
+    delete m_pGraphics;
+    m_pGraphics = nullptr;
+    delete m_pBitmap;
+    m_pBitmap = nullptr;
+}
