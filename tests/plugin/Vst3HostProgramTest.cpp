@@ -15,9 +15,12 @@
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/ModuleGui.h"
 #include "engine/Synth.h"
 #include "plugin/BundleReader.h"
+#include "platform/gdiplus/Bitmap.h"
 #include "plugin/Export.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/TempDir.h"
 #include "Vst3TestSchematic.h"
 #include "WavFile.h"
@@ -121,6 +124,44 @@ TEST(Vst3HostProgramTest, ExportedCodeComponentRendersIntoTheWavFile)
         ASSERT_EQ(samples[2 * k], t) << "frame " << k;
         ASSERT_EQ(samples[2 * k + 1], t) << "frame " << k;
     }
+}
+
+TEST(Vst3HostProgramTest, EditorViewIsWrittenAsPng)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
+    TempDir dir;
+    vst3_test::CRampSchematic schematic;
+    CInstCustom* pModule = schematic.Module();
+    const auto place = [&](WORD typeId) {
+        CInst* p = CreateInstById(typeId, pModule, nullptr);
+        p->SetContentsIndex(static_cast<short>(pModule->GetContents().size()));
+        pModule->GetContents().push_back(p);
+        return p;
+    };
+    auto* pGui = static_cast<CInstModuleGui*>(place(kFrontPanelGuiTypeId));
+    pGui->SetSize(Gdiplus::SizeF(6, 4));
+    pGui->SetPanelRect(Gdiplus::RectF(0, 0, 6, 4), true);
+    Read(Bytes{0x30, 0x60, 0x90}, [&](CArchive& ar) { place(1055)->LoadData(ar, 171); });
+
+    CExportVst3Settings record;
+    record.m_pluginName = "Panel";
+    record.m_nRubyLibraries = 0;
+    record.m_folder = CString(dir.file("out").c_str());
+    const CString plugin = record.GetTargetPath("");
+    ASSERT_TRUE(ExportVst3FromTemplate(pModule, (BinFolder() / "vst3_64.dll").c_str(), plugin, record, true));
+    const std::string png = dir.file("editor.png");
+    SRun r = RunHost("'" + std::string(plugin.GetString()) + "' --info --editor '" + png + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::unique_ptr<Gdiplus::Bitmap> pPicture(Gdiplus::Bitmap::FromMemory(bytes.data(), bytes.size()));
+    ASSERT_EQ(pPicture->GetLastStatus(), Gdiplus::Ok);
+    ASSERT_GT(pPicture->GetWidth(), 0u);
+    EXPECT_EQ(pPicture->GetWidth() * 4, pPicture->GetHeight() * 6);   // the panel's shape at the zoom
+    Gdiplus::Color c;
+    ASSERT_EQ(pPicture->GetPixel(1, 1, &c), Gdiplus::Ok);
+    EXPECT_EQ(c.GetValue(), 0xFF306090u);   // an empty panel shows the background colour
 }
 
 } // namespace
