@@ -22,20 +22,6 @@ int FixedWirelessType(WORD createdTypeId, WORD viewId, WORD presetId)
     return kConnectorNone;
 }
 
-struct SIdMap {
-    WORD askedId;
-    WORD builtAsId;
-};
-
-WORD MapId(WORD askedId, const SIdMap* pMap, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        if (pMap[i].askedId == askedId)
-            return pMap[i].builtAsId;
-    }
-    return askedId;
-}
-
 } // namespace
 
 // ---- hardware bases ---------------------------------------------------------------------------------
@@ -123,43 +109,6 @@ CInstAllEdit::CInstAllEdit(WORD typeId, CInstCustom* pParent, const float* pPosi
         return;
     m_pSymbol->CreateOutputConnectors(this, m_outputs);
     m_pSymbol->CreateInputConnectors(this, m_inputs);
-}
-
-CInstAllCompare::CInstAllCompare(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(GetBuiltAsId(typeId), pParent, pPosition), m_createdTypeId(typeId)
-{
-}
-
-WORD CInstAllCompare::GetBuiltAsId(WORD askedId)
-{
-    static const SIdMap kMap[] = {
-        {95, 1048},  {313, 1048}, {314, 1048}, {208, 1049}, {309, 1049}, {310, 1050},
-        {315, 1050}, {311, 1051}, {316, 1051}, {312, 1052}, {317, 1052},
-    };
-    return MapId(askedId, kMap, std::size(kMap));
-}
-
-CInstStreamMath::CInstStreamMath(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(GetBuiltAsId(typeId), pParent, pPosition)
-{
-}
-
-WORD CInstStreamMath::GetBuiltAsId(WORD askedId)
-{
-    static const SIdMap kMap[] = {
-        {78, 20}, {296, 294}, {297, 295}, {298, 15}, {307, 86}, {308, 85},
-    };
-    return MapId(askedId, kMap, std::size(kMap));
-}
-
-CInstStreamCompare::CInstStreamCompare(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(GetBuiltAsId(typeId), pParent, pPosition)
-{
-}
-
-WORD CInstStreamCompare::GetBuiltAsId(WORD askedId)
-{
-    return askedId >= 322 && askedId <= 325 ? static_cast<WORD>(askedId - 4) : askedId;
 }
 
 CInstWirelessInStatic::CInstWirelessInStatic(WORD typeId, CInstCustom* pParent, const float* pPosition)

@@ -88,32 +88,6 @@ public:
     CInstAllEdit(WORD typeId, CInstCustom* pParent, const float* pPosition);
 };
 
-// The comparison; old ids map to the current id of the same comparison, and the asked id is kept
-// because it sets the mode.
-class CInstAllCompare : public CInst {
-public:
-    CInstAllCompare(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    static WORD GetBuiltAsId(WORD askedId);
-    WORD GetCreatedTypeId() const { return m_createdTypeId; }
-
-private:
-    WORD m_createdTypeId;
-};
-
-// Stream maths; old ids map to the current id of the same operation.
-class CInstStreamMath : public CInst {
-public:
-    CInstStreamMath(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    static WORD GetBuiltAsId(WORD askedId);
-};
-
-// Stream comparison; 322 to 325 are old ids of 318 to 321.
-class CInstStreamCompare : public CInst {
-public:
-    CInstStreamCompare(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    static WORD GetBuiltAsId(WORD askedId);
-};
-
 // The static wireless receiver, always built as 402. Asked as 188 (View) or 203 (Preset) its output
 // takes that fixed type when it loads, and it reads no data of its own.
 class CInstWirelessInStatic : public CInstWirelessIn {

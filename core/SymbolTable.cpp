@@ -3,6 +3,10 @@
 #include <atomic>
 #include <mutex>
 
+#include "components/logic/ChangeComponents.h"
+#include "components/logic/CompareComponents.h"
+#include "components/logic/SelectComponents.h"
+#include "components/logic/SwitchComponents.h"
 #include "components/maths/AllMathsSymbols.h"
 #include "components/stream/StreamSymbols.h"
 #include "core/ConnectorTypes.h"
@@ -123,6 +127,10 @@ void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure)
         p->AddHelpText(LoadResString(11114));
     }
     BuildAllMathsSymbols(table, 900, 1093);
+    BuildCompareSymbols(table, 900, 1093);
+    BuildSwitchSymbols(table, 900, 1093);
+    BuildSelectSymbols(table, pMeasure, 900, 1093);
+    BuildChangeSymbols(table, 900, 1093);
     {
         // Background colour of an exported front panel: one colour input, read by the engine and the
         // export rather than by a connector.

@@ -552,17 +552,20 @@ std::vector<CString>* CInstAllMaths3::R2L_GetStringArray(DWORD id, int index)
     }
     // An integer side and a text side: each counts as an array only when one arrives.
     const int textSide = 1 - intSide;
+    // A single value's output would answer an array of one, so only array inputs are asked for arrays.
     SOperand<int> n;
-    if (const std::vector<int>* p = GetInput(intSide)->GetIntArray(id)) {
+    if (InputType(intSide) == kConnectorIntArray) {
         n.isArray = true;
-        n.values = *p;
+        if (const std::vector<int>* p = GetInput(intSide)->GetIntArray(id))
+            n.values = *p;
     }
     if (IsIntLikeType(InputType(intSide)))
         n.single = InputAsInt(intSide, id);
     SOperand<CString> s;
-    if (const std::vector<CString>* p = GetInput(textSide)->GetStringArray(id)) {
+    if (InputType(textSide) == kConnectorStringArray) {
         s.isArray = true;
-        s.values = *p;
+        if (const std::vector<CString>* p = GetInput(textSide)->GetStringArray(id))
+            s.values = *p;
     }
     if (InputType(textSide) == kConnectorString)
         s.single = GetInput(textSide)->GetString(id);

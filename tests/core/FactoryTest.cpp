@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "components/logic/CompareComponents.h"
+#include "components/logic/SwitchComponents.h"
 #include "components/maths/Functions.h"
+#include "components/stream/StreamMaths.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/GenericInsts.h"
@@ -145,11 +148,17 @@ bool BuildsOwnConnectors(WORD builtAs)
 }
 
 // Module inputs and outputs asked by an old id type their connector by that id; so do the maths
-// components, whose old ids fix their operand types.
+// components, whose old ids fix their operand types, and the array components, whose old ids fix
+// their element type.
 bool TypedByAskedId(WORD builtAs)
 {
+    static const std::set<WORD> s_arrays = {391, 392, 617, 619, 620, 627, 629};
+    if (s_arrays.count(builtAs) != 0)
+        return true;
     static const std::set<WORD> s_maths = {465,  466,  651,  652,  654,  655,  656,  658,  659,  664,  665,
-                                           666,  675,  1042, 1043, 1044, 1045, 1046, 1047, 1166, 1168, 1170, 1172};
+                                           666,  675,  1042, 1043, 1044, 1045, 1046, 1047, 1166, 1168, 1170, 1172,
+                                           1048, 1049, 1050, 1051, 1052, 1053, 1054, 1056, 1057, 1060,
+                                           371,  430,  669,  676,  677,  678,  679,  680,  681};
     return builtAs == 138 || builtAs == 139 || s_maths.count(builtAs) != 0;
 }
 

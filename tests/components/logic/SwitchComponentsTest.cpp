@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "components/logic/SwitchComponents.h"
+#include "platform/mfc/Exceptions.h"
+#include "plugin/FontDescription.h"
+#include "tests/components/maths/AllMathsFixture.h"
+#include "tests/support/ArchiveBytes.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class SwitchTest : public AllMathsFixture {
+protected:
+    // A sink on output 0, emptied of what the link itself sent.
+    CMathsSink* Watch(CInst* p, int type)
+    {
+        CMathsSink* pSink = Sink(type);
+        Connect(p, 0, pSink, 0);
+        pSink->m_triggers.clear();
+        return pSink;
+    }
+};
+
+// A consumer that sends every trigger it gets straight back into input n of the switch.
+class CEcho : public CInst {
+public:
+    CEcho(CInstCustom* pParent, CInst* pTarget, int input) : CInst(0, pParent, nullptr), m_pTarget(pTarget), m_input(input)
+    {
+        auto* pIn = new CConnectorIn(this, 0, 0, 0);
+        pIn->SetType(kConnectorFloat);
+        m_inputs.push_back(pIn);
+    }
+    void L2R_TriggerId(DWORD id, int) override
+    {
+        ++m_count;
+        m_pTarget->L2R_TriggerId(id, m_input);
+    }
+    CInst* m_pTarget;
+    int m_input;
+    int m_count = 0;
+};
+
+TEST_F(SwitchTest, LastSwitchFollowsTheInputTriggeredLast)
+{
+    auto* p = Make<CInstAllLSwitch>(1054);
+    CMathsSource* pA = Feed(p, 0, kConnectorFloat);
+    CMathsSource* pB = Feed(p, 1, kConnectorFloat);
+    ASSERT_EQ(Types(p), (std::vector<int>{kConnectorFloat, kConnectorFloat, kConnectorFloat}));
+    CMathsSink* pSink = Watch(p, kConnectorFloat);
+    pA->m_f = 1;
+    pB->m_f = 2;
+    p->L2R_TriggerId(100, 1);
+    EXPECT_EQ(p->R2L_GetFloat(NewId(), 0), 2.0f);
+    EXPECT_EQ(pSink->m_triggers, (std::vector<DWORD>{100}));
+    pB->m_f = 3;
+    EXPECT_EQ(p->R2L_GetFloat(NewId(), 0), 2.0f);
+    p->L2R_TriggerId(101, 0);
+    EXPECT_EQ(p->R2L_GetFloat(NewId(), 0), 1.0f);
+    // The same id again at the same input neither latches nor fires; at the other input it does both.
+    pA->m_f = 5;
+    p->L2R_TriggerId(101, 0);
+    EXPECT_EQ(p->R2L_GetFloat(NewId(), 0), 1.0f);
+    p->L2R_TriggerId(101, 1);
+    EXPECT_EQ(p->R2L_GetFloat(NewId(), 0), 3.0f);
+    EXPECT_EQ(pSink->m_triggers, (std::vector<DWORD>{100, 101, 101}));
+    // A request of another type answers the default.
+    EXPECT_EQ(p->R2L_GetInt(NewId(), 0), 0);
+    EXPECT_EQ(p->R2L_GetFloat(NewId(), 1), 0.0f);
+}
+
+TEST_F(SwitchTest, LastSwitchCopiesTheSelectedInputAtTheFirstRequest)
+{
+    // Links made while loading send no trigger, so nothing is latched before the request.
+    auto* p = Make<CInstAllLSwitch>(1054);
+    CMathsSource* pA = Source(kConnectorString);
+    Wire(pA, 0, p, 0);
+    Wire(Source(kConnectorString), 0, p, 1);
+    p->SetInputType(0, kConnectorString);
+    ASSERT_EQ(Types(p), (std::vector<int>{kConnectorString, kConnectorString, kConnectorString}));
+    pA->m_s = "first";
+    EXPECT_EQ(p->R2L_GetString(NewId(), 0), CString("first"));
+    pA->m_s = "second";
+    EXPECT_EQ(p->R2L_GetString(NewId(), 0), CString("first"));
+
+    // After a load the saved selected input is copied.
+    auto* pSaved = Make<CInstAllLSwitch>(1054);
+    Feed(pSaved, 0, kConnectorInt);
+    pSaved->L2R_TriggerId(NewId(), 1);
+    const Bytes data = Write([&](CArchive& ar) { pSaved->SaveData(ar); });
+    auto* pLoaded = Make<CInstAllLSwitch>(1054);
+    CMathsSource* pA2 = Source(kConnectorInt);
+    CMathsSource* pB2 = Source(kConnectorInt);
+    Wire(pA2, 0, pLoaded, 0);
+    Wire(pB2, 0, pLoaded, 1);
+    EXPECT_EQ(Read(data, [&](CArchive& ar) { pLoaded->LoadData(ar, 171); }), 0u);
+    EXPECT_EQ(pLoaded->GetSelectedInput(), 1);
+    pA2->m_i = 7;
+    pB2->m_i = 8;
+    EXPECT_EQ(pLoaded->R2L_GetInt(NewId(), 0), 8);
+}
+
+TEST_F(SwitchTest, LastSwitchIgnoresATriggerComingBackWhileItFires)
+{
+    auto* p = Make<CInstAllLSwitch>(1054);
+    CMathsSource* pA = Feed(p, 0, kConnectorFloat);
+    CMathsSource* pB = Feed(p, 1, kConnectorFloat);
+    auto* pEcho = Adopt(std::make_unique<CEcho>(&m_module, p, 1));
+    Connect(p, 0, pEcho, 0);
+    pEcho->m_count = 0;
+    pA->m_f = 1;
+    pB->m_f = 2;
+    p->L2R_TriggerId(200, 0);
+    EXPECT_EQ(pEcho->m_count, 1);
+    EXPECT_EQ(p->R2L_GetFloat(NewId(), 0), 1.0f);
+}
+
+TEST_F(SwitchTest, OlderIdsFixInputZero)
+{
+    struct SCase {
+        WORD oldId;
+        WORD currentId;
+        int input0;
+    };
+    const SCase cases[] = {{93, 1054, kConnectorInt},           {404, 1054, kConnectorColour},
+                           {1017, 1054, kConnectorStringArray}, {90, 1053, kConnectorInt},
+                           {129, 1053, kConnectorArea},         {498, 1053, kConnectorStringArray}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.oldId);
+        auto* p = Make(c.oldId);
+        EXPECT_EQ(p->GetTypeId(), c.currentId);
+        EXPECT_EQ(p->GetInput(0)->GetType(), c.input0);
+        EXPECT_EQ(p->GetFixedInputs(), (std::vector<int>{0}));
+    }
+}
+
+TEST_F(SwitchTest, SampleSwitchHoldsTheValueOfTheLastTrigger)
+{
+    auto* p = Make<CInstAllTSwitch>(1053);
+    CMathsSource* pValue = Feed(p, 0, kConnectorInt);
+    ASSERT_EQ(Types(p), (std::vector<int>{kConnectorInt, kConnectorTrigger, kConnectorInt}));
+    CMathsSink* pSink = Watch(p, kConnectorInt);
+    pValue->m_i = 4;
+    EXPECT_EQ(p->R2L_GetInt(NewId(), 0), 0);
+    p->L2R_TriggerId(300, 0);
+    EXPECT_EQ(p->R2L_GetInt(NewId(), 0), 0);
+    EXPECT_TRUE(pSink->m_triggers.empty());
+    p->L2R_TriggerId(301, 1);
+    EXPECT_EQ(p->R2L_GetInt(NewId(), 0), 4);
+    const int asks = pValue->m_asks;
+    pValue->m_i = 9;
+    EXPECT_EQ(p->R2L_GetInt(NewId(), 0), 4);
+    EXPECT_EQ(pValue->m_asks, asks);
+    // An unchanged value still fires.
+    pValue->m_i = 4;
+    p->L2R_TriggerId(302, 1);
+    EXPECT_EQ(pSink->m_triggers, (std::vector<DWORD>{301, 302}));
+}
+
+TEST_F(SwitchTest, SampleReportsChangesByOrderedEquality)
+{
+    struct SCase {
+        const char* pszWhat;
+        int type;
+        std::function<void(CMathsSource&)> first;
+        std::function<void(CMathsSource&)> second;
+        bool changed;
+    };
+    const SCase cases[] = {
+        {"same float", kConnectorFloat, [](auto& s) { s.m_f = 1; }, [](auto& s) { s.m_f = 1; }, false},
+        {"NaN float", kConnectorFloat, [](auto& s) { s.m_f = kNaN; }, [](auto& s) { s.m_f = kNaN; }, true},
+        {"same text", kConnectorString, [](auto& s) { s.m_s = "ab"; }, [](auto& s) { s.m_s = "ab"; }, false},
+        {"text case", kConnectorString, [](auto& s) { s.m_s = "ab"; }, [](auto& s) { s.m_s = "AB"; }, true},
+        {"same ints", kConnectorIntArray, [](auto& s) { s.m_ints = {1, 2}; }, [](auto& s) { s.m_ints = {1, 2}; }, false},
+        {"longer ints", kConnectorIntArray, [](auto& s) { s.m_ints = {1}; }, [](auto& s) { s.m_ints = {1, 2}; }, true},
+        {"NaN in floats", kConnectorFloatArray, [](auto& s) { s.m_floats = {kNaN}; }, [](auto&) {}, true},
+        {"same point", kConnectorPoint, [](auto& s) { s.m_point = {1, 2}; }, [](auto&) {}, false},
+        {"moved point", kConnectorPoint, [](auto& s) { s.m_point = {1, 2}; }, [](auto& s) { s.m_point = {1, 3}; }, true},
+        {"missing area", kConnectorArea, [](auto& s) { s.m_bArea = false; }, [](auto&) {}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        auto* p = Make<CInstAllTSwitch>(1053);
+        CMathsSource* pValue = Feed(p, 0, c.type);
+        c.first(*pValue);
+        EXPECT_TRUE(p->SampleInput(NewId()));
+        c.second(*pValue);
+        EXPECT_EQ(p->SampleInput(NewId()), c.changed);
+    }
+}
+
+TEST_F(SwitchTest, SampleSwitchRecordsTheHeldValue)
+{
+    struct SCase {
+        const char* pszWhat;
+        int type;
+        std::function<void(CMathsSource&)> set;
+        std::function<void(CInstAllTSwitch&)> check;
+    };
+    const SCase cases[] = {
+        {"text", kConnectorString, [](auto& s) { s.m_s = "kept"; },
+         [](auto& p) { EXPECT_EQ(p.R2L_GetString(1, 0), CString("kept")); }},
+        {"text never sampled", kConnectorString, nullptr, [](auto& p) { EXPECT_EQ(p.R2L_GetString(1, 0), CString()); }},
+        {"float", kConnectorFloat, [](auto& s) { s.m_f = 2.5f; }, [](auto& p) { EXPECT_EQ(p.R2L_GetFloat(1, 0), 2.5f); }},
+        {"area", kConnectorArea, [](auto& s) { s.m_area = Gdiplus::RectF(1, 2, 3, 4); },
+         [](auto& p) { ASSERT_NE(p.R2L_GetArea(1, 0), nullptr); EXPECT_EQ(p.R2L_GetArea(1, 0)->Height, 4.0f); }},
+        {"strings", kConnectorStringArray, [](auto& s) { s.m_strings = {"a", "bc"}; },
+         [](auto& p) { EXPECT_EQ(*p.R2L_GetStringArray(1, 0), (std::vector<CString>{"a", "bc"})); }},
+        {"points", kConnectorPointArray, [](auto& s) { s.m_points = {{1, 2}}; },
+         [](auto& p) { EXPECT_EQ(p.R2L_GetPointArray(1, 0)->at(0).Y, 2.0f); }},
+        {"bool", kConnectorBoolean, [](auto& s) { s.m_b = true; }, [](auto& p) { EXPECT_TRUE(p.R2L_GetBoolean(1, 0)); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        auto* p = Make<CInstAllTSwitch>(1053);
+        CMathsSource* pValue = Feed(p, 0, c.type);
+        if (c.set) {
+            c.set(*pValue);
+            p->SampleInput(NewId());
+        }
+        const Bytes data = Write([&](CArchive& ar) { p->SaveData(ar); });
+        auto* pCopy = Make<CInstAllTSwitch>(1053);
+        EXPECT_EQ(Read(data, [&](CArchive& ar) { pCopy->LoadData(ar, 171); }), 0u);
+        ASSERT_EQ(pCopy->GetInput(0)->GetType(), c.type);
+        c.check(*pCopy);
+        // A truncated record raises the archive's error rather than reading past the end.
+        if (data.size() > 1) {
+            const Bytes part(data.begin(), data.end() - 1);
+            auto* pShort = Make<CInstAllTSwitch>(1053);
+            EXPECT_THROW(Read(part, [&](CArchive& ar) { pShort->LoadData(ar, 171); }), CArchiveException);
+        }
+    }
+}
+
+TEST_F(SwitchTest, SampleSwitchRecordEdgeCases)
+{
+    // Files before 128 hold no area: the held area is four zeros.
+    auto* pOld = Make<CInstAllTSwitch>(129);
+    EXPECT_EQ(Read({}, [&](CArchive& ar) { pOld->LoadData(ar, 127); }), 0u);
+    ASSERT_NE(pOld->R2L_GetArea(1, 0), nullptr);
+    EXPECT_EQ(pOld->R2L_GetArea(1, 0)->Width, 0.0f);
+
+    // 148 to 150 read the one-type layout, then the held value.
+    const Bytes middle = Write([](CArchive& ar) { ar << BYTE(1) << int(kConnectorInt) << 42; });
+    auto* pMiddle = Make<CInstAllTSwitch>(1053);
+    EXPECT_EQ(Read(middle, [&](CArchive& ar) { pMiddle->LoadData(ar, 150); }), 0u);
+    EXPECT_EQ(pMiddle->R2L_GetInt(1, 0), 42);
+
+    // A negative or oversized count is refused before anything is allocated.
+    for (int count : {-1, 1 << 28}) {
+        SCOPED_TRACE(count);
+        const Bytes bad = Write([&](CArchive& ar) { ar << BYTE(1) << int(kConnectorFloatArray) << count; });
+        auto* pBad = Make<CInstAllTSwitch>(1053);
+        EXPECT_THROW(Read(bad, [&](CArchive& ar) { pBad->LoadData(ar, 140); }), CArchiveException);
+    }
+}
+
+TEST(HeldValueTest, SwitchingKindsKeepsOneObject)
+{
+    CHeldValue held;
+    held.SwitchTo(CHeldValue::kColour);
+    ASSERT_TRUE(held.Has(CHeldValue::kColour));
+    EXPECT_EQ(held.As<Gdiplus::ARGB>(), 0xFF000000u);
+    held.As<Gdiplus::ARGB>() = 5;
+    held.SwitchTo(CHeldValue::kColour);
+    EXPECT_EQ(held.As<Gdiplus::ARGB>(), 5u);
+    held.SwitchTo(CHeldValue::kFont);
+    EXPECT_EQ(held.Get<Gdiplus::ARGB>(CHeldValue::kColour), nullptr);
+    EXPECT_EQ(held.As<CFontSpec>().GetFace(), CString("Arial"));
+    held.SwitchTo(CHeldValue::KindOfType(kConnectorTemplate));
+    EXPECT_EQ(held.GetKind(), CHeldValue::kNone);
+}
+
+} // namespace
