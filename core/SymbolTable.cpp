@@ -9,6 +9,8 @@
 #include "components/logic/SwitchComponents.h"
 #include "components/maths/AllMathsSymbols.h"
 #include "components/stream/StreamSymbols.h"
+#include "components/system/Lifecycle.h"
+#include "components/system/SystemInfo.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstErrors.h"
 #include "editor/support/FacePrimitives.h"
@@ -131,6 +133,8 @@ void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure)
     BuildSwitchSymbols(table, 900, 1093);
     BuildSelectSymbols(table, pMeasure, 900, 1093);
     BuildChangeSymbols(table, 900, 1093);
+    BuildLifecycleSymbols(table, pMeasure, 900, 1093);
+    BuildSystemInfoSymbols(table, pMeasure, 900, 1093);
     {
         // Background colour of an exported front panel: one colour input, read by the engine and the
         // export rather than by a connector.
@@ -158,6 +162,12 @@ void BuildInstSymbols5(CInstSymbolTable& table, ITextMeasurer* pMeasure)
 {
     BuildAllMathsSymbols(table, 1105, 1199);
     BuildStreamSymbols(table, pMeasure, 1105, 1199);
+    {
+        // Array append: two array inputs joined onto one output.
+        CInstSymbol* p = CreateInstSymbol(table, 1171);
+        p->MakeRoundFace2In1Out(kConnectorTemplate, kConnectorTemplate, kConnectorTemplate, 0, "Append", "a");
+        AddSymbolFlags(p, kSymbolFlagToolbox);
+    }
     {
         // Module front panel: view in, mouse-move gate, unframed.
         CInstSymbol* p = CreateInstSymbol(table, 1191);

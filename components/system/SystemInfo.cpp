@@ -1,0 +1,324 @@
+#include "components/system/SystemInfo.h"
+
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/InstSymbol.h"
+#include "core/SymbolTable.h"
+#include "engine/EngineSeams.h"
+#include "engine/Synth.h"
+#include "platform/mfc/Archive.h"
+#include "platform/win32/Guid.h"
+#include "platform/win32/Resources.h"
+#include "plugin/FontStore.h"
+#include "plugin/Paths.h"
+#include "plugin/RunMode.h"
+
+namespace {
+
+bool RegisterSystemInfoStrings()
+{
+    RegisterStringResource(25625, "System Folders");
+    RegisterStringResource(25624, "The documents, application-data and numbered shell folders.");
+    RegisterStringResource(24685, "Plugin Folder");
+    RegisterStringResource(24684, "The folder of the plug-in's own file.");
+    RegisterStringResource(21884, "Schematic Folder");
+    RegisterStringResource(21883, "The folder and the file name of the schematic.");
+    RegisterStringResource(21885, "Folder");
+    RegisterStringResource(21886, "File Name");
+    RegisterStringResource(25357, "Show Cursor");
+    RegisterStringResource(25358, "Shows or hides the mouse cursor.");
+    RegisterStringResource(22095, "System Fonts");
+    RegisterStringResource(22096, "The names of the embedded and installed font families.");
+    RegisterStringResource(25750, "System Time");
+    RegisterStringResource(25751, "The local date and time, read at each trigger.");
+    RegisterStringResource(20580, "Generate GUID");
+    RegisterStringResource(20581, "Makes a new GUID at each trigger.");
+    return true;
+}
+[[maybe_unused]] const bool g_systemInfoStringsRegistered = RegisterSystemInfoStrings();
+
+constexpr int kSynthEventSchematic = 0;
+constexpr int kSynthEventFontsChanged = 1;
+constexpr int kTimeFieldCount = 8;
+
+void FireOutputs(CInst* p, int count, DWORD id)
+{
+    for (int n = 0; n < count && n < p->GetOutputCount(); ++n)
+        p->GetOutput(n)->Trigger(id);
+}
+
+// ISynthListener takes its kinds by reference; the list lives to the end of the constructor call.
+std::vector<int>& KindList(std::vector<int>&& kinds) { return kinds; }
+
+// The fields in output (and file) order.
+WORD* TimeField(SYSTEMTIME& t, int n)
+{
+    WORD* fields[kTimeFieldCount] = {&t.wDayOfWeek, &t.wDay,    &t.wMonth,  &t.wYear,
+                                     &t.wHour,      &t.wMinute, &t.wSecond, &t.wMilliseconds};
+    return n >= 0 && n < kTimeFieldCount ? fields[n] : nullptr;
+}
+
+} // namespace
+
+// ---- CInstSystemFolders ------------------------------------------------------------------------
+
+CInstSystemFolders::CInstSystemFolders(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    AddToSoundList();
+}
+
+CString CInstSystemFolders::GetName() { return LoadResString(25625); }
+CString CInstSystemFolders::GetDescription() { return LoadResString(25624); }
+
+void CInstSystemFolders::Init() { FireOutputs(this, 3, NewTriggerId()); }
+
+void CInstSystemFolders::L2R_TriggerId(DWORD id, int index)
+{
+    (void)index;
+    if (GetOutputCount() > 2)
+        GetOutput(2)->Trigger(id);
+}
+
+CString CInstSystemFolders::R2L_GetString(DWORD id, int index)
+{
+    switch (index) {
+    case 0: return GetDocumentsPath();
+    case 1: return GetAppDataPath();
+    case 2: {
+        const int folder = GetInputCount() > 0 ? GetInput(0)->GetInt(id) : -1;
+        return folder == -1 ? GetAppFolder() : GetShellFolderPath(folder);
+    }
+    default: return CString();
+    }
+}
+
+// ---- CInstPluginFolder -------------------------------------------------------------------------
+
+CInstPluginFolder::CInstPluginFolder(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    AddToSoundList();
+}
+
+CString CInstPluginFolder::GetName() { return LoadResString(24685); }
+CString CInstPluginFolder::GetDescription() { return LoadResString(24684); }
+
+void CInstPluginFolder::Init() { FireOutputs(this, 1, NewTriggerId()); }
+
+void CInstPluginFolder::L2R_TriggerId(DWORD id, int index)
+{
+    if (index == 0)
+        FireOutputs(this, 1, id);
+}
+
+CString CInstPluginFolder::R2L_GetString(DWORD id, int index)
+{
+    (void)index;
+    if (GetRunMode() != kRunModeEditor)
+        return GetPluginFolder();
+    // The editor has no plug-in file of its own; a linked folder text stands in for it.
+    if (GetInputCount() > 0 && GetInput(0)->GetLinkCount() > 0)
+        return GetInput(0)->GetString(id);
+    return CString();
+}
+
+// ---- CInstSchematicFolder ---------------------------------------------------------------------
+
+CInstSchematicFolder::CInstSchematicFolder(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition), ISynthListener(CInst::GetSynth(), KindList({kSynthEventSchematic}))
+{
+    AddToSoundList();
+}
+
+CString CInstSchematicFolder::GetName() { return LoadResString(21884); }
+CString CInstSchematicFolder::GetDescription() { return LoadResString(21883); }
+
+void CInstSchematicFolder::Init()
+{
+    if (!IsRemoved(true))
+        FireOutputs(this, 2, NewTriggerId());
+}
+
+void CInstSchematicFolder::OnSynthEvent(int nKind)
+{
+    (void)nKind;
+    Init();
+}
+
+CString CInstSchematicFolder::R2L_GetString(DWORD id, int index)
+{
+    (void)id;
+    if (!GetSynth())
+        return CString();
+    const CString path = GetSynth()->GetSchematicPath();
+    return index == 0 ? GetFolderPart(path) : GetFileNamePart(path);
+}
+
+// ---- CInstShowCursor --------------------------------------------------------------------------
+
+namespace {
+bool g_bCursorShown = true;
+
+void ShowSystemCursor(bool bShow)
+{
+    if (IWindowSeam* pSeam = GetWindowSeam())
+        pSeam->ShowCursor(bShow);
+    g_bCursorShown = bShow;
+}
+} // namespace
+
+CInstShowCursor::CInstShowCursor(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    g_bCursorShown = true;
+}
+
+CString CInstShowCursor::GetName() { return LoadResString(25357); }
+CString CInstShowCursor::GetDescription() { return LoadResString(25358); }
+
+bool CInstShowCursor::IsCursorShown() { return g_bCursorShown; }
+
+void CInstShowCursor::L2R_TriggerId(DWORD id, int index)
+{
+    (void)id;
+    if (index != 0 || GetInputCount() < 1)
+        return;
+    CConnectorIn* pShow = GetInput(0);
+    const bool bShow = pShow->GetBoolean(NewTriggerId());
+    if (pShow->GetLinkCount() == 0) {
+        if (!g_bCursorShown)
+            ShowSystemCursor(true);
+    } else if (bShow != g_bCursorShown) {
+        ShowSystemCursor(bShow);
+    }
+}
+
+// ---- CInstSystemFonts --------------------------------------------------------------------------
+
+CInstSystemFonts::CInstSystemFonts(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition), ISynthListener(CInst::GetSynth(), KindList({kSynthEventFontsChanged}))
+{
+}
+
+CString CInstSystemFonts::GetName() { return LoadResString(22095); }
+CString CInstSystemFonts::GetDescription() { return LoadResString(22096); }
+
+void CInstSystemFonts::L2R_TriggerId(DWORD id, int index)
+{
+    (void)index;
+    m_names.clear();
+    FireOutputs(this, 1, id);
+}
+
+void CInstSystemFonts::OnSynthEvent(int nKind)
+{
+    (void)nKind;
+    if (!IsRemoved(true))
+        L2R_TriggerId(NewTriggerId(), 0);
+}
+
+std::vector<CString>* CInstSystemFonts::R2L_GetStringArray(DWORD id, int index)
+{
+    (void)id, (void)index;
+    if (m_names.empty() && GetSynth()) {
+        if (CFontStore* pStore = GetSynth()->m_pFontStore)
+            pStore->AppendFamilyNames(m_names, kFontNamesEmbedded | kFontNamesInstalled);
+    }
+    return &m_names;
+}
+
+// ---- CInstSystemTime ---------------------------------------------------------------------------
+
+CInstSystemTime::CInstSystemTime(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition), m_time()
+{
+    GetLocalTime(&m_time);
+}
+
+CString CInstSystemTime::GetName() { return LoadResString(25750); }
+CString CInstSystemTime::GetDescription() { return LoadResString(25751); }
+
+void CInstSystemTime::L2R_TriggerId(DWORD id, int index)
+{
+    if (index != 0)
+        return;
+    GetLocalTime(&m_time);
+    FireOutputs(this, kTimeFieldCount, id);
+}
+
+int CInstSystemTime::R2L_GetInt(DWORD id, int index)
+{
+    (void)id;
+    const WORD* pField = TimeField(m_time, index);
+    return pField ? *pField : 0;
+}
+
+void CInstSystemTime::LoadData(CArchive& ar, short version)
+{
+    (void)version;
+    ar.CheckAvailable(kTimeFieldCount, sizeof(short));
+    SYSTEMTIME loaded = {};
+    for (int n = 0; n < kTimeFieldCount; ++n) {
+        short value = 0;
+        ar >> value;
+        *TimeField(loaded, n) = static_cast<WORD>(value);
+    }
+    m_time = loaded;
+}
+
+void CInstSystemTime::SaveData(CArchive& ar)
+{
+    for (int n = 0; n < kTimeFieldCount; ++n)
+        ar << static_cast<short>(*TimeField(m_time, n));
+}
+
+// ---- CInstGenerateGuid -------------------------------------------------------------------------
+
+CInstGenerateGuid::CInstGenerateGuid(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    Generate();
+}
+
+CString CInstGenerateGuid::GetName() { return LoadResString(20580); }
+CString CInstGenerateGuid::GetDescription() { return LoadResString(20581); }
+
+void CInstGenerateGuid::Generate()
+{
+    GUID guid = {};
+    m_text = CoCreateGuid(&guid) == S_OK ? GuidToString(guid) : CString();
+}
+
+void CInstGenerateGuid::L2R_TriggerId(DWORD id, int index)
+{
+    (void)index;
+    Generate();
+    FireOutputs(this, 1, id);
+}
+
+CString CInstGenerateGuid::R2L_GetString(DWORD id, int index)
+{
+    (void)id;
+    return index == 0 ? m_text : CString();
+}
+
+void CInstGenerateGuid::LoadData(CArchive& ar, short version)
+{
+    (void)version;
+    ar >> m_text;
+}
+
+void CInstGenerateGuid::SaveData(CArchive& ar) { ar << m_text; }
+
+void BuildSystemInfoSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int firstId, int lastId)
+{
+    if (firstId > 1066 || lastId < 1066)
+        return;
+    CInstSymbol* p = CreateInstSymbol(table, 1066);
+    CInstSymbolLayoutGuard layout(pMeasure, p);
+    p->SetTitleFromResource(21884, true);
+    p->AddOutputRes(1, kConnectorString, 21885, 0, 0);
+    p->AddOutputRes(2, kConnectorString, 21886, 0, 0);
+    AddSymbolFlags(p, kSymbolFlagToolbox);
+}
