@@ -9,6 +9,7 @@
 #include "components/logic/SwitchComponents.h"
 #include "components/maths/AllMathsSymbols.h"
 #include "components/stream/StreamSymbols.h"
+#include "components/system/PresetFileComponents.h"
 #include "components/system/Lifecycle.h"
 #include "components/system/SystemInfo.h"
 #include "core/ConnectorTypes.h"
@@ -162,6 +163,7 @@ void BuildInstSymbols5(CInstSymbolTable& table, ITextMeasurer* pMeasure)
 {
     BuildAllMathsSymbols(table, 1105, 1199);
     BuildStreamSymbols(table, pMeasure, 1105, 1199);
+    BuildPresetFileSymbols(table, pMeasure, 1105, 1199);
     {
         // Array append: two array inputs joined onto one output.
         CInstSymbol* p = CreateInstSymbol(table, 1171);

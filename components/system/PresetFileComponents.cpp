@@ -12,6 +12,7 @@
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstSymbol.h"
+#include "core/SymbolTable.h"
 #include "engine/EngineMutex.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
@@ -126,36 +127,6 @@ bool RegisterPresetFileStrings()
 }
 [[maybe_unused]] const bool g_presetFileStringsRegistered = RegisterPresetFileStrings();
 
-std::unique_ptr<CInstSymbol> BuildPresetFileSymbol(const SPresetFileType& type)
-{
-    auto pSymbol = std::make_unique<CInstSymbol>(type.typeId);
-    pSymbol->SetTitle(LoadResString(type.nameId), true);
-    int row = 1;
-    for (const SConnectorRow& c : type.inputs)
-        pSymbol->AddLabelledInput(row++, c.type, c.pszLabel, c.pszDescription, 0.0f);
-    row = 1;
-    for (const SConnectorRow& c : type.outputs)
-        pSymbol->AddLabelledOutput(row++, c.type, c.pszLabel, c.pszDescription, 0.0f);
-    // Measured faces come with the drawing layer; without a measurer the layout stays as built.
-    LayoutInstSymbol(nullptr, pSymbol.get());
-    return pSymbol;
-}
-
-// Built once on first use and kept for the process, like the catalogue's descriptors.
-CInstSymbol* GetPresetFileSymbol(WORD typeId)
-{
-    static const std::vector<std::unique_ptr<CInstSymbol>> s_symbols = [] {
-        std::vector<std::unique_ptr<CInstSymbol>> symbols;
-        for (const SPresetFileType& type : GetPresetFileTypes())
-            symbols.push_back(BuildPresetFileSymbol(type));
-        return symbols;
-    }();
-    for (const auto& pSymbol : s_symbols)
-        if (static_cast<WORD>(pSymbol->GetTypeId()) == typeId)
-            return pSymbol.get();
-    return nullptr;
-}
-
 // ---- preset files -------------------------------------------------------------------------------------
 
 constexpr int kProgramHeaderSize = 60;
@@ -248,13 +219,6 @@ std::vector<CString> SplitNames(const CString& text)
 CInstPresetFileBase::CInstPresetFileBase(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstPresetStorage(typeId, pParent, pPosition)
 {
-    if (m_pSymbol)
-        return;
-    m_pSymbol = GetPresetFileSymbol(typeId);
-    if (!m_pSymbol)
-        return;
-    m_pSymbol->CreateOutputConnectors(this, m_outputs);
-    m_pSymbol->CreateInputConnectors(this, m_inputs);
 }
 
 CString CInstPresetFileBase::GetName()
@@ -574,4 +538,21 @@ void CInstPresetShowOrder::L2R_TriggerId(DWORD, int index)
 CString CInstPresetShowOrder::R2L_GetString(DWORD, int index)
 {
     return index == 1 ? m_list : CString();
+}
+
+void BuildPresetFileSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int firstId, int lastId)
+{
+    for (const SPresetFileType& type : GetPresetFileTypes()) {
+        if (type.typeId < firstId || type.typeId > lastId)
+            continue;
+        CInstSymbol* p = CreateInstSymbol(table, type.typeId);
+        CInstSymbolLayoutGuard layout(pMeasure, p);
+        p->SetTitle(LoadResString(type.nameId), true);
+        int row = 1;
+        for (const SConnectorRow& c : type.inputs)
+            p->AddLabelledInput(row++, c.type, c.pszLabel, c.pszDescription, 0.0f);
+        row = 1;
+        for (const SConnectorRow& c : type.outputs)
+            p->AddLabelledOutput(row++, c.type, c.pszLabel, c.pszDescription, 0.0f);
+    }
 }

@@ -9,8 +9,14 @@
 
 #include "components/system/PresetStorage.h"
 
-// The descriptor, the name and the description of the five, built from their own connector tables
-// (the type catalogue does not reach their ids).
+class CInstSymbolTable;
+class ITextMeasurer;
+
+// The descriptors of the five (the type catalogue does not reach their ids), for the symbol table's
+// builders: the ids of the five within firstId..lastId.
+void BuildPresetFileSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int firstId, int lastId);
+
+// The name and the description of the five.
 class CInstPresetFileBase : public CInstPresetStorage {
 public:
     CString GetName() override;

@@ -142,9 +142,7 @@ WORD ExpectedSavedId(WORD askedId)
 // Modules take their connectors from their contents, the host's audio components from the host.
 bool BuildsOwnConnectors(WORD builtAs)
 {
-    // The preset file and text components carry descriptors of their own (the catalogue stops short of them).
-    const bool bOwnDescriptor = (builtAs >= 1159 && builtAs <= 1161) || builtAs == 1163 || builtAs == 1164;
-    return builtAs == 1 || builtAs == 207 || builtAs == 332 || bOwnDescriptor;
+    return builtAs == 1 || builtAs == 207 || builtAs == 332;
 }
 
 // Module inputs and outputs asked by an old id type their connector by that id; so do the maths
