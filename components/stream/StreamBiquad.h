@@ -2,7 +2,9 @@
 // The biquad: a second-order recursive filter (inputs signal, b0, b1, b2, a1, a2; the two delayed
 // intermediate values per lane are template variables), and the companion that turns a cutoff
 // (1.0 is half the sample rate, held to 0.01 .. 0.997) and a resonance Q into the low-pass
-// coefficients for it, every 4th sample. Each as a float class and a Double twin.
+// coefficients for it, every 4th sample. Each as a float class and a Double twin. Q is raised to a
+// tiny floor (which also stands in for a NaN) before k/Q, so that a Q of 0 or below gives finite
+// coefficients rather than a NaN that the filter would keep in its state for ever.
 //
 // Constructed on the main thread; their code runs on the audio thread.
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -332,19 +333,6 @@ TEST_P(StreamBiquadCoefsRender, OutputsChangeEveryFourthSampleAndHold)
     }
 }
 
-// A resonance of 0 makes k/Q infinite: no clamp, the SSE rules give zeros and a NaN.
-TEST_P(StreamBiquadCoefsRender, ZeroResonanceFollowsTheFloatingPointRules)
-{
-    const SCoefsCase& c = GetParam();
-    const auto got = RenderCoefs(c, 8, &FixedCutoffs, {0.0, 0.0, 0.0, 0.0});
-    ASSERT_EQ(8u, got.size());
-    for (int lane = 0; lane < 4; ++lane) {
-        for (int o = 0; o < 4; ++o)
-            EXPECT_EQ(0.0, got.back()[o][lane]) << "output " << o << " lane " << lane;
-        EXPECT_TRUE(std::isnan(got.back()[4][lane])) << lane;
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Coefficients, StreamBiquadCoefsRender, ::testing::ValuesIn(kCoefsCases),
                          [](const ::testing::TestParamInfo<SCoefsCase>& info) { return info.param.pszName; });
 
@@ -414,6 +402,86 @@ TEST_P(StreamBiquadChain, CoefficientsDriveTheFilter)
         }
         EXPECT_NEAR(1.0, got.back()[lane], c.gainTolerance) << lane;
     }
+}
+
+// A resonance of 0, below 0, NaN or never written (an unlinked input reads 0): the coefficients stay
+// finite, nothing infinite reaches the filter, and once Q is valid again the filter forgets it and
+// follows one that only ever saw the valid Q.
+TEST_P(StreamBiquadChain, ResonanceAtOrBelowZeroIsHeldToAFloor)
+{
+    const SChainCase& c = GetParam();
+    CInstStreamFrame* pCoefs[2] = {AddById(c.coefsId), AddById(c.coefsId)};
+    CInstStreamFrame* pFilter[2] = {AddById(c.filterId), AddById(c.filterId)};
+    for (int chain = 0; chain < 2; ++chain) {
+        ASSERT_TRUE(pCoefs[chain] && pFilter[chain]);
+        for (int i = 0; i < 5; ++i)
+            Connect(pCoefs[chain]->GetOutput(i), pFilter[chain]->GetInput(1 + i));
+    }
+    Build({pFilter[0]->GetOutput(0), pFilter[1]->GetOutput(0)});
+    // The last lane has the highest cutoff, where k is largest.
+    constexpr std::array<double, 4> kCutoff = {0.05, 0.2, 0.6, 0.997};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct SBadQ {
+        const char* pszName;
+        std::array<double, 4> q;
+        bool bWritten;
+    };
+    const SBadQ kBad[] = {{"zero, negative, NaN, -inf", {0.0, -1.0, nan, -inf}, true},
+                          {"never written", {0, 0, 0, 0}, false}};
+    // Silence at the end: the float filter's state near the highest cutoff carries rounding noise
+    // far above 1e-6 while a signal flows, in both filters alike.
+    constexpr int kBadFrames = 100, kSilentFrom = 1000, kFrames = 8000;
+    for (const SBadQ& bad : kBad) {
+        SCOPED_TRACE(bad.pszName);
+        bool bFinite = true;
+        double lastDifference = 0;
+        auto put = [&](BYTE* pBlock, int offset, const std::array<double, 4>& v) {
+            if (c.bDouble)
+                PutLanes(pBlock, offset, v);
+            else
+                PutLanes(pBlock, offset, std::array<float, 4>{float(v[0]), float(v[1]), float(v[2]), float(v[3])});
+        };
+        auto get = [&](const BYTE* pBlock, int offset) {
+            if (c.bDouble)
+                return GetLanes<double>(pBlock, offset);
+            const auto f = GetLanes<float>(pBlock, offset);
+            return std::array<double, 4>{f[0], f[1], f[2], f[3]};
+        };
+        m_pOutput->m_before = [&](BYTE* pBlock, int frame) {
+            const double x = frame < kSilentFrom ? Signal(ESignal::Noise, frame) : 0.0;
+            for (int chain = 0; chain < 2; ++chain) {
+                put(pBlock, InputSlot(pFilter[chain], 0), {x, x, x, x});
+                put(pBlock, InputSlot(pCoefs[chain], 0), kCutoff);
+            }
+            put(pBlock, InputSlot(pCoefs[1], 1), {0.707, 0.707, 0.707, 0.707});
+            if (frame >= kBadFrames)
+                put(pBlock, InputSlot(pCoefs[0], 1), {0.707, 0.707, 0.707, 0.707});
+            else if (bad.bWritten)
+                put(pBlock, InputSlot(pCoefs[0], 1), bad.q);
+            else
+                put(pBlock, InputSlot(pCoefs[0], 1), {0, 0, 0, 0});
+        };
+        m_pOutput->m_after = [&](const BYTE* pBlock, int) {
+            std::array<double, 4> out[2];
+            for (int chain = 0; chain < 2; ++chain) {
+                out[chain] = get(pBlock, OutputSlot(pFilter[chain], 0));
+                for (double v : out[chain])
+                    bFinite = bFinite && std::isfinite(v);
+                for (int o = 0; o < 5; ++o)
+                    for (double v : get(pBlock, OutputSlot(pCoefs[chain], o)))
+                        bFinite = bFinite && std::isfinite(v);
+            }
+            lastDifference = 0;
+            for (int lane = 0; lane < 4; ++lane)
+                lastDifference = std::max(lastDifference, std::fabs(out[0][lane] - out[1][lane]));
+        };
+        Run(kFrames);
+        EXPECT_TRUE(bFinite);
+        EXPECT_LT(lastDifference, 1e-6);
+    }
+    m_pOutput->m_before = nullptr;
+    m_pOutput->m_after = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, StreamBiquadChain, ::testing::ValuesIn(kChainCases),
