@@ -190,8 +190,9 @@ TEST(FontSpec, CopiesKeepTheDescriptionButNotTheFont)
     copy.CopyFrom(desc);
     EXPECT_EQ("DejaVu Sans", copy.GetFace());
     EXPECT_NE(pFont, copy.GetGdiplusFont(nullptr));
-    desc = CFontSpec("Lato", 2.0f, 0);
-    EXPECT_EQ("Lato", FamilyOf(desc.GetGdiplusFont(nullptr))) << "assignment drops the cached font";
+    // A face that setup.sh installs, so that the family shows which description made the font.
+    desc = CFontSpec("DejaVu Serif", 2.0f, 0);
+    EXPECT_EQ("DejaVu Serif", FamilyOf(desc.GetGdiplusFont(nullptr))) << "assignment drops the cached font";
 }
 
 TEST(FontSpec, DrawingFontComesFromInstalledThenEmbeddedThenFallbacksThenArial)
