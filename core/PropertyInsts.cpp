@@ -486,7 +486,7 @@ void CInstProperty::FirePropertyTriggers()
 
 void CInstProperty::ReleasePropertyModule()
 {
-    if (!m_propertyLink)
+    if (!m_propertyLink || m_propertyLink->IsKeep())
         return;
     // Events posted by the panel's components may still point into it: let them fire first.
     if (CSynth* pSynth = GetSynth())

@@ -43,6 +43,9 @@ public:
     CInst* GetOwner() const { return m_owner; }
     const std::vector<CPanelGuiState>& GetGuiStates() const { return m_guiStates; }
     const std::vector<short>& GetWirelessOrders() const { return m_wirelessOrders; }
+    // A kept panel module is not released by its owner; item paths set it and nothing clears it.
+    bool IsKeep() const { return m_keep != 0; }
+    void SetKeep(bool keep) { m_keep = keep ? 1 : 0; }
 
     // Takes the module (and converts its inputs and outputs), or with null captures the layout and
     // forgets the module, which the caller then deletes.
@@ -93,6 +96,7 @@ private:
     CInst* m_owner;
     std::vector<CPanelGuiState> m_guiStates;
     std::vector<short> m_wirelessOrders;
+    BYTE m_keep = 0;
 };
 
 class CInstProperty : public CInst {

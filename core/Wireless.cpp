@@ -6,6 +6,7 @@
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
 #include "core/InstSymbol.h"
+#include "core/ItemPath.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleIO.h"
@@ -171,44 +172,6 @@ void CollectWirelessIns(CInstCustom* pModule, CInstWirelessOut* pOut)
 {
     if (pModule && pOut)
         Search(pModule, pOut);
-}
-
-CWirelessPath MakeWirelessPath(CInstCustom* pScope, CInst* pInst)
-{
-    CWirelessPath path;
-    if (!pScope || !pInst)
-        return path;
-    for (CInst* p = pInst; p != pScope; p = p->GetParent()) {
-        CInstCustom* pParent = p->GetParent();
-        if (!pParent)
-            return {};
-        const std::vector<CInst*>& contents = Contents(pParent);
-        auto it = std::find(contents.begin(), contents.end(), p);
-        if (it == contents.end())
-            return {};
-        path.push_back(static_cast<int>(it - contents.begin()));
-    }
-    std::reverse(path.begin(), path.end());
-    return path;
-}
-
-CInst* ResolveWirelessPath(CInstCustom* pScope, const CWirelessPath& path)
-{
-    if (!pScope || path.empty())
-        return nullptr;
-    CInstCustom* pModule = pScope;
-    CInst* pInst = nullptr;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (!pModule)
-            return nullptr;
-        const std::vector<CInst*>& contents = Contents(pModule);
-        // Stored indices come from a file: out of range means the path leads nowhere.
-        if (path[i] < 0 || static_cast<size_t>(path[i]) >= contents.size())
-            return nullptr;
-        pInst = contents[path[i]];
-        pModule = AsModule(pInst);
-    }
-    return pInst;
 }
 
 namespace {
@@ -431,16 +394,8 @@ void CInstWirelessOut::LoadData(CArchive& ar, short version)
             ar.CheckAvailable(static_cast<ULONGLONG>(count), sizeof(int));
             paths.resize(count);
         }
-        for (int i = 0; i < count; ++i) {
-            int n = 0;
-            ar >> n;
-            if (n <= 0)
-                continue;
-            ar.CheckAvailable(static_cast<ULONGLONG>(n), sizeof(int));
-            paths[i].resize(n);
-            for (int& element : paths[i])
-                ar >> element;
-        }
+        for (int i = 0; i < count; ++i)
+            paths[i] = ReadItemPath(ar);
         SetPendingPaths(std::move(paths));
     }
     if (m_pSynth && (IsFixedStreamFamily() || IsFixedStreamFamilyBoolean() || IsFixedStreamFamilyDouble()))
@@ -454,10 +409,10 @@ void CInstWirelessOut::SaveData(CArchive& ar)
     CInstCustom* pScope = GetWirelessScope();
     ar << static_cast<int>(m_linkedIns.size());
     for (CInstWirelessIn* pIn : m_linkedIns) {
-        const CWirelessPath path = MakeWirelessPath(pScope, pIn);
-        ar << static_cast<int>(path.size());
-        for (int element : path)
-            ar << element;
+        CWirelessPath path;
+        if (pScope)
+            MakeItemPath(pIn, pScope, path);
+        WriteItemPath(ar, path);
     }
 }
 
@@ -676,7 +631,10 @@ void CInstWirelessOut::ResolveLoadedLinks()
     CInstCustom* pScope = GetWirelessScope();
     bool failed = false;
     for (const CWirelessPath& path : *pPaths) {
-        CInst* pInst = ResolveWirelessPath(pScope, path);
+        // A stored count of 0 names no receiver, never the scope module itself.
+        CInst* pInst = nullptr;
+        if (pScope && !path.empty() && !ResolveItemPath(pInst, pScope, path, false))
+            pInst = nullptr;
         if (CInstWirelessIn* pIn = AsReceiver(pInst)) {
             m_linkedIns.push_back(pIn);
             pIn->AddOut(this);

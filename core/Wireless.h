@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/InstCustomFwd.h"
+#include "core/ItemPath.h"
 #include "platform/mfc/CString.h"
 
 class CInstWirelessIn;
@@ -42,8 +43,8 @@ bool IsWirelessSender(CInst* pInst);
 bool IsInternalWirelessSender(CInst* pInst);
 bool IsExternalWirelessSender(CInst* pInst);
 
-// A stored link: child indices from the sender's scope module down to the receiver.
-using CWirelessPath = std::vector<int>;
+// A stored link: the item path from the sender's scope module to the receiver (empty: none).
+using CWirelessPath = CItemPath;
 
 // A wireless sender: one input (0).
 class CInstWirelessOut : public CInst {
@@ -307,10 +308,6 @@ protected:
 
 // Fills pOut's list from module pModule and the modules further down (AddIn only).
 void CollectWirelessIns(CInstCustom* pModule, CInstWirelessOut* pOut);
-// The child indices from pScope down to pInst; empty when pInst is not inside pScope.
-CWirelessPath MakeWirelessPath(CInstCustom* pScope, CInst* pInst);
-// Follows a path from pScope, checking every index; null when it leads nowhere.
-CInst* ResolveWirelessPath(CInstCustom* pScope, const CWirelessPath& path);
 // Re-resolves after component pInst in module pModule was added, removed, renamed or retyped;
 // oldType and oldName are what it matched by before. Main thread.
 void UpdateWirelessLinks(CInstCustom* pModule, CInst* pInst, int oldType, const CString& oldName);

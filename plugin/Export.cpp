@@ -8,6 +8,7 @@
 #include "core/GenericInsts.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
+#include "core/ItemPath.h"
 #include "core/LoadProgress.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleGui.h"
@@ -40,26 +41,13 @@ constexpr UINT kIdsModulesNotEmbedded = 11205;
 
 SdkModuleOfInstProc s_pfnSdkModuleOfInst = nullptr;
 
-// Child indices from pRoot down to pTarget; empty when it is not inside pRoot.
-bool BuildPath(CInstCustom* pRoot, CInst* pTarget, std::vector<int>& path)
+// The stored path to pTarget, made while the export flag is up so that excluded modules do not
+// count; empty when there is no target or no path.
+CItemPath PathTo(CInstCustom* pRoot, CInst* pTarget)
 {
-    const std::vector<CInst*>& insts = pRoot->GetModuleContents().GetInsts();
-    for (size_t i = 0; i < insts.size(); ++i) {
-        path.push_back(static_cast<int>(i));
-        if (insts[i] == pTarget)
-            return true;
-        if (auto* pModule = dynamic_cast<CInstCustom*>(insts[i]); pModule && BuildPath(pModule, pTarget, path))
-            return true;
-        path.pop_back();
-    }
-    return false;
-}
-
-std::vector<int> PathTo(CInstCustom* pRoot, CInst* pTarget)
-{
-    std::vector<int> path;
-    if (pTarget && !BuildPath(pRoot, pTarget, path))
-        path.clear();
+    CItemPath path;
+    if (pTarget && pTarget != pRoot)
+        MakeItemPath(pTarget, pRoot, path);
     return path;
 }
 
@@ -124,9 +112,9 @@ private:
 void WritePluginArchiveOf(CInstCustom* pModule, CArchive& ar, const CPluginHeader& header)
 {
     SStores stores = GetStores(pModule);
-    const std::vector<int> presetPath = PathTo(pModule, pModule->FindPresetManager());
-    const std::vector<int> delayPath = PathTo(pModule, FindDelayCompensation(pModule));
     CExportFlags flags(pModule, header.m_b64Bit);
+    const CItemPath presetPath = PathTo(pModule, pModule->FindPresetManager());
+    const CItemPath delayPath = PathTo(pModule, FindDelayCompensation(pModule));
     WritePluginArchive(ar, header, *stores.pFonts, *stores.pBitmaps, pModule, presetPath, delayPath);
 }
 
@@ -267,8 +255,8 @@ void WriteExeArchive(CInstCustom* pModule, CArchive& ar, const CExportExeSetting
     header.m_nRubyTimeout = GetAppSettings().m_nRubyTimeout;
     header.m_backgroundColor = FindBackgroundColour(pModule, 0xFFFFFFFF);
     SStores stores = GetStores(pModule);
-    const std::vector<int> presetPath = PathTo(pModule, pModule->FindPresetManager());
     CExportFlags flags(pModule, b64Bit);
+    const CItemPath presetPath = PathTo(pModule, pModule->FindPresetManager());
     WriteExeArchive(ar, header, *stores.pFonts, *stores.pBitmaps, pModule, presetPath);
 }
 

@@ -2,29 +2,10 @@
 
 #include "core/Inst.h"
 #include "core/InstFactory.h"
+#include "core/ItemPath.h"
 #include "plugin/AppInfo.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/FontStore.h"
-
-void WriteItemPath(CArchive& ar, const std::vector<int>& path)
-{
-    ar << static_cast<int>(path.size());
-    for (int index : path)
-        ar << index;
-}
-
-std::vector<int> ReadItemPath(CArchive& ar)
-{
-    int n = 0;
-    ar >> n;
-    if (n < 0)
-        throw CArchiveException(CArchiveException::badIndex, ar.m_strFileName.GetString());
-    ar.CheckAvailable(static_cast<ULONGLONG>(n), sizeof(int));
-    std::vector<int> path(static_cast<size_t>(n));
-    for (int& index : path)
-        ar >> index;
-    return path;
-}
 
 namespace {
 

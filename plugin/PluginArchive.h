@@ -13,15 +13,11 @@ class CInstCustom;
 class CFontStore;
 class CBitmapStore;
 
-// i32 n, then n i32 child indices; n = 0 for no component.
-void WriteItemPath(CArchive& ar, const std::vector<int>& path);
-// A negative count, or one the bytes left cannot hold, raises CArchiveException before allocating.
-std::vector<int> ReadItemPath(CArchive& ar);
-
 struct CPluginArchiveContents {
     CPluginHeader m_header;
     std::unique_ptr<CInst> m_pRoot;
-    // Child indices from the root, as stored; resolving them is the caller's.
+    // Item paths from the root (core/ItemPath.h), as stored; empty for none. Resolving them is the
+    // caller's.
     std::vector<int> m_presetManagerPath;
     std::vector<int> m_delayCompensationPath;
 };

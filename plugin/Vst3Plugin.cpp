@@ -11,6 +11,7 @@
 #include "components/system/PresetManager.h"
 #include "core/Connector.h"
 #include "core/InstCustom.h"
+#include "core/ItemPath.h"
 #include "core/ModuleGui.h"
 #include "engine/AudioOutput.h"
 #include "engine/EngineMutex.h"
@@ -38,25 +39,15 @@ void NoteBytes(const qvst::SEvent& e, BYTE (&bytes)[3])
     bytes[2] = static_cast<BYTE>(bOn ? std::max(velocity, 1) : velocity);
 }
 
-// The component a stored item path leads to from the root, or null.
-CInst* ResolvePath(CInstCustom* pRoot, const std::vector<int>& path)
-{
-    CInst* pInst = path.empty() ? nullptr : pRoot;
-    for (int index : path) {
-        auto* pModule = dynamic_cast<CInstCustom*>(pInst);
-        if (!pModule || index < 0 || index >= static_cast<int>(pModule->GetContents().size()))
-            return nullptr;
-        pInst = pModule->GetContents()[index];
-    }
-    return pInst;
-}
-
 constexpr WORD kTypeIdPresetManager = 190;
 
 // A stored path that leads to a component of another kind is reported; one that leads nowhere is not.
 CInst* ResolveStoredItem(CInstCustom* pRoot, const std::vector<int>& path, WORD typeId, const char* pszMissing)
 {
-    CInst* pInst = ResolvePath(pRoot, path);
+    // An empty stored path names no component.
+    CInst* pInst = nullptr;
+    if (path.empty() || !ResolveItemPath(pInst, pRoot, path, false))
+        return nullptr;
     if (pInst && pInst->GetTypeId() != typeId) {
         AfxMessageBox(pszMissing);
         return nullptr;

@@ -9,6 +9,7 @@
 #include "core/GenericInsts.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/ItemPath.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "core/PlaceholderInsts.h"
@@ -22,10 +23,10 @@
 #include "platform/win32/MessageSink.h"
 #include "plugin/AppInfo.h"
 #include "plugin/RunMode.h"
+#include "tests/support/ArchiveBytes.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
 
 constexpr WORD kIntOutId = 401;
 constexpr WORD kExtOutId = 419;
@@ -379,8 +380,9 @@ TEST_F(WirelessTest, StoredPathsResolveOrFallBackToReLink)
         std::vector<CWirelessPath> paths;
         size_t messages;
     };
-    const CWirelessPath good = MakeWirelessPath(pM, pIn);
-    const CWirelessPath toNode = MakeWirelessPath(pM, pNode);
+    CWirelessPath good, toNode;
+    ASSERT_TRUE(MakeItemPath(pIn, pM, good));
+    ASSERT_TRUE(MakeItemPath(pNode, pM, toNode));
     const SCase cases[] = {
         {"stored path", {good}, 0},
         {"index out of range", {{0, 99}}, 0},
@@ -711,4 +713,43 @@ TEST_F(WirelessTest, ScalarMergesFollowTheirKind)
     // 32-bit wrapping, as the engine's integers do.
     EXPECT_EQ(ins[1]->R2L_GetInt(NewId(), 0), static_cast<int>(0x80000001u));
     EXPECT_EQ(ins[2]->R2L_GetString(NewId(), 0), "abc");
+}
+
+// A link stored with the schematic is the receiver's item path from the scope, leaf first, and a
+// load of the whole module links the copies again.
+TEST_F(WirelessTest, LinksSavedInNestedModulesLoadLinked)
+{
+    CInstCustom* pM = AddModule(Top());
+    CInstWirelessOut* pOut = AddOut(pM, "Deep");
+    AddModule(pM);
+    CInstCustom* pA = AddModule(pM);
+    AddModule(pA);
+    AddModule(pA);
+    CInstCustom* pB = AddModule(pA);
+    AddIn(pB, "Deep");
+    pOut->ReLink();
+    ASSERT_EQ(pOut->GetLinkedIns().size(), 1u);
+
+    const Bytes data = SaveData(*pOut);
+    // Type, flags, one link of three entries: the receiver in B, B in A, A in M.
+    const Bytes tail = {1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0};
+    ASSERT_GE(data.size(), tail.size());
+    EXPECT_EQ(Bytes(data.end() - tail.size(), data.end()), tail);
+
+    const Bytes record = Write([&](CArchive& ar) { pM->Save(ar); });
+    m_pSynth->m_loading = 1;
+    CInst* pCopy = nullptr;
+    Read(record, [&](CArchive& ar) { pCopy = ReadInstFromArchive(ar, static_cast<WORD>(kCurrentFileVersion), Top()); });
+    ASSERT_NE(pCopy, nullptr);
+    Top()->GetModuleContents().AddInst(pCopy);
+    pOut->UnlinkAll();
+    auto* pOutCopy = dynamic_cast<CInstWirelessOut*>(static_cast<CInstCustom*>(pCopy)->GetContents().at(0));
+    ASSERT_NE(pOutCopy, nullptr);
+    ASSERT_TRUE(pOutCopy->HasPendingPaths());
+    pOutCopy->ResolveLoadedLinks();
+    m_pSynth->m_loading = 0;
+    CInst* pInCopy = nullptr;
+    ASSERT_TRUE(ResolveItemPath(pInCopy, pCopy, CItemPath{0, 2, 2}, false));
+    EXPECT_EQ(pOutCopy->GetLinkedIns(), (std::vector<CInstWirelessIn*>{dynamic_cast<CInstWirelessIn*>(pInCopy)}));
+    EXPECT_TRUE(TakeMessageBoxes().empty());
 }

@@ -32,27 +32,6 @@ void Loading(std::vector<BYTE> bytes, F&& read)
     read(ar);
 }
 
-TEST(PluginHeaderArchiveTest, ItemPathsRoundTripAndBadCountsAreRefused)
-{
-    for (const std::vector<int>& path : {std::vector<int>{}, std::vector<int>{0}, std::vector<int>{3, 0, 17}}) {
-        Loading(Stored([&](CArchive& ar) { WriteItemPath(ar, path); }),
-                [&](CArchive& ar) { EXPECT_EQ(ReadItemPath(ar), path); });
-    }
-    struct Case {
-        const char* pszWhat;
-        std::vector<BYTE> bytes;
-    };
-    const Case cases[] = {
-        {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}},
-        {"count beyond the data", {0x02, 0, 0, 0, 1, 0, 0, 0}},
-        {"huge count", {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0}},
-        {"no count", {1, 0}},
-    };
-    for (const Case& c : cases) {
-        Loading(c.bytes, [&](CArchive& ar) { EXPECT_THROW(ReadItemPath(ar), CArchiveException) << c.pszWhat; });
-    }
-}
-
 TEST(PluginHeaderArchiveTest, WholeArchiveReadsBackInOrder)
 {
     CPluginHeader header;

@@ -50,6 +50,27 @@ SRun RunHost(const std::string& args)
     return r;
 }
 
+// A component of that type at the end of the module's contents.
+CInst* Place(CInstCustom* pModule, WORD typeId)
+{
+    CInst* p = CreateInstById(typeId, pModule, nullptr);
+    pModule->GetModuleContents().AddInst(p);
+    return p;
+}
+
+// The module exported as a 64-bit VST 3 plug-in under dir; the plug-in file's path, or empty.
+std::string ExportModule(CInstCustom* pModule, TempDir& dir, const char* pszName)
+{
+    CExportVst3Settings record;
+    record.m_pluginName = pszName;
+    record.m_nRubyLibraries = 0;
+    record.m_folder = CString(dir.file("out").c_str());
+    const CString plugin = record.GetTargetPath("");
+    if (!ExportVst3FromTemplate(pModule, (BinFolder() / "vst3_64.dll").c_str(), plugin, record, true))
+        return {};
+    return plugin.GetString();
+}
+
 TEST(Vst3HostProgramTest, InfoRenderAndFailures)
 {
     if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll") ||
@@ -133,25 +154,15 @@ TEST(Vst3HostProgramTest, EditorViewIsWrittenAsPng)
     TempDir dir;
     vst3_test::CRampSchematic schematic;
     CInstCustom* pModule = schematic.Module();
-    const auto place = [&](WORD typeId) {
-        CInst* p = CreateInstById(typeId, pModule, nullptr);
-        p->SetContentsIndex(static_cast<short>(pModule->GetContents().size()));
-        pModule->GetContents().push_back(p);
-        return p;
-    };
-    auto* pGui = static_cast<CInstModuleGui*>(place(kFrontPanelGuiTypeId));
+    auto* pGui = static_cast<CInstModuleGui*>(Place(pModule, kFrontPanelGuiTypeId));
     pGui->SetSize(Gdiplus::SizeF(6, 4));
     pGui->SetPanelRect(Gdiplus::RectF(0, 0, 6, 4), true);
-    Read(Bytes{0x30, 0x60, 0x90}, [&](CArchive& ar) { place(1055)->LoadData(ar, 171); });
+    Read(Bytes{0x30, 0x60, 0x90}, [&](CArchive& ar) { Place(pModule, 1055)->LoadData(ar, 171); });
 
-    CExportVst3Settings record;
-    record.m_pluginName = "Panel";
-    record.m_nRubyLibraries = 0;
-    record.m_folder = CString(dir.file("out").c_str());
-    const CString plugin = record.GetTargetPath("");
-    ASSERT_TRUE(ExportVst3FromTemplate(pModule, (BinFolder() / "vst3_64.dll").c_str(), plugin, record, true));
+    const std::string plugin = ExportModule(pModule, dir, "Panel");
+    ASSERT_FALSE(plugin.empty());
     const std::string png = dir.file("editor.png");
-    SRun r = RunHost("'" + std::string(plugin.GetString()) + "' --info --editor '" + png + "'");
+    SRun r = RunHost("'" + plugin + "' --info --editor '" + png + "'");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(png, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -165,3 +176,27 @@ TEST(Vst3HostProgramTest, EditorViewIsWrittenAsPng)
 }
 
 } // namespace
+
+// A module excluded from export that stands before the preset manager is not written, and the
+// stored path does not count it: the host finds the manager with its programs and parameters.
+TEST(Vst3HostProgramTest, ExcludedModuleBeforeThePresetManagerKeepsItFound)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
+    TempDir dir;
+    vst3_test::CRampSchematic schematic;
+    CInstCustom* pModule = schematic.Module();
+    static_cast<CInstCustom*>(Place(pModule, kModuleTypeId))->SetPurgeable(true);
+    CInst* pManager = Place(pModule, 190);
+    CInst* pPreset = Place(pModule, 189);
+    pModule->AddLink(pManager->GetOutput(0), pPreset->GetInput(0))->NotifyEnds();
+    pManager->Init();
+
+    const std::string plugin = ExportModule(pModule, dir, "Excluded");
+    ASSERT_FALSE(plugin.empty());
+    SRun r = RunHost("'" + plugin + "' --info");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    for (const char* pszLine : {"parameters: 2082 (2080 MIDI controller parameters)", "param 1048576:", "programs: 1"})
+        EXPECT_NE(r.out.find(pszLine), std::string::npos) << "no '" << pszLine << "' in\n" << r.out;
+    EXPECT_EQ(r.out.find("Could not find preset manager"), std::string::npos) << r.out;
+}
