@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "catalogue/ComponentTexts.h"
 #include "components/logic/ChangeComponents.h"
 #include "components/logic/CompareComponents.h"
 #include "components/logic/SelectComponents.h"
@@ -102,6 +103,8 @@ void SetSymbolMeasurerFactory(SymbolMeasurerFactory factory) { TheMeasurerFactor
 void BuildSymbolTable(CInstSymbolTable& table)
 {
     table.Clear();
+    // The texts the descriptors load, also when a static initialiser asks for the table first.
+    RegisterComponentTexts();
     std::unique_ptr<ITextMeasurer> pMeasure;
     if (GetRunMode() == kRunModeEditor && TheMeasurerFactory())
         pMeasure = TheMeasurerFactory()();

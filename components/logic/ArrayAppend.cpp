@@ -20,12 +20,6 @@ constexpr int IA = kConnectorIntArray;
 constexpr int SA = kConnectorStringArray;
 constexpr int PA = kConnectorPointArray;
 
-const StringResourceEntry kTexts[] = {
-    {kIdsName, "Array Append"},
-    {kIdsDescription, "Joins two arrays: the first followed by the second"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 } // namespace
 
 CInstAllArrayAppend::CInstAllArrayAppend(WORD typeId, CInstCustom* pParent, const float* pPosition)

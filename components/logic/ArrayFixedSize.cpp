@@ -22,15 +22,6 @@ constexpr SArrayConnector kAdaptive[] = {
 enum : int { kInSource = 0, kInSize = 1, kInFill = 2, kInBuild = 3 };
 enum : int { kOutResult = 0 };
 
-const StringResourceEntry kTexts[] = {
-    {kIdsName, "Array Fixed Size"},
-    {kIdsDescription, "An array cut or padded to a given length"},
-    {20409, "Fixed Size"}, {20410, "Array"}, {20411, "The source array"}, {20412, "Size"},
-    {20413, "Length of the result"}, {20414, "Fill"}, {20415, "Value of the elements past the source's end"},
-    {20416, "Build"}, {20417, "Build the result now"}, {20418, "Array"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 } // namespace
 
 CInstAllArrayFixedSize::CInstAllArrayFixedSize(WORD typeId, CInstCustom* pParent, const float* pPosition)

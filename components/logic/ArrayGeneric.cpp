@@ -21,17 +21,6 @@ constexpr SArrayConnector kAdaptive[] = {
 enum : int { kInValue = 0, kInIndex = 1, kInSet = 2, kInClear = 3, kInArray = 4, kInInsert = 5, kInRemove = 6 };
 enum : int { kOutArray = 0, kOutChanged = 1, kOutSize = 2 };
 
-const StringResourceEntry kTexts[] = {
-    {kIdsName, "Array"},
-    {kIdsDescription, "An array of one element type, set, inserted and removed element by element"},
-    {20271, "Array"}, {20272, "Value"}, {20273, "Value to store"}, {20274, "Index"},
-    {20275, "Index of the element to set, insert or remove"}, {20276, "Set"}, {20277, "Set the element at the index"},
-    {20278, "Clear"}, {20279, "Remove every element"}, {20280, "Array"}, {20281, "Array to take over"},
-    {20282, "Insert"}, {20283, "Insert the value before the element at the index"}, {20284, "Remove"},
-    {20285, "Remove the element at the index"}, {20286, "Array"}, {20287, "Changed"}, {20288, "Size"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 } // namespace
 
 CInstAllArray::CInstAllArray(WORD typeId, CInstCustom* pParent, const float* pPosition)

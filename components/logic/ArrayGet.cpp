@@ -20,15 +20,6 @@ constexpr SArrayConnector kAdaptive[] = {
 enum : int { kInArray = 0, kInIndex = 1, kInPick = 2 };
 enum : int { kOutElement = 0, kOutPicked = 1 };
 
-const StringResourceEntry kTexts[] = {
-    {kIdsName, "Array Get"},
-    {kIdsDescription, "Picks one element of an array by its index"},
-    {22184, "Get"}, {22185, "Array"}, {22186, "The array to pick from"}, {22187, "Index"},
-    {22188, "Index of the element, from 0"}, {22189, "Get"}, {22190, "Pick the element now"},
-    {22191, "Element"}, {22192, "Picked"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 } // namespace
 
 CInstAllArrayGet::CInstAllArrayGet(WORD typeId, CInstCustom* pParent, const float* pPosition)

@@ -21,15 +21,6 @@ constexpr SArrayConnector kAdaptive[] = {
 enum : int { kInLength = 0, kInValue = 1, kInRecord = 2, kInOldestFirst = 3 };
 enum : int { kOutHistory = 0 };
 
-const StringResourceEntry kTexts[] = {
-    {kIdsName, "Array History"},
-    {kIdsDescription, "The last values recorded, newest first"},
-    {21787, "History"}, {21788, "Length"}, {21789, "Number of values kept"}, {21790, "Value"},
-    {21791, "Value to record"}, {21792, "Record"}, {21793, "Record the value, forgetting the oldest"},
-    {21794, "Oldest"}, {21795, "Offer the oldest value first"}, {21796, "History"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 } // namespace
 
 CInstAllArrayHistory::CInstAllArrayHistory(WORD typeId, CInstCustom* pParent, const float* pPosition)

@@ -26,22 +26,6 @@ constexpr SArrayConnector kAdaptive[] = {
 enum : int { kInValue = 0, kInPush = 1, kInPop = 2, kInClear = 3, kInList = 4 };
 enum : int { kOutFront = 0, kOutSize = 1, kOutList = 2 };
 
-const StringResourceEntry kTexts[] = {
-    {kIdsQueueName, "Array Queue"},
-    {kIdsQueueDescription, "First in, first out list of values"},
-    {kIdsStackName, "Array Stack"},
-    {kIdsStackDescription, "Last in, first out list of values"},
-    {24840, "Queue"}, {24841, "Value"}, {24842, "Value to push"}, {24843, "Push"}, {24844, "Append the value"},
-    {24845, "Pop"}, {24846, "Remove the oldest value"}, {24847, "Clear"}, {24848, "Remove every value"},
-    {24849, "Array"}, {24850, "List to take over"}, {24851, "Front"}, {24852, "The oldest value"},
-    {24853, "Size"}, {24854, "Number of values"}, {24855, "Array"}, {24856, "The whole list, oldest first"},
-    {25436, "Stack"}, {25437, "Value"}, {25438, "Value to push"}, {25439, "Push"}, {25440, "Put the value on top"},
-    {25441, "Pop"}, {25442, "Remove the top value"}, {25443, "Clear"}, {25444, "Remove every value"},
-    {25445, "Array"}, {25446, "List to take over"}, {25447, "Top"}, {25448, "The newest value"},
-    {25449, "Size"}, {25450, "Number of values"}, {25451, "Array"}, {25452, "The whole list, top first"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 int KindOfOlderId(WORD typeId)
 {
     switch (typeId) {

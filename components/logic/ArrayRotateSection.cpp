@@ -29,20 +29,6 @@ constexpr int kInStart = 2;
 constexpr int kInCut = 3;
 constexpr int kOutResult = 0;
 
-const StringResourceEntry kTexts[] = {
-    {kIdsRotateName, "Array Rotate"},
-    {kIdsRotateDescription, "The elements moved cyclically by a number of places"},
-    {kIdsSectionName, "Array Section"},
-    {kIdsSectionDescription, "A run of elements copied from a start index"},
-    {25455, "Rotate"}, {25456, "Array"}, {25457, "Places"},
-    {25458, "Places to move towards higher indexes; negative moves the other way"}, {25459, "Rotate"},
-    {25460, "Rotate the array now"}, {25461, "Array"},
-    {25199, "Section"}, {25200, "Array"}, {25201, "Count"},
-    {25202, "Number of elements; negative takes those before the start"}, {25203, "Start"},
-    {25204, "Index of the first element"}, {25205, "Cut"}, {25206, "Copy the section now"}, {25207, "Array"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 // result[i] = source[(i - k) mod s].
 template <class T> void Rotate(std::vector<T>& result, const std::vector<T>* pSource, int places)
 {

@@ -13,14 +13,6 @@ using Gdiplus::RectF;
 
 namespace {
 
-bool RegisterChangeStrings()
-{
-    RegisterStringResource(20086, "Changed");
-    RegisterStringResource(20085, "Passes a trigger on only when the value differs from the one at the last trigger.");
-    return true;
-}
-[[maybe_unused]] const bool g_changeStringsRegistered = RegisterChangeStrings();
-
 const int kChangeTypes[] = {kConnectorTemplate,   kConnectorFloat,     kConnectorInt,        kConnectorString,
                             kConnectorBoolean,    kConnectorPoint,     kConnectorColour,     kConnectorArea,
                             kConnectorFloatArray, kConnectorIntArray,  kConnectorStringArray, kConnectorPointArray};

@@ -41,41 +41,6 @@ constexpr SRelationTexts kTriggerTexts[] = {{20299, 20289}, {20297, 20292}, {202
 constexpr UINT kCompareSharedText = 20092;
 constexpr UINT kTriggerSharedText = 20294;
 
-bool RegisterCompareStrings()
-{
-    static const struct {
-        UINT id;
-        const char* pszText;
-    } kTexts[] = {
-        {20097, "Equal"},
-        {20095, "Less Than"},
-        {20093, "Less Than or Equal"},
-        {20096, "Greater Than"},
-        {20094, "Greater Than or Equal"},
-        {20087, "True when A equals B."},
-        {20090, "True when A is less than B."},
-        {20088, "True when A is less than or equal to B."},
-        {20091, "True when A is greater than B."},
-        {20089, "True when A is greater than or equal to B."},
-        {20092, "Compares numbers, texts, Booleans or arrays element by element."},
-        {20299, "Equal Trigger"},
-        {20297, "Less Than Trigger"},
-        {20295, "Less Than or Equal Trigger"},
-        {20298, "Greater Than Trigger"},
-        {20296, "Greater Than or Equal Trigger"},
-        {20289, "Passes a trigger on when A equals B."},
-        {20292, "Passes a trigger on when A is less than B."},
-        {20290, "Passes a trigger on when A is less than or equal to B."},
-        {20293, "Passes a trigger on when A is greater than B."},
-        {20291, "Passes a trigger on when A is greater than or equal to B."},
-        {20294, "A trigger at either input is checked against the comparison."},
-    };
-    for (const auto& t : kTexts)
-        RegisterStringResource(t.id, t.pszText);
-    return true;
-}
-[[maybe_unused]] const bool g_compareStringsRegistered = RegisterCompareStrings();
-
 // The relation applied to an ordering result (negative, 0, positive).
 bool HoldsForOrder(ECompareRelation relation, int order)
 {

@@ -15,20 +15,6 @@ using Gdiplus::RectF;
 
 namespace {
 
-bool RegisterSelectStrings()
-{
-    RegisterStringResource(20168, "Selector");
-    RegisterStringResource(20167, "Passes value A or value B, chosen by a Boolean.");
-    RegisterStringResource(20174, "Trigger Switch");
-    RegisterStringResource(20173, "Passes the value on, and triggers only while the gate is true.");
-    RegisterStringResource(20172, "Trigger Blocker");
-    RegisterStringResource(20171, "Passes the value on but never a trigger.");
-    RegisterStringResource(20600, "Select");
-    RegisterStringResource(25809, "Trigger Switch");
-    return true;
-}
-[[maybe_unused]] const bool g_selectStringsRegistered = RegisterSelectStrings();
-
 constexpr int T = kConnectorTemplate;
 constexpr int B = kConnectorBoolean;
 

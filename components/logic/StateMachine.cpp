@@ -15,24 +15,6 @@ namespace {
 constexpr UINT kIdsName = 25956;
 constexpr UINT kIdsDescription = 25957;
 
-bool RegisterStateMachineStrings()
-{
-    RegisterStringResource(kIdsName, "State Machine");
-    RegisterStringResource(kIdsDescription,
-                           "Finite state machine: states and transitions as text, moved by integer events");
-    RegisterStringResource(25958, "State Machine");
-    RegisterStringResource(25959, "Event");
-    RegisterStringResource(25960, "Event value that selects a transition of the current state");
-    RegisterStringResource(25961, "Def");
-    RegisterStringResource(25962, "Definition: \"s N;\" declares state N, \"A -> B;\" goes from it to B on event A");
-    RegisterStringResource(25963, "Reset");
-    RegisterStringResource(25964, "Return to the first state declared");
-    RegisterStringResource(25965, "Current state number");
-    RegisterStringResource(25966, "Definition valid");
-    return true;
-}
-[[maybe_unused]] const bool g_stateMachineStringsRegistered = RegisterStateMachineStrings();
-
 // An optional sign directly followed by decimal digits, whose value fits a signed 32-bit integer.
 class CInt32TextParser : public sp::parser<CInt32TextParser> {
 public:

@@ -18,16 +18,6 @@ namespace {
 
 constexpr ARGB kOpaqueBlack = 0xFF000000;
 
-bool RegisterSwitchStrings()
-{
-    RegisterStringResource(20145, "Last Switch");
-    RegisterStringResource(20144, "Holds the value of whichever input was triggered last.");
-    RegisterStringResource(20176, "Sample Switch");
-    RegisterStringResource(20175, "Holds the value of the input as it was at the last trigger.");
-    return true;
-}
-[[maybe_unused]] const bool g_switchStringsRegistered = RegisterSwitchStrings();
-
 // The value types both switches take, in the order of their combinations.
 const int kValueTypes[] = {
     kConnectorTemplate,  kConnectorFloat,     kConnectorInt,        kConnectorString,      kConnectorBoolean,

@@ -45,22 +45,6 @@ const CTypeCombinationList& ShiftList()
 
 uint32_t Bits(int n) { return static_cast<uint32_t>(n); }
 
-bool RegisterBitwiseStrings()
-{
-    RegisterStringResource(22564, "And");
-    RegisterStringResource(22565, "Bitwise AND of integers, logical AND of booleans; a boolean gates the other input");
-    RegisterStringResource(22587, "Or");
-    RegisterStringResource(22588, "Bitwise OR of integers, logical OR of booleans");
-    RegisterStringResource(22591, "Shift Left");
-    RegisterStringResource(22592, "Shifts A left by B bits (B taken modulo 32)");
-    RegisterStringResource(22593, "Shift Right");
-    RegisterStringResource(22594, "Shifts A right by B bits, keeping the sign (B taken modulo 32)");
-    RegisterStringResource(22612, "Xor");
-    RegisterStringResource(22613, "Bitwise exclusive OR of integers, true for differing booleans");
-    return true;
-}
-[[maybe_unused]] const bool g_bitwiseStringsRegistered = RegisterBitwiseStrings();
-
 } // namespace
 
 // ---- shared part --------------------------------------------------------------------------------------

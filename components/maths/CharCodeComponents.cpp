@@ -9,18 +9,6 @@
 
 namespace {
 
-const StringResourceEntry kTexts[] = {
-    {27422, "String Charset"},
-    {27423, "Converts a text from one code page to another"},
-    {27424, "Special Characters"},
-    {27425, "Gives a line feed, carriage return, tab or line break text"},
-    {27426, "Ascii To String"},
-    {27427, "Makes a one-byte text from a character code"},
-    {27428, "String To Ascii"},
-    {27429, "Gives the code of the first byte of a text"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 } // namespace
 
 UINT CodePageOfText(const CString& text)

@@ -29,31 +29,6 @@ constexpr UINT kIdsHzToPitch = 22772;
 constexpr UINT kIdsPitchToHz = 22774;
 constexpr UINT kIdsGridToPixel = 22776;
 
-bool RegisterConversionStrings()
-{
-    const struct {
-        UINT id;
-        const char* pszName;
-        const char* pszDescription;
-    } texts[] = {
-        {kIdsFromDecibel, "dB to Linear", "Converts decibels to a linear gain"},
-        {kIdsToDecibel, "Linear to dB", "Converts a linear gain to decibels"},
-        {kIdsFreqToHz, "Freq to Hz", "Converts a frequency relative to half the sample rate to Hz"},
-        {kIdsHzToFreq, "Hz to Freq", "Converts Hz to a frequency relative to half the sample rate"},
-        {kIdsFreqToPitch, "Freq to Pitch", "Converts a frequency relative to half the sample rate to a note pitch"},
-        {kIdsPitchToFreq, "Pitch to Freq", "Converts a note pitch to a frequency relative to half the sample rate"},
-        {kIdsHzToPitch, "Hz to Pitch", "Converts Hz to a note pitch (69 is 440 Hz)"},
-        {kIdsPitchToHz, "Pitch to Hz", "Converts a note pitch (69 is 440 Hz) to Hz"},
-        {kIdsGridToPixel, "Grid to Pixel", "Converts grid units to pixels"},
-    };
-    for (const auto& t : texts) {
-        RegisterStringResource(t.id, t.pszName);
-        RegisterStringResource(t.id + 1, t.pszDescription);
-    }
-    return true;
-}
-[[maybe_unused]] const bool g_conversionStringsRegistered = RegisterConversionStrings();
-
 const CTypeCombinationList& PointAndFloatList()
 {
     static const CTypeCombinationList s_list = {{T, T}, {F, F}, {FA, FA}, {P, P}, {PA, PA}};

@@ -19,16 +19,6 @@ const char kUnusedLabel[] = "*n/a";
 // Pins are 16-bit; a wider face than this is of no use.
 constexpr float kMaxWidth = 10000.0f;
 
-bool RegisterEvaluatorStrings()
-{
-    RegisterStringResource(kIdsName, "Math Evaluator");
-    RegisterStringResource(kIdsDescription, "Computes a Float from an expression; each variable gets an input");
-    RegisterStringResource(23835, "Math Evaluator");
-    RegisterStringResource(23836, "Expression");
-    return true;
-}
-[[maybe_unused]] const bool g_evaluatorStringsRegistered = RegisterEvaluatorStrings();
-
 ITextMeasurer* s_pLabelMeasurer = nullptr;
 
 SHORT PinFromWidth(float width) { return static_cast<SHORT>(static_cast<int>(width)); }

@@ -11,18 +11,6 @@
 
 namespace {
 
-const StringResourceEntry kTexts[] = {
-    {22110, "Format String"},
-    {22111, "Value"},
-    {22112, "The value to format: read as a number or a text, as the format's conversion says"},
-    {22113, "Format"},
-    {22114, "A printf-style format with at most one conversion (%d, %x, %f, %e, %g, %s ...)"},
-    {22115, "Text"},
-    {22116, "Formats one value into text with a printf-style format"},
-    {22117, "Format String"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 constexpr const char* kStringPattern = R"((%[-+0 #]*\d*(\.\d*)?[hlw]?[sSZ]))";
 constexpr const char* kFloatPattern = R"((%[-+0 #]*\d*(\.\d*)?l?[aAeEfFgG]))";
 constexpr const char* kIntPattern = R"((%[-+0 #]*\d*(\.\d*)?(hh|h|I32|I64|j|l|L|ll|t|z|I)?[diouxX]))";

@@ -9,22 +9,6 @@
 
 namespace {
 
-const StringResourceEntry kTexts[] = {
-    {27430, "String To Hex"},
-    {27431, "Writes every byte of a text as two hex digits"},
-    {27432, "Hex To String"},
-    {27433, "Reads pairs of hex digits as the bytes of a text"},
-    {27434, "Int To Hex"},
-    {27435, "Writes an integer as hex digits"},
-    {27436, "Hex To Int"},
-    {27437, "Reads a hex number as an integer"},
-    {27438, "Binary To Hex"},
-    {27439, "Writes binary digit text as hex digits, eight binary digits to a byte"},
-    {27440, "Hex To Binary"},
-    {27441, "Writes pairs of hex digits as eight binary digits each"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 bool IsScanSpace(char ch)
 {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');

@@ -15,16 +15,6 @@ constexpr int SA = kConnectorStringArray;
 constexpr UINT kIdsToNoteName = 22778;
 constexpr UINT kIdsFromNoteName = 22780;
 
-bool RegisterNoteNameStrings()
-{
-    RegisterStringResource(kIdsToNoteName, "Int to Note Name");
-    RegisterStringResource(kIdsToNoteName + 1, "Writes a note number (60 is C-4) as a note name");
-    RegisterStringResource(kIdsFromNoteName, "Note Name to Int");
-    RegisterStringResource(kIdsFromNoteName + 1, "Reads a note name such as F#4 or Eb3 as a note number");
-    return true;
-}
-[[maybe_unused]] const bool g_noteNameStringsRegistered = RegisterNoteNameStrings();
-
 const CString* NoteTable()
 {
     static const CString s_table[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};

@@ -8,20 +8,6 @@
 
 namespace {
 
-const StringResourceEntry kTexts[] = {
-    {27412, "String To String Array"},
-    {27413, "Makes a string array with one element per byte of a text"},
-    {27414, "String To String Array (Delimited)"},
-    {27415, "Splits a text into a string array at a delimiter, with an optional maximum piece length"},
-    {27416, "String Array To String"},
-    {27417, "Joins the elements of a string array into one text"},
-    {27418, "String Array To String (Separated)"},
-    {27419, "Joins the non-empty elements of a string array with a separator between them"},
-    {27420, "String Array Split"},
-    {27421, "Cuts a string array in two at an index"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 // The piece as it is, or cut into parts of maxLength bytes when it is longer.
 void AppendLimited(const CString& piece, int maxLength, std::vector<CString>& list)
 {

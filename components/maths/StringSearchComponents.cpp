@@ -8,22 +8,6 @@
 
 namespace {
 
-const StringResourceEntry kTexts[] = {
-    {27400, "String Find"},
-    {27401, "Finds the position of a text in a text, optionally ignoring case or searching from the end"},
-    {27402, "String Array Find"},
-    {27403, "Finds the index of the element of a string array that equals a text"},
-    {27404, "String Replace"},
-    {27405, "Replaces every occurrence, or the first one, of a text in a text"},
-    {27406, "Substring"},
-    {27407, "Takes a number of bytes from a start position of a text"},
-    {27408, "String Split"},
-    {27409, "Splits a text in two at a position"},
-    {27410, "String Override"},
-    {27411, "Overwrites a text from a position, keeping its length"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 } // namespace
 
 CString SubStringOf(const CString& text, int start, int count)

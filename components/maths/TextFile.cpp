@@ -13,16 +13,6 @@
 
 namespace {
 
-const StringResourceEntry kTexts[] = {
-    {22910, "Text Load"}, {22912, "Path"}, {22913, "The file to read"}, {22914, "Load"},
-    {22915, "Reads the whole file"}, {22916, "Text"}, {22917, "Loaded"},
-    {25151, "Text Save"}, {25153, "Text"}, {25154, "The text to write"}, {25155, "Path"},
-    {25156, "The file to write"}, {25157, "Save"}, {25158, "Writes the text to the file"}, {25159, "Saved"},
-    {25746, "Text Load"}, {25747, "Reads a whole file into a text when triggered"},
-    {25748, "Text Save"}, {25749, "Writes a text to a file when triggered"},
-};
-[[maybe_unused]] const bool g_registered = RegisterStringTable(kTexts, std::size(kTexts));
-
 } // namespace
 
 CString ResolveTextFilePath(const CInst* pInst, const CString& path)

@@ -12,21 +12,6 @@ constexpr UINT kIdsCoefsDoubleName = 20898, kIdsCoefsDoubleDescription = 20897;
 // "cosine" is the sine table a quarter period on.
 constexpr int kQuarterTableSize = 16384;
 
-bool RegisterBiquadStrings()
-{
-    RegisterStringResource(kIdsBiquadName, "Biquad");
-    RegisterStringResource(kIdsBiquadDescription, "Second-order recursive filter");
-    RegisterStringResource(kIdsBiquadDoubleName, "Biquad (double)");
-    RegisterStringResource(kIdsBiquadDoubleDescription, "Second-order recursive filter, double precision");
-    RegisterStringResource(kIdsCoefsName, "Biquad Coefficients");
-    RegisterStringResource(kIdsCoefsDescription, "Low-pass biquad coefficients from cutoff and resonance");
-    RegisterStringResource(kIdsCoefsDoubleName, "Biquad Coefficients (double)");
-    RegisterStringResource(kIdsCoefsDoubleDescription,
-                           "Low-pass biquad coefficients from cutoff and resonance, double precision");
-    return true;
-}
-[[maybe_unused]] const bool g_biquadStringsRegistered = RegisterBiquadStrings();
-
 } // namespace
 
 CString GetBiquadTemplate()

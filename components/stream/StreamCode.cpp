@@ -37,16 +37,6 @@ constexpr int kVersionCompatibilityLine = 138;
 
 const char kCompatibilityLine[] = "# COMPATIBILITY_3_0_8 // remove this line and check for errors\r\n";
 
-bool RegisterCodeStrings()
-{
-    RegisterStringResource(kIdsAsmDescription, "Assembler code: x86 and SSE instructions run once per sample");
-    RegisterStringResource(kIdsDspDescription, "DSP code: typed expressions over four lanes, run once per sample");
-    RegisterStringResource(kIdsAsmName, "Assembler");
-    RegisterStringResource(kIdsDspName, "Code");
-    return true;
-}
-[[maybe_unused]] const bool g_codeStringsRegistered = RegisterCodeStrings();
-
 DspTranslateFn g_pfnTranslate = nullptr;
 
 float Nearest(float v)

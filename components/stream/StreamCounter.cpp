@@ -21,24 +21,6 @@ constexpr UINT kIdsFloatDezipName = 26248, kIdsFloatDezipDescription = 26249;
 // An unset (or zero) dezip time.
 constexpr float kDefaultDezipMs = 40.0f;
 
-bool RegisterCounterStrings()
-{
-    RegisterStringResource(kIdsCounterName, "Counter");
-    RegisterStringResource(kIdsCounterDescription, "Counts samples from the last reset");
-    RegisterStringResource(kIdsCounterDoubleName, "Counter (double)");
-    RegisterStringResource(kIdsCounterDoubleDescription, "Counts samples from the last reset, double precision");
-    RegisterStringResource(kIdsImpulseName, "Impulse");
-    RegisterStringResource(kIdsImpulseDescription, "A single sample of 1 when the sound starts");
-    RegisterStringResource(kIdsGlideName, "Glide");
-    RegisterStringResource(kIdsGlideDescription, "Ramps toward the target over a number of samples");
-    RegisterStringResource(kIdsDezipName, "Dezip");
-    RegisterStringResource(kIdsDezipDescription, "Smooths steps in a stream over a time in milliseconds");
-    RegisterStringResource(kIdsFloatDezipName, "Float Dezip");
-    RegisterStringResource(kIdsFloatDezipDescription, "A stream that follows a value at a limited rate");
-    return true;
-}
-[[maybe_unused]] const bool g_counterStringsRegistered = RegisterCounterStrings();
-
 // The time input in milliseconds with a fresh trigger id; 0 stands for the default.
 float ReadTimeMs(CInst* pInst, DWORD triggerId)
 {

@@ -19,20 +19,6 @@ constexpr int kDoubleFrameBytes = 32;
 constexpr int kFloatPositionMask = CInstStreamDelayLine::kFrames * kFloatFrameBytes - kFloatFrameBytes;
 constexpr int kDoublePositionMask = CInstStreamDelayLine::kFrames * kDoubleFrameBytes - kDoubleFrameBytes;
 
-bool RegisterDelayStrings()
-{
-    RegisterStringResource(kIdsDelayName, "Delay");
-    RegisterStringResource(kIdsDelayDescription, "Delays a stream by a number of samples");
-    RegisterStringResource(kIdsDelayDoubleName, "Delay (double)");
-    RegisterStringResource(kIdsDelayDoubleDescription, "Delays a double stream by a number of samples");
-    RegisterStringResource(kIdsDelaySampleName, "Sample Delay");
-    RegisterStringResource(kIdsDelaySampleDescription, "Delays a stream by one sample");
-    RegisterStringResource(kIdsDelaySampleDoubleName, "Sample Delay (double)");
-    RegisterStringResource(kIdsDelaySampleDoubleDescription, "Delays a double stream by one sample");
-    return true;
-}
-[[maybe_unused]] const bool g_delayStringsRegistered = RegisterDelayStrings();
-
 } // namespace
 
 CString GetDelayTemplate()

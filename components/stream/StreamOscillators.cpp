@@ -23,24 +23,6 @@ constexpr int kWaveRowShift = 11;
 constexpr int kSineTableSize = 65536;
 constexpr int kSineTableMask = 65535;
 
-bool RegisterOscillatorStrings()
-{
-    RegisterStringResource(kIdsSawName, "Saw");
-    RegisterStringResource(kIdsSawDescription, "Band-limited sawtooth oscillator");
-    RegisterStringResource(kIdsSawDoubleName, "Saw (double)");
-    RegisterStringResource(kIdsSawDoubleDescription, "Band-limited sawtooth oscillator, double precision");
-    RegisterStringResource(kIdsTriangleName, "Triangle");
-    RegisterStringResource(kIdsTriangleDescription, "Band-limited triangle oscillator");
-    RegisterStringResource(kIdsTriangleDoubleName, "Triangle (double)");
-    RegisterStringResource(kIdsTriangleDoubleDescription, "Band-limited triangle oscillator, double precision");
-    RegisterStringResource(kIdsSineName, "Sine");
-    RegisterStringResource(kIdsSineDescription, "Sine oscillator");
-    RegisterStringResource(kIdsSineDoubleName, "Sine (double)");
-    RegisterStringResource(kIdsSineDoubleDescription, "Sine oscillator, double precision");
-    return true;
-}
-[[maybe_unused]] const bool g_oscillatorStringsRegistered = RegisterOscillatorStrings();
-
 CString BandLimitedTemplate(const char* pszTable)
 {
     CString s;

@@ -11,24 +11,6 @@
 
 namespace {
 
-bool RegisterHostInfoStrings()
-{
-    RegisterStringResource(25174, "Sample Rate");
-    RegisterStringResource(25173, "The sample rate of the engine in Hz, fired when it changes.");
-    RegisterStringResource(25290, "Set Sample Rate");
-    RegisterStringResource(25289, "Asks the engine for a new sample rate; fires when it could not be set as asked.");
-    RegisterStringResource(25685, "Tempo");
-    RegisterStringResource(25686, "The host's tempo in beats per minute.");
-    RegisterStringResource(25779, "Time Signature");
-    RegisterStringResource(25780, "The numerator and denominator of the host's time signature.");
-    RegisterStringResource(23520, "Offline Mode");
-    RegisterStringResource(23519, "True while the host renders offline.");
-    RegisterStringResource(26232, "Settings");
-    RegisterStringResource(26231, "Gives one of a few engine settings.");
-    return true;
-}
-[[maybe_unused]] const bool g_hostInfoStringsRegistered = RegisterHostInfoStrings();
-
 constexpr float kRateWithoutEngine = 44100.0f;
 constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 192000;

@@ -8,21 +8,6 @@
 
 namespace {
 
-bool RegisterLifecycleStrings()
-{
-    RegisterStringResource(20078, "After Load");
-    RegisterStringResource(20079, "Fires once the schematic has been loaded and compiled.");
-    RegisterStringResource(20073, "After Duplicate");
-    RegisterStringResource(20074, "Fires when the component is started in a running schematic, as a pasted copy.");
-    RegisterStringResource(20544, "Fires when the schematic is about to close and keeps the answer for the closing side.");
-    RegisterStringResource(20543, "About To Close");
-    RegisterStringResource(20545, "Answer");
-    RegisterStringResource(20546, "Clear");
-    RegisterStringResource(20547, "Closing");
-    return true;
-}
-[[maybe_unused]] const bool g_lifecycleStringsRegistered = RegisterLifecycleStrings();
-
 // Output 0 with a fresh trigger id; nothing when the component has no output.
 void FireFresh(CInst* p)
 {

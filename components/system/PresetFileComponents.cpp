@@ -46,8 +46,6 @@ struct SPresetFileType {
     WORD typeId;
     UINT nameId;
     UINT descriptionId;
-    const char* pszName;
-    const char* pszDescription;
     std::vector<SConnectorRow> inputs;
     std::vector<SConnectorRow> outputs;
 };
@@ -55,8 +53,7 @@ struct SPresetFileType {
 const std::vector<SPresetFileType>& GetPresetFileTypes()
 {
     static const std::vector<SPresetFileType> s_types = {
-        {kPresetLoadTypeId, 20366, 20367, "Preset Load",
-         "Reads a program file or a bank file into the stored programs of the linked preset components",
+        {kPresetLoadTypeId, 20366, 20367,
          {{kConnectorString, "Path", "File path"},
           {kConnectorInt, "Flags", "Change flags"},
           {kConnectorBoolean, "Cur", "Current program only"},
@@ -70,8 +67,7 @@ const std::vector<SPresetFileType>& GetPresetFileTypes()
           {kConnectorTrigger, "Fail", "Failed"},
           {kConnectorInt, "Ver", "Version"},
           {kConnectorInt, "Prog", "Current program"}}},
-        {kPresetSaveTypeId, 20389, 20390, "Preset Save",
-         "Writes the stored programs of the linked preset components into a program file or a bank file",
+        {kPresetSaveTypeId, 20389, 20390,
          {{kConnectorString, "Path", "File path"},
           {kConnectorString, "Names", "Program names"},
           {kConnectorBoolean, "Cur", "Current program only"},
@@ -81,8 +77,7 @@ const std::vector<SPresetFileType>& GetPresetFileTypes()
          {{kConnectorPreset, "", "Presets"},
           {kConnectorTrigger, "Done", "Saved"},
           {kConnectorTrigger, "Fail", "Failed"}}},
-        {kPresetFromPlainTextTypeId, 23856, 23857, "Preset From Text",
-         "Applies a plain-text preset table to the stored programs of the linked preset components",
+        {kPresetFromPlainTextTypeId, 23856, 23857,
          {{kConnectorString, "Text", "Preset table"},
           {kConnectorInt, "Flags", "Change flags"},
           {kConnectorBoolean, "Cur", "Current program only"},
@@ -91,16 +86,14 @@ const std::vector<SPresetFileType>& GetPresetFileTypes()
           {kConnectorString, "Names", "Program names"},
           {kConnectorTrigger, "Done", "Applied"},
           {kConnectorTrigger, "Fail", "Failed"}}},
-        {kPresetToPlainTextTypeId, 23873, 23874, "Preset To Text",
-         "Writes the values of the linked preset components as a plain-text preset table",
+        {kPresetToPlainTextTypeId, 23873, 23874,
          {{kConnectorString, "Names", "Program names"},
           {kConnectorBoolean, "Cur", "Current program only"},
           {kConnectorTrigger, "Write", "Write"}},
          {{kConnectorPreset, "", "Presets"},
           {kConnectorString, "Text", "Preset table"},
           {kConnectorTrigger, "Done", "Written"}}},
-        {kPresetShowOrderTypeId, 25710, 25711, "Preset Order",
-         "Lists the parameter names of the linked preset components in their order",
+        {kPresetShowOrderTypeId, 25710, 25711,
          {{kConnectorBoolean, "Host", "Host order"},
           {kConnectorTrigger, "List", "List"}},
          {{kConnectorPreset, "", "Presets"},
@@ -116,16 +109,6 @@ const SPresetFileType* FindPresetFileType(WORD typeId)
             return &type;
     return nullptr;
 }
-
-bool RegisterPresetFileStrings()
-{
-    for (const SPresetFileType& type : GetPresetFileTypes()) {
-        RegisterStringResource(type.nameId, type.pszName);
-        RegisterStringResource(type.descriptionId, type.pszDescription);
-    }
-    return true;
-}
-[[maybe_unused]] const bool g_presetFileStringsRegistered = RegisterPresetFileStrings();
 
 // ---- preset files -------------------------------------------------------------------------------------
 

@@ -15,28 +15,6 @@
 
 namespace {
 
-bool RegisterSystemInfoStrings()
-{
-    RegisterStringResource(25625, "System Folders");
-    RegisterStringResource(25624, "The documents, application-data and numbered shell folders.");
-    RegisterStringResource(24685, "Plugin Folder");
-    RegisterStringResource(24684, "The folder of the plug-in's own file.");
-    RegisterStringResource(21884, "Schematic Folder");
-    RegisterStringResource(21883, "The folder and the file name of the schematic.");
-    RegisterStringResource(21885, "Folder");
-    RegisterStringResource(21886, "File Name");
-    RegisterStringResource(25357, "Show Cursor");
-    RegisterStringResource(25358, "Shows or hides the mouse cursor.");
-    RegisterStringResource(22095, "System Fonts");
-    RegisterStringResource(22096, "The names of the embedded and installed font families.");
-    RegisterStringResource(25750, "System Time");
-    RegisterStringResource(25751, "The local date and time, read at each trigger.");
-    RegisterStringResource(20580, "Generate GUID");
-    RegisterStringResource(20581, "Makes a new GUID at each trigger.");
-    return true;
-}
-[[maybe_unused]] const bool g_systemInfoStringsRegistered = RegisterSystemInfoStrings();
-
 constexpr int kSynthEventSchematic = 0;
 constexpr int kSynthEventFontsChanged = 1;
 constexpr int kTimeFieldCount = 8;
