@@ -141,9 +141,11 @@ bool IAudioOutputProcessing::Compile(DWORD passId)
     bool bInitOverflow = false;
     std::unique_ptr<CCodeBuffer> pSample = BuildBuffer(passId, false, bSampleOverflow);
     std::unique_ptr<CCodeBuffer> pInit = BuildBuffer(passId, true, bInitOverflow);
-    // Code that does not fit leaves the running buffer in place.
-    if (!bSampleOverflow)
+    // Code that does not fit leaves the running buffer in place, and the cells it moves.
+    if (!bSampleOverflow) {
         std::swap(m_pSampleCode, pSample);
+        PlaceCells(passId);
+    }
     if (!bInitOverflow)
         std::swap(m_pInitCode, pInit);
     m_bCompiled = true;
@@ -154,6 +156,26 @@ bool IAudioOutputProcessing::Compile(DWORD passId)
     if (bInitOverflow)
         AfxMessageBox(kIdsInitCodeTooLarge, MB_OK);
     return !bSampleOverflow && !bInitOverflow;
+}
+
+void IAudioOutputProcessing::PlaceCells(DWORD passId)
+{
+    m_inLinks.clear();
+    m_outLinks.clear();
+    PlaceFrameCells(passId, m_inLinks, m_outLinks);
+    auto unplaced = [](const SCellLink& link) { return link.channel < 0 || link.offset < 0; };
+    std::erase_if(m_inLinks, unplaced);
+    std::erase_if(m_outLinks, unplaced);
+    m_outLinked.clear();
+    for (const SCellLink& link : m_outLinks) {
+        if (link.channel >= static_cast<int>(m_outLinked.size()))
+            m_outLinked.resize(static_cast<size_t>(link.channel) + 1, false);
+        m_outLinked[link.channel] = true;
+    }
+    m_inMoves.clear();
+    m_inMoves.reserve(m_inLinks.size());
+    m_outMoves.clear();
+    m_outMoves.reserve(m_outLinks.size());
 }
 
 void IAudioOutputProcessing::InitData(DWORD passId)
@@ -204,27 +226,44 @@ void IAudioOutputProcessing::RunSamples(int nFirst, int nCount, const SBlockIO* 
         for (int lane = 0; lane < DataBlock::kLaneCount; ++lane)
             pFrame[lane] = position;
     };
-    if (!m_bFrameCells) {
+    const bool bMoves = PrepareMoves(pBlock, pIO, nFirst, nCount);
+    if (!m_bFrameCells && !bMoves) {
         if (m_pSampleCode)
             CodeCallGuardRun(*m_pSampleCode, m_sampleCounter, pBlock, nCount, writeFrame, [](int) {});
         else
             writeFrame(nCount - 1);
         return;
     }
-    auto before = [&](int i) {
-        writeFrame(i);
-        WriteInputCells(pBlock, pIO, nFirst + i);
+    auto run = [&](auto&& before, auto&& after) {
+        if (m_pSampleCode) {
+            CodeCallGuardRun(*m_pSampleCode, m_sampleCounter, pBlock, nCount, before, after);
+            return;
+        }
+        // Nothing compiled: the cells still move, so inputs and outputs stay in step.
+        for (int i = 0; i < nCount; ++i) {
+            before(i);
+            after(i);
+        }
     };
-    auto after = [&](int i) { ReadOutputCells(pBlock, pIO, nFirst + i); };
-    if (m_pSampleCode) {
-        CodeCallGuardRun(*m_pSampleCode, m_sampleCounter, pBlock, nCount, before, after);
+    if (!m_bFrameCells) {
+        run(
+            [&](int i) {
+                writeFrame(i);
+                MoveInputs(nFirst + i);
+            },
+            [&](int i) { MoveOutputs(nFirst + i); });
         return;
     }
-    // Nothing compiled: the cells still move, so inputs and outputs stay in step.
-    for (int i = 0; i < nCount; ++i) {
-        before(i);
-        after(i);
-    }
+    run(
+        [&](int i) {
+            writeFrame(i);
+            MoveInputs(nFirst + i);
+            WriteInputCells(pBlock, pIO, nFirst + i);
+        },
+        [&](int i) {
+            MoveOutputs(nFirst + i);
+            ReadOutputCells(pBlock, pIO, nFirst + i);
+        });
 }
 
 CString IAudioOutputProcessing::GetCodeListing(CodeListingFn pfnListing) const
@@ -254,38 +293,56 @@ bool CellFits(int offset, int nBytes, const CMonoSoundProcess* pProcess)
     return offset >= DataBlock::kStreamDataStart && pProcess && offset + nBytes <= pProcess->GetDataSize();
 }
 
+const float kSilence = 0.0f;
+
 }  // namespace
 
-void IAudioOutputProcessing::WriteChannelsToCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame, const int* pCells,
-                                                  int nCells) const
+bool IAudioOutputProcessing::PrepareMoves(BYTE* pBlock, const SBlockIO* pIO, int nFirst, int nCount)
 {
-    const CMonoSoundProcess* pProcess = GetProcess();
-    float lanes[DataBlock::kLaneCount];
-    for (int c = 0; c < nCells; ++c) {
-        if (!CellFits(pCells[c], static_cast<int>(sizeof lanes), pProcess))
+    m_inMoves.clear();
+    m_outMoves.clear();
+    if (!m_bMovesChannels)
+        return false;
+    const CMonoSoundProcess* pProcess = m_pProcess.get();
+    for (const SCellLink& link : m_inLinks) {
+        if (!CellFits(link.offset, static_cast<int>(sizeof(float)) * DataBlock::kLaneCount, pProcess))
             continue;
+        const int c = link.channel;
         const bool bHas = pIO && pIO->ppInputs && c < pIO->nInputs && pIO->ppInputs[c];
-        const float value = bHas ? pIO->ppInputs[c][nFrame] : 0.0f;
+        m_inMoves.push_back({bHas ? pIO->ppInputs[c] : &kSilence, bHas ? 1 : 0, pBlock + link.offset});
+    }
+    if (pIO && pIO->ppOutputs) {
+        for (const SCellLink& link : m_outLinks) {
+            const int c = link.channel;
+            float* pChannel = c < pIO->nOutputs ? pIO->ppOutputs[c] : nullptr;
+            if (!pChannel)
+                continue;
+            if (CellFits(link.offset, static_cast<int>(sizeof(float)), pProcess))
+                m_outMoves.push_back({pChannel, pBlock + link.offset});
+            else
+                std::memset(pChannel + nFirst, 0, sizeof(float) * static_cast<size_t>(nCount));
+        }
+        for (int c = 0; c < pIO->nOutputs; ++c)
+            if (pIO->ppOutputs[c] && (c >= static_cast<int>(m_outLinked.size()) || !m_outLinked[c]))
+                std::memset(pIO->ppOutputs[c] + nFirst, 0, sizeof(float) * static_cast<size_t>(nCount));
+    }
+    return !m_inMoves.empty() || !m_outMoves.empty();
+}
+
+void IAudioOutputProcessing::MoveInputs(int nFrame) const
+{
+    for (const SInputMove& move : m_inMoves) {
+        float lanes[DataBlock::kLaneCount];
+        const float value = move.pSource[static_cast<ptrdiff_t>(nFrame) * move.step];
         for (float& lane : lanes)
             lane = value;
-        std::memcpy(pBlock + pCells[c], lanes, sizeof lanes);
+        std::memcpy(move.pCell, lanes, sizeof lanes);
     }
 }
 
-void IAudioOutputProcessing::ReadCellsToChannels(const BYTE* pBlock, const SBlockIO* pIO, int nFrame, const int* pCells,
-                                                 int nCells) const
+void IAudioOutputProcessing::MoveOutputs(int nFrame) const
 {
-    if (!pIO || !pIO->ppOutputs)
-        return;
-    const CMonoSoundProcess* pProcess = GetProcess();
-    for (int c = 0; c < pIO->nOutputs; ++c) {
-        float* pChannel = pIO->ppOutputs[c];
-        if (!pChannel)
-            continue;
-        float value = 0.0f;
-        // A mono stream's value is its first lane.
-        if (c < nCells && CellFits(pCells[c], static_cast<int>(sizeof value), pProcess))
-            std::memcpy(&value, pBlock + pCells[c], sizeof value);
-        pChannel[nFrame] = value;
-    }
+    // A mono stream's value is its first lane.
+    for (const SOutputMove& move : m_outMoves)
+        std::memcpy(move.pChannel + nFrame, move.pCell, sizeof(float));
 }

@@ -71,6 +71,15 @@ public:
 
     CSynth* GetOutputSynth() const { return m_pOutputSynth; }
 
+    // A channel of the block's I/O and the cell of the data block it moves through.
+    struct SCellLink {
+        int channel;
+        int offset;
+    };
+    // The cells the last compile placed; only these move per frame.
+    const std::vector<SCellLink>& GetInputCells() const { return m_inLinks; }
+    const std::vector<SCellLink>& GetOutputCells() const { return m_outLinks; }
+
 protected:
     // What the owning component supplies. The defaults pass the call to m_streamInputs.
     virtual void AllocateInputOffsets(DWORD passId, int& offset);
@@ -78,24 +87,49 @@ protected:
     virtual void InitInputData(DWORD passId, CMonoSoundProcess* pProcess);
     // The output end point's own code of a section, after its inputs'.
     virtual void CompileOwnSection(DWORD passId, int section, CCodeSink& sink) { (void)passId, (void)section, (void)sink; }
-    // Audio thread: the cells of one frame, before and after its call; called only while
-    // m_bFrameCells is set, which keeps an output without cells free of two calls per frame.
+    // Audio thread: further work of one frame, before and after its call, after the placed cells
+    // moved; called only while m_bFrameCells is set, which keeps other outputs free of two calls
+    // per frame.
     virtual void WriteInputCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame) { (void)pBlock, (void)pIO, (void)nFrame; }
     virtual void ReadOutputCells(const BYTE* pBlock, const SBlockIO* pIO, int nFrame) { (void)pBlock, (void)pIO, (void)nFrame; }
-    // For outputs that move channels through cells of the block (audio thread): input channel c goes
-    // into all four lanes of the cell at pCells[c] (silence for a channel the I/O does not give);
-    // output channel c takes lane 0 of pCells[c] (silence without a cell). A cell at -1 or outside
-    // the running block's stream part is never touched.
-    void WriteChannelsToCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame, const int* pCells, int nCells) const;
-    void ReadCellsToChannels(const BYTE* pBlock, const SBlockIO* pIO, int nFrame, const int* pCells, int nCells) const;
+    // For outputs that move channels through cells of the block: the cells of the build of passId,
+    // asked once per compile, after the sample code is built. Input channel c goes into all four
+    // lanes of its cell before each frame (silence for a channel the I/O does not give); output
+    // channel c takes lane 0 of its cell after it, and an output channel without a cell is silence.
+    // A cell at -1 is left out; one outside the running block's stream part is never touched.
+    virtual void PlaceFrameCells(DWORD passId, std::vector<SCellLink>& inputs, std::vector<SCellLink>& outputs)
+    {
+        (void)passId, (void)inputs, (void)outputs;
+    }
 
     std::vector<CConnectorIn*> m_streamInputs;
     bool m_bFrameCells = false;
+    // Set by outputs that move channels (PlaceFrameCells): their output channels without a cell
+    // get silence. Others leave the I/O alone.
+    bool m_bMovesChannels = false;
 
 private:
     // Builds one buffer into a staging area; null when it did not fit (or had nothing to run).
     std::unique_ptr<CCodeBuffer> BuildBuffer(DWORD passId, bool bInit, bool& bOverflow);
     void ReplaceProcess(int nDataSize);
+    // The links of PlaceFrameCells, and room for their moves. Main thread, under the mutex.
+    void PlaceCells(DWORD passId);
+    // Audio thread, once per run of frames: the moves of the run from the placed cells and the
+    // run's I/O; output channels without a usable cell get silence for the run. False when nothing
+    // moves per frame.
+    bool PrepareMoves(BYTE* pBlock, const SBlockIO* pIO, int nFirst, int nCount);
+    void MoveInputs(int nFrame) const;
+    void MoveOutputs(int nFrame) const;
+
+    struct SInputMove {
+        const float* pSource;   // a silent channel reads one zero, step 0
+        int step;
+        BYTE* pCell;
+    };
+    struct SOutputMove {
+        float* pChannel;
+        const BYTE* pCell;
+    };
 
     CSynth* m_pOutputSynth;
     std::unique_ptr<CMonoSoundProcess> m_pProcess;
@@ -105,4 +139,12 @@ private:
     DWORD m_lastPassId = 0;
     int m_lastReLinkId = -1;
     bool m_bCompiled = false;
+    // Placed by the last compile whose sample code was taken; the moves are the audio thread's, with
+    // room for every link, so that a run allocates nothing.
+    std::vector<SCellLink> m_inLinks;
+    std::vector<SCellLink> m_outLinks;
+    // Per output channel below its size: whether a link takes it.
+    std::vector<bool> m_outLinked;
+    std::vector<SInputMove> m_inMoves;
+    std::vector<SOutputMove> m_outMoves;
 };

@@ -114,7 +114,7 @@ CInstDeviceStreamOut::CInstDeviceStreamOut(WORD typeId, WORD kind, EAudioDriver 
       m_inputKind(driver == EAudioDriver::Asio ? kTypeIdStreamAsioIn : kTypeIdStreamDirectSoundIn),
       m_slot(this, kind)
 {
-    m_bFrameCells = true;
+    m_bMovesChannels = true;
     for (int i = 0; i < GetInputCount(); ++i)
         m_streamInputs.push_back(GetInput(i));
 }
@@ -193,30 +193,17 @@ void CInstDeviceStreamOut::ShowText()
         pOut->Trigger(NewTriggerId());
 }
 
-void CInstDeviceStreamOut::CompileOwnSection(DWORD passId, int section, CCodeSink& sink)
+void CInstDeviceStreamOut::PlaceFrameCells(DWORD passId, std::vector<SCellLink>& inputs,
+                                           std::vector<SCellLink>& outputs)
 {
-    (void)section, (void)sink;
-    // Every offset of the pass is placed by now; the audio thread reads these under the mutex.
-    for (int c = 0; c < kMaxCells; ++c) {
-        m_outCells[c] = c < static_cast<int>(m_streamInputs.size()) ? m_streamInputs[c]->GetOffset(passId) : -1;
-        m_inCells[c] = -1;
-    }
+    for (int c = 0; c < kMaxCells && c < static_cast<int>(m_streamInputs.size()); ++c)
+        outputs.push_back({c, m_streamInputs[c]->GetOffset(passId)});
     CSynth* pSynth = GetOutputSynth();
     auto* pIn = pSynth ? dynamic_cast<CInstDeviceStreamIn*>(pSynth->GetUniqueSlot(m_inputKind)) : nullptr;
     if (!pIn || !pIn->WasPlacedIn(passId))
         return;
     for (int c = 0; c < kMaxCells; ++c)
-        m_inCells[c] = pIn->GetCellOffset(c);
-}
-
-void CInstDeviceStreamOut::WriteInputCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame)
-{
-    WriteChannelsToCells(pBlock, pIO, nFrame, m_inCells, kMaxCells);
-}
-
-void CInstDeviceStreamOut::ReadOutputCells(const BYTE* pBlock, const SBlockIO* pIO, int nFrame)
-{
-    ReadCellsToChannels(pBlock, pIO, nFrame, m_outCells, kMaxCells);
+        inputs.push_back({c, pIn->GetCellOffset(c)});
 }
 
 CInstStreamAsioOut::CInstStreamAsioOut(WORD typeId, CInstCustom* pParent, const float* pPosition)

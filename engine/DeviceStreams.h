@@ -84,18 +84,13 @@ public:
     void ShowText();
 
 protected:
-    void CompileOwnSection(DWORD passId, int section, CCodeSink& sink) override;
-    void WriteInputCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame) override;
-    void ReadOutputCells(const BYTE* pBlock, const SBlockIO* pIO, int nFrame) override;
+    void PlaceFrameCells(DWORD passId, std::vector<SCellLink>& inputs, std::vector<SCellLink>& outputs) override;
 
 private:
     static constexpr int kMaxCells = 2;
     const EAudioDriver m_driver;
     const WORD m_inputKind;
     CDeviceStreamSlot m_slot;
-    // Offsets of the last build, read by the audio thread; -1 for none.
-    int m_outCells[kMaxCells] = {-1, -1};
-    int m_inCells[kMaxCells] = {-1, -1};
 };
 
 class CInstStreamAsioOut : public CInstDeviceStreamOut {

@@ -8,29 +8,16 @@
 CVst3HostOutput::CVst3HostOutput(CSynth* pSynth, CInst* pHostOut, CInstStreamVstInput* pHostIn)
     : IAudioOutputProcessing(pSynth), m_pHostIn(pHostIn)
 {
-    m_bFrameCells = true;
-    for (int c = 0; c < kMaxCells; ++c)
-        m_outCells[c] = m_inCells[c] = -1;
+    m_bMovesChannels = true;
     for (int i = 0; pHostOut && i < pHostOut->GetInputCount() && i < kMaxCells; ++i)
         m_streamInputs.push_back(pHostOut->GetInput(i));
 }
 
-void CVst3HostOutput::CompileOwnSection(DWORD passId, int section, CCodeSink& sink)
+void CVst3HostOutput::PlaceFrameCells(DWORD passId, std::vector<SCellLink>& inputs, std::vector<SCellLink>& outputs)
 {
-    (void)section, (void)sink;
-    // Every offset of the pass is placed by now; an input nobody reads was not placed and stays -1.
-    for (int c = 0; c < kMaxCells; ++c) {
-        m_outCells[c] = c < static_cast<int>(m_streamInputs.size()) ? m_streamInputs[c]->GetOffset(passId) : -1;
-        m_inCells[c] = m_pHostIn ? m_pHostIn->GetCellOffset(passId, c) : -1;
-    }
-}
-
-void CVst3HostOutput::WriteInputCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame)
-{
-    WriteChannelsToCells(pBlock, pIO, nFrame, m_inCells, kMaxCells);
-}
-
-void CVst3HostOutput::ReadOutputCells(const BYTE* pBlock, const SBlockIO* pIO, int nFrame)
-{
-    ReadCellsToChannels(pBlock, pIO, nFrame, m_outCells, kMaxCells);
+    // An input nobody reads was not placed (-1) and is left out.
+    for (int c = 0; c < static_cast<int>(m_streamInputs.size()); ++c)
+        outputs.push_back({c, m_streamInputs[c]->GetOffset(passId)});
+    for (int c = 0; m_pHostIn && c < m_pHostIn->GetChannelCount() && c < kMaxCells; ++c)
+        inputs.push_back({c, m_pHostIn->GetCellOffset(passId, c)});
 }

@@ -17,14 +17,9 @@ public:
     CVst3HostOutput(CSynth* pSynth, CInst* pHostOut, CInstStreamVstInput* pHostIn);
 
 protected:
-    void CompileOwnSection(DWORD passId, int section, CCodeSink& sink) override;
-    void WriteInputCells(BYTE* pBlock, const SBlockIO* pIO, int nFrame) override;
-    void ReadOutputCells(const BYTE* pBlock, const SBlockIO* pIO, int nFrame) override;
+    void PlaceFrameCells(DWORD passId, std::vector<SCellLink>& inputs, std::vector<SCellLink>& outputs) override;
 
 private:
     static constexpr int kMaxCells = 64;
     CInstStreamVstInput* m_pHostIn;
-    // Placed by the last compile, read by the audio thread under the engine mutex; -1 for none.
-    int m_outCells[kMaxCells];
-    int m_inCells[kMaxCells];
 };

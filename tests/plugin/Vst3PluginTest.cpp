@@ -9,6 +9,9 @@
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "engine/AudioOutput.h"
+#include "engine/DataBlockLayout.h"
+#include "engine/SoundProcess.h"
 #include "engine/Synth.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/MessageSink.h"
@@ -414,6 +417,76 @@ TEST(Vst3PluginRenderTest, HostInputPassesThroughBitExact)
             ASSERT_EQ(std::memcmp(&left[k], &wantLeft, sizeof(float)), 0) << "left frame " << k << " " << left[k];
             ASSERT_EQ(std::memcmp(&right[k], &wantRight, sizeof(float)), 0) << "right frame " << k << " " << right[k];
         }
+    }
+}
+
+// Per frame only the cells the compile placed move: with no host input read, no cell of the data
+// block takes the host's samples; with both read, their two cells do.
+TEST(Vst3PluginRenderTest, OnlyPlacedCellsMove)
+{
+    struct SCase {
+        const char* name;
+        bool bPassThrough;
+        size_t nInputCells;
+    };
+    const SCase kCases[] = {{"host input not linked", false, 0}, {"host input passed through", true, 2}};
+    // A value neither schematic makes.
+    constexpr float kMarker = 1234.5f;
+    constexpr int kFrames = 64;
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        vst3_test::CRampSchematic schematic;
+        if (c.bPassThrough) {
+            ASSERT_TRUE(schematic.AddPassThrough());
+        } else {
+            // The module's stream inputs go to code whose output leads nowhere.
+            ASSERT_TRUE(schematic.AddRamp());
+            CInstCustom* pModule = schematic.Module();
+            auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, pModule, nullptr));
+            ASSERT_NE(pCode, nullptr);
+            pModule->GetModuleContents().AddInst(pCode);
+            CMultiLineStateData state;
+            state.m_text = "streamin a; streamin b; streamout y; y = a + b;";
+            pCode->SetData(&state);
+            ASSERT_GE(pCode->GetInputCount(), 2);
+            for (int i = 0; i < 2; ++i) {
+                CInst* pIn = CreateInstById(kAllInTypeId, pModule, nullptr);
+                ASSERT_NE(pIn, nullptr);
+                pModule->GetModuleContents().AddInst(pIn);
+                pModule->AddLink(pIn->GetOutput(0), pCode->GetInput(i))->NotifyEnds();
+            }
+        }
+        std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+        IAudioOutputProcessing* pOutput = pPlugin->GetSynth()->GetActiveAudioOutput();
+        ASSERT_NE(pOutput, nullptr);
+        EXPECT_EQ(pOutput->GetInputCells().size(), c.nInputCells);
+        EXPECT_EQ(pOutput->GetOutputCells().size(), 2u);
+        qvst::SBusInfo bus{};
+        ASSERT_EQ(pPlugin->getBusInfo(true, 0, bus), qvst::kResultOk);
+        EXPECT_EQ(bus.channelCount, 2);
+
+        std::vector<float> inLeft(kFrames, kMarker), inRight(kFrames, kMarker), left(kFrames), right(kFrames);
+        float* inChannels[2] = {inLeft.data(), inRight.data()};
+        float* outChannels[2] = {left.data(), right.data()};
+        qvst::SAudioBusBuffers in{2, inChannels};
+        qvst::SAudioBusBuffers out{2, outChannels};
+        qvst::SProcessData data{kFrames, 1, 1, &in, &out, nullptr, nullptr, nullptr};
+        ASSERT_EQ(pPlugin->process(data), qvst::kResultOk);
+
+        const CMonoSoundProcess* pProcess = pOutput->GetProcess();
+        ASSERT_NE(pProcess, nullptr);
+        const BYTE* pBlock = pProcess->GetDataBlock();
+        int nMarked = 0;
+        for (int offset = DataBlock::kStreamDataStart; offset + 16 <= pProcess->GetDataSize(); offset += 4) {
+            float lanes[4];
+            std::memcpy(lanes, pBlock + offset, sizeof lanes);
+            nMarked += lanes[0] == kMarker && lanes[1] == kMarker && lanes[2] == kMarker && lanes[3] == kMarker;
+        }
+        if (c.nInputCells == 0)
+            EXPECT_EQ(nMarked, 0);
+        else
+            EXPECT_GE(nMarked, static_cast<int>(c.nInputCells));
+        EXPECT_EQ(left[kFrames - 1], c.bPassThrough ? kMarker : kFrames * vst3_test::kRampStep);
     }
 }
 
