@@ -19,6 +19,12 @@ constexpr UINT kIdsStreamHelp = 11106;
 constexpr UINT kIdsMathsHelp = 11103;
 constexpr UINT kIdsCompareHelp = 11116;
 constexpr UINT kIdsCounterHelp = 11115;
+constexpr UINT kIdsConvertHelp = 11114;
+constexpr UINT kIdsHostHelp = 11121;
+
+// Std: a laid-out face with the title; Inline: one input and one output around the face text;
+// Output: the output face of a value source, titled with its text.
+enum class EFace { Std, Inline, Output };
 
 struct SSymbolRow {
     int typeId;
@@ -26,6 +32,9 @@ struct SSymbolRow {
     std::vector<SConnectorRow> inputs;
     std::vector<SConnectorRow> outputs;
     UINT helpId = kIdsStreamHelp;
+    EFace face = EFace::Std;
+    const char* pszFaceText = "";
+    float width = 0.0f;
 };
 
 const std::vector<SConnectorRow> kOscInputs = {
@@ -42,6 +51,25 @@ const std::vector<SConnectorRow> kDoubleOne = {{kConnectorStreamDouble, "", ""}}
 const std::vector<SConnectorRow> kDoubleTwo = {{kConnectorStreamDouble, "", ""}, {kConnectorStreamDouble, "", ""}};
 const std::vector<SConnectorRow> kDoubleOut = {{kConnectorStreamDouble, "", ""}};
 const std::vector<SConnectorRow> kBooleanOut = {{kConnectorStreamBoolean, "", ""}};
+const std::vector<SConnectorRow> kNone = {};
+const std::vector<SConnectorRow> kMidiIn = {{kConnectorMidi, "", ""}};
+
+std::vector<SConnectorRow> SelectInputs(int streamType)
+{
+    return {{streamType, "False", "Taken where the condition is false"},
+            {streamType, "True", "Taken where the condition is true"},
+            {kConnectorStreamBoolean, "Cond", "Condition"}};
+}
+
+std::vector<SConnectorRow> Lanes(int type, bool bInputs)
+{
+    std::vector<SConnectorRow> rows;
+    static const char* const kLabels[] = {"1", "2", "3", "4"};
+    static const char* const kInputTexts[] = {"Lane 1", "Lane 2", "Lane 3", "Lane 4"};
+    for (int k = 0; k < 4; ++k)
+        rows.push_back({type, kLabels[k], bInputs ? kInputTexts[k] : ""});
+    return rows;
+}
 
 const std::vector<SSymbolRow>& Rows()
 {
@@ -90,6 +118,44 @@ const std::vector<SSymbolRow>& Rows()
         {1128, "GreaterEq", kDoubleTwo, kBooleanOut, kIdsCompareHelp},
         {1146, "Cos1", kDoubleOne, kDoubleOut, kIdsMathsHelp},
         {1144, "Counter", {{kConnectorTrigger, "Reset", "Restarts the count at 0"}}, kDoubleOut, kIdsCounterHelp},
+        {1105, "Floor", kDoubleOne, kDoubleOut, kIdsMathsHelp, EFace::Inline, "Floor", 8},
+        {1106, "Floor", kFloatOne, kFloatOut, kIdsMathsHelp, EFace::Inline, "Floor", 8},
+        {1107, "Ceil", kDoubleOne, kDoubleOut, kIdsMathsHelp, EFace::Inline, "Ceil", 8},
+        {1108, "Ceil", kFloatOne, kFloatOut, kIdsMathsHelp, EFace::Inline, "Ceil", 8},
+        {1120, "Trunc", kDoubleOne, kDoubleOut, kIdsMathsHelp, EFace::Inline, "Trunc", 8},
+        {1121, "Round", kFloatOne, kFloatOut, kIdsMathsHelp, EFace::Inline, "Round", 8},
+        {1122, "Trunc", kFloatOne, kFloatOut, kIdsMathsHelp, EFace::Inline, "Trunc", 8},
+        {1129,
+         "Array Read",
+         {{kConnectorFloatArray, "Array", "Values (up to 2048)"}, {kConnectorStream, "Index", "Entry to read"}},
+         {{kConnectorStream, "Out", ""}}},
+        {1130, "Pack", Lanes(kConnectorMonoDouble, true), {{kConnectorMono4Double, "Out", ""}}, kIdsConvertHelp},
+        {1131, "Unpack", {{kConnectorMono4Double, "In", ""}}, Lanes(kConnectorMonoDouble, false), kIdsConvertHelp},
+        {1139, "Select", SelectInputs(kConnectorStream), kFloatOut, kIdsCompareHelp},
+        {1140, "Select", SelectInputs(kConnectorStreamDouble), kDoubleOut, kIdsCompareHelp},
+        {1142, "Playing", kNone, kBooleanOut, kIdsHostHelp, EFace::Output, "Playing", 9},
+        {1145, "Sin1", kDoubleOne, kDoubleOut, kIdsMathsHelp, EFace::Inline, "Sin1", 7},
+        {1147, "Tan1", kDoubleOne, kDoubleOut, kIdsMathsHelp, EFace::Inline, "Tan1", 7},
+        {1151, "ToFreq", kDoubleOne, kDoubleOut, kIdsMathsHelp, EFace::Inline, "P-F", 7},
+        {1152, "Sample Pos", kNone, kDoubleOut, kIdsHostHelp, EFace::Output, "Sample Pos", 9},
+        {1153, "PPQ Pos", kNone, kDoubleOut, kIdsHostHelp, EFace::Output, "PPQ Pos", 9},
+        {1154, "Bar Start", kNone, kDoubleOut, kIdsHostHelp, EFace::Output, "Bar Start", 9},
+        {1155,
+         "Time Signature",
+         kNone,
+         {{kConnectorStreamDouble, "Num", "Numerator"}, {kConnectorStreamDouble, "Den", "Denominator"}},
+         kIdsHostHelp},
+        {1156, "Tempo", kNone, kDoubleOut, kIdsHostHelp, EFace::Output, "Tempo", 9},
+        {1186,
+         "MIDI CC",
+         {{kConnectorMidi, "Midi", ""},
+          {kConnectorInt, "CC", "Controller number"},
+          {kConnectorFloat, "Min", "Value at 0 (default 0)"},
+          {kConnectorFloat, "Max", "Value at 127 (default 1)"},
+          {kConnectorFloat, "Init", "Value before the first message"}},
+         {{kConnectorStream, "Out", ""}}},
+        {1187, "Aftertouch", kMidiIn, kFloatOut, kIdsStreamHelp, EFace::Inline, "ATouch", 8},
+        {1188, "PitchBend", kMidiIn, kFloatOut, kIdsStreamHelp, EFace::Inline, "PBend", 8},
     };
     return s_rows;
 }
@@ -102,6 +168,17 @@ void BuildStreamSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int fi
         if (row.typeId < firstId || row.typeId > lastId)
             continue;
         CInstSymbol* p = CreateInstSymbol(table, row.typeId);
+        if (row.face == EFace::Inline) {
+            p->MakeInlineFace1In1Out(row.inputs.at(0).type, row.outputs.at(0).type, row.pszTitle, row.pszFaceText,
+                                     row.width);
+        } else if (row.face == EFace::Output) {
+            p->MakeOutputFace(row.outputs.at(0).type, 1, row.pszFaceText, row.width);
+        }
+        if (row.face != EFace::Std) {
+            AddSymbolFlags(p, kSymbolFlagToolbox | kSymbolFlagBit1);
+            p->AddHelpText(LoadResString(row.helpId));
+            continue;
+        }
         CInstSymbolLayoutGuard layout(pMeasure, p);
         p->SetTitle(row.pszTitle, true);
         int n = 1;
