@@ -22,6 +22,43 @@ CString FormatTemplatePiece(const char* pszFormat, double value)
     return s;
 }
 
+CString GetTableIndexText(bool bDouble)
+{
+    constexpr int kTableSize = 65536;
+    constexpr int kTableMask = 65535;
+    if (!bDouble) {
+        CString s = FormatTemplatePiece("float fTABLESIZE=%d;", kTableSize);
+        s += FormatTemplatePiece("int iTABLEMASK=%d;", kTableMask);
+        s += "int tmp=0;movaps xmm0,in0;mulps xmm0,fTABLESIZE;cvtps2dq xmm0,xmm0;pand xmm0,iTABLEMASK;"
+             "movaps tmp,xmm0;";
+        return s;
+    }
+    CString s = "streamdoublein in0;streamdoubleout out0;";
+    s += FormatTemplatePiece("double dTABLESIZE=%d;", kTableSize);
+    s += FormatTemplatePiece("int iTABLEMASK=%d;", kTableMask);
+    s += "int tmp=0;movapd xmm0,in0[0];mulpd xmm0,dTABLESIZE;cvtpd2dq xmm0,xmm0;movapd xmm1,in0[2];"
+         "mulpd xmm1,dTABLESIZE;cvtpd2dq xmm1,xmm1;shufps xmm0,xmm1,68;pand xmm0,iTABLEMASK;pslld xmm0,3;"
+         "movaps tmp,xmm0;";
+    return s;
+}
+
+CString GetTableReadText(bool bDouble, const char* pszTable)
+{
+    CString s;
+    if (!bDouble) {
+        s.Format("push rcx;mov rcx,%s;mov eax,tmp[0];fld [rcx+rax*4];mov eax,tmp[1];fld [rcx+rax*4];"
+                 "mov eax,tmp[2];fld [rcx+rax*4];mov eax,tmp[3];fld [rcx+rax*4];pop rcx;"
+                 "fstp out0[3];fstp out0[2];fstp out0[1];fstp out0[0];",
+                 pszTable);
+        return s;
+    }
+    s.Format("push rcx;mov rcx,%s;mov eax,tmp[0];dfld [rcx+rax];mov eax,tmp[1];dfld [rcx+rax];"
+             "mov eax,tmp[2];dfld [rcx+rax];mov eax,tmp[3];dfld [rcx+rax];pop rcx;"
+             "dfstp out0[3];dfstp out0[2];dfstp out0[1];dfstp out0[0];",
+             pszTable);
+    return s;
+}
+
 CInstStreamFrame::CInstStreamFrame(WORD typeId, CInstCustom* pParent, const float* pPosition, UINT nameId,
                                    UINT descriptionId)
     : CInstStreamBase(typeId, pParent, pPosition), m_nameId(nameId), m_descriptionId(descriptionId)

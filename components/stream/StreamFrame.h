@@ -17,6 +17,12 @@
 CString FormatTemplatePiece(const char* pszFormat, int value);
 CString FormatTemplatePiece(const char* pszFormat, double value);
 
+// The table functions of a phase in cycles: the index text leaves round(in0 x 65536) & 65535 of each
+// lane in the variable "tmp" (as byte offsets of doubles in the Double texts, which it opens with
+// their stream declarations); the read text loads the four entries of the named table into out0.
+CString GetTableIndexText(bool bDouble);
+CString GetTableReadText(bool bDouble, const char* pszTable);
+
 class CInstStreamFrame : public CInstStreamBase {
 public:
     // Connectors from the descriptor of typeId; name and description from the two string resources.

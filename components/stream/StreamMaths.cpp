@@ -45,9 +45,6 @@ constexpr SVariant kCompareDoubleVariants[] = {
 constexpr UINT kIdsCos1Name = 21542, kIdsCos1Description = 21541;
 constexpr UINT kIdsCos1DoubleName = 21544, kIdsCos1DoubleDescription = 21543;
 
-constexpr int kCosTableSize = 65536;
-constexpr int kCosTableMask = 65535;
-
 // An id outside the table takes the table's first row, so a stray id still builds a working component.
 template <size_t N> const SVariant& FindVariant(const SVariant (&rows)[N], WORD typeId)
 {
@@ -217,30 +214,9 @@ CInstStreamCompareDouble::CInstStreamCompareDouble(WORD typeId, CInstCustom* pPa
         CompileAsm(key, GetTemplate(typeId));
 }
 
-CString GetCos1Template()
-{
-    CString s;
-    s += FormatTemplatePiece("float fTABLESIZE=%d;", kCosTableSize);
-    s += FormatTemplatePiece("int iTABLEMASK=%d;", kCosTableMask);
-    s += "int tmp=0;movaps xmm0,in0;mulps xmm0,fTABLESIZE;cvtps2dq xmm0,xmm0;pand xmm0,iTABLEMASK;movaps tmp,xmm0;"
-         "push rcx;mov rcx,cosine;mov eax,tmp[0];fld [rcx+rax*4];mov eax,tmp[1];"
-         "fld [rcx+rax*4];mov eax,tmp[2];fld [rcx+rax*4];mov eax,tmp[3];fld [rcx+rax*4];pop rcx;"
-         "fstp out0[3];fstp out0[2];fstp out0[1];fstp out0[0];";
-    return s;
-}
+CString GetCos1Template() { return GetTableIndexText(false) + GetTableReadText(false, "cosine"); }
 
-CString GetCos1DoubleTemplate()
-{
-    CString s = "streamdoublein in0;streamdoubleout out0;";
-    s += FormatTemplatePiece("double dTABLESIZE=%d;", kCosTableSize);
-    s += FormatTemplatePiece("int iTABLEMASK=%d;", kCosTableMask);
-    s += "int tmp=0;movapd xmm0,in0[0];mulpd xmm0,dTABLESIZE;cvtpd2dq xmm0,xmm0;movapd xmm1,in0[2];"
-         "mulpd xmm1,dTABLESIZE;cvtpd2dq xmm1,xmm1;shufps xmm0,xmm1,68;pand xmm0,iTABLEMASK;"
-         "pslld xmm0,3;movaps tmp,xmm0;push rcx;mov rcx,dcosine;mov eax,tmp[0];dfld [rcx+rax];mov eax,tmp[1];"
-         "dfld [rcx+rax];mov eax,tmp[2];dfld [rcx+rax];mov eax,tmp[3];dfld [rcx+rax];"
-         "pop rcx;dfstp out0[3];dfstp out0[2];dfstp out0[1];dfstp out0[0];";
-    return s;
-}
+CString GetCos1DoubleTemplate() { return GetTableIndexText(true) + GetTableReadText(true, "dcosine"); }
 
 CInstStreamCos1::CInstStreamCos1(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstStreamFrame(typeId, pParent, pPosition, kIdsCos1Name, kIdsCos1Description)

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr int kTableSize = 65536;
-constexpr int kTableMask = 65535;
-
 struct SRoundVariant {
     WORD typeId;
     ERoundMode mode;
@@ -95,28 +92,6 @@ bool RegisterShapingStrings()
     return true;
 }
 [[maybe_unused]] const bool g_shapingStringsRegistered = RegisterShapingStrings();
-
-// The float table index of each lane in tmp: round(in0 x 65536) & 65535.
-CString FloatIndexText()
-{
-    CString s;
-    s += FormatTemplatePiece("float fTABLESIZE=%d;", kTableSize);
-    s += FormatTemplatePiece("int iTABLEMASK=%d;", kTableMask);
-    s += "int tmp=0;movaps xmm0,in0;mulps xmm0,fTABLESIZE;cvtps2dq xmm0,xmm0;pand xmm0,iTABLEMASK;movaps tmp,xmm0;";
-    return s;
-}
-
-// The byte offsets of the double table entries in tmp.
-CString DoubleIndexText()
-{
-    CString s = "streamdoublein in0;streamdoubleout out0;";
-    s += FormatTemplatePiece("double dTABLESIZE=%d;", kTableSize);
-    s += FormatTemplatePiece("int iTABLEMASK=%d;", kTableMask);
-    s += "int tmp=0;movapd xmm0,in0[0];mulpd xmm0,dTABLESIZE;cvtpd2dq xmm0,xmm0;movapd xmm1,in0[2];"
-         "mulpd xmm1,dTABLESIZE;cvtpd2dq xmm1,xmm1;shufps xmm0,xmm1,68;pand xmm0,iTABLEMASK;pslld xmm0,3;"
-         "movaps tmp,xmm0;";
-    return s;
-}
 
 // The 32-bit path of each mode on xmm0; the float text blends whole lanes back in.
 const char* FloatRoundCore(ERoundMode mode)
@@ -257,23 +232,13 @@ CString GetSelectDoubleTemplate()
            "andpd xmm0,in0[2]; movapd xmm1,xmm2;andpd xmm1,in1[2];orpd xmm1,xmm0;movapd out0[2],xmm1;";
 }
 
-CString GetSin1Template()
-{
-    return FloatIndexText() + "push rcx;mov rcx,sine;mov eax,tmp[0];fld [rcx+rax*4];mov eax,tmp[1];fld [rcx+rax*4];"
-                              "mov eax,tmp[2];fld [rcx+rax*4];mov eax,tmp[3];fld [rcx+rax*4];pop rcx;fstp out0[3];"
-                              "fstp out0[2];fstp out0[1];fstp out0[0];";
-}
+CString GetSin1Template() { return GetTableIndexText(false) + GetTableReadText(false, "sine"); }
 
-CString GetSin1DoubleTemplate()
-{
-    return DoubleIndexText() + "push rcx;mov rcx,dsine;mov eax,tmp[0];dfld [rcx+rax];mov eax,tmp[1];dfld [rcx+rax];"
-                               "mov eax,tmp[2];dfld [rcx+rax];mov eax,tmp[3];dfld [rcx+rax];pop rcx;dfstp out0[3];"
-                               "dfstp out0[2];dfstp out0[1];dfstp out0[0];";
-}
+CString GetSin1DoubleTemplate() { return GetTableIndexText(true) + GetTableReadText(true, "dsine"); }
 
 CString GetTan1Template()
 {
-    return FloatIndexText() + "push rcx;push rdx;mov rcx,sine;mov rdx,cosine;mov eax,tmp[0];fld [rcx+rax*4];"
+    return GetTableIndexText(false) + "push rcx;push rdx;mov rcx,sine;mov rdx,cosine;mov eax,tmp[0];fld [rcx+rax*4];"
                               "fld [rdx+rax*4];mov eax,tmp[1];fld [rcx+rax*4];fld [rdx+rax*4];mov eax,tmp[2];"
                               "fld [rcx+rax*4];fld [rdx+rax*4];mov eax,tmp[3];fld [rcx+rax*4];fld [rdx+rax*4];"
                               "pop rdx;pop rcx;fdivp;fstp out0[3];fdivp;fstp out0[2];fdivp;fstp out0[1];fdivp;"
@@ -282,7 +247,7 @@ CString GetTan1Template()
 
 CString GetTan1DoubleTemplate()
 {
-    return DoubleIndexText() + "push rcx;push rdx;mov rcx,dsine;mov rdx,dcosine;mov eax,tmp[0];dfld [rcx+rax];"
+    return GetTableIndexText(true) + "push rcx;push rdx;mov rcx,dsine;mov rdx,dcosine;mov eax,tmp[0];dfld [rcx+rax];"
                                "dfld [rdx+rax];mov eax,tmp[1];dfld [rcx+rax];dfld [rdx+rax];mov eax,tmp[2];"
                                "dfld [rcx+rax];dfld [rdx+rax];mov eax,tmp[3];dfld [rcx+rax];dfld [rdx+rax];"
                                "pop rdx;pop rcx;dfdivp;dfstp out0[3];dfdivp;dfstp out0[2];dfdivp;dfstp out0[1];"

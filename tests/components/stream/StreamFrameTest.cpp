@@ -14,6 +14,8 @@
 #include "components/stream/StreamBiquad.h"
 #include "components/stream/StreamOscillators.h"
 #include "core/ConnectorTypes.h"
+#include "core/InstFactory.h"
+#include "engine/MidiMessage.h"
 #include "StreamRenderRig.h"
 
 using namespace streamrender_test;
@@ -23,6 +25,10 @@ namespace {
 constexpr int S = kConnectorStream;
 constexpr int B = kConnectorStreamBoolean;
 constexpr int D = kConnectorStreamDouble;
+constexpr int M = kConnectorMono;
+constexpr int MD = kConnectorMonoDouble;
+constexpr int MIDI = kConnectorMidi;
+constexpr int F = kConnectorFloat;
 
 struct SBuildCase {
     WORD typeId;
@@ -48,6 +54,44 @@ const SBuildCase kBuildCases[] = {
     {1157, 1157, "CInstStreamBiquadDouble", {D, D, D, D, D, D}, {D}},
     {41, 41, "CInstStreamBiquadCoefs", {S, S}, {S, S, S, S, S}},
     {1158, 1158, "CInstStreamBiquadCoefsDouble", {D, D}, {D, D, D, D, D}},
+    {468, 468, "CInstStreamBarStartPos", {}, {S}},
+    {1154, 1154, "CInstStreamBarStartPosDouble", {}, {D}},
+    {1142, 1142, "CInstStreamIsPlaying", {}, {B}},
+    {1186, 1186, "CInstStreamMidiCC", {MIDI, kConnectorInt, F, F, F}, {S}},
+    {1187, 1187, "CInstStreamMidiAftertouch", {MIDI}, {S}},
+    {1188, 1188, "CInstStreamMidiPitchBend", {MIDI}, {S}},
+    {205, 205, "CInstStreamPack", {M, M, M, M}, {kConnectorMono4}},
+    {1130, 1130, "CInstStreamPackDouble", {MD, MD, MD, MD}, {kConnectorMono4Double}},
+    {521, 521, "CInstStreamDoubleToStream", {D}, {S}},
+    {1129, 1129, "CInstStreamFloatArrayRead", {kConnectorFloatArray, S}, {S}},
+    {35, 35, "CInstStreamPitchToFreq", {S}, {S}},
+    {1151, 1151, "CInstStreamPitchToFreqDouble", {D}, {D}},
+    {467, 467, "CInstStreamPPQPos", {}, {S}},
+    {1153, 1153, "CInstStreamPPQPosDouble", {}, {D}},
+    {470, 470, "CInstStreamTempo", {}, {S}},
+    {1156, 1156, "CInstStreamTempoDouble", {}, {D}},
+    {469, 469, "CInstStreamTimeSignature", {}, {S, S}},
+    {1155, 1155, "CInstStreamTimeSignatureDouble", {}, {D, D}},
+    {180, 180, "CInstStreamSamplePos", {}, {S}},
+    {1152, 1152, "CInstStreamSamplePosDouble", {}, {D}},
+    {32, 32, "CInstStreamRamp", {S, B}, {S}},
+    {1106, 1106, "CInstStreamRound:floor", {S}, {S}},
+    {1108, 1108, "CInstStreamRound:ceil", {S}, {S}},
+    {1121, 1121, "CInstStreamRound:nearest", {S}, {S}},
+    {1122, 1122, "CInstStreamRound:trunc", {S}, {S}},
+    {1105, 1105, "CInstStreamRoundDouble:floor", {D}, {D}},
+    {1107, 1107, "CInstStreamRoundDouble:ceil", {D}, {D}},
+    {523, 523, "CInstStreamRoundDouble:nearest", {D}, {D}},
+    {1120, 1120, "CInstStreamRoundDouble:trunc", {D}, {D}},
+    {1139, 1139, "CInstStreamSelect", {S, S, B}, {S}},
+    {1140, 1140, "CInstStreamSelectDouble", {D, D, B}, {D}},
+    {42, 42, "CInstStreamSin1", {S}, {S}},
+    {1145, 1145, "CInstStreamSin1Double", {D}, {D}},
+    {44, 44, "CInstStreamTan1", {S}, {S}},
+    {1147, 1147, "CInstStreamTan1Double", {D}, {D}},
+    {520, 520, "CInstStreamToDouble", {S}, {D}},
+    {206, 206, "CInstStreamUnpack", {kConnectorMono4}, {M, M, M, M}},
+    {1131, 1131, "CInstStreamUnpackDouble", {kConnectorMono4Double}, {MD, MD, MD, MD}},
 };
 
 class StreamFrameBuild : public StreamRenderFixture, public ::testing::WithParamInterface<SBuildCase> {};
@@ -75,6 +119,11 @@ TEST_P(StreamFrameBuild, FactoryBuildsConnectorsAndCode)
     EXPECT_FALSE(p->GetName().IsEmpty());
     EXPECT_FALSE(p->GetDescription().IsEmpty());
     EXPECT_NE(p->GetName(), p->GetDescription());
+    // The descriptors past the catalogue carry their own titles.
+    ASSERT_NE(nullptr, GetInstSymbol(c.builtAs));
+    if (c.builtAs > 805) {
+        EXPECT_FALSE(GetInstSymbol(c.builtAs)->GetTitle().IsEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TypeIds, StreamFrameBuild, ::testing::ValuesIn(kBuildCases),
@@ -96,6 +145,27 @@ TEST(StreamFrameWithoutEngine, ConnectorsButNoCode)
     for (size_t i = 0; i < parts.size(); ++i) {
         EXPECT_EQ(nullptr, parts[i]->GetCodeModule()) << i;
         EXPECT_EQ(kInputs[i], parts[i]->GetInputCount()) << i;
+    }
+}
+
+// Every class made where no engine exists: no code, and its parameter, trigger, MIDI and activation
+// paths run without one.
+TEST(StreamFrameWithoutEngine, EveryClassRunsItsPathsWithoutCode)
+{
+    CInstCustom orphan(0, nullptr, nullptr, nullptr);
+    CMidiMessage message;
+    message.FromShort(0xB0, 0, 127);
+    for (const SBuildCase& c : kBuildCases) {
+        std::unique_ptr<CInst> p(CreateInstById(c.typeId, &orphan, nullptr));
+        auto* pFrame = dynamic_cast<CInstStreamFrame*>(p.get());
+        ASSERT_NE(nullptr, pFrame) << c.typeId;
+        EXPECT_EQ(nullptr, pFrame->GetCodeModule()) << c.typeId;
+        p->Init();
+        p->Attach(nullptr);
+        for (int input = 0; input < p->GetInputCount(); ++input)
+            p->L2R_TriggerId(static_cast<DWORD>(input + 1), input);
+        p->L2R_MidiEvent(9, message, 0);
+        p->Detach(nullptr);
     }
 }
 

@@ -43,17 +43,6 @@ protected:
         ResetHostStore();
         StreamRenderFixture::TearDown();
     }
-    CInstStreamFrame* Make(WORD typeId)
-    {
-        CInstStreamFrame* p = AddById(typeId);
-        EXPECT_NE(nullptr, p) << typeId;
-        if (p && p->GetCodeModule()) {
-            EXPECT_FALSE(p->GetCodeModule()->m_failed) << typeId;
-        } else {
-            ADD_FAILURE() << "no code for " << typeId;
-        }
-        return p;
-    }
 };
 
 struct SHostOutput {
@@ -81,7 +70,7 @@ TEST_F(StreamHostRender, StreamsFollowTheHostStoreInBothPrecisions)
             if (parts[i]->GetTypeId() == h.typeId)
                 p = parts[i];
         if (!p) {
-            p = Make(h.typeId);
+            p = AddBuilt(h.typeId);
             ASSERT_NE(nullptr, p);
             parts.push_back(p);
         }
@@ -146,7 +135,7 @@ TEST_F(StreamHostRender, StreamsFollowTheHostStoreInBothPrecisions)
 
 TEST_F(StreamHostRender, PlayingIsAllOnesWhilePlayingAndAllZerosWhenStopped)
 {
-    CInstStreamFrame* p = Make(1142);
+    CInstStreamFrame* p = AddBuilt(1142);
     ASSERT_NE(nullptr, p);
     Build({p->GetOutput(0)});
     CHostTimeInfo& info = GetHostTimeInfo();
@@ -175,9 +164,9 @@ protected:
     }
     void MakeParts()
     {
-        m_pA = dynamic_cast<CInstStreamSamplePosBase*>(Make(180));
-        m_pB = dynamic_cast<CInstStreamSamplePosBase*>(Make(180));
-        m_pD = dynamic_cast<CInstStreamSamplePosBase*>(Make(1152));
+        m_pA = dynamic_cast<CInstStreamSamplePosBase*>(AddBuilt(180));
+        m_pB = dynamic_cast<CInstStreamSamplePosBase*>(AddBuilt(180));
+        m_pD = dynamic_cast<CInstStreamSamplePosBase*>(AddBuilt(1152));
         ASSERT_TRUE(m_pA && m_pB && m_pD);
     }
     void BuildAndActivate()

@@ -62,17 +62,7 @@ protected:
         StreamRenderFixture::SetUp();
         RegisterValueSource();
     }
-    CInstStreamMidiValue* Make(WORD typeId)
-    {
-        auto* p = dynamic_cast<CInstStreamMidiValue*>(AddById(typeId));
-        EXPECT_NE(nullptr, p) << typeId;
-        if (p && p->GetCodeModule()) {
-            EXPECT_FALSE(p->GetCodeModule()->m_failed) << typeId;
-        } else {
-            ADD_FAILURE() << "no code for " << typeId;
-        }
-        return p;
-    }
+    CInstStreamMidiValue* Make(WORD typeId) { return dynamic_cast<CInstStreamMidiValue*>(AddBuilt(typeId)); }
     CValueSource* Source(CInst* pTo, int input, float value)
     {
         CValueSource* p = Add<CValueSource>();

@@ -16,26 +16,13 @@ using namespace streamrender_test;
 
 namespace {
 
-class StreamPackingRender : public StreamRenderFixture {
-protected:
-    CInstStreamFrame* Make(WORD typeId)
-    {
-        CInstStreamFrame* p = AddById(typeId);
-        EXPECT_NE(nullptr, p) << typeId;
-        if (p && p->GetCodeModule()) {
-            EXPECT_FALSE(p->GetCodeModule()->m_failed) << typeId;
-        } else {
-            ADD_FAILURE() << "no code for " << typeId;
-        }
-        return p;
-    }
-};
+class StreamPackingRender : public StreamRenderFixture {};
 
 // Lane 0 of input k becomes lane k; the other input lanes carry values that must not show.
 TEST_F(StreamPackingRender, PackTakesLaneZeroOfEachInput)
 {
-    CInstStreamFrame* pFloat = Make(205);
-    CInstStreamFrame* pDouble = Make(1130);
+    CInstStreamFrame* pFloat = AddBuilt(205);
+    CInstStreamFrame* pDouble = AddBuilt(1130);
     ASSERT_TRUE(pFloat && pDouble);
     Build({pFloat->GetOutput(0), pDouble->GetOutput(0)});
     std::array<float, 4> f{};
@@ -60,8 +47,8 @@ TEST_F(StreamPackingRender, PackTakesLaneZeroOfEachInput)
 // doubles 2 and 3 are never written.
 TEST_F(StreamPackingRender, UnpackSpreadsTheLanes)
 {
-    CInstStreamFrame* pFloat = Make(206);
-    CInstStreamFrame* pDouble = Make(1131);
+    CInstStreamFrame* pFloat = AddBuilt(206);
+    CInstStreamFrame* pDouble = AddBuilt(1131);
     ASSERT_TRUE(pFloat && pDouble);
     ASSERT_EQ(4, pFloat->GetOutputCount());
     ASSERT_EQ(4, pDouble->GetOutputCount());
@@ -100,8 +87,8 @@ TEST_F(StreamPackingRender, UnpackSpreadsTheLanes)
 // infinity and keep NaN.
 TEST_F(StreamPackingRender, PrecisionConversionsRoundLikeTheIeeeCast)
 {
-    CInstStreamFrame* pToDouble = Make(520);
-    CInstStreamFrame* pToStream = Make(521);
+    CInstStreamFrame* pToDouble = AddBuilt(520);
+    CInstStreamFrame* pToStream = AddBuilt(521);
     ASSERT_TRUE(pToDouble && pToStream);
     Build({pToDouble->GetOutput(0), pToStream->GetOutput(0)});
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -150,7 +137,7 @@ protected:
     void SetUp() override
     {
         StreamPackingRender::SetUp();
-        m_pRead = dynamic_cast<CInstStreamFloatArrayRead*>(Make(1129));
+        m_pRead = dynamic_cast<CInstStreamFloatArrayRead*>(AddBuilt(1129));
         ASSERT_NE(nullptr, m_pRead);
         m_pSource = AddProbe();
         Connect(m_pSource->GetOutput(1), m_pRead->GetInput(0));

@@ -116,6 +116,16 @@ protected:
         m_parts.push_back(std::move(p));
         return pFrame;
     }
+    // AddById, failing the test unless the id builds a component whose code assembled.
+    CInstStreamFrame* AddBuilt(WORD typeId)
+    {
+        CInstStreamFrame* p = AddById(typeId);
+        if (!p || !p->GetCodeModule() || p->GetCodeModule()->m_failed) {
+            ADD_FAILURE() << "no code for " << typeId;
+            return nullptr;
+        }
+        return p;
+    }
     CProbe* AddProbe() { return Add<CProbe>(); }
 
     // Probes on the outputs, one per entry; the sound process is built from them.
