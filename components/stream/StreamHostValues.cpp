@@ -5,7 +5,6 @@
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
 #include "plugin/HostTimeInfo.h"
-#include "platform/win32/Resources.h"
 
 struct CInstStreamSamplePosBase::SClassCells {
     CEngineCells cells{sizeof(void*)};
@@ -16,42 +15,6 @@ namespace {
 
 constexpr UINT kIdsSamplePosName = 25139, kIdsSamplePosDescription = 25140;
 constexpr UINT kIdsSamplePosDoubleName = 25142, kIdsSamplePosDoubleDescription = 25143;
-
-bool RegisterHostValueStrings()
-{
-    struct SText {
-        UINT id;
-        const char* psz;
-    };
-    static const SText kTexts[] = {
-        {20865, "Bar Start"},
-        {20866, "Song position of the current bar's start, in quarter notes"},
-        {20870, "Bar Start (double)"},
-        {20871, "Song position of the current bar's start, in quarter notes, double precision"},
-        {22620, "Is Playing"},
-        {22621, "True while the host's transport plays"},
-        {24830, "PPQ Position"},
-        {24725, "Song position in quarter notes"},
-        {24835, "PPQ Position (double)"},
-        {24834, "Song position in quarter notes, double precision"},
-        {25660, "Tempo"},
-        {25661, "The host's tempo in beats per minute"},
-        {25666, "Tempo (double)"},
-        {25667, "The host's tempo in beats per minute, double precision"},
-        {25628, "Time Signature"},
-        {25629, "Numerator and denominator of the host's time signature"},
-        {25635, "Time Signature (double)"},
-        {25636, "Numerator and denominator of the host's time signature, double precision"},
-        {kIdsSamplePosName, "Sample Position"},
-        {kIdsSamplePosDescription, "The play position in samples"},
-        {kIdsSamplePosDoubleName, "Sample Position (double)"},
-        {kIdsSamplePosDoubleDescription, "The play position in samples, as a double stream"},
-    };
-    for (const SText& t : kTexts)
-        RegisterStringResource(t.id, t.psz);
-    return true;
-}
-[[maybe_unused]] const bool g_hostValueStringsRegistered = RegisterHostValueStrings();
 
 const CInstStreamHostValue::SClass kBarStart = {
     20865, 20866, "CInstStreamBarStartPos", &GetHostValueTemplate, false, {{"p_address", kHostInfoBarStart}, {}}};

@@ -2,25 +2,12 @@
 
 #include "core/Connector.h"
 #include "engine/MidiMessage.h"
-#include "platform/win32/Resources.h"
 
 namespace {
 
 constexpr int kStatusControlChange = 0xB0;
 constexpr int kStatusChannelPressure = 0xD0;
 constexpr int kStatusPitchBend = 0xE0;
-
-bool RegisterMidiValueStrings()
-{
-    RegisterStringResource(23380, "MIDI CC");
-    RegisterStringResource(23381, "A controller's value scaled to a range, as a stream");
-    RegisterStringResource(25122, "Aftertouch");
-    RegisterStringResource(25123, "Channel pressure from 0 to 1, as a stream");
-    RegisterStringResource(23414, "Pitch Bend");
-    RegisterStringResource(23415, "Pitch bend from -1 to 1, as a stream");
-    return true;
-}
-[[maybe_unused]] const bool g_midiValueStringsRegistered = RegisterMidiValueStrings();
 
 } // namespace
 

@@ -5,39 +5,6 @@
 #include <vector>
 
 #include "core/Connector.h"
-#include "platform/win32/Resources.h"
-
-namespace {
-
-bool RegisterPackingStrings()
-{
-    struct SText {
-        UINT id;
-        const char* psz;
-    };
-    static const SText kTexts[] = {
-        {25821, "Pack"},
-        {25820, "Packs lane 0 of four mono streams into the four lanes of one stream"},
-        {25829, "Pack (double)"},
-        {25828, "Packs lane 0 of four mono double streams into the four lanes of one stream"},
-        {25837, "Unpack"},
-        {25836, "Unpacks the four lanes of a stream into four mono streams"},
-        {25845, "Unpack (double)"},
-        {25844, "Unpacks the four lanes of a double stream into four mono double streams"},
-        {25138, "To Double"},
-        {25137, "Converts a stream to a double stream"},
-        {21207, "To Stream"},
-        {21206, "Rounds a double stream to a float stream"},
-        {21674, "Float Array Read"},
-        {21675, "Reads a float array (up to 2048 entries) at a stream index"},
-    };
-    for (const SText& t : kTexts)
-        RegisterStringResource(t.id, t.psz);
-    return true;
-}
-[[maybe_unused]] const bool g_packingStringsRegistered = RegisterPackingStrings();
-
-} // namespace
 
 CString GetPackTemplate()
 {

@@ -4,21 +4,10 @@
 
 #include "components/stream/EngineCells.h"
 #include "engine/Synth.h"
-#include "platform/win32/Resources.h"
 
 namespace {
 
 constexpr float kNoEngineRate = 44100.0f;
-
-bool RegisterPitchStrings()
-{
-    RegisterStringResource(24691, "Pitch to Frequency");
-    RegisterStringResource(24690, "MIDI note numbers to a frequency stream (1 is half the sample rate)");
-    RegisterStringResource(24693, "Pitch to Frequency (double)");
-    RegisterStringResource(24692, "MIDI note numbers to a frequency stream, double precision");
-    return true;
-}
-[[maybe_unused]] const bool g_pitchStringsRegistered = RegisterPitchStrings();
 
 CEngineCells& FloatCells()
 {

@@ -1,6 +1,5 @@
 #include "components/stream/StreamShaping.h"
 
-#include "platform/win32/Resources.h"
 
 namespace {
 
@@ -48,50 +47,6 @@ const char* ModeSuffix(ERoundMode mode)
     }
     return ":nearest";
 }
-
-bool RegisterShapingStrings()
-{
-    struct SText {
-        UINT id;
-        const char* psz;
-    };
-    static const SText kTexts[] = {
-        {21585, "Ramp"},
-        {21584, "A 0-to-1 phase ramp at a frequency, restarted by a rising sync"},
-        {21200, "Floor"},
-        {21201, "Rounds a stream down to whole numbers"},
-        {21202, "Ceil"},
-        {21203, "Rounds a stream up to whole numbers"},
-        {21198, "Trunc"},
-        {21199, "Rounds a stream toward zero"},
-        {21196, "Round"},
-        {21197, "Rounds a stream to the nearest whole number (halves to even)"},
-        {21192, "Floor (double)"},
-        {21193, "Rounds a double stream down to whole numbers"},
-        {21194, "Ceil (double)"},
-        {21195, "Rounds a double stream up to whole numbers"},
-        {21190, "Trunc (double)"},
-        {21191, "Rounds a double stream toward zero"},
-        {21188, "Round (double)"},
-        {21189, "Rounds a double stream to the nearest whole number (halves to even)"},
-        {21273, "Select"},
-        {21274, "Takes the second stream where the condition is true, else the first"},
-        {21278, "Select (double)"},
-        {21279, "Takes the second double stream where the condition is true, else the first"},
-        {21538, "Sin1"},
-        {21537, "Sine of a phase in cycles"},
-        {21540, "Sin1 (double)"},
-        {21539, "Sine of a double phase in cycles"},
-        {21546, "Tan1"},
-        {21545, "Tangent of a phase in cycles"},
-        {21548, "Tan1 (double)"},
-        {21547, "Tangent of a double phase in cycles"},
-    };
-    for (const SText& t : kTexts)
-        RegisterStringResource(t.id, t.psz);
-    return true;
-}
-[[maybe_unused]] const bool g_shapingStringsRegistered = RegisterShapingStrings();
 
 // The 32-bit path of each mode on xmm0; the float text blends whole lanes back in.
 const char* FloatRoundCore(ERoundMode mode)
