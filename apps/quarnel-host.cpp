@@ -1,10 +1,13 @@
-// quarnel-host: loads a plug-in file, prints what it describes, and renders it offline into a WAV
-// file, with optional input audio, notes and parameter changes. The plug-in's messages reach
-// stderr through its own message sink; every host callback the plug-in makes is printed here.
+// quarnel-host: a VST 3 host without a display. It loads a plug-in module (a NAME.vst3 bundle or a
+// bare shared object), prints what it describes, and renders it offline into a WAV file, with
+// optional input audio, notes and parameter changes; it saves and restores the state and draws our
+// own plug-ins' editor view to PNG. The plug-in's messages reach stderr through its own message
+// sink; every host callback the plug-in makes is printed here.
 //
 // Exit codes: 0 done, 1 bad command line or file error, 2 the plug-in did not start, 3 no instance.
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -15,7 +18,9 @@
 #include <vector>
 
 #include "platform/gdiplus/Bitmap.h"
+#include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Interfaces.h"
+#include "platform/vst3/Vst3Text.h"
 
 namespace {
 
@@ -28,7 +33,7 @@ struct SNote {
 
 struct SParam {
     int frame;
-    qvst::ParamId id;
+    qvst::ParamID id;
     double value;
 };
 
@@ -112,16 +117,16 @@ bool ParseOptions(int argc, char** argv, SOptions& o)
     return true;
 }
 
-class CPrintingHandler : public qvst::IComponentHandler {
+class CPrintingHandler : public qvst::CHostObject<qvst::IComponentHandler> {
 public:
-    qvst::tresult beginEdit(qvst::ParamId id) override { return Say("beginEdit", id); }
-    qvst::tresult performEdit(qvst::ParamId id, double v) override
+    qvst::tresult beginEdit(qvst::ParamID id) override { return Say("beginEdit", id); }
+    qvst::tresult performEdit(qvst::ParamID id, qvst::ParamValue v) override
     {
         std::printf("host: performEdit %u %g\n", id, v);
         return qvst::kResultOk;
     }
-    qvst::tresult endEdit(qvst::ParamId id) override { return Say("endEdit", id); }
-    qvst::tresult restartComponent(int32_t flags) override { return Say("restartComponent", flags); }
+    qvst::tresult endEdit(qvst::ParamID id) override { return Say("endEdit", id); }
+    qvst::tresult restartComponent(qvst::int32 flags) override { return Say("restartComponent", flags); }
 
 private:
     qvst::tresult Say(const char* pszWhat, long v)
@@ -131,275 +136,347 @@ private:
     }
 };
 
-class CEventList : public qvst::IEventList {
-public:
-    int32_t getEventCount() override { return static_cast<int32_t>(m_events.size()); }
-    qvst::tresult getEvent(int32_t index, qvst::SEvent& e) override
-    {
-        if (index < 0 || index >= getEventCount())
-            return qvst::kInvalidArgument;
-        e = m_events[index];
-        return qvst::kResultOk;
-    }
-    std::vector<qvst::SEvent> m_events;
-};
+std::string Utf8(const qvst::char16* p, size_t capacity = 128) { return Utf16ToUtf8(qvst::StringView(p, capacity)); }
 
-class CQueue : public qvst::IParamValueQueue {
-public:
-    qvst::ParamId getParameterId() override { return m_id; }
-    int32_t getPointCount() override { return static_cast<int32_t>(m_points.size()); }
-    qvst::tresult getPoint(int32_t index, int32_t& offset, double& value) override
-    {
-        if (index < 0 || index >= getPointCount())
-            return qvst::kInvalidArgument;
-        offset = m_points[index].first;
-        value = m_points[index].second;
-        return qvst::kResultOk;
-    }
-    qvst::ParamId m_id = 0;
-    std::vector<std::pair<int32_t, double>> m_points;
-};
-
-class CChanges : public qvst::IParameterChanges {
-public:
-    int32_t getParameterCount() override { return static_cast<int32_t>(m_queues.size()); }
-    qvst::IParamValueQueue* getParameterData(int32_t index) override
-    {
-        return index >= 0 && index < getParameterCount() ? &m_queues[index] : nullptr;
-    }
-    void Add(qvst::ParamId id, int32_t offset, double value)
-    {
-        for (CQueue& q : m_queues)
-            if (q.m_id == id) {
-                q.m_points.push_back({offset, value});
-                return;
-            }
-        m_queues.push_back(CQueue());
-        m_queues.back().m_id = id;
-        m_queues.back().m_points.push_back({offset, value});
-    }
-    std::vector<CQueue> m_queues;
-};
-
-class CFileStream : public qvst::IByteStream {
-public:
-    explicit CFileStream(std::FILE* pFile) : m_pFile(pFile) {}
-    qvst::tresult read(void* buffer, int32_t n, int32_t* pRead) override
-    {
-        size_t got = n > 0 ? std::fread(buffer, 1, static_cast<size_t>(n), m_pFile) : 0;
-        if (pRead)
-            *pRead = static_cast<int32_t>(got);
-        return qvst::kResultOk;
-    }
-    qvst::tresult write(const void* buffer, int32_t n, int32_t* pWritten) override
-    {
-        size_t put = n > 0 ? std::fwrite(buffer, 1, static_cast<size_t>(n), m_pFile) : 0;
-        if (pWritten)
-            *pWritten = static_cast<int32_t>(put);
-        return put == static_cast<size_t>(n > 0 ? n : 0) ? qvst::kResultOk : qvst::kResultFalse;
-    }
-
-private:
-    std::FILE* m_pFile;
-};
+// The field up to its zero or its end.
+template <size_t N>
+std::string Field(const char (&text)[N])
+{
+    return std::string(text, strnlen(text, N));
+}
 
 void PrintInfo(qvst::IPluginFactory* pFactory)
 {
-    qvst::SFactoryInfo info{};
+    qvst::PFactoryInfo info{};
     pFactory->getFactoryInfo(&info);
-    std::printf("vendor: %s\nurl: %s\nemail: %s\nclasses: %d\n", info.vendor, info.url, info.email,
-                pFactory->countClasses());
-    for (int32_t i = 0; i < pFactory->countClasses(); ++i) {
-        qvst::SClassInfo c{};
-        if (pFactory->getClassInfo(i, &c) != qvst::kResultOk)
-            continue;
+    std::printf("vendor: %s\nurl: %s\nemail: %s\nclasses: %d\n", Field(info.vendor).c_str(), Field(info.url).c_str(),
+                Field(info.email).c_str(), pFactory->countClasses());
+    qvst::IPluginFactory2* pFactory2 = qvst::QueryInterface<qvst::IPluginFactory2>(pFactory);
+    for (qvst::int32 i = 0; i < pFactory->countClasses(); ++i) {
+        qvst::PClassInfo2 c{};
+        if (pFactory2) {
+            if (pFactory2->getClassInfo2(i, &c) != qvst::kResultOk)
+                continue;
+        } else {
+            qvst::PClassInfo c1{};
+            if (pFactory->getClassInfo(i, &c1) != qvst::kResultOk)
+                continue;
+            std::memcpy(c.cid, c1.cid, 16);
+            std::memcpy(c.category, c1.category, sizeof c.category);
+            std::memcpy(c.name, c1.name, sizeof c.name);
+        }
         std::printf("class %d: cid ", i);
         for (int k = 0; k < 16; ++k)
-            std::printf("%02X", c.cid[k]);
-        std::printf("\n  name: %s\n  category: %s\n  sub-categories: %s\n  vendor: %s\n  version: %s\n", c.name,
-                    c.category, c.subCategories, c.vendor, c.version);
+            std::printf("%02X", static_cast<unsigned char>(c.cid[k]));
+        std::printf("\n  name: %s\n  category: %s\n", Field(c.name).c_str(), Field(c.category).c_str());
+        if (pFactory2)
+            std::printf("  sub-categories: %s\n  vendor: %s\n  version: %s\n  sdk: %s\n", Field(c.subCategories).c_str(),
+                        Field(c.vendor).c_str(), Field(c.version).c_str(), Field(c.sdkVersion).c_str());
     }
+    if (pFactory2)
+        pFactory2->release();
 }
 
 // The instance's parameters beyond the MIDI controllers (those are described in one line) and its
-// program list.
-void PrintParameters(qvst::IPlugin* pPlugin)
+// program lists.
+void PrintParameters(qvst::IEditController* pController)
 {
-    const int32_t n = pPlugin->getParameterCount();
-    int32_t nMidi = 0;
-    std::vector<qvst::SParameterInfo> others;
-    for (int32_t i = 0; i < n; ++i) {
-        qvst::SParameterInfo p{};
-        if (pPlugin->getParameterInfo(i, p) != qvst::kResultOk)
+    const qvst::int32 n = pController->getParameterCount();
+    qvst::int32 nMidi = 0;
+    std::vector<qvst::ParameterInfo> others;
+    for (qvst::int32 i = 0; i < n; ++i) {
+        qvst::ParameterInfo p{};
+        if (pController->getParameterInfo(i, p) != qvst::kResultOk)
             continue;
-        if (std::strncmp(p.title, "MIDI CC ", 8) == 0 || std::strncmp(p.title, "Channel Pressure|", 17) == 0 ||
-            std::strncmp(p.title, "Pitch Bend|", 11) == 0)
+        const std::string title = Utf8(p.title);
+        if (title.rfind("MIDI CC ", 0) == 0 || title.rfind("Channel Pressure|", 0) == 0 || title.rfind("Pitch Bend|", 0) == 0)
             ++nMidi;
         else
             others.push_back(p);
     }
     std::printf("parameters: %d (%d MIDI controller parameters)\n", n, nMidi);
-    for (const qvst::SParameterInfo& p : others) {
-        std::printf("  param %u: %s", p.id, p.title);
+    for (const qvst::ParameterInfo& p : others) {
+        std::printf("  param %u: %s", p.id, Utf8(p.title).c_str());
         if (p.units[0])
-            std::printf(" [%s]", p.units);
+            std::printf(" [%s]", Utf8(p.units).c_str());
         std::printf(" default %g", p.defaultNormalizedValue);
         if (p.stepCount > 0)
             std::printf(" steps %d", p.stepCount);
-        if (p.flags & qvst::SParameterInfo::kIsProgramChange)
+        if (p.flags & qvst::ParameterInfo::kIsProgramChange)
             std::printf(" program-change");
-        if (p.flags & qvst::SParameterInfo::kIsBypass)
+        if (p.flags & qvst::ParameterInfo::kIsBypass)
             std::printf(" bypass");
         std::printf("\n");
     }
-    for (int32_t l = 0; l < pPlugin->getProgramListCount(); ++l) {
-        qvst::SProgramListInfo list{};
-        if (pPlugin->getProgramListInfo(l, list) != qvst::kResultOk)
+    qvst::IUnitInfo* pUnits = qvst::QueryInterface<qvst::IUnitInfo>(pController);
+    for (qvst::int32 l = 0; pUnits && l < pUnits->getProgramListCount(); ++l) {
+        qvst::ProgramListInfo list{};
+        if (pUnits->getProgramListInfo(l, list) != qvst::kResultOk)
             continue;
         std::printf("programs: %d\n", list.programCount);
-        for (int32_t k = 0; k < list.programCount; ++k) {
-            char name[128] = "";
-            if (pPlugin->getProgramName(list.id, k, name) == qvst::kResultOk)
-                std::printf("  program %d: %s\n", k, name);
+        for (qvst::int32 k = 0; k < list.programCount; ++k) {
+            qvst::String128 name = {};
+            if (pUnits->getProgramName(list.id, k, name) == qvst::kResultOk)
+                std::printf("  program %d: %s\n", k, Utf8(name).c_str());
         }
     }
+    if (pUnits)
+        pUnits->release();
 }
 
+// The plug-in of a module: component and controller (one object or two), initialised.
+struct SInstance {
+    qvst::IComponent* pComponent = nullptr;
+    qvst::IEditController* pController = nullptr;
+    bool bSeparateController = false;
+    qvst::IConnectionPoint* pComponentPoint = nullptr;
+    qvst::IConnectionPoint* pControllerPoint = nullptr;
+};
+
 // Reads a whole file as the plug-in's state, or writes the state into one.
-bool TransferState(qvst::IPlugin* pPlugin, const std::string& path, bool bLoad)
+bool TransferState(SInstance& plugin, const std::string& path, bool bLoad)
 {
-    std::FILE* pFile = std::fopen(path.c_str(), bLoad ? "rb" : "wb");
-    if (!pFile) {
-        std::fprintf(stderr, "quarnel-host: cannot open %s\n", path.c_str());
-        return false;
+    qvst::CHostMemoryStream stream;
+    if (bLoad) {
+        std::FILE* pFile = std::fopen(path.c_str(), "rb");
+        if (!pFile) {
+            std::fprintf(stderr, "quarnel-host: cannot open %s\n", path.c_str());
+            return false;
+        }
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0)
+            stream.m_bytes.insert(stream.m_bytes.end(), buffer, buffer + n);
+        std::fclose(pFile);
     }
-    CFileStream stream(pFile);
-    const bool bOk = (bLoad ? pPlugin->setState(&stream) : pPlugin->getState(&stream)) == qvst::kResultOk;
-    std::fclose(pFile);
+    bool bOk = false;
+    if (bLoad) {
+        bOk = plugin.pComponent->setState(&stream) == qvst::kResultOk;
+        if (bOk && plugin.pController) {
+            stream.m_position = 0;
+            plugin.pController->setComponentState(&stream);
+        }
+    } else {
+        bOk = plugin.pComponent->getState(&stream) == qvst::kResultOk;
+        std::FILE* pFile = bOk ? std::fopen(path.c_str(), "wb") : nullptr;
+        if (bOk && !pFile) {
+            std::fprintf(stderr, "quarnel-host: cannot open %s\n", path.c_str());
+            return false;
+        }
+        if (pFile) {
+            bOk = std::fwrite(stream.m_bytes.data(), 1, stream.m_bytes.size(), pFile) == stream.m_bytes.size();
+            bOk = std::fclose(pFile) == 0 && bOk;
+        }
+    }
     std::printf("host: %s %s\n", bLoad ? "setState" : "getState", bOk ? "ok" : "refused");
     return bOk;
 }
 
-int Render(qvst::IPlugin* pPlugin, const SOptions& o)
+// The channel counts of the audio buses in one direction.
+std::vector<int> AudioBuses(qvst::IComponent* pComponent, qvst::BusDirection dir)
 {
+    std::vector<int> channels;
+    const qvst::int32 n = pComponent->getBusCount(qvst::kAudio, dir);
+    for (qvst::int32 b = 0; b < n; ++b) {
+        qvst::BusInfo bus{};
+        channels.push_back(pComponent->getBusInfo(qvst::kAudio, dir, b, bus) == qvst::kResultOk ? std::max(bus.channelCount, 0) : 0);
+        pComponent->activateBus(qvst::kAudio, dir, b, 1);
+    }
+    return channels;
+}
+
+qvst::SpeakerArrangement ArrangementOf(int n)
+{
+    return n == 1 ? qvst::kMono : n == 2 ? qvst::kStereo : n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+
+// The buffers of every bus of one direction, channel by channel.
+struct SBuses {
+    std::vector<std::vector<std::vector<float>>> samples;
+    std::vector<std::vector<float*>> pointers;
+    std::vector<qvst::AudioBusBuffers> buses;
+    SBuses(const std::vector<int>& channels, int block)
+    {
+        for (int n : channels) {
+            samples.emplace_back(n, std::vector<float>(block));
+            pointers.emplace_back();
+            for (auto& c : samples.back())
+                pointers.back().push_back(c.data());
+        }
+        for (auto& p : pointers) {
+            qvst::AudioBusBuffers b{};
+            b.numChannels = static_cast<qvst::int32>(p.size());
+            b.channelBuffers32 = p.data();
+            buses.push_back(b);
+        }
+    }
+};
+
+int Render(SInstance& plugin, const SOptions& o)
+{
+    qvst::IAudioProcessor* pProcessor = qvst::QueryInterface<qvst::IAudioProcessor>(plugin.pComponent);
+    if (!pProcessor) {
+        std::fprintf(stderr, "quarnel-host: the plug-in has no audio processor\n");
+        return 1;
+    }
+    if (pProcessor->canProcessSampleSize(qvst::kSample32) != qvst::kResultTrue) {
+        std::fprintf(stderr, "quarnel-host: the plug-in cannot process 32-bit samples\n");
+        pProcessor->release();
+        return 1;
+    }
     SF_INFO inInfo{};
     SNDFILE* pIn = nullptr;
     if (!o.in.empty()) {
         pIn = sf_open(o.in.c_str(), SFM_READ, &inInfo);
         if (!pIn) {
             std::fprintf(stderr, "quarnel-host: cannot read %s: %s\n", o.in.c_str(), sf_strerror(nullptr));
+            pProcessor->release();
             return 1;
         }
     }
     const long total = o.frames >= 0 ? o.frames
                        : pIn && o.frames < 0 && inInfo.frames > 0 ? static_cast<long>(inInfo.frames)
                                                                   : std::lround(o.seconds * o.rate);
-    qvst::SBusInfo bus{};
-    const int nIn = pPlugin->getBusCount(true) > 0 && pPlugin->getBusInfo(true, 0, bus) == qvst::kResultOk
-                        ? bus.channelCount : 0;
-    const int nOut = pPlugin->getBusCount(false) > 0 && pPlugin->getBusInfo(false, 0, bus) == qvst::kResultOk
-                         ? bus.channelCount : 2;
-    qvst::SProcessSetup setup{qvst::kOffline, o.block, o.rate};
-    pPlugin->setupProcessing(setup);
-    pPlugin->setActive(true);
+    const std::vector<int> inChannels = AudioBuses(plugin.pComponent, qvst::kInput);
+    const std::vector<int> outChannels = AudioBuses(plugin.pComponent, qvst::kOutput);
+    const bool bEvents = plugin.pComponent->getBusCount(qvst::kEvent, qvst::kInput) > 0;
+    if (bEvents)
+        plugin.pComponent->activateBus(qvst::kEvent, qvst::kInput, 0, 1);
+    const int nIn = inChannels.empty() ? 0 : inChannels[0];
+    const int nOut = outChannels.empty() ? 0 : outChannels[0];
+    std::vector<qvst::SpeakerArrangement> inArr, outArr;
+    for (int n : inChannels)
+        inArr.push_back(ArrangementOf(n));
+    for (int n : outChannels)
+        outArr.push_back(ArrangementOf(n));
+    pProcessor->setBusArrangements(inArr.data(), static_cast<qvst::int32>(inArr.size()), outArr.data(),
+                                   static_cast<qvst::int32>(outArr.size()));
+    qvst::ProcessSetup setup{qvst::kOffline, qvst::kSample32, o.block, o.rate};
+    if (pProcessor->setupProcessing(setup) != qvst::kResultOk) {
+        std::fprintf(stderr, "quarnel-host: the plug-in refused the processing set-up\n");
+        if (pIn)
+            sf_close(pIn);
+        pProcessor->release();
+        return 1;
+    }
+    plugin.pComponent->setActive(1);
+    pProcessor->setProcessing(1);
 
     SF_INFO outInfo{};
     outInfo.samplerate = static_cast<int>(o.rate);
-    outInfo.channels = nOut > 0 ? nOut : 1;
+    // A plug-in without an output bus still gives a stereo file, of silence.
+    outInfo.channels = nOut > 0 ? nOut : 2;
     outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* pOut = o.out.empty() ? nullptr : sf_open(o.out.c_str(), SFM_WRITE, &outInfo);
+    int rc = 0;
     if (!o.out.empty() && !pOut) {
         std::fprintf(stderr, "quarnel-host: cannot write %s: %s\n", o.out.c_str(), sf_strerror(nullptr));
-        if (pIn)
-            sf_close(pIn);
-        return 1;
+        rc = 1;
     }
 
-    std::vector<std::vector<float>> inBufs(nIn, std::vector<float>(o.block)), outBufs(nOut, std::vector<float>(o.block));
-    std::vector<float*> inPtrs, outPtrs;
-    for (auto& b : inBufs)
-        inPtrs.push_back(b.data());
-    for (auto& b : outBufs)
-        outPtrs.push_back(b.data());
+    SBuses inputs(inChannels, o.block), outputs(outChannels, o.block);
     std::vector<float> fileIn(static_cast<size_t>(o.block) * (inInfo.channels > 0 ? inInfo.channels : 1));
     std::vector<float> fileOut(static_cast<size_t>(o.block) * outInfo.channels);
-    qvst::SAudioBusBuffers inBus{nIn, inPtrs.data()}, outBus{nOut, outPtrs.data()};
-    qvst::SProcessContext context{qvst::SProcessContext::kPlaying, o.rate, 0, 0.0, 120.0};
+    qvst::ProcessContext context{};
+    context.state = qvst::ProcessContext::kPlaying | qvst::ProcessContext::kTempoValid;
+    context.sampleRate = o.rate;
+    context.tempo = 120.0;
+    context.timeSigNumerator = context.timeSigDenominator = 4;
     long nonFinite = 0;
-    for (long start = 0; start < total; start += o.block) {
+    for (long start = 0; rc == 0 && start < total; start += o.block) {
         const int n = static_cast<int>(std::min<long>(o.block, total - start));
-        for (auto& b : inBufs)
-            std::fill(b.begin(), b.end(), 0.0f);
-        if (pIn) {
+        for (auto& bus : inputs.samples)
+            for (auto& c : bus)
+                std::fill(c.begin(), c.end(), 0.0f);
+        if (pIn && nIn > 0) {
             sf_count_t got = sf_readf_float(pIn, fileIn.data(), n);
             for (int c = 0; c < nIn; ++c)
                 for (sf_count_t k = 0; k < got; ++k)
-                    inBufs[c][k] = fileIn[k * inInfo.channels + (c % inInfo.channels)];
+                    inputs.samples[0][c][k] = fileIn[k * inInfo.channels + (c % inInfo.channels)];
         }
-        CEventList events;
+        qvst::CHostEventList events;
         for (const SNote& note : o.notes) {
             if (note.frame >= start && note.frame < start + n)
-                events.m_events.push_back({qvst::SEvent::kNoteOn, static_cast<int32_t>(note.frame - start), 0,
-                                           static_cast<int16_t>(note.pitch), note.velocity});
+                events.AddNote(true, static_cast<qvst::int32>(note.frame - start), 0, static_cast<qvst::int16>(note.pitch),
+                               note.velocity);
             const long off = note.length >= 0 ? note.frame + note.length : -1;
             if (off >= start && off < start + n)
-                events.m_events.push_back({qvst::SEvent::kNoteOff, static_cast<int32_t>(off - start), 0,
-                                           static_cast<int16_t>(note.pitch), 0.0f});
+                events.AddNote(false, static_cast<qvst::int32>(off - start), 0, static_cast<qvst::int16>(note.pitch), 0.0f);
         }
-        CChanges changes;
+        qvst::CHostParameterChanges changes, outChanges;
         for (const SParam& p : o.params)
-            if (p.frame >= start && p.frame < start + n)
-                changes.Add(p.id, static_cast<int32_t>(p.frame - start), p.value);
+            if (p.frame >= start && p.frame < start + n) {
+                changes.Add(p.id, static_cast<qvst::int32>(p.frame - start), p.value);
+                if (plugin.pController)
+                    plugin.pController->setParamNormalized(p.id, p.value);
+            }
+        qvst::CHostEventList outEvents;
         context.projectTimeSamples = start;
-        qvst::SProcessData data{n, nIn > 0 ? 1 : 0, 1, &inBus, &outBus, &changes, &events, &context};
-        if (pPlugin->process(data) != qvst::kResultOk) {
+        context.projectTimeMusic = static_cast<double>(start) / o.rate * context.tempo / 60.0;
+        qvst::ProcessData data{};
+        data.processMode = qvst::kOffline;
+        data.symbolicSampleSize = qvst::kSample32;
+        data.numSamples = n;
+        data.numInputs = static_cast<qvst::int32>(inputs.buses.size());
+        data.numOutputs = static_cast<qvst::int32>(outputs.buses.size());
+        data.inputs = inputs.buses.empty() ? nullptr : inputs.buses.data();
+        data.outputs = outputs.buses.empty() ? nullptr : outputs.buses.data();
+        data.inputParameterChanges = &changes;
+        data.outputParameterChanges = &outChanges;
+        data.inputEvents = bEvents ? &events : nullptr;
+        data.outputEvents = &outEvents;
+        data.processContext = &context;
+        if (pProcessor->process(data) != qvst::kResultOk) {
             std::fprintf(stderr, "quarnel-host: process failed at frame %ld\n", start);
             break;
         }
         for (int k = 0; k < n; ++k)
             for (int c = 0; c < outInfo.channels; ++c) {
-                const float v = c < nOut ? outBufs[c][k] : 0.0f;
+                const float v = c < nOut ? outputs.samples[0][c][k] : 0.0f;
                 nonFinite += std::isfinite(v) ? 0 : 1;
                 fileOut[static_cast<size_t>(k) * outInfo.channels + c] = v;
             }
         if (pOut)
             sf_writef_float(pOut, fileOut.data(), n);
     }
-    pPlugin->setActive(false);
+    pProcessor->setProcessing(0);
+    plugin.pComponent->setActive(0);
+    pProcessor->release();
     if (pIn)
         sf_close(pIn);
     if (pOut)
         sf_close(pOut);
-    std::printf("rendered %ld frames, %d channels at %g Hz in blocks of %d%s%s\n", total, nOut, o.rate, o.block,
+    if (rc != 0)
+        return rc;
+    std::printf("rendered %ld frames, %d channels at %g Hz in blocks of %d%s%s\n", total, outInfo.channels, o.rate, o.block,
                 pOut ? " to " : "", pOut ? o.out.c_str() : "");
     if (nonFinite)
         std::printf("warning: %ld samples were not finite\n", nonFinite);
     return 0;
 }
 
-} // namespace
-
-// Opens the editor view offscreen, takes its picture at the view's size and writes it as a PNG file.
-bool DrawEditor(qvst::IPlugin* pPlugin, const std::string& path)
+// Opens the editor view, takes its picture offscreen at the view's size and writes it as a PNG
+// file. Only views that can draw into memory can be drawn.
+bool DrawEditor(qvst::IEditController* pController, const std::string& path)
 {
-    qvst::IPlugView* pView = pPlugin->createView("editor");
+    qvst::IPlugView* pView = pController ? pController->createView(qvst::kEditor) : nullptr;
     if (!pView) {
         std::fprintf(stderr, "quarnel-host: the plug-in has no editor view\n");
         return false;
     }
+    qvst::IOffscreenView* pOffscreen = qvst::QueryInterface<qvst::IOffscreenView>(pView);
     bool bOk = false;
-    qvst::SViewRect rect{};
-    if (pView->attached(nullptr) == qvst::kResultOk && pView->getSize(&rect) == qvst::kResultOk) {
-        const int32_t width = rect.right - rect.left;
-        const int32_t height = rect.bottom - rect.top;
-        std::vector<uint32_t> pixels(width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0);
-        if (pixels.empty()) {
+    qvst::ViewRect rect{};
+    if (!pOffscreen) {
+        std::fprintf(stderr, "quarnel-host: the plug-in's editor view cannot be drawn offscreen\n");
+    } else if (pView->getSize(&rect) == qvst::kResultOk) {
+        const qvst::int32 width = rect.right - rect.left;
+        const qvst::int32 height = rect.bottom - rect.top;
+        Gdiplus::Bitmap picture(std::max(width, 1), std::max(height, 1), PixelFormat32bppARGB);
+        if (width <= 0 || height <= 0) {
             std::fprintf(stderr, "quarnel-host: the editor view has no size (%d x %d)\n", width, height);
-        } else if (pView->renderOffscreen(pixels.data(), width, height) == qvst::kResultOk) {
-            Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
-            for (int32_t y = 0; y < height; ++y)
-                std::memcpy(picture.GetPixelData() + static_cast<size_t>(y) * picture.GetStride(),
-                            pixels.data() + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+        } else if (pOffscreen->renderOffscreen(reinterpret_cast<qvst::uint32*>(picture.GetPixelData()), width, height,
+                                               picture.GetStride()) == qvst::kResultOk) {
             picture.MarkPixelsChanged();
             std::vector<BYTE> png;
             std::FILE* pFile = nullptr;
@@ -412,11 +489,96 @@ bool DrawEditor(qvst::IPlugin* pPlugin, const std::string& path)
             else
                 std::fprintf(stderr, "quarnel-host: cannot write %s\n", path.c_str());
         }
-        pView->removed();
     }
+    if (pOffscreen)
+        pOffscreen->release();
     pView->release();
     return bOk;
 }
+
+// The shared object of a module path: a bundle's Linux binary, or the file itself.
+std::string ModuleBinary(const std::string& path)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return path;
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::string name = folder.substr(folder.find_last_of('/') + 1);
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0)
+        name.resize(name.size() - 5);
+    return folder + "/Contents/x86_64-linux/" + name + ".so";
+}
+
+// The first audio-module class, created, initialised, with its controller.
+bool CreateInstance(qvst::IPluginFactory* pFactory, qvst::FUnknown* pContext, SInstance& plugin)
+{
+    for (qvst::int32 i = 0; i < pFactory->countClasses() && !plugin.pComponent; ++i) {
+        qvst::PClassInfo c{};
+        if (pFactory->getClassInfo(i, &c) != qvst::kResultOk || Field(c.category) != qvst::kVstAudioEffectClass)
+            continue;
+        void* p = nullptr;
+        if (pFactory->createInstance(c.cid, qvst::IComponent::iid.bytes, &p) == qvst::kResultOk && p)
+            plugin.pComponent = static_cast<qvst::IComponent*>(p);
+    }
+    if (!plugin.pComponent)
+        return false;
+    if (plugin.pComponent->initialize(pContext) != qvst::kResultOk) {
+        plugin.pComponent->release();
+        plugin.pComponent = nullptr;
+        return false;
+    }
+    plugin.pController = qvst::QueryInterface<qvst::IEditController>(plugin.pComponent);
+    qvst::TUID controllerId = {};
+    void* p = nullptr;
+    if (!plugin.pController && plugin.pComponent->getControllerClassId(controllerId) == qvst::kResultOk &&
+        pFactory->createInstance(controllerId, qvst::IEditController::iid.bytes, &p) == qvst::kResultOk && p) {
+        plugin.pController = static_cast<qvst::IEditController*>(p);
+        plugin.bSeparateController = true;
+        if (plugin.pController->initialize(pContext) != qvst::kResultOk) {
+            plugin.pController->release();
+            plugin.pController = nullptr;
+        }
+    }
+    if (plugin.bSeparateController && plugin.pController) {
+        plugin.pComponentPoint = qvst::QueryInterface<qvst::IConnectionPoint>(plugin.pComponent);
+        plugin.pControllerPoint = qvst::QueryInterface<qvst::IConnectionPoint>(plugin.pController);
+        if (plugin.pComponentPoint && plugin.pControllerPoint) {
+            plugin.pComponentPoint->connect(plugin.pControllerPoint);
+            plugin.pControllerPoint->connect(plugin.pComponentPoint);
+        }
+        // The controller starts from the component's state.
+        qvst::CHostMemoryStream state;
+        if (plugin.pComponent->getState(&state) == qvst::kResultOk) {
+            state.m_position = 0;
+            plugin.pController->setComponentState(&state);
+        }
+    }
+    return true;
+}
+
+void DestroyInstance(SInstance& plugin)
+{
+    if (plugin.pComponentPoint && plugin.pControllerPoint) {
+        plugin.pComponentPoint->disconnect(plugin.pControllerPoint);
+        plugin.pControllerPoint->disconnect(plugin.pComponentPoint);
+    }
+    for (qvst::IConnectionPoint* p : {plugin.pComponentPoint, plugin.pControllerPoint})
+        if (p)
+            p->release();
+    if (plugin.pController) {
+        plugin.pController->setComponentHandler(nullptr);
+        if (plugin.bSeparateController)
+            plugin.pController->terminate();
+        plugin.pController->release();
+    }
+    plugin.pComponent->terminate();
+    plugin.pComponent->release();
+    plugin = SInstance();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -425,55 +587,62 @@ int main(int argc, char** argv)
         Usage();
         return 1;
     }
-    void* pLib = dlopen(o.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string binary = ModuleBinary(o.plugin);
+    void* pLib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!pLib) {
         std::fprintf(stderr, "quarnel-host: cannot load %s: %s\n", o.plugin.c_str(), dlerror());
         return 1;
     }
-    auto pfnInit = reinterpret_cast<PFN_InitDll>(dlsym(pLib, "InitDll"));
-    auto pfnExit = reinterpret_cast<PFN_ExitDll>(dlsym(pLib, "ExitDll"));
+    auto pfnEntry = reinterpret_cast<PFN_ModuleEntry>(dlsym(pLib, "ModuleEntry"));
+    auto pfnExit = reinterpret_cast<PFN_ModuleExit>(dlsym(pLib, "ModuleExit"));
     auto pfnFactory = reinterpret_cast<PFN_GetPluginFactory>(dlsym(pLib, "GetPluginFactory"));
-    if (!pfnInit || !pfnExit || !pfnFactory) {
-        std::fprintf(stderr, "quarnel-host: %s is not a plug-in file\n", o.plugin.c_str());
+    if (!pfnEntry || !pfnExit || !pfnFactory) {
+        std::fprintf(stderr, "quarnel-host: %s is not a VST 3 module\n", o.plugin.c_str());
+        dlclose(pLib);
         return 1;
     }
-    if (!pfnInit()) {
-        std::fprintf(stderr, "quarnel-host: InitDll failed\n");
+    if (!pfnEntry(pLib)) {
+        std::fprintf(stderr, "quarnel-host: ModuleEntry failed\n");
+        dlclose(pLib);
         return 2;
     }
     qvst::IPluginFactory* pFactory = pfnFactory();
     if (!pFactory) {
         pfnExit();
+        dlclose(pLib);
         return 2;
+    }
+    qvst::CHostApplication host("quarnel-host");
+    if (qvst::IPluginFactory3* pFactory3 = qvst::QueryInterface<qvst::IPluginFactory3>(pFactory)) {
+        pFactory3->setHostContext(&host);
+        pFactory3->release();
     }
     if (o.bInfo)
         PrintInfo(pFactory);
     int rc = 0;
-    {
-        qvst::SClassInfo c{};
-        qvst::IPlugin* pPlugin = nullptr;
-        if (pFactory->getClassInfo(0, &c) != qvst::kResultOk || pFactory->createInstance(c.cid, &pPlugin) != qvst::kResultOk ||
-            !pPlugin) {
-            std::fprintf(stderr, "quarnel-host: the plug-in made no instance\n");
-            pfnExit();
-            return 3;
-        }
+    SInstance plugin;
+    if (!CreateInstance(pFactory, &host, plugin)) {
+        std::fprintf(stderr, "quarnel-host: the plug-in made no instance\n");
+        rc = 3;
+    } else {
         CPrintingHandler handler;
-        pPlugin->initialize(&handler);
-        if (o.bInfo)
-            PrintParameters(pPlugin);
-        if (!o.stateIn.empty() && !TransferState(pPlugin, o.stateIn, true))
+        if (plugin.pController)
+            plugin.pController->setComponentHandler(&handler);
+        if (o.bInfo && plugin.pController)
+            PrintParameters(plugin.pController);
+        if (!o.stateIn.empty() && !TransferState(plugin, o.stateIn, true))
             rc = 1;
-        if (!o.editor.empty() && !DrawEditor(pPlugin, o.editor))
+        if (!o.editor.empty() && !DrawEditor(plugin.pController, o.editor))
             rc = 1;
         // --info alone only describes.
         if (rc == 0 && (!o.bInfo || !o.out.empty()))
-            rc = Render(pPlugin, o);
-        if (rc == 0 && !o.stateOut.empty() && !TransferState(pPlugin, o.stateOut, false))
+            rc = Render(plugin, o);
+        if (rc == 0 && !o.stateOut.empty() && !TransferState(plugin, o.stateOut, false))
             rc = 1;
-        pPlugin->terminate();
-        pPlugin->release();
+        DestroyInstance(plugin);
     }
+    pFactory->release();
     pfnExit();
+    dlclose(pLib);
     return rc;
 }

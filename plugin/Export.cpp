@@ -260,14 +260,41 @@ void WriteExeArchive(CInstCustom* pModule, CArchive& ar, const CExportExeSetting
     WriteExeArchive(ar, header, *stores.pFonts, *stores.pBitmaps, pModule, presetPath);
 }
 
+CString GetVst3BundleBinaryPath(const CString& bundle)
+{
+    CString folder = bundle;
+    while (folder.GetLength() > 1 && (folder.Right(1) == "/" || folder.Right(1) == "\\"))
+        folder = folder.Left(folder.GetLength() - 1);
+    CString name = GetFileNamePart(folder);
+    if (name.GetLength() > 5 && name.Right(5).CompareNoCase(".vst3") == 0)
+        name = name.Left(name.GetLength() - 5);
+    return AddTrailingBackslash(folder) + "Contents/x86_64-linux/" + name + ".so";
+}
+
 bool ExportVst3FromTemplate(CInstCustom* pModule, const CString& templatePath, const CString& destination,
                             const CExportVst3Settings& record, bool b64Bit)
 {
+    // Linux hosts load a module only from its bundle folder, so the destination is that folder. A
+    // plain file in its place is an export of the older one-file layout: it steps aside while the
+    // bundle is written, and comes back if that fails.
+    const CString binary = GetVst3BundleBinaryPath(destination);
+    const DWORD attributes = GetFileAttributes(destination);
+    const bool bHadBundle = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const CString aside = destination + "~";
+    const bool bMovedAside = attributes != INVALID_FILE_ATTRIBUTES && !bHadBundle && MoveFile(destination, aside);
     bool bCancelled = false;
-    if (ExportPlugin(pModule, templatePath, destination,
-                     [&](CArchive& ar) { WriteVst3Archive(pModule, ar, record, b64Bit); }, record.m_folder,
-                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, bCancelled))
+    if (ExportPlugin(pModule, templatePath, binary,
+                     [&](CArchive& ar) { WriteVst3Archive(pModule, ar, record, b64Bit); }, GetFolderPart(binary),
+                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, bCancelled)) {
+        if (bMovedAside)
+            DeleteFile(aside);
         return true;
+    }
+    // A failed export leaves no bundle folder of its own making behind.
+    if (!bHadBundle)
+        RemoveFolderTree(destination.GetString());
+    if (bMovedAside)
+        MoveFile(aside, destination);
     if (!bCancelled)
         ShowFailure(LoadResString(kIdsVst3Failed));
     return false;

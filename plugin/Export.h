@@ -30,7 +30,12 @@ bool ExportVst3(CInstCustom* pModule, const CString& destination, const CExportV
 bool ExportVst2(CInstCustom* pModule, const CString& destination, const CExportVst2Settings& record, bool b64Bit);
 bool ExportExe(CInstCustom* pModule, const CString& destination, const CExportExeSettings& record, bool b64Bit);
 
+// The shared object inside a VST 3 bundle folder: BUNDLE/Contents/x86_64-linux/NAME.so for
+// BUNDLE = .../NAME.vst3. The export's target checks apply to this file.
+CString GetVst3BundleBinaryPath(const CString& bundle);
+
 // ExportVst3 from an explicit template file (the application folder's is GetVst3TemplatePath).
+// destination is the bundle folder NAME.vst3; the template and the bundle go to its binary.
 bool ExportVst3FromTemplate(CInstCustom* pModule, const CString& templatePath, const CString& destination,
                             const CExportVst3Settings& record, bool b64Bit);
 

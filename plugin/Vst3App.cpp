@@ -27,7 +27,11 @@ CPluginHeader ReadSchematicHeader(const std::vector<BYTE>& schematic)
 }
 
 CVst3App::CVst3App() = default;
-CVst3App::~CVst3App() = default;
+CVst3App::~CVst3App()
+{
+    if (m_pFactory)
+        m_pFactory->release();
+}
 
 bool CVst3App::Init(const CString& path)
 {
@@ -51,14 +55,17 @@ bool CVst3App::Init(const CString& path)
         Exit();
         return false;
     }
-    m_pFactory = std::make_unique<CVst3Factory>(m_header);
+    m_pFactory = new CVst3Factory(m_header);
     m_bInitialised = true;
     return true;
 }
 
 void CVst3App::Exit()
 {
-    m_pFactory.reset();
+    if (CVst3Factory* pFactory = m_pFactory) {
+        m_pFactory = nullptr;
+        pFactory->release();
+    }
     m_schematic.clear();
     m_header = CPluginHeader();
     GetSdkModuleRegistry().Clear();
@@ -66,7 +73,29 @@ void CVst3App::Exit()
     m_bInitialised = false;
 }
 
-qvst::IPluginFactory* CVst3App::GetFactory() { return m_bInitialised ? m_pFactory.get() : nullptr; }
+CVst3Factory* CVst3App::GetFactory() { return m_bInitialised ? m_pFactory : nullptr; }
+
+bool CVst3App::Enter(void* pLibrary, const CString& path)
+{
+    if (m_nEntries == 0) {
+        if (!Init(path))
+            return false;
+        m_pLibrary = pLibrary;
+    }
+    ++m_nEntries;
+    return true;
+}
+
+bool CVst3App::Leave()
+{
+    if (m_nEntries == 0)
+        return false;
+    if (--m_nEntries == 0) {
+        Exit();
+        m_pLibrary = nullptr;
+    }
+    return true;
+}
 
 CVst3App& GetVst3App()
 {

@@ -28,8 +28,16 @@ public:
     void Exit();
     bool IsInitialised() const { return m_bInitialised; }
 
-    // Null unless initialised.
-    qvst::IPluginFactory* GetFactory();
+    // The Linux entry points: the first Enter keeps the library handle and runs Init, later ones
+    // only count; Leave runs Exit when the count falls to 0 and answers false for a Leave without
+    // an Enter. A failed first Enter counts nothing.
+    bool Enter(void* pLibrary, const CString& path);
+    bool Leave();
+    int GetEntryCount() const { return m_nEntries; }
+    void* GetLibraryHandle() const { return m_pLibrary; }
+
+    // Null unless initialised; not counted for the caller.
+    CVst3Factory* GetFactory();
     const CPluginHeader& GetHeader() const { return m_header; }
     // The schematic entry as stored (zipped or plain).
     const std::vector<BYTE>& GetSchematic() const { return m_schematic; }
@@ -38,7 +46,10 @@ private:
     bool m_bInitialised = false;
     CPluginHeader m_header;
     std::vector<BYTE> m_schematic;
-    std::unique_ptr<CVst3Factory> m_pFactory;
+    // The application's own reference; hosts may hold more.
+    CVst3Factory* m_pFactory = nullptr;
+    int m_nEntries = 0;
+    void* m_pLibrary = nullptr;
 };
 
 CVst3App& GetVst3App();

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <string>
 
 #include "components/gui/ColorComponents.h"
 #include "components/system/PresetBase.h"
@@ -20,24 +22,88 @@
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/mfc/File.h"
+#include "platform/vst3/Vst3Text.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/FontStore.h"
 #include "plugin/HostComponents.h"
 #include "plugin/PluginArchive.h"
+#include "plugin/Vst3App.h"
+#include "plugin/Vst3Factory.h"
 #include "plugin/Vst3HostOutput.h"
+#include "plugin/Vst3TimerThread.h"
 #include "plugin/ZipContainer.h"
 
 namespace {
 
-void NoteBytes(const qvst::SEvent& e, BYTE (&bytes)[3])
+// A note on or off of the event list; false for the other kinds of event.
+bool NoteBytes(const qvst::Event& e, BYTE (&bytes)[3])
 {
-    const bool bOn = e.type == qvst::SEvent::kNoteOn && e.velocity > 0.0f;
-    const int velocity = std::clamp(static_cast<int>(std::lround(e.velocity * 127.0f)), 0, 127);
-    bytes[0] = static_cast<BYTE>((bOn ? 0x90 : 0x80) | (e.channel & 0x0F));
-    bytes[1] = static_cast<BYTE>(e.pitch & 0x7F);
+    if (e.type != qvst::Event::kNoteOnEvent && e.type != qvst::Event::kNoteOffEvent)
+        return false;
+    const bool bOnEvent = e.type == qvst::Event::kNoteOnEvent;
+    const float v = bOnEvent ? e.noteOn.velocity : e.noteOff.velocity;
+    const int channel = bOnEvent ? e.noteOn.channel : e.noteOff.channel;
+    const int pitch = bOnEvent ? e.noteOn.pitch : e.noteOff.pitch;
+    const bool bOn = bOnEvent && v > 0.0f;
+    const int velocity = std::clamp(static_cast<int>(std::lround(v * 127.0f)), 0, 127);
+    bytes[0] = static_cast<BYTE>((bOn ? 0x90 : 0x80) | (channel & 0x0F));
+    bytes[1] = static_cast<BYTE>(pitch & 0x7F);
     bytes[2] = static_cast<BYTE>(bOn ? std::max(velocity, 1) : velocity);
+    return true;
 }
+
+// The interface ids one object answers, with the pointer each gives.
+struct SInterfaceOf {
+    const qvst::SUid& iid;
+    void* p;
+};
+
+qvst::tresult AnswerInterface(const qvst::TUID iid, void** obj, std::initializer_list<SInterfaceOf> list,
+                              qvst::FUnknown* pCounted)
+{
+    if (!obj)
+        return qvst::kInvalidArgument;
+    *obj = nullptr;
+    for (const SInterfaceOf& i : list)
+        if (qvst::SameUid(iid, i.iid)) {
+            pCounted->addRef();
+            *obj = i.p;
+            return qvst::kResultOk;
+        }
+    return qvst::kNoInterface;
+}
+
+// Reads exactly n bytes; false when the stream ends first or fails.
+bool ReadAll(qvst::IBStream* pStream, void* pBuffer, int32_t n)
+{
+    int32_t done = 0;
+    while (done < n) {
+        int32_t got = 0;
+        if (pStream->read(static_cast<BYTE*>(pBuffer) + done, n - done, &got) != qvst::kResultOk || got <= 0 ||
+            got > n - done)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool WriteAll(qvst::IBStream* pStream, const void* pBuffer, int32_t n)
+{
+    int32_t done = 0;
+    while (done < n) {
+        int32_t put = 0;
+        if (pStream->write(const_cast<BYTE*>(static_cast<const BYTE*>(pBuffer)) + done, n - done, &put) !=
+                qvst::kResultOk ||
+            put <= 0 || put > n - done)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+// A host's text as our narrow text.
+std::string FromString(const qvst::TChar* p) { return p ? Utf16ToAnsi(qvst::StringView(p)) : std::string(); }
 
 constexpr WORD kTypeIdPresetManager = 190;
 
@@ -57,9 +123,9 @@ CInst* ResolveStoredItem(CInstCustom* pRoot, const std::vector<int>& path, WORD 
 
 } // namespace
 
-bool MakeMidiParamMessage(qvst::ParamId id, double value, BYTE (&bytes)[3], int& nBytes)
+bool MakeMidiParamMessage(qvst::ParamID id, double value, BYTE (&bytes)[3], int& nBytes)
 {
-    if (id >= static_cast<qvst::ParamId>(kMidiParamCount))
+    if (id >= static_cast<qvst::ParamID>(kMidiParamCount))
         return false;
     const int channel = static_cast<int>(id) / kMidiParamsPerChannel;
     const int kind = static_cast<int>(id) % kMidiParamsPerChannel;
@@ -85,48 +151,118 @@ bool MakeMidiParamMessage(qvst::ParamId id, double value, BYTE (&bytes)[3], int&
 
 // ---- the editor view ---------------------------------------------------------------------------
 
-qvst::tresult CVst3Editor::attached(void* parent)
+CVst3Editor::CVst3Editor(CVst3Plugin* pPlugin) : m_pPlugin(pPlugin)
 {
-    (void)parent;
-    m_bAttached = true;
-    m_pPlugin->GetSynth()->m_editorShown = 1;
-    return qvst::kResultOk;
-}
-
-qvst::tresult CVst3Editor::removed()
-{
-    if (!m_bAttached)
-        return qvst::kResultFalse;
-    m_bAttached = false;
-    m_pPlugin->GetSynth()->m_editorShown = 0;
-    return qvst::kResultOk;
-}
-
-qvst::tresult CVst3Editor::getSize(qvst::SViewRect* pSize)
-{
-    if (!pSize)
-        return qvst::kInvalidArgument;
+    m_pPlugin->addRef();
     const CPluginHeader& header = m_pPlugin->GetHeader();
+    m_rect = {0, 0, static_cast<int32_t>(header.m_panelWidth), static_cast<int32_t>(header.m_panelHeight)};
+}
+
+CVst3Editor::~CVst3Editor()
+{
+    m_frame.Reset();
+    m_pPlugin->SetFrameRunLoop(nullptr);
+    m_pPlugin->release();
+}
+
+qvst::tresult CVst3Editor::queryInterface(const qvst::TUID iid, void** obj)
+{
+    return AnswerInterface(iid, obj,
+                           {{qvst::FUnknown::iid, static_cast<qvst::IPlugView*>(this)},
+                            {qvst::IPlugView::iid, static_cast<qvst::IPlugView*>(this)},
+                            {qvst::IOffscreenView::iid, static_cast<qvst::IOffscreenView*>(this)}},
+                           static_cast<qvst::IPlugView*>(this));
+}
+
+qvst::uint32 CVst3Editor::release()
+{
+    const qvst::uint32 n = --m_refs;
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+qvst::tresult CVst3Editor::isPlatformTypeSupported(qvst::FIDString type)
+{
+    return type && std::strcmp(type, qvst::kPlatformTypeX11EmbedWindowID) == 0 ? qvst::kResultTrue
+                                                                               : qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Editor::attached(void* parent, qvst::FIDString type)
+{
+    (void)parent, (void)type;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Editor::removed() { return m_bAttached ? qvst::kResultOk : qvst::kResultFalse; }
+
+qvst::tresult CVst3Editor::onWheel(float distance)
+{
+    (void)distance;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Editor::onKeyDown(qvst::char16 key, qvst::int16 keyCode, qvst::int16 modifiers)
+{
+    (void)key, (void)keyCode, (void)modifiers;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Editor::onKeyUp(qvst::char16 key, qvst::int16 keyCode, qvst::int16 modifiers)
+{
+    (void)key, (void)keyCode, (void)modifiers;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Editor::onFocus(qvst::TBool state)
+{
+    (void)state;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Editor::getSize(qvst::ViewRect* size)
+{
+    if (!size)
+        return qvst::kInvalidArgument;
     // The header holds the panel already multiplied by the zoom.
-    *pSize = {0, 0, static_cast<int32_t>(header.m_panelWidth), static_cast<int32_t>(header.m_panelHeight)};
+    const CPluginHeader& header = m_pPlugin->GetHeader();
+    *size = {0, 0, static_cast<int32_t>(header.m_panelWidth), static_cast<int32_t>(header.m_panelHeight)};
     return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Editor::onSize(const qvst::SViewRect* pSize)
+qvst::tresult CVst3Editor::onSize(qvst::ViewRect* newSize)
 {
-    return pSize ? qvst::kResultOk : qvst::kInvalidArgument;
+    if (!newSize)
+        return qvst::kInvalidArgument;
+    m_rect = *newSize;
+    return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Editor::canResize()
+qvst::tresult CVst3Editor::setFrame(qvst::IPlugFrame* frame)
 {
-    return m_pPlugin->GetHeader().m_bEditorResizing ? qvst::kResultOk : qvst::kResultFalse;
+    m_frame.Set(frame);
+    m_pPlugin->SetFrameRunLoop(qvst::QueryInterface<qvst::IRunLoop>(frame));
+    return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Editor::renderOffscreen(uint32_t* pPixels, int32_t width, int32_t height)
+qvst::tresult CVst3Editor::checkSizeConstraint(qvst::ViewRect* rect)
+{
+    if (!rect)
+        return qvst::kInvalidArgument;
+    qvst::ViewRect fixed{};
+    getSize(&fixed);
+    rect->right = rect->left + fixed.right;
+    rect->bottom = rect->top + fixed.bottom;
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Editor::renderOffscreen(qvst::uint32* pixels, qvst::int32 width, qvst::int32 height,
+                                           qvst::int32 stride)
 {
     // Bounded so that a host's wrong size cannot ask for an enormous picture.
     constexpr int32_t kMaxEdge = 16384;
-    if (!pPixels || width <= 0 || height <= 0 || width > kMaxEdge || height > kMaxEdge)
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxEdge || height > kMaxEdge ||
+        stride < width * static_cast<int32_t>(sizeof(uint32_t)))
         return qvst::kInvalidArgument;
     CSynth* pSynth = m_pPlugin->GetSynth();
     Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
@@ -140,8 +276,9 @@ qvst::tresult CVst3Editor::renderOffscreen(uint32_t* pPixels, int32_t width, int
             pGui->DrawPanel(Gdiplus::PointF(0, 0), &graphics, m_pPlugin->GetHeader().m_zoom, nullptr, 0);
     }
     const BYTE* pRow = picture.GetPixelData();
+    BYTE* pTo = reinterpret_cast<BYTE*>(pixels);
     for (int32_t y = 0; y < height; ++y, pRow += picture.GetStride())
-        std::memcpy(pPixels + static_cast<size_t>(y) * static_cast<size_t>(width), pRow,
+        std::memcpy(pTo + static_cast<size_t>(y) * static_cast<size_t>(stride), pRow,
                     static_cast<size_t>(width) * sizeof(uint32_t));
     return qvst::kResultOk;
 }
@@ -213,24 +350,34 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     if (m_pPresetManager)
         m_pPresetManager->BuildParameterTable();
     DescribePresetParameters();
+    // The factory's host context may offer a run loop; the main-thread timers run on our own
+    // thread meanwhile.
+    if (CVst3Factory* pFactory = GetVst3App().GetFactory())
+        m_factoryRunLoop.Adopt(qvst::QueryInterface<qvst::IRunLoop>(pFactory->GetHostContext()));
+    CVst3TimerThread::Acquire();
 }
 
 void CVst3Plugin::DescribePresetParameters()
 {
     const int n = m_pPresetManager ? std::max(m_pPresetManager->GetParameterCount(), 0) : 0;
-    m_presetParams.assign(static_cast<size_t>(n), qvst::SParameterInfo{});
+    m_presetParams.assign(static_cast<size_t>(n), qvst::ParameterInfo{});
+    m_presetKinds.assign(static_cast<size_t>(n), kPresetKindFloat);
     m_pPublished = std::make_unique<std::atomic<double>[]>(static_cast<size_t>(n) + 1);
     for (int i = 0; i < n; ++i) {
-        qvst::SParameterInfo& info = m_presetParams[i];
-        info.id = kPresetParamBase + static_cast<qvst::ParamId>(i);
-        std::snprintf(info.title, sizeof info.title, "%s", m_pPresetManager->GetParameterTitle(i).GetString());
-        std::snprintf(info.units, sizeof info.units, "%s", m_pPresetManager->GetParameterUnits(i).GetString());
+        qvst::ParameterInfo& info = m_presetParams[i];
+        info.id = kPresetParamBase + static_cast<qvst::ParamID>(i);
+        const CString title = m_pPresetManager->GetParameterTitle(i);
+        qvst::AnsiToString(info.title, title.GetString());
+        qvst::AnsiToString(info.shortTitle, title.GetString());
+        qvst::AnsiToString(info.units, m_pPresetManager->GetParameterUnits(i).GetString());
         const int kind = m_pPresetManager->GetParameterKind(i);
+        m_presetKinds[i] = kind;
         info.stepCount = kind == kPresetKindBool || kind == kPresetKindBypass ? 1 : 0;
         info.defaultNormalizedValue = m_pPresetManager->GetParameterValue(i);
-        info.flags = qvst::SParameterInfo::kCanAutomate;
+        info.unitId = qvst::kRootUnitId;
+        info.flags = qvst::ParameterInfo::kCanAutomate;
         if (kind == kPresetKindBypass)
-            info.flags |= qvst::SParameterInfo::kIsBypass;
+            info.flags |= qvst::ParameterInfo::kIsBypass;
         m_pPublished[i].store(info.defaultNormalizedValue);
     }
     m_pPublished[n].store(m_pPresetManager ? ProgramToNormalized(m_pPresetManager->GetCurrentProgram()) : 0.0);
@@ -246,134 +393,279 @@ double CVst3Plugin::ProgramToNormalized(int program) const
 
 CVst3Plugin::~CVst3Plugin()
 {
+    CVst3TimerThread::Release();
+    m_handler.Reset();
+    m_factoryRunLoop.Reset();
+    m_contextRunLoop.Reset();
+    m_frameRunLoop.Reset();
     std::lock_guard<std::recursive_mutex> lock(g_engineMutex);
     m_pHostOutput.reset();
     m_pSynth.reset();
 }
 
-qvst::tresult CVst3Plugin::initialize(qvst::IComponentHandler* pHandler)
+qvst::tresult CVst3Plugin::queryInterface(const qvst::TUID iid, void** obj)
 {
-    m_pHandler = pHandler;
+    auto* pComponent = static_cast<qvst::IComponent*>(this);
+    return AnswerInterface(iid, obj,
+                           {{qvst::FUnknown::iid, pComponent},
+                            {qvst::IPluginBase::iid, pComponent},
+                            {qvst::IComponent::iid, pComponent},
+                            {qvst::IAudioProcessor::iid, static_cast<qvst::IAudioProcessor*>(this)},
+                            {qvst::IEditController::iid, static_cast<qvst::IEditController*>(this)},
+                            {qvst::IUnitInfo::iid, static_cast<qvst::IUnitInfo*>(this)},
+                            {qvst::IMidiMapping::iid, static_cast<qvst::IMidiMapping*>(this)}},
+                           pComponent);
+}
+
+qvst::uint32 CVst3Plugin::release()
+{
+    const qvst::uint32 n = --m_refs;
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+qvst::IRunLoop* CVst3Plugin::GetHostRunLoop() const
+{
+    if (m_frameRunLoop.Get())
+        return m_frameRunLoop.Get();
+    return m_contextRunLoop.Get() ? m_contextRunLoop.Get() : m_factoryRunLoop.Get();
+}
+
+qvst::tresult CVst3Plugin::initialize(qvst::FUnknown* context)
+{
+    m_contextRunLoop.Adopt(qvst::QueryInterface<qvst::IRunLoop>(context));
     return qvst::kResultOk;
 }
 
 qvst::tresult CVst3Plugin::terminate()
 {
-    m_pHandler = nullptr;
+    m_handler.Reset();
+    m_contextRunLoop.Reset();
     return qvst::kResultOk;
 }
 
-int32_t CVst3Plugin::getBusCount(bool bInput)
+// ---- the component -----------------------------------------------------------------------------
+
+qvst::tresult CVst3Plugin::getControllerClassId(qvst::TUID classId)
 {
-    return GetHostBusChannelCount(m_pSynth.get(), bInput) > 0 ? 1 : 0;
+    // The controller is this object: the host asks it for IEditController.
+    (void)classId;
+    return qvst::kNotImplemented;
 }
 
-qvst::tresult CVst3Plugin::getBusInfo(bool bInput, int32_t index, qvst::SBusInfo& info)
+qvst::tresult CVst3Plugin::setIoMode(qvst::IoMode mode)
 {
-    if (index != 0 || getBusCount(bInput) == 0)
-        return qvst::kInvalidArgument;
-    info = {};
-    info.channelCount = GetHostBusChannelCount(m_pSynth.get(), bInput);
-    std::snprintf(info.name, sizeof info.name, "%s", bInput ? "Input" : "Output");
+    (void)mode;
     return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Plugin::setupProcessing(const qvst::SProcessSetup& setup)
+qvst::int32 CVst3Plugin::getBusCount(qvst::MediaType type, qvst::BusDirection dir)
 {
-    if (setup.sampleRate <= 0)
+    if (type == qvst::kEvent)
+        return dir == qvst::kInput ? 1 : 0;
+    if (type != qvst::kAudio || (dir != qvst::kInput && dir != qvst::kOutput))
+        return 0;
+    return GetHostBusChannelCount(m_pSynth.get(), dir == qvst::kInput) > 0 ? 1 : 0;
+}
+
+qvst::tresult CVst3Plugin::getBusInfo(qvst::MediaType type, qvst::BusDirection dir, qvst::int32 index,
+                                      qvst::BusInfo& bus)
+{
+    if (index != 0 || getBusCount(type, dir) == 0)
         return qvst::kInvalidArgument;
+    bus = {};
+    bus.mediaType = type;
+    bus.direction = dir;
+    bus.busType = qvst::kMain;
+    bus.flags = qvst::BusInfo::kDefaultActive;
+    if (type == qvst::kEvent) {
+        bus.channelCount = 16;
+        qvst::AnsiToString(bus.name, "MIDI Input");
+    } else {
+        bus.channelCount = GetHostBusChannelCount(m_pSynth.get(), dir == qvst::kInput);
+        qvst::AnsiToString(bus.name, dir == qvst::kInput ? "Input" : "Output");
+    }
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::getRoutingInfo(qvst::RoutingInfo& inInfo, qvst::RoutingInfo& outInfo)
+{
+    (void)inInfo, (void)outInfo;
+    return qvst::kNotImplemented;
+}
+
+qvst::tresult CVst3Plugin::activateBus(qvst::MediaType type, qvst::BusDirection dir, qvst::int32 index,
+                                       qvst::TBool state)
+{
+    (void)state;
+    return index == 0 && getBusCount(type, dir) > 0 ? qvst::kResultOk : qvst::kInvalidArgument;
+}
+
+qvst::tresult CVst3Plugin::setActive(qvst::TBool state)
+{
+    (void)state;
+    return qvst::kResultOk;
+}
+
+// ---- processing --------------------------------------------------------------------------------
+
+namespace {
+
+qvst::SpeakerArrangement ArrangementOf(int nChannels)
+{
+    if (nChannels == 1)
+        return qvst::kMono;
+    if (nChannels == 2)
+        return qvst::kStereo;
+    return nChannels <= 0 ? qvst::kEmpty : (nChannels >= 64 ? ~0ull : (1ull << nChannels) - 1);
+}
+
+} // namespace
+
+qvst::tresult CVst3Plugin::getBusArrangement(qvst::BusDirection dir, qvst::int32 index, qvst::SpeakerArrangement& arr)
+{
+    if (index != 0 || getBusCount(qvst::kAudio, dir) == 0)
+        return qvst::kInvalidArgument;
+    arr = ArrangementOf(GetHostBusChannelCount(m_pSynth.get(), dir == qvst::kInput));
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::setBusArrangements(qvst::SpeakerArrangement* inputs, qvst::int32 numIns,
+                                              qvst::SpeakerArrangement* outputs, qvst::int32 numOuts)
+{
+    const auto matches = [&](qvst::BusDirection dir, const qvst::SpeakerArrangement* p, qvst::int32 n) {
+        if (n != getBusCount(qvst::kAudio, dir) || (n > 0 && !p))
+            return false;
+        qvst::SpeakerArrangement ours = 0;
+        return n == 0 || (getBusArrangement(dir, 0, ours) == qvst::kResultOk && p[0] == ours);
+    };
+    return matches(qvst::kInput, inputs, numIns) && matches(qvst::kOutput, outputs, numOuts) ? qvst::kResultTrue
+                                                                                              : qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Plugin::canProcessSampleSize(qvst::int32 symbolicSampleSize)
+{
+    return symbolicSampleSize == qvst::kSample32 ? qvst::kResultTrue : qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Plugin::setupProcessing(qvst::ProcessSetup& setup)
+{
+    if (!(setup.sampleRate > 0) || setup.maxSamplesPerBlock <= 0)
+        return qvst::kInvalidArgument;
+    if (setup.symbolicSampleSize != qvst::kSample32)
+        return qvst::kResultFalse;
     m_pSynth->SetSampleRate(static_cast<float>(setup.sampleRate), true);
+    m_maxSamplesPerBlock = setup.maxSamplesPerBlock;
     return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Plugin::setActive(bool bActive)
+qvst::tresult CVst3Plugin::setProcessing(qvst::TBool state)
 {
-    (void)bActive;
+    (void)state;
     return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Plugin::process(qvst::SProcessData& data)
+void CVst3Plugin::ApplyParameterChanges(qvst::IParameterChanges* pChanges)
 {
-    if (data.numSamples < 0)
+    // The last point of each queue, applied before the block.
+    const int32_t nQueues = pChanges->getParameterCount();
+    for (int32_t q = 0; q < nQueues; ++q) {
+        qvst::IParamValueQueue* pQueue = pChanges->getParameterData(q);
+        const int32_t nPoints = pQueue ? pQueue->getPointCount() : 0;
+        int32_t offset = 0;
+        double value = 0.0;
+        if (nPoints <= 0 || pQueue->getPoint(nPoints - 1, offset, value) != qvst::kResultOk)
+            continue;
+        const qvst::ParamID id = pQueue->getParameterId();
+        if (id >= kPresetParamBase) {
+            const qvst::ParamID i = id - kPresetParamBase;
+            if (i < m_presetParams.size()) {
+                m_bApplyingHostChange = true;
+                m_pPresetManager->SetParameterValue(static_cast<int>(i), static_cast<float>(value));
+                m_bApplyingHostChange = false;
+            }
+            continue;
+        }
+        if (id == kProgramChangeParamId) {
+            const int count = m_pPresetManager ? m_pPresetManager->GetProgramCount() : 0;
+            if (count >= 1) {
+                const int program = static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * (count - 1)));
+                m_bApplyingHostChange = true;
+                m_pPresetManager->SelectProgram(program, true, false);
+                m_bApplyingHostChange = false;
+            }
+            continue;
+        }
+        BYTE bytes[3];
+        int nBytes = 0;
+        if (MakeMidiParamMessage(id, value, bytes, nBytes))
+            DeliverMidi(bytes, nBytes);
+    }
+}
+
+qvst::tresult CVst3Plugin::process(qvst::ProcessData& data)
+{
+    const int32_t maxBlock = m_maxSamplesPerBlock.load();
+    if (maxBlock <= 0)
+        return qvst::kNotInitialized;
+    if (data.symbolicSampleSize != qvst::kSample32 || data.numSamples < 0 || data.numSamples > maxBlock ||
+        data.numInputs < 0 || data.numOutputs < 0 || (data.numInputs > 0 && !data.inputs) ||
+        (data.numOutputs > 0 && !data.outputs))
+        return qvst::kInvalidArgument;
+    const qvst::AudioBusBuffers* pIn = data.numInputs > 0 ? data.inputs : nullptr;
+    qvst::AudioBusBuffers* pOut = data.numOutputs > 0 ? data.outputs : nullptr;
+    if ((pIn && pIn->numChannels > 0 && !pIn->channelBuffers32) ||
+        (pOut && pOut->numChannels > 0 && !pOut->channelBuffers32))
         return qvst::kInvalidArgument;
     if (data.processContext && data.processContext->projectTimeSamples >= 0)
         m_pSynth->SetPlayPosition(static_cast<double>(data.processContext->projectTimeSamples));
 
     // At most a fixed number of events per block, so that a block allocates no list on the way.
     constexpr int kMaxEvents = 512;
-    qvst::SEvent events[kMaxEvents];
+    struct SNote {
+        int32_t offset;
+        BYTE bytes[3];
+    };
+    SNote events[kMaxEvents];
     int nEvents = 0;
     if (data.inputEvents) {
         const int32_t n = data.inputEvents->getEventCount();
         for (int32_t i = 0; i < n && nEvents < kMaxEvents; ++i) {
-            qvst::SEvent e{};
-            if (data.inputEvents->getEvent(i, e) != qvst::kResultOk || e.sampleOffset >= data.numSamples)
+            qvst::Event e{};
+            if (data.inputEvents->getEvent(i, e) != qvst::kResultOk || e.sampleOffset >= data.numSamples ||
+                !NoteBytes(e, events[nEvents].bytes))
                 continue;
-            e.sampleOffset = std::max(e.sampleOffset, 0);
-            events[nEvents++] = e;
+            events[nEvents++].offset = std::max(e.sampleOffset, 0);
         }
     }
     // Stable by offset; an insertion sort, as std::stable_sort takes a buffer from the heap.
     for (int i = 1; i < nEvents; ++i) {
-        const qvst::SEvent e = events[i];
+        const SNote e = events[i];
         int j = i;
-        for (; j > 0 && events[j - 1].sampleOffset > e.sampleOffset; --j)
+        for (; j > 0 && events[j - 1].offset > e.offset; --j)
             events[j] = events[j - 1];
         events[j] = e;
     }
     int cuts[kMaxEvents];
     int nCuts = 0;
     for (int i = 0; i < nEvents; ++i)
-        if (events[i].sampleOffset > 0 && (nCuts == 0 || cuts[nCuts - 1] != events[i].sampleOffset))
-            cuts[nCuts++] = events[i].sampleOffset;
+        if (events[i].offset > 0 && (nCuts == 0 || cuts[nCuts - 1] != events[i].offset))
+            cuts[nCuts++] = events[i].offset;
     int nextEvent = 0;
 
-    // Parameter changes: the last point of each queue, applied before the block.
-    if (data.inputParameterChanges) {
-        const int32_t nQueues = data.inputParameterChanges->getParameterCount();
-        for (int32_t q = 0; q < nQueues; ++q) {
-            qvst::IParamValueQueue* pQueue = data.inputParameterChanges->getParameterData(q);
-            const int32_t nPoints = pQueue ? pQueue->getPointCount() : 0;
-            int32_t offset = 0;
-            double value = 0.0;
-            if (nPoints <= 0 || pQueue->getPoint(nPoints - 1, offset, value) != qvst::kResultOk)
-                continue;
-            const qvst::ParamId id = pQueue->getParameterId();
-            if (id >= kPresetParamBase) {
-                const qvst::ParamId i = id - kPresetParamBase;
-                if (i < m_presetParams.size()) {
-                    m_bApplyingHostChange = true;
-                    m_pPresetManager->SetParameterValue(static_cast<int>(i), static_cast<float>(value));
-                    m_bApplyingHostChange = false;
-                }
-                continue;
-            }
-            if (id == kProgramChangeParamId) {
-                const int count = m_pPresetManager ? m_pPresetManager->GetProgramCount() : 0;
-                if (count >= 1) {
-                    const int program = static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * (count - 1)));
-                    m_bApplyingHostChange = true;
-                    m_pPresetManager->SelectProgram(program, true, false);
-                    m_bApplyingHostChange = false;
-                }
-                continue;
-            }
-            BYTE bytes[3];
-            int nBytes = 0;
-            if (MakeMidiParamMessage(id, value, bytes, nBytes))
-                DeliverMidi(bytes, nBytes);
-        }
-    }
+    if (data.inputParameterChanges)
+        ApplyParameterChanges(data.inputParameterChanges);
 
-    const qvst::SAudioBusBuffers* pIn = data.numInputs > 0 ? data.inputs : nullptr;
-    qvst::SAudioBusBuffers* pOut = data.numOutputs > 0 ? data.outputs : nullptr;
     float* outs[kMaxHostChannels] = {};
     const float* ins[kMaxHostChannels] = {};
-    const int nOut = pOut ? std::min<int>(pOut->numChannels, kMaxHostChannels) : 0;
-    const int nIn = pIn ? std::min<int>(pIn->numChannels, kMaxHostChannels) : 0;
+    const int nOut = pOut ? std::clamp<int>(pOut->numChannels, 0, kMaxHostChannels) : 0;
+    const int nIn = pIn ? std::clamp<int>(pIn->numChannels, 0, kMaxHostChannels) : 0;
     for (int c = 0; c < nOut; ++c)
         if (pOut->channelBuffers32[c])
             std::fill(pOut->channelBuffers32[c], pOut->channelBuffers32[c] + data.numSamples, 0.0f);
+    if (pOut)
+        pOut->silenceFlags = 0;
 
     int start = 0;
     for (int i = 0; i <= nCuts; ++i) {
@@ -385,13 +677,8 @@ qvst::tresult CVst3Plugin::process(qvst::SProcessData& data)
         for (int c = 0; c < nIn; ++c)
             ins[c] = pIn->channelBuffers32[c] ? pIn->channelBuffers32[c] + start : nullptr;
         // The notes of this piece reach the host MIDI input before its first frame.
-        if (nextEvent < nEvents && events[nextEvent].sampleOffset < end) {
-            for (; nextEvent < nEvents && events[nextEvent].sampleOffset < end; ++nextEvent) {
-                BYTE bytes[3];
-                NoteBytes(events[nextEvent], bytes);
-                DeliverMidi(bytes, 3);
-            }
-        }
+        for (; nextEvent < nEvents && events[nextEvent].offset < end; ++nextEvent)
+            DeliverMidi(events[nextEvent].bytes, 3);
         SBlockIO io;
         io.ppInputs = ins;
         io.nInputs = nIn;
@@ -406,7 +693,7 @@ qvst::tresult CVst3Plugin::process(qvst::SProcessData& data)
     return qvst::kResultOk;
 }
 
-uint32_t CVst3Plugin::getLatencySamples()
+qvst::uint32 CVst3Plugin::getLatencySamples()
 {
     return m_pDelayCompensation ? static_cast<uint32_t>(m_pDelayCompensation->GetLatencySamples()) : 0;
 }
@@ -424,9 +711,12 @@ void CVst3Plugin::DeliverMidi(const BYTE* pBytes, int n)
     }
 }
 
-qvst::tresult CVst3Plugin::getState(qvst::IByteStream* pStream)
+// ---- state -------------------------------------------------------------------------------------
+
+qvst::tresult CVst3Plugin::GetComponentState(qvst::IBStream* pStream)
 {
-    // The state is the manager's programs; a schematic without one has none to give.
+    // The state is the manager's programs behind a u32 length; a schematic without a manager has
+    // none to give.
     if (!pStream || !m_pPresetManager || m_pPresetManager->GetProgramCount() < 1)
         return qvst::kResultFalse;
     const BYTE* pBytes = nullptr;
@@ -436,21 +726,17 @@ qvst::tresult CVst3Plugin::getState(qvst::IByteStream* pStream)
     const uint32_t n = static_cast<uint32_t>(length);
     const BYTE frame[4] = {static_cast<BYTE>(n), static_cast<BYTE>(n >> 8), static_cast<BYTE>(n >> 16),
                            static_cast<BYTE>(n >> 24)};
-    int32_t written = 0;
-    if (pStream->write(frame, 4, &written) != qvst::kResultOk || written != 4)
-        return qvst::kResultFalse;
-    if (length > 0 && (pStream->write(pBytes, length, &written) != qvst::kResultOk || written != length))
+    if (!WriteAll(pStream, frame, 4) || (length > 0 && !WriteAll(pStream, pBytes, length)))
         return qvst::kResultFalse;
     return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Plugin::setState(qvst::IByteStream* pStream)
+qvst::tresult CVst3Plugin::SetComponentState(qvst::IBStream* pStream)
 {
     if (!pStream || !m_pPresetManager || m_pPresetManager->GetProgramCount() < 1)
         return qvst::kResultFalse;
     BYTE frame[4] = {};
-    int32_t got = 0;
-    if (pStream->read(frame, 4, &got) != qvst::kResultOk || got != 4)
+    if (!ReadAll(pStream, frame, 4))
         return qvst::kResultFalse;
     const uint32_t length = frame[0] | (frame[1] << 8) | (frame[2] << 16) | (static_cast<uint32_t>(frame[3]) << 24);
     if (length > kMaxStateBytes)
@@ -462,10 +748,8 @@ qvst::tresult CVst3Plugin::setState(qvst::IByteStream* pStream)
         const uint32_t want = std::min<uint32_t>(kPiece, length - static_cast<uint32_t>(bytes.size()));
         const size_t at = bytes.size();
         bytes.resize(at + want);
-        got = 0;
-        if (pStream->read(bytes.data() + at, static_cast<int32_t>(want), &got) != qvst::kResultOk || got <= 0)
+        if (!ReadAll(pStream, bytes.data() + at, static_cast<int32_t>(want)))
             return qvst::kResultFalse;
-        bytes.resize(at + static_cast<size_t>(std::min<int32_t>(got, static_cast<int32_t>(want))));
     }
     if (!m_pPresetManager->ReadState(bytes.data(), static_cast<int>(bytes.size()), false))
         return qvst::kResultFalse;
@@ -473,7 +757,25 @@ qvst::tresult CVst3Plugin::setState(qvst::IByteStream* pStream)
     return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Plugin::getParameterInfo(int32_t index, qvst::SParameterInfo& info)
+qvst::tresult CVst3Plugin::SetControllerState(qvst::IBStream* pStream)
+{
+    return pStream ? qvst::kResultOk : qvst::kInvalidArgument;
+}
+
+qvst::tresult CVst3Plugin::GetControllerState(qvst::IBStream* pStream)
+{
+    return pStream ? qvst::kResultOk : qvst::kInvalidArgument;
+}
+
+qvst::tresult CVst3Plugin::setComponentState(qvst::IBStream* pStream)
+{
+    // The component's state reached this same object through IComponent::setState already.
+    return pStream ? qvst::kResultOk : qvst::kInvalidArgument;
+}
+
+// ---- parameters --------------------------------------------------------------------------------
+
+qvst::tresult CVst3Plugin::getParameterInfo(qvst::int32 index, qvst::ParameterInfo& info)
 {
     info = {};
     if (index < 0 || index >= getParameterCount())
@@ -482,27 +784,121 @@ qvst::tresult CVst3Plugin::getParameterInfo(int32_t index, qvst::SParameterInfo&
         info = m_presetParams[index - kMidiParamCount - 1];
         return qvst::kResultOk;
     }
-    info.id = static_cast<qvst::ParamId>(index);
+    info.id = static_cast<qvst::ParamID>(index);
+    info.unitId = qvst::kRootUnitId;
     if (info.id == kProgramChangeParamId) {
-        std::snprintf(info.title, sizeof info.title, "Program");
-        const int count = m_pPresetManager ? m_pPresetManager->GetProgramCount() : 0;
-        info.stepCount = std::max(count - 1, 0);
+        qvst::AnsiToString(info.title, "Program");
+        qvst::AnsiToString(info.shortTitle, "Program");
+        info.stepCount = StepCount(info.id);
         info.defaultNormalizedValue = m_pPublished ? m_pPublished[m_presetParams.size()].load() : 0.0;
-        info.flags = qvst::SParameterInfo::kIsProgramChange | qvst::SParameterInfo::kCanAutomate;
+        info.flags = qvst::ParameterInfo::kIsProgramChange | qvst::ParameterInfo::kCanAutomate | qvst::ParameterInfo::kIsList;
         return qvst::kResultOk;
     }
     const int channel = index / kMidiParamsPerChannel + 1;
     const int kind = index % kMidiParamsPerChannel;
+    char title[64];
     if (kind < 128)
-        std::snprintf(info.title, sizeof info.title, "MIDI CC %d|%d", kind, channel);
+        std::snprintf(title, sizeof title, "MIDI CC %d|%d", kind, channel);
     else
-        std::snprintf(info.title, sizeof info.title, "%s|%d", kind == 128 ? "Channel Pressure" : "Pitch Bend", channel);
+        std::snprintf(title, sizeof title, "%s|%d", kind == 128 ? "Channel Pressure" : "Pitch Bend", channel);
+    qvst::AnsiToString(info.title, title);
+    qvst::AnsiToString(info.shortTitle, title);
     info.defaultNormalizedValue = kind == 129 ? 0.5 : 0.0;
-    info.flags = qvst::SParameterInfo::kCanAutomate;
+    info.flags = qvst::ParameterInfo::kCanAutomate;
     return qvst::kResultOk;
 }
 
-double CVst3Plugin::getParamNormalized(qvst::ParamId id)
+int32_t CVst3Plugin::StepCount(qvst::ParamID id) const
+{
+    if (id == kProgramChangeParamId)
+        return std::max(m_pPresetManager ? m_pPresetManager->GetProgramCount() - 1 : 0, 0);
+    if (id >= kPresetParamBase && id - kPresetParamBase < m_presetParams.size())
+        return m_presetParams[id - kPresetParamBase].stepCount;
+    return 0;
+}
+
+qvst::tresult CVst3Plugin::getParamStringByValue(qvst::ParamID id, qvst::ParamValue value, qvst::String128 string)
+{
+    if (!string)
+        return qvst::kInvalidArgument;
+    string[0] = 0;
+    const double v = std::clamp(value, 0.0, 1.0);
+    char text[160];
+    if (id == kProgramChangeParamId) {
+        const int count = m_pPresetManager ? m_pPresetManager->GetProgramCount() : 0;
+        if (count < 1)
+            return qvst::kResultFalse;
+        const int program = static_cast<int>(std::lround(v * (count - 1)));
+        std::snprintf(text, sizeof text, "%s", m_pPresetManager->GetProgramName(program).GetString());
+    } else if (id >= kPresetParamBase && id - kPresetParamBase < m_presetParams.size()) {
+        const int kind = m_presetKinds[id - kPresetParamBase];
+        if (kind == kPresetKindBool || kind == kPresetKindBypass)
+            std::snprintf(text, sizeof text, "%s", v >= 0.5 ? "On" : "Off");
+        else
+            std::snprintf(text, sizeof text, "%.3f", v);
+    } else if (id < static_cast<qvst::ParamID>(kMidiParamCount)) {
+        const int kind = static_cast<int>(id) % kMidiParamsPerChannel;
+        if (kind == 129)
+            std::snprintf(text, sizeof text, "%ld", std::lround(v * 16383.0) - 8192);
+        else
+            std::snprintf(text, sizeof text, "%ld", std::lround(v * 127.0));
+    } else {
+        return qvst::kInvalidArgument;
+    }
+    qvst::CopyUtf16(string, 128, AnsiToUtf16(text));
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::getParamValueByString(qvst::ParamID id, qvst::TChar* string, qvst::ParamValue& value)
+{
+    if (!string)
+        return qvst::kInvalidArgument;
+    const std::string text = FromString(string);
+    if (id == kProgramChangeParamId) {
+        const int count = m_pPresetManager ? m_pPresetManager->GetProgramCount() : 0;
+        for (int p = 0; p < count; ++p)
+            if (text == m_pPresetManager->GetProgramName(p).GetString()) {
+                value = ProgramToNormalized(p);
+                return qvst::kResultOk;
+            }
+        return qvst::kResultFalse;
+    }
+    if (id >= kPresetParamBase && id - kPresetParamBase < m_presetParams.size()) {
+        const int kind = m_presetKinds[id - kPresetParamBase];
+        if ((kind == kPresetKindBool || kind == kPresetKindBypass) && (text == "On" || text == "Off")) {
+            value = text == "On" ? 1.0 : 0.0;
+            return qvst::kResultOk;
+        }
+    }
+    char* pEnd = nullptr;
+    const double number = std::strtod(text.c_str(), &pEnd);
+    if (text.empty() || pEnd == text.c_str() || !std::isfinite(number))
+        return qvst::kResultFalse;
+    if (id >= kPresetParamBase && id - kPresetParamBase < m_presetParams.size()) {
+        value = std::clamp(number, 0.0, 1.0);
+        return qvst::kResultOk;
+    }
+    if (id < static_cast<qvst::ParamID>(kMidiParamCount)) {
+        const int kind = static_cast<int>(id) % kMidiParamsPerChannel;
+        value = kind == 129 ? std::clamp((number + 8192.0) / 16383.0, 0.0, 1.0) : std::clamp(number / 127.0, 0.0, 1.0);
+        return qvst::kResultOk;
+    }
+    return qvst::kInvalidArgument;
+}
+
+qvst::ParamValue CVst3Plugin::normalizedParamToPlain(qvst::ParamID id, qvst::ParamValue value)
+{
+    const int32_t steps = StepCount(id);
+    return steps > 0 ? std::round(std::clamp(value, 0.0, 1.0) * steps) : value;
+}
+
+qvst::ParamValue CVst3Plugin::plainParamToNormalized(qvst::ParamID id, qvst::ParamValue plain)
+{
+    const int32_t steps = StepCount(id);
+    return steps > 0 ? std::clamp(plain / steps, 0.0, 1.0) : plain;
+}
+
+qvst::ParamValue CVst3Plugin::getParamNormalized(qvst::ParamID id)
 {
     if (!m_pPublished)
         return 0.0;
@@ -513,51 +909,139 @@ double CVst3Plugin::getParamNormalized(qvst::ParamId id)
     return 0.0;
 }
 
-int32_t CVst3Plugin::getProgramListCount()
+qvst::tresult CVst3Plugin::setParamNormalized(qvst::ParamID id, qvst::ParamValue value)
 {
-    return m_pPresetManager ? 1 : 0;
-}
-
-qvst::tresult CVst3Plugin::getProgramListInfo(int32_t index, qvst::SProgramListInfo& info)
-{
-    info = {};
-    if (index != 0 || !m_pPresetManager)
+    // The controller's view of a value; the processor hears of it through process.
+    if (!m_pPublished || !std::isfinite(value))
         return qvst::kInvalidArgument;
-    info.id = kProgramListId;
-    std::snprintf(info.name, sizeof info.name, "Programs");
-    info.programCount = std::max(m_pPresetManager->GetProgramCount(), 0);
+    const double v = std::clamp(value, 0.0, 1.0);
+    if (id == kProgramChangeParamId)
+        m_pPublished[m_presetParams.size()].store(v);
+    else if (id >= kPresetParamBase && id - kPresetParamBase < m_presetParams.size())
+        m_pPublished[id - kPresetParamBase].store(v);
+    else if (id >= static_cast<qvst::ParamID>(kMidiParamCount))
+        return qvst::kInvalidArgument;
     return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Plugin::getProgramName(int32_t listId, int32_t programIndex, char (&name)[128])
+qvst::tresult CVst3Plugin::setComponentHandler(qvst::IComponentHandler* handler)
 {
-    name[0] = 0;
-    if (listId != kProgramListId || !m_pPresetManager || programIndex < 0 ||
-        programIndex >= m_pPresetManager->GetProgramCount())
-        return qvst::kInvalidArgument;
-    std::snprintf(name, sizeof name, "%s", m_pPresetManager->GetProgramName(programIndex).GetString());
+    m_handler.Set(handler);
     return qvst::kResultOk;
 }
 
-qvst::IPlugView* CVst3Plugin::createView(const char* pszName)
+qvst::IPlugView* CVst3Plugin::createView(qvst::FIDString name)
 {
-    if (!pszName || std::string(pszName) != "editor")
+    if (!name || std::strcmp(name, qvst::kEditor) != 0)
         return nullptr;
     return new CVst3Editor(this);
 }
 
+// ---- units and programs ------------------------------------------------------------------------
+
+qvst::tresult CVst3Plugin::getUnitInfo(qvst::int32 unitIndex, qvst::UnitInfo& info)
+{
+    info = {};
+    if (unitIndex != 0)
+        return qvst::kInvalidArgument;
+    info.id = qvst::kRootUnitId;
+    info.parentUnitId = qvst::kNoParentUnitId;
+    qvst::AnsiToString(info.name, "Root");
+    info.programListId = m_pPresetManager ? kProgramListId : qvst::kNoProgramListId;
+    return qvst::kResultOk;
+}
+
+qvst::int32 CVst3Plugin::getProgramListCount() { return m_pPresetManager ? 1 : 0; }
+
+qvst::tresult CVst3Plugin::getProgramListInfo(qvst::int32 listIndex, qvst::ProgramListInfo& info)
+{
+    info = {};
+    if (listIndex != 0 || !m_pPresetManager)
+        return qvst::kInvalidArgument;
+    info.id = kProgramListId;
+    qvst::AnsiToString(info.name, "Programs");
+    info.programCount = std::max(m_pPresetManager->GetProgramCount(), 0);
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::getProgramName(qvst::ProgramListID listId, qvst::int32 programIndex, qvst::String128 name)
+{
+    if (!name)
+        return qvst::kInvalidArgument;
+    name[0] = 0;
+    if (listId != kProgramListId || !m_pPresetManager || programIndex < 0 ||
+        programIndex >= m_pPresetManager->GetProgramCount())
+        return qvst::kInvalidArgument;
+    qvst::CopyUtf16(name, 128, AnsiToUtf16(m_pPresetManager->GetProgramName(programIndex).GetString()));
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::getProgramInfo(qvst::ProgramListID listId, qvst::int32 programIndex,
+                                          qvst::CStringA attributeId, qvst::String128 attributeValue)
+{
+    (void)listId, (void)programIndex, (void)attributeId, (void)attributeValue;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Plugin::hasProgramPitchNames(qvst::ProgramListID listId, qvst::int32 programIndex)
+{
+    (void)listId, (void)programIndex;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Plugin::getProgramPitchName(qvst::ProgramListID listId, qvst::int32 programIndex,
+                                               qvst::int16 midiPitch, qvst::String128 name)
+{
+    (void)listId, (void)programIndex, (void)midiPitch, (void)name;
+    return qvst::kResultFalse;
+}
+
+qvst::tresult CVst3Plugin::selectUnit(qvst::UnitID unitId)
+{
+    return unitId == qvst::kRootUnitId ? qvst::kResultOk : qvst::kInvalidArgument;
+}
+
+qvst::tresult CVst3Plugin::getUnitByBus(qvst::MediaType type, qvst::BusDirection dir, qvst::int32 busIndex,
+                                        qvst::int32 channel, qvst::UnitID& unitId)
+{
+    (void)channel;
+    if (busIndex != 0 || getBusCount(type, dir) == 0)
+        return qvst::kInvalidArgument;
+    unitId = qvst::kRootUnitId;
+    return qvst::kResultOk;
+}
+
+qvst::tresult CVst3Plugin::setUnitProgramData(qvst::int32 listOrUnitId, qvst::int32 programIndex, qvst::IBStream* data)
+{
+    (void)listOrUnitId, (void)programIndex, (void)data;
+    return qvst::kNotImplemented;
+}
+
+qvst::tresult CVst3Plugin::getMidiControllerAssignment(qvst::int32 busIndex, qvst::int16 channel,
+                                                       qvst::CtrlNumber midiControllerNumber, qvst::ParamID& id)
+{
+    if (busIndex != 0 || channel < 0 || channel >= 16 || midiControllerNumber < 0 ||
+        midiControllerNumber >= kMidiParamsPerChannel)
+        return qvst::kResultFalse;
+    id = static_cast<qvst::ParamID>(channel * kMidiParamsPerChannel + midiControllerNumber);
+    return qvst::kResultTrue;
+}
+
+// ---- calls from the engine ---------------------------------------------------------------------
+
 void CVst3Plugin::SetParameterAutomated(int index, float value)
 {
-    if (m_pHandler && !m_bApplyingHostChange && index >= 0)
-        m_pHandler->performEdit(kPresetParamBase + static_cast<qvst::ParamId>(index), value);
+    if (qvst::IComponentHandler* pHandler = m_handler.Get(); pHandler && !m_bApplyingHostChange && index >= 0)
+        pHandler->performEdit(kPresetParamBase + static_cast<qvst::ParamID>(index), value);
 }
 
 void CVst3Plugin::BeginEndParameterEdit(int index, bool bBegin)
 {
-    if (!m_pHandler || index < 0)
+    qvst::IComponentHandler* pHandler = m_handler.Get();
+    if (!pHandler || index < 0)
         return;
-    const qvst::ParamId id = kPresetParamBase + static_cast<qvst::ParamId>(index);
-    bBegin ? m_pHandler->beginEdit(id) : m_pHandler->endEdit(id);
+    const qvst::ParamID id = kPresetParamBase + static_cast<qvst::ParamID>(index);
+    bBegin ? pHandler->beginEdit(id) : pHandler->endEdit(id);
 }
 
 void CVst3Plugin::UpdateParameters()
@@ -570,6 +1054,6 @@ void CVst3Plugin::UpdateParameters()
         m_pPublished[i].store(m_pPresetManager->GetParameterValue(static_cast<int>(i)));
     if (m_pPresetManager)
         m_pPublished[n].store(ProgramToNormalized(m_pPresetManager->GetCurrentProgram()));
-    if (m_pHandler)
-        m_pHandler->restartComponent(qvst::IComponentHandler::kParamValuesChanged);
+    if (qvst::IComponentHandler* pHandler = m_handler.Get())
+        pHandler->restartComponent(qvst::IComponentHandler::kParamValuesChanged);
 }

@@ -4,6 +4,7 @@
 #include "platform/vst3/Vst3Interfaces.h"
 #include "plugin/BundleReader.h"
 #include "plugin/Vst3App.h"
+#include "plugin/Vst3Factory.h"
 
 extern "C" {
 
@@ -17,6 +18,20 @@ __attribute__((visibility("default"))) bool ExitDll()
     return true;
 }
 
-// Null until InitDll succeeded.
-__attribute__((visibility("default"))) qvst::IPluginFactory* GetPluginFactory() { return GetVst3App().GetFactory(); }
+// The Linux host's entry points, called after dlopen and before dlclose; they nest.
+__attribute__((visibility("default"))) bool ModuleEntry(void* sharedLibraryHandle)
+{
+    return GetVst3App().Enter(sharedLibraryHandle, GetOwnBinaryPath());
+}
+
+__attribute__((visibility("default"))) bool ModuleExit() { return GetVst3App().Leave(); }
+
+// Null until the module started; a counted reference the host releases.
+__attribute__((visibility("default"))) qvst::IPluginFactory* GetPluginFactory()
+{
+    CVst3Factory* pFactory = GetVst3App().GetFactory();
+    if (pFactory)
+        pFactory->addRef();
+    return pFactory;
+}
 }

@@ -95,13 +95,19 @@ TEST_F(ExportTest, Vst3FileIsTemplatePlusBundleWhoseArchiveReadsBack)
     const std::string templ = m_dir.file("vst3_64.dll");
     WriteBytes(templ, "TEMPLATE-BYTES");
     const CString destination = m_record.GetTargetPath(" (64)");
+    // An export of the older one-file layout gives way to the bundle folder.
+    WriteBytes(destination.GetString(), "OLD");
     ASSERT_TRUE(ExportVst3FromTemplate(Module(), templ.c_str(), destination, m_record, true));
     EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(destination.GetString()));
+    EXPECT_FALSE(std::filesystem::exists(std::string(destination.GetString()) + "~"));
+    const CString binary = GetVst3BundleBinaryPath(destination);
+    EXPECT_EQ(std::string(binary.GetString()), std::string(destination.GetString()) + "/Contents/x86_64-linux/Test Synth (64).so");
 
-    const std::string made = ReadBytes(destination.GetString());
+    const std::string made = ReadBytes(binary.GetString());
     ASSERT_EQ(made.substr(0, 14), "TEMPLATE-BYTES");
     CBundleContents contents;
-    ReadBundleFile(destination, CString(m_dir.file("extract").c_str()), contents);
+    ReadBundleFile(binary, CString(m_dir.file("extract").c_str()), contents);
     ASSERT_TRUE(contents.m_bHasSchematic);
     ASSERT_GE(contents.m_schematic.size(), 2u);
     EXPECT_EQ(contents.m_schematic[0], 'P');   // always the zipped form
@@ -151,6 +157,8 @@ TEST_F(ExportTest, MissingTemplatesFailWithTheKindsMessageAndWriteNothing)
     const Case cases[] = {
         {"vst3", [&](const CString& d) { return ExportVst3FromTemplate(Module(), missing, d, m_record, true); },
          LoadResString(11201)},
+        // No 32-bit template is built on this platform.
+        {"vst3 32-bit", [&](const CString& d) { return ExportVst3(Module(), d, m_record, false); }, LoadResString(11201)},
         {"vst2", [&](const CString& d) { return Module()->ExportVst2(d, vst2, true); }, LoadResString(11199)},
         {"exe", [&](const CString& d) { return Module()->ExportExe(d, exe, false); }, "Couldn't create Executable!"},
     };
@@ -164,6 +172,12 @@ TEST_F(ExportTest, MissingTemplatesFailWithTheKindsMessageAndWriteNothing)
         EXPECT_NE(boxes[0].type & MB_ICONWARNING, 0u) << c.pszWhat;
         EXPECT_FALSE(std::filesystem::exists(destination.GetString())) << c.pszWhat;
     }
+    // A file of the older layout in the bundle's place survives a failed export.
+    const CString old(m_dir.file("old.vst3").c_str());
+    WriteBytes(old.GetString(), "OLD");
+    EXPECT_FALSE(ExportVst3FromTemplate(Module(), missing, old, m_record, true));
+    TakeMessageBoxes();
+    EXPECT_EQ(ReadBytes(old.GetString()), "OLD");
 }
 
 TEST_F(ExportTest, RubyLibraryEntriesByMode)

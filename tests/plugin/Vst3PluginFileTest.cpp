@@ -15,12 +15,14 @@
 #include "core/InstFactory.h"
 #include "engine/Synth.h"
 #include "platform/vst3/Vst3Interfaces.h"
+#include "platform/vst3/Vst3Text.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BundleReader.h"
 #include "plugin/Export.h"
 #include "plugin/RunMode.h"
 #include "plugin/TempFolder.h"
 #include "plugin/Vst3App.h"
+#include "plugin/Vst3Factory.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -57,7 +59,7 @@ protected:
         const CString destination = m_record.GetTargetPath(" (64)");
         EXPECT_TRUE(ExportVst3(static_cast<CInstCustom*>(m_pModule.get()), destination, m_record, true));
         SetRunMode(mode);
-        return destination.GetString();
+        return GetVst3BundleBinaryPath(destination).GetString();
     }
 
     TempDir m_dir;
@@ -71,6 +73,8 @@ struct SEntryPoints {
     void* pLib = nullptr;
     PFN_InitDll pfnInit = nullptr;
     PFN_ExitDll pfnExit = nullptr;
+    PFN_ModuleEntry pfnEntry = nullptr;
+    PFN_ModuleExit pfnModuleExit = nullptr;
     PFN_GetPluginFactory pfnFactory = nullptr;
 };
 
@@ -82,41 +86,118 @@ SEntryPoints Open(const std::string& path)
         e.pfnInit = reinterpret_cast<PFN_InitDll>(dlsym(e.pLib, "InitDll"));
         e.pfnExit = reinterpret_cast<PFN_ExitDll>(dlsym(e.pLib, "ExitDll"));
         e.pfnFactory = reinterpret_cast<PFN_GetPluginFactory>(dlsym(e.pLib, "GetPluginFactory"));
+        e.pfnEntry = reinterpret_cast<PFN_ModuleEntry>(dlsym(e.pLib, "ModuleEntry"));
+        e.pfnModuleExit = reinterpret_cast<PFN_ModuleExit>(dlsym(e.pLib, "ModuleExit"));
     }
     return e;
 }
 
+template <size_t N>
+std::string Field(const char (&text)[N])
+{
+    return std::string(text, strnlen(text, N));
+}
+
 TEST_F(Vst3PluginFileTest, ExportedFileDescribesItsClassOverTwoStartUps)
 {
-    SEntryPoints e = Open(Export());
+    const std::string binary = Export();
+    // The Linux bundle: NAME.vst3/Contents/x86_64-linux/NAME.so.
+    const std::filesystem::path bundle = std::filesystem::path(binary).parent_path().parent_path().parent_path();
+    EXPECT_EQ(bundle.filename(), "Test Synth (64).vst3");
+    EXPECT_TRUE(std::filesystem::is_directory(bundle));
+    EXPECT_EQ(std::filesystem::path(binary).filename(), "Test Synth (64).so");
+    SEntryPoints e = Open(binary);
     ASSERT_NE(e.pLib, nullptr) << dlerror();
-    ASSERT_TRUE(e.pfnInit && e.pfnExit && e.pfnFactory);
+    ASSERT_TRUE(e.pfnInit && e.pfnExit && e.pfnFactory && e.pfnEntry && e.pfnModuleExit);
     for (int cycle = 0; cycle < 2; ++cycle) {
-        ASSERT_TRUE(e.pfnInit()) << "cycle " << cycle;
+        ASSERT_TRUE(e.pfnEntry(e.pLib)) << "cycle " << cycle;
         qvst::IPluginFactory* pFactory = e.pfnFactory();
         ASSERT_NE(pFactory, nullptr);
-        qvst::SFactoryInfo info{};
+        qvst::PFactoryInfo info{};
         ASSERT_EQ(pFactory->getFactoryInfo(&info), qvst::kResultOk);
-        EXPECT_STREQ(info.vendor, "Maker");
-        EXPECT_STREQ(info.url, "https://maker.test");
-        EXPECT_STREQ(info.email, "mail@maker.test");
+        EXPECT_EQ(Field(info.vendor), "Maker");
+        EXPECT_EQ(Field(info.url), "https://maker.test");
+        EXPECT_EQ(Field(info.email), "mail@maker.test");
+        EXPECT_EQ(info.flags, qvst::PFactoryInfo::kUnicode);
         ASSERT_EQ(pFactory->countClasses(), 1);
-        qvst::SClassInfo c{};
+        qvst::PClassInfo c{};
         ASSERT_EQ(pFactory->getClassInfo(0, &c), qvst::kResultOk);
         EXPECT_EQ(pFactory->getClassInfo(1, &c), qvst::kInvalidArgument);
         EXPECT_EQ(std::memcmp(c.cid, &m_record.m_classId, 16), 0);
-        EXPECT_STREQ(c.name, "Test Synth");
-        EXPECT_STREQ(c.category, "Audio Module Class");
-        EXPECT_STREQ(c.subCategories, "Instrument|Synth");
-        EXPECT_STREQ(c.version, "1.7.0.0");
-        uint8_t other[16] = {};
-        qvst::IPlugin* pPlugin = reinterpret_cast<qvst::IPlugin*>(&cycle);
-        EXPECT_EQ(pFactory->createInstance(other, &pPlugin), qvst::kResultFalse);
-        EXPECT_EQ(pPlugin, nullptr);
-        EXPECT_TRUE(e.pfnExit());
+        EXPECT_EQ(c.cardinality, qvst::kManyInstances);
+        EXPECT_EQ(Field(c.name), "Test Synth");
+        EXPECT_EQ(Field(c.category), "Audio Module Class");
+
+        qvst::IPluginFactory3* pFactory3 = qvst::QueryInterface<qvst::IPluginFactory3>(pFactory);
+        ASSERT_NE(pFactory3, nullptr);
+        qvst::PClassInfo2 c2{};
+        ASSERT_EQ(pFactory3->getClassInfo2(0, &c2), qvst::kResultOk);
+        EXPECT_EQ(Field(c2.subCategories), "Instrument|Synth");
+        EXPECT_EQ(Field(c2.vendor), "Maker");
+        EXPECT_EQ(Field(c2.version), "1.7.0.0");
+        EXPECT_EQ(Field(c2.sdkVersion), "VST 3.6.13");
+        qvst::PClassInfoW w{};
+        ASSERT_EQ(pFactory3->getClassInfoUnicode(0, &w), qvst::kResultOk);
+        EXPECT_EQ(std::u16string(qvst::StringView(w.name, 64)), u"Test Synth");
+        EXPECT_EQ(std::u16string(qvst::StringView(w.version, 64)), u"1.7.0.0");
+        EXPECT_EQ(std::memcmp(w.cid, c.cid, 16), 0);
+        pFactory3->release();
+
+        char other[16] = {};
+        void* pObject = &cycle;
+        EXPECT_EQ(pFactory->createInstance(other, qvst::IComponent::iid.bytes, &pObject), qvst::kResultFalse);
+        EXPECT_EQ(pObject, nullptr);
+        pFactory->release();
+        EXPECT_TRUE(e.pfnModuleExit());
         EXPECT_EQ(e.pfnFactory(), nullptr);
     }
     dlclose(e.pLib);
+}
+
+// Hosts may start a module more than once: the start-up runs once, the end with the last exit, and
+// an exit without an entry is refused.
+TEST_F(Vst3PluginFileTest, ModuleEntriesNest)
+{
+    SEntryPoints e = Open(Export());
+    ASSERT_NE(e.pLib, nullptr) << dlerror();
+    ASSERT_TRUE(e.pfnEntry && e.pfnModuleExit);
+    EXPECT_FALSE(e.pfnModuleExit());
+    ASSERT_TRUE(e.pfnEntry(e.pLib));
+    qvst::IPluginFactory* pFirst = e.pfnFactory();
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_TRUE(e.pfnEntry(e.pLib));
+    qvst::IPluginFactory* pSecond = e.pfnFactory();
+    EXPECT_EQ(pSecond, pFirst);   // no second start-up made another factory
+    pSecond->release();
+    EXPECT_TRUE(e.pfnModuleExit());
+    EXPECT_EQ(e.pfnFactory(), pFirst);   // still started
+    pFirst->release();
+    EXPECT_TRUE(e.pfnModuleExit());
+    EXPECT_EQ(e.pfnFactory(), nullptr);
+    EXPECT_FALSE(e.pfnModuleExit());
+    dlclose(e.pLib);
+
+    // In this process, where the start-up's temporary folder can be watched.
+    const std::string exported = Export();
+    const int mode = GetRunMode();
+    CVst3App app;
+    int handle = 0;
+    ASSERT_TRUE(app.Enter(&handle, exported.c_str()));
+    const std::string folder = GetProcessTempFolder().GetPath().GetString();
+    CVst3Factory* pFactory = app.GetFactory();
+    ASSERT_TRUE(app.Enter(nullptr, exported.c_str()));
+    EXPECT_EQ(app.GetEntryCount(), 2);
+    EXPECT_EQ(app.GetLibraryHandle(), &handle);   // the first entry's handle is kept
+    EXPECT_EQ(app.GetFactory(), pFactory);
+    EXPECT_TRUE(app.Leave());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(app.GetFactory(), pFactory);
+    EXPECT_TRUE(app.Leave());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(app.GetFactory(), nullptr);
+    EXPECT_FALSE(app.Leave());
+    EXPECT_EQ(app.GetEntryCount(), 0);
+    SetRunMode(mode);
 }
 
 // Start-up makes the process's temporary folder and the end removes it, cycle after cycle.

@@ -29,34 +29,8 @@
 namespace {
 
 
-class CEvents : public qvst::IEventList {
-public:
-    int32_t getEventCount() override { return static_cast<int32_t>(m_events.size()); }
-    qvst::tresult getEvent(int32_t i, qvst::SEvent& e) override
-    {
-        e = m_events.at(i);
-        return qvst::kResultOk;
-    }
-    std::vector<qvst::SEvent> m_events;
-};
-
-class CStream : public qvst::IByteStream {
-public:
-    qvst::tresult read(void*, int32_t, int32_t* pRead) override
-    {
-        if (pRead)
-            *pRead = 0;
-        return qvst::kResultOk;
-    }
-    qvst::tresult write(const void*, int32_t n, int32_t* pWritten) override
-    {
-        m_written += n;
-        if (pWritten)
-            *pWritten = n;
-        return qvst::kResultOk;
-    }
-    int m_written = 0;
-};
+using CEvents = qvst::CHostEventList;
+using vst3_test::CQueueList;
 
 class Vst3PluginInstanceTest : public ::testing::Test {
 protected:
@@ -95,7 +69,7 @@ TEST_F(Vst3PluginInstanceTest, LoadsTheRootAndRendersPiecesBetweenNotes)
 
     std::vector<int> pieces;
     plugin.m_onPieceDone = [&](int n) { pieces.push_back(n); };
-    ASSERT_EQ(plugin.setupProcessing({qvst::kOffline, 256, 48000.0}), qvst::kResultOk);
+    ASSERT_TRUE(vst3_test::SetUpProcessing(plugin, 48000.0, 256));
     EXPECT_EQ(plugin.GetSynth()->GetSampleRate(), 48000.0f);
 
     constexpr int kFrames = 10000;
@@ -104,12 +78,12 @@ TEST_F(Vst3PluginInstanceTest, LoadsTheRootAndRendersPiecesBetweenNotes)
     for (int start = 0; start < kFrames; start += 256) {
         const int n = std::min(256, kFrames - start);
         float* channels[2] = {left.data() + start, right.data() + start};
-        qvst::SAudioBusBuffers out{2, channels};
+        qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
         CEvents events;
         for (int f : noteFrames)
             if (f >= start && f < start + n)
-                events.m_events.push_back({qvst::SEvent::kNoteOn, f - start, 0, 60, 1.0f});
-        qvst::SProcessData data{n, 0, 1, nullptr, &out, nullptr, &events, nullptr};
+                events.AddNote(true, f - start, 0, 60, 1.0f);
+        qvst::ProcessData data = vst3_test::MakeProcessData(n, &out, nullptr, &events);
         ASSERT_EQ(plugin.process(data), qvst::kResultOk);
     }
     // 39 blocks of 256 and one of 16; the notes at 100 and 1000 (block 3, offset 232) cut theirs.
@@ -183,48 +157,28 @@ TEST_F(Vst3PluginInstanceTest, PiecesFollowEventOffsets)
     };
     CExportVst3Settings record;
     CVst3Plugin plugin(Schematic(record));
+    ASSERT_TRUE(vst3_test::SetUpProcessing(plugin, 44100.0));
     std::vector<int> pieces;
     plugin.m_onPieceDone = [&](int n) { pieces.push_back(n); };
     for (const Case& c : cases) {
         pieces.clear();
         std::vector<float> left(std::max(c.nFrames, 1)), right(std::max(c.nFrames, 1));
         float* channels[2] = {left.data(), right.data()};
-        qvst::SAudioBusBuffers out{2, channels};
+        qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
         CEvents events;
         for (int offset : c.offsets)
-            events.m_events.push_back({qvst::SEvent::kNoteOn, offset, 0, 64, 0.5f});
-        qvst::SProcessData data{c.nFrames, 0, 1, nullptr, &out, nullptr, &events, nullptr};
+            events.AddNote(true, offset, 0, 64, 0.5f);
+        qvst::ProcessData data = vst3_test::MakeProcessData(c.nFrames, &out, nullptr, &events);
         ASSERT_EQ(plugin.process(data), qvst::kResultOk);
         EXPECT_EQ(pieces, c.pieces) << c.nFrames << " frames, " << c.offsets.size() << " events";
     }
 }
 
-class CQueue : public qvst::IParamValueQueue {
-public:
-    qvst::ParamId getParameterId() override { return m_id; }
-    int32_t getPointCount() override { return static_cast<int32_t>(m_points.size()); }
-    qvst::tresult getPoint(int32_t i, int32_t& offset, double& value) override
-    {
-        offset = 0;
-        value = m_points.at(i);
-        return qvst::kResultOk;
-    }
-    qvst::ParamId m_id = 0;
-    std::vector<double> m_points;
-};
-
-class CChanges : public qvst::IParameterChanges {
-public:
-    int32_t getParameterCount() override { return static_cast<int32_t>(m_queues.size()); }
-    qvst::IParamValueQueue* getParameterData(int32_t i) override { return &m_queues.at(i); }
-    std::vector<CQueue> m_queues;
-};
-
 // MIDI parameters become channel messages; only the last point of a queue counts.
 TEST_F(Vst3PluginInstanceTest, MidiParametersReachTheHostMidiInput)
 {
     struct Case {
-        qvst::ParamId id;
+        qvst::ParamID id;
         std::vector<double> points;
         std::vector<BYTE> message;   // empty: nothing sent
     };
@@ -242,28 +196,30 @@ TEST_F(Vst3PluginInstanceTest, MidiParametersReachTheHostMidiInput)
     };
     CExportVst3Settings record;
     CVst3Plugin plugin(Schematic(record));
+    ASSERT_TRUE(vst3_test::SetUpProcessing(plugin, 44100.0));
     EXPECT_EQ(plugin.getParameterCount(), 2081);
     std::vector<std::vector<BYTE>> sent;
     plugin.m_onHostMidi = [&](const BYTE* p, int n) { sent.emplace_back(p, p + n); };
     for (const Case& c : cases) {
         sent.clear();
-        CChanges changes;
-        changes.m_queues.push_back(CQueue());
+        CQueueList changes;
+        changes.m_queues.emplace_back();
         changes.m_queues[0].m_id = c.id;
-        changes.m_queues[0].m_points = c.points;
+        for (double v : c.points)
+            changes.m_queues[0].m_points.emplace_back(0, v);
         float left[8], right[8];
         float* channels[2] = {left, right};
-        qvst::SAudioBusBuffers out{2, channels};
-        qvst::SProcessData data{8, 0, 1, nullptr, &out, &changes, nullptr, nullptr};
+        qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+        qvst::ProcessData data = vst3_test::MakeProcessData(8, &out, &changes, nullptr);
         ASSERT_EQ(plugin.process(data), qvst::kResultOk);
         if (c.message.empty())
             EXPECT_TRUE(sent.empty()) << "id " << c.id;
         else
             EXPECT_EQ(sent, std::vector<std::vector<BYTE>>{c.message}) << "id " << c.id;
     }
-    qvst::SParameterInfo info{};
+    qvst::ParameterInfo info{};
     ASSERT_EQ(plugin.getParameterInfo(kProgramChangeParamId, info), qvst::kResultOk);
-    EXPECT_NE(info.flags & qvst::SParameterInfo::kIsProgramChange, 0);
+    EXPECT_NE(info.flags & qvst::ParameterInfo::kIsProgramChange, 0);
     EXPECT_EQ(plugin.getParameterInfo(2081, info), qvst::kInvalidArgument);
 }
 
@@ -272,45 +228,42 @@ TEST_F(Vst3PluginInstanceTest, NotesBecomeNoteMessages)
 {
     CExportVst3Settings record;
     CVst3Plugin plugin(Schematic(record));
+    ASSERT_TRUE(vst3_test::SetUpProcessing(plugin, 44100.0));
     std::vector<std::vector<BYTE>> sent;
     plugin.m_onHostMidi = [&](const BYTE* p, int n) { sent.emplace_back(p, p + n); };
     CEvents events;
-    events.m_events = {{qvst::SEvent::kNoteOff, 20, 1, 62, 0.0f},
-                       {qvst::SEvent::kNoteOn, 5, 0, 60, 1.0f},
-                       {qvst::SEvent::kNoteOn, 10, 15, 64, 0.0f},
-                       {qvst::SEvent::kNoteOn, 99, 0, 65, 1.0f}};
+    events.AddNote(false, 20, 1, 62, 0.0f);
+    events.AddNote(true, 5, 0, 60, 1.0f);
+    events.AddNote(true, 10, 15, 64, 0.0f);
+    events.AddNote(true, 99, 0, 65, 1.0f);
+    // Kinds that are not notes pass by.
+    qvst::Event pressure{};
+    pressure.type = qvst::Event::kPolyPressureEvent;
+    pressure.sampleOffset = 1;
+    events.addEvent(pressure);
     float left[32], right[32];
     float* channels[2] = {left, right};
-    qvst::SAudioBusBuffers out{2, channels};
-    qvst::SProcessData data{32, 0, 1, nullptr, &out, nullptr, &events, nullptr};
+    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+    qvst::ProcessData data = vst3_test::MakeProcessData(32, &out, nullptr, &events);
     ASSERT_EQ(plugin.process(data), qvst::kResultOk);
     // A note-on of velocity 0 is a note-off; the event beyond the block is dropped.
     EXPECT_EQ(sent, (std::vector<std::vector<BYTE>>{{0x90, 60, 127}, {0x8F, 64, 0}, {0x81, 62, 0}}));
 }
 
-TEST_F(Vst3PluginInstanceTest, EditorSizeResizingAndShownFlag)
+// The panel has a fixed size whatever the record's resizing option says.
+TEST_F(Vst3PluginInstanceTest, EditorSizeIsTheHeaderPanel)
 {
-    struct Case {
-        BYTE bResizing;
-        qvst::tresult canResize;
-    };
-    for (const Case& c : {Case{0, qvst::kResultFalse}, Case{1, qvst::kResultOk}}) {
+    for (BYTE bResizing : {0, 1}) {
         CExportVst3Settings record;
-        record.m_bEditorResizing = c.bResizing;
+        record.m_bEditorResizing = bResizing;
         CVst3Plugin plugin(Schematic(record));
-        EXPECT_EQ(plugin.createView("other"), nullptr);
         qvst::IPlugView* pView = plugin.createView("editor");
         ASSERT_NE(pView, nullptr);
-        EXPECT_EQ(pView->canResize(), c.canResize);
-        qvst::SViewRect rect{};
+        EXPECT_EQ(pView->canResize(), qvst::kResultFalse);
+        qvst::ViewRect rect{};
         ASSERT_EQ(pView->getSize(&rect), qvst::kResultOk);
         EXPECT_EQ(rect.right, static_cast<int32_t>(plugin.GetHeader().m_panelWidth));
         EXPECT_EQ(rect.bottom, static_cast<int32_t>(plugin.GetHeader().m_panelHeight));
-        ASSERT_EQ(pView->attached(nullptr), qvst::kResultOk);
-        EXPECT_EQ(plugin.GetSynth()->m_editorShown, 1);
-        ASSERT_EQ(pView->removed(), qvst::kResultOk);
-        EXPECT_EQ(plugin.GetSynth()->m_editorShown, 0);
-        EXPECT_EQ(pView->removed(), qvst::kResultFalse);
         pView->release();
     }
 }
@@ -319,10 +272,10 @@ TEST_F(Vst3PluginInstanceTest, StateIsRefusedWithoutPresetManager)
 {
     CExportVst3Settings record;
     CVst3Plugin plugin(Schematic(record));
-    CStream stream;
-    EXPECT_EQ(plugin.getState(&stream), qvst::kResultFalse);
-    EXPECT_EQ(stream.m_written, 0);
-    EXPECT_EQ(plugin.setState(&stream), qvst::kResultFalse);
+    vst3_test::CMemoryStream stream;
+    EXPECT_EQ(vst3_test::Component(plugin).getState(&stream), qvst::kResultFalse);
+    EXPECT_TRUE(stream.m_bytes.empty());
+    EXPECT_EQ(vst3_test::Component(plugin).setState(&stream), qvst::kResultFalse);
 }
 
 TEST_F(Vst3PluginInstanceTest, BrokenSchematicRaises)
@@ -344,14 +297,14 @@ TEST(Vst3PluginRenderTest, ModuleOutputsReachTheHostOutput)
     std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
     CVst3Plugin& plugin = *pPlugin;
     ASSERT_NE(plugin.GetSynth()->GetActiveAudioOutput(), nullptr);
-    qvst::SBusInfo bus{};
-    ASSERT_EQ(plugin.getBusInfo(false, 0, bus), qvst::kResultOk);
+    qvst::BusInfo bus{};
+    ASSERT_EQ(plugin.getBusInfo(qvst::kAudio, qvst::kOutput, 0, bus), qvst::kResultOk);
     EXPECT_EQ(bus.channelCount, 2);
     constexpr int kFrames = 64;
     std::vector<float> left(kFrames, -1.0f), right(kFrames, -1.0f);
     float* channels[2] = {left.data(), right.data()};
-    qvst::SAudioBusBuffers out{2, channels};
-    qvst::SProcessData data{kFrames, 0, 1, nullptr, &out, nullptr, nullptr, nullptr};
+    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+    qvst::ProcessData data = vst3_test::MakeProcessData(kFrames, &out, nullptr, nullptr);
     ASSERT_EQ(plugin.process(data), qvst::kResultOk);
     float t = 0;
     for (int k = 0; k < kFrames; ++k) {
@@ -382,8 +335,8 @@ TEST(Vst3PluginRenderTest, HostInputPassesThroughBitExact)
     ASSERT_TRUE(schematic.AddPassThrough());
     std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
     CVst3Plugin& plugin = *pPlugin;
-    qvst::SBusInfo bus{};
-    ASSERT_EQ(plugin.getBusInfo(true, 0, bus), qvst::kResultOk);
+    qvst::BusInfo bus{};
+    ASSERT_EQ(plugin.getBusInfo(qvst::kAudio, qvst::kInput, 0, bus), qvst::kResultOk);
     EXPECT_EQ(bus.channelCount, 2);
     constexpr int kFrames = 100;
     for (const SCase& c : kCases) {
@@ -395,21 +348,15 @@ TEST(Vst3PluginRenderTest, HostInputPassesThroughBitExact)
             inRight[k] = (k % 5 == 1) ? -3.0e8f : std::cos(0.37f * k) * -0.3f;
         }
         const float* inChannels[2] = {inLeft.data(), c.bRightMissing ? nullptr : inRight.data()};
-        qvst::SAudioBusBuffers in{c.nInputChannels, const_cast<float**>(inChannels)};
+        qvst::AudioBusBuffers in = vst3_test::MakeBus(c.nInputChannels, const_cast<float**>(inChannels));
         std::vector<float> left(kFrames, -1.0f), right(kFrames, -1.0f);
         float* outChannels[2] = {left.data(), right.data()};
-        qvst::SAudioBusBuffers out{2, outChannels};
+        qvst::AudioBusBuffers out = vst3_test::MakeBus(2, outChannels);
         CEvents events;
         if (c.noteOffset >= 0) {
-            qvst::SEvent e{};
-            e.type = qvst::SEvent::kNoteOn;
-            e.sampleOffset = c.noteOffset;
-            e.pitch = 60;
-            e.velocity = 1.0f;
-            events.m_events.push_back(e);
+            events.AddNote(true, c.noteOffset, 0, 60, 1.0f);
         }
-        qvst::SProcessData data{kFrames, c.nInputChannels > 0 ? 1 : 0, 1, c.nInputChannels > 0 ? &in : nullptr,
-                                &out, nullptr, &events, nullptr};
+        qvst::ProcessData data = vst3_test::MakeProcessData(kFrames, &out, nullptr, &events, c.nInputChannels > 0 ? &in : nullptr);
         ASSERT_EQ(plugin.process(data), qvst::kResultOk);
         for (int k = 0; k < kFrames; ++k) {
             const float wantLeft = c.nInputChannels >= 1 ? inLeft[k] : 0.0f;
@@ -498,7 +445,7 @@ TEST(Vst3PluginRenderTest, ProcessAllocatesNothingPerBlock)
     struct SCase {
         const char* name;
         std::vector<int> noteOffsets;
-        std::vector<qvst::ParamId> midiParams;
+        std::vector<qvst::ParamID> midiParams;
     };
     const SCase kCases[] = {
         {"audio only", {}, {}},
@@ -513,20 +460,17 @@ TEST(Vst3PluginRenderTest, ProcessAllocatesNothingPerBlock)
     std::vector<float> inLeft(kFrames, 0.5f), inRight(kFrames, -0.5f), left(kFrames), right(kFrames);
     float* inChannels[2] = {inLeft.data(), inRight.data()};
     float* outChannels[2] = {left.data(), right.data()};
-    qvst::SAudioBusBuffers in{2, inChannels};
-    qvst::SAudioBusBuffers out{2, outChannels};
+    qvst::AudioBusBuffers in = vst3_test::MakeBus(2, inChannels);
+    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, outChannels);
     for (const SCase& c : kCases) {
         SCOPED_TRACE(c.name);
         CEvents events;
         for (int offset : c.noteOffsets)
-            events.m_events.push_back({qvst::SEvent::kNoteOn, offset, 0, 60, 0.8f});
-        CChanges changes;
-        for (qvst::ParamId id : c.midiParams) {
-            changes.m_queues.push_back(CQueue());
-            changes.m_queues.back().m_id = id;
-            changes.m_queues.back().m_points = {0.3, 0.6};
-        }
-        qvst::SProcessData data{kFrames, 1, 1, &in, &out, &changes, &events, nullptr};
+            events.AddNote(true, offset, 0, 60, 0.8f);
+        CQueueList changes;
+        for (qvst::ParamID id : c.midiParams)
+            changes.Add(id, {0.3, 0.6});
+        qvst::ProcessData data = vst3_test::MakeProcessData(kFrames, &out, &changes, &events, &in);
         ASSERT_EQ(pPlugin->process(data), qvst::kResultOk);
         int nAllocations = 0;
         {

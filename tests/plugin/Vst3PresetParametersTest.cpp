@@ -37,7 +37,7 @@ protected:
         ASSERT_NE(m_pPlugin, nullptr);
         ASSERT_NE(m_pPlugin->GetPresetManager(), nullptr);
         m_host.m_pPlugin = m_pPlugin.get();
-        ASSERT_EQ(m_pPlugin->initialize(&m_host), qvst::kResultOk);
+        ASSERT_EQ(m_pPlugin->setComponentHandler(&m_host), qvst::kResultOk);
     }
     void TearDown() override
     {
@@ -61,7 +61,7 @@ TEST_F(Vst3PresetParametersTest, PresetsArePublishedAfterTheMidiParametersAndThe
     Load();
     ASSERT_EQ(m_pPlugin->getParameterCount(), 3 + 1 + 2080);
     struct Case {
-        qvst::ParamId id;
+        qvst::ParamID id;
         const char* title;
         const char* units;
         double defaultValue;
@@ -76,37 +76,37 @@ TEST_F(Vst3PresetParametersTest, PresetsArePublishedAfterTheMidiParametersAndThe
     for (int k = 0; k < 3; ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.title);
-        qvst::SParameterInfo info{};
+        qvst::ParameterInfo info{};
         ASSERT_EQ(m_pPlugin->getParameterInfo(kMidiParamCount + 1 + k, info), qvst::kResultOk);
         EXPECT_EQ(info.id, c.id);
-        EXPECT_STREQ(info.title, c.title);
-        EXPECT_STREQ(info.units, c.units);
+        EXPECT_EQ(vst3_test::Text(info.title), c.title);
+        EXPECT_EQ(vst3_test::Text(info.units), c.units);
         EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, c.defaultValue);
         EXPECT_EQ(info.stepCount, c.stepCount);
-        EXPECT_NE(info.flags & qvst::SParameterInfo::kCanAutomate, 0);
-        EXPECT_EQ((info.flags & qvst::SParameterInfo::kIsBypass) != 0, c.bBypass);
+        EXPECT_NE(info.flags & qvst::ParameterInfo::kCanAutomate, 0);
+        EXPECT_EQ((info.flags & qvst::ParameterInfo::kIsBypass) != 0, c.bBypass);
         EXPECT_DOUBLE_EQ(m_pPlugin->getParamNormalized(c.id), c.defaultValue);
     }
-    qvst::SParameterInfo info{};
+    qvst::ParameterInfo info{};
     EXPECT_EQ(m_pPlugin->getParameterInfo(kMidiParamCount + 4, info), qvst::kInvalidArgument);
 
     // The program change steps through the one program list.
     ASSERT_EQ(m_pPlugin->getParameterInfo(kMidiParamCount, info), qvst::kResultOk);
     EXPECT_EQ(info.id, kProgramChangeParamId);
     EXPECT_EQ(info.stepCount, 3);
-    EXPECT_NE(info.flags & qvst::SParameterInfo::kIsProgramChange, 0);
+    EXPECT_NE(info.flags & qvst::ParameterInfo::kIsProgramChange, 0);
     ASSERT_EQ(m_pPlugin->getProgramListCount(), 1);
-    qvst::SProgramListInfo list{};
+    qvst::ProgramListInfo list{};
     ASSERT_EQ(m_pPlugin->getProgramListInfo(0, list), qvst::kResultOk);
     EXPECT_EQ(list.programCount, 4);
     std::vector<std::string> names;
     for (int p = 0; p < list.programCount; ++p) {
-        char name[128] = "?";
+        qvst::String128 name = u"?";
         ASSERT_EQ(m_pPlugin->getProgramName(list.id, p, name), qvst::kResultOk);
-        names.push_back(name);
+        names.push_back(vst3_test::Text(name));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Soft", "Loud", "Program 3", "Last"}));
-    char name[128];
+    qvst::String128 name;
     EXPECT_EQ(m_pPlugin->getProgramName(list.id, 4, name), qvst::kInvalidArgument);
     EXPECT_EQ(m_pPlugin->getProgramListInfo(1, list), qvst::kInvalidArgument);
 }
@@ -117,7 +117,7 @@ TEST_F(Vst3PresetParametersTest, HostChangesReachThePresetsOnceBeforeTheBlock)
 {
     Load();
     struct Case {
-        qvst::ParamId id;
+        qvst::ParamID id;
         std::vector<double> points;
         float gain, depth, bypass;   // the manager's values afterwards
         int nGainFires, nDepthFires;
@@ -200,9 +200,9 @@ TEST_F(Vst3PresetParametersTest, SchematicChangesReachTheHostButTheHostsOwnAreNo
 
     // The same chain started inside the schematic (gain's value input, unlinked: 0) is told.
     pGain->L2R_TriggerId(pGain->NewTriggerId(), 1);
-    std::vector<std::pair<qvst::ParamId, double>> edits = m_host.Edits();
+    std::vector<std::pair<qvst::ParamID, double>> edits = m_host.Edits();
     std::sort(edits.begin(), edits.end());
-    EXPECT_EQ(edits, (std::vector<std::pair<qvst::ParamId, double>>{{kPresetParamBase + kPresetGain, 0.0},
+    EXPECT_EQ(edits, (std::vector<std::pair<qvst::ParamID, double>>{{kPresetParamBase + kPresetGain, 0.0},
                                                                     {kPresetParamBase + kPresetDepth, 0.0}}));
 }
 
@@ -218,14 +218,14 @@ TEST_F(Vst3PresetParametersTest, PresetQueuesAllocateNothingPerBlock)
     ASSERT_TRUE(Process(&changes));
     float left[64], right[64];
     float* channels[2] = {left, right};
-    qvst::SAudioBusBuffers out{2, channels};
-    qvst::SProcessData data{64, 0, 1, nullptr, &out, &changes, nullptr, nullptr};
+    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+    qvst::ProcessData data = vst3_test::MakeProcessData(64, &out, &changes, nullptr);
     int nAllocations = 0;
     {
         CAllocationProbe probe;
         for (int block = 0; block < 4; ++block) {
             // A new value each block, so that every block really changes the presets.
-            changes.m_queues[0].points[1] = 0.3 + 0.1 * block;
+            changes.m_queues[0].m_points[1].second = 0.3 + 0.1 * block;
             m_pPlugin->process(data);
         }
         nAllocations = probe.Count();

@@ -34,14 +34,14 @@ protected:
         EXPECT_TRUE(pPlugin && pPlugin->GetPresetManager());
         if (pPlugin && pHost) {
             pHost->m_pPlugin = pPlugin.get();
-            pPlugin->initialize(pHost);
+            pPlugin->setComponentHandler(pHost);
         }
         return pPlugin;
     }
     static std::vector<BYTE> State(CVst3Plugin& plugin)
     {
         CMemoryStream stream;
-        EXPECT_EQ(plugin.getState(&stream), qvst::kResultOk);
+        EXPECT_EQ(vst3_test::Component(plugin).getState(&stream), qvst::kResultOk);
         return stream.m_bytes;
     }
     static std::vector<float> Values(CVst3Plugin& plugin)
@@ -130,7 +130,7 @@ TEST_F(Vst3PresetStateTest, SetStateRestoresAFreshInstanceAndTellsTheHost)
     std::unique_ptr<CVst3Plugin> pSecond = Load(&host);
     ASSERT_TRUE(pSecond);
     ASSERT_NE(Values(*pSecond), values);
-    ASSERT_EQ(pSecond->setState(&stream), qvst::kResultOk);
+    ASSERT_EQ(vst3_test::Component(*pSecond).setState(&stream), qvst::kResultOk);
     EXPECT_EQ(pSecond->GetPresetManager()->GetCurrentProgram(), 2);
     EXPECT_EQ(Values(*pSecond), values);
     ASSERT_TRUE(vst3_test::ProcessBlock(*pSecond, nullptr, left, right));
@@ -190,7 +190,7 @@ TEST_F(Vst3PresetStateTest, BadStatesAreRefusedWithNothingChanged)
         SCOPED_TRACE(c.pszWhat);
         host.Clear();
         CMemoryStream stream(c.bytes);
-        EXPECT_EQ(pPlugin->setState(&stream), qvst::kResultFalse);
+        EXPECT_EQ(vst3_test::Component(*pPlugin).setState(&stream), qvst::kResultFalse);
         EXPECT_EQ(Values(*pPlugin), before);
         EXPECT_EQ(pPlugin->GetPresetManager()->GetCurrentProgram(), 0);
         for (const CHostRecorder::SRestart& r : host.Restarts())
@@ -209,10 +209,10 @@ TEST_F(Vst3PresetStateTest, BadStatesAreRefusedWithNothingChanged)
     pManager->L2R_TriggerId(pManager->NewTriggerId(), 0);
     ASSERT_EQ(pManager->GetProgramCount(), 0);
     CMemoryStream out;
-    EXPECT_EQ(pPlugin->getState(&out), qvst::kResultFalse);
+    EXPECT_EQ(vst3_test::Component(*pPlugin).getState(&out), qvst::kResultFalse);
     EXPECT_TRUE(out.m_bytes.empty());
     CMemoryStream in(good);
-    EXPECT_EQ(pPlugin->setState(&in), qvst::kResultFalse);
+    EXPECT_EQ(vst3_test::Component(*pPlugin).setState(&in), qvst::kResultFalse);
     EXPECT_EQ(Values(*pPlugin), before);
 }
 
@@ -246,8 +246,8 @@ TEST_F(Vst3PresetStateTest, SetStateDuringProcessIsNeverSeenHalfApplied)
     std::thread audio([&] {
         std::vector<float> l(32), r(32);
         float* channels[2] = {l.data(), r.data()};
-        qvst::SAudioBusBuffers out{2, channels};
-        qvst::SProcessData data{32, 0, 1, nullptr, &out, nullptr, nullptr, nullptr};
+        qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+        qvst::ProcessData data = vst3_test::MakeProcessData(32, &out, nullptr, nullptr);
         while (!bStop) {
             pPlugin->process(data);
             for (int k = 0; k < 32; ++k)
@@ -264,7 +264,7 @@ TEST_F(Vst3PresetStateTest, SetStateDuringProcessIsNeverSeenHalfApplied)
     int nRefused = 0;
     for (int round = 0; round < 200; ++round) {
         CMemoryStream stream(states[round % 2]);
-        nRefused += pPlugin->setState(&stream) == qvst::kResultOk ? 0 : 1;
+        nRefused += vst3_test::Component(*pPlugin).setState(&stream) == qvst::kResultOk ? 0 : 1;
         // Let the audio thread in between some of the changes.
         if (round % 4 == 0)
             std::this_thread::yield();
@@ -287,12 +287,12 @@ TEST_F(Vst3PresetStateTest, NoManagerNoState)
     ASSERT_TRUE(pPlugin);
     EXPECT_EQ(pPlugin->GetPresetManager(), nullptr);
     CMemoryStream out;
-    EXPECT_EQ(pPlugin->getState(&out), qvst::kResultFalse);
+    EXPECT_EQ(vst3_test::Component(*pPlugin).getState(&out), qvst::kResultFalse);
     EXPECT_TRUE(out.m_bytes.empty());
     std::unique_ptr<CVst3Plugin> pSource = Load();
     ASSERT_TRUE(pSource);
     CMemoryStream in(State(*pSource));
-    EXPECT_EQ(pPlugin->setState(&in), qvst::kResultFalse);
+    EXPECT_EQ(vst3_test::Component(*pPlugin).setState(&in), qvst::kResultFalse);
     EXPECT_EQ(pPlugin->getParameterCount(), kMidiParamCount + 1);
     EXPECT_EQ(pPlugin->getProgramListCount(), 0);
 }

@@ -27,6 +27,8 @@
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
+#include "platform/vst3/Vst3HostObjects.h"
+#include "platform/vst3/Vst3Text.h"
 #include "plugin/Export.h"
 #include "plugin/RunMode.h"
 #include "plugin/Vst3Plugin.h"
@@ -282,6 +284,13 @@ private:
     int m_previous;
 };
 
+// setupProcessing as a host calls it before the first block.
+inline bool SetUpProcessing(CVst3Plugin& plugin, double rate, int maxBlock = 4096)
+{
+    qvst::ProcessSetup setup{qvst::kRealtime, qvst::kSample32, maxBlock, rate};
+    return plugin.setupProcessing(setup) == qvst::kResultOk;
+}
+
 // The plug-in over a test schematic, loaded from its exported archive as the host would.
 inline std::unique_ptr<CVst3Plugin> LoadPlugin(CRampSchematic& schematic, int version = 0)
 {
@@ -294,74 +303,69 @@ inline std::unique_ptr<CVst3Plugin> LoadPlugin(CRampSchematic& schematic, int ve
     if (!zip.Close())
         return nullptr;
     CRunModeScope mode;
-    return std::make_unique<CVst3Plugin>(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
+    auto pPlugin = std::make_unique<CVst3Plugin>(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
+    SetUpProcessing(*pPlugin, pPlugin->GetSynth()->GetSampleRate());
+    return pPlugin;
 }
 
-// The host's side of a block: queues of parameter points, and a state stream in memory.
-class CQueueList : public qvst::IParameterChanges {
+// The host's side of a block: queues of parameter points (point i at offset i), and a state
+// stream in memory.
+class CQueueList : public qvst::CHostParameterChanges {
 public:
-    struct SQueue : qvst::IParamValueQueue {
-        qvst::ParamId getParameterId() override { return id; }
-        int32_t getPointCount() override { return static_cast<int32_t>(points.size()); }
-        qvst::tresult getPoint(int32_t i, int32_t& offset, double& value) override
-        {
-            if (i < 0 || i >= getPointCount())
-                return qvst::kInvalidArgument;
-            offset = i;
-            value = points[i];
-            return qvst::kResultOk;
-        }
-        qvst::ParamId id = 0;
-        std::vector<double> points;
-    };
-    void Add(qvst::ParamId id, std::vector<double> points)
+    void Add(qvst::ParamID id, const std::vector<double>& points)
     {
-        m_queues.emplace_back();
-        m_queues.back().id = id;
-        m_queues.back().points = std::move(points);
+        for (size_t i = 0; i < points.size(); ++i)
+            qvst::CHostParameterChanges::Add(id, static_cast<qvst::int32>(i), points[i]);
     }
-    int32_t getParameterCount() override { return static_cast<int32_t>(m_queues.size()); }
-    qvst::IParamValueQueue* getParameterData(int32_t i) override { return &m_queues.at(i); }
-    std::vector<SQueue> m_queues;
 };
 
-class CMemoryStream : public qvst::IByteStream {
-public:
-    CMemoryStream() = default;
-    explicit CMemoryStream(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
-    qvst::tresult read(void* buffer, int32_t n, int32_t* pRead) override
-    {
-        const size_t take = std::min(m_bytes.size() - m_position, static_cast<size_t>(std::max(n, 0)));
-        std::copy_n(m_bytes.data() + m_position, take, static_cast<BYTE*>(buffer));
-        m_position += take;
-        if (pRead)
-            *pRead = static_cast<int32_t>(take);
-        return qvst::kResultOk;
-    }
-    qvst::tresult write(const void* buffer, int32_t n, int32_t* pWritten) override
-    {
-        const BYTE* p = static_cast<const BYTE*>(buffer);
-        m_bytes.insert(m_bytes.end(), p, p + std::max(n, 0));
-        if (pWritten)
-            *pWritten = n;
-        return qvst::kResultOk;
-    }
-    std::vector<BYTE> m_bytes;
-    size_t m_position = 0;
-};
+using CMemoryStream = qvst::CHostMemoryStream;
+
+// The component's side of the one object, whose state methods share their names with the
+// controller's.
+inline qvst::IComponent& Component(CVst3Plugin& plugin) { return plugin; }
+inline qvst::IEditController& Controller(CVst3Plugin& plugin) { return plugin; }
+
+// An interface text as our narrow text.
+inline std::string Text(const qvst::char16* p) { return Utf16ToAnsi(qvst::StringView(p)); }
+
+// A block of n frames over the given buses, as a host fills it.
+inline qvst::ProcessData MakeProcessData(int n, qvst::AudioBusBuffers* pOut, qvst::IParameterChanges* pChanges,
+                                         qvst::IEventList* pEvents, qvst::AudioBusBuffers* pIn = nullptr)
+{
+    qvst::ProcessData data{};
+    data.processMode = qvst::kRealtime;
+    data.symbolicSampleSize = qvst::kSample32;
+    data.numSamples = n;
+    data.numInputs = pIn ? 1 : 0;
+    data.numOutputs = pOut ? 1 : 0;
+    data.inputs = pIn;
+    data.outputs = pOut;
+    data.inputParameterChanges = pChanges;
+    data.inputEvents = pEvents;
+    return data;
+}
+
+inline qvst::AudioBusBuffers MakeBus(int nChannels, float** ppChannels)
+{
+    qvst::AudioBusBuffers bus{};
+    bus.numChannels = nChannels;
+    bus.channelBuffers32 = ppChannels;
+    return bus;
+}
 
 // The host's component handler: records edits and restarts; at a restart it reads back the
 // program and preset values, as a host re-reads them. Any thread.
-class CHostRecorder : public qvst::IComponentHandler {
+class CHostRecorder : public qvst::CHostObject<qvst::IComponentHandler> {
 public:
     struct SRestart {
         int32_t flags = 0;
         double program = 0.0;
         std::vector<double> values;
     };
-    qvst::tresult beginEdit(qvst::ParamId) override { return qvst::kResultOk; }
-    qvst::tresult endEdit(qvst::ParamId) override { return qvst::kResultOk; }
-    qvst::tresult performEdit(qvst::ParamId id, double value) override
+    qvst::tresult beginEdit(qvst::ParamID) override { return qvst::kResultOk; }
+    qvst::tresult endEdit(qvst::ParamID) override { return qvst::kResultOk; }
+    qvst::tresult performEdit(qvst::ParamID id, double value) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_edits.emplace_back(id, value);
@@ -380,7 +384,7 @@ public:
         m_restarts.push_back(restart);
         return qvst::kResultOk;
     }
-    std::vector<std::pair<qvst::ParamId, double>> Edits() const
+    std::vector<std::pair<qvst::ParamID, double>> Edits() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_edits;
@@ -396,11 +400,11 @@ public:
         m_edits.clear();
         m_restarts.clear();
     }
-    qvst::IPlugin* m_pPlugin = nullptr;
+    CVst3Plugin* m_pPlugin = nullptr;
 
 private:
     mutable std::mutex m_lock;
-    std::vector<std::pair<qvst::ParamId, double>> m_edits;
+    std::vector<std::pair<qvst::ParamID, double>> m_edits;
     std::vector<SRestart> m_restarts;
 };
 
@@ -411,8 +415,8 @@ inline bool ProcessBlock(CVst3Plugin& plugin, CQueueList* pChanges, std::vector<
     left.assign(n, -1.0f);
     right.assign(n, -1.0f);
     float* channels[2] = {left.data(), right.data()};
-    qvst::SAudioBusBuffers out{2, channels};
-    qvst::SProcessData data{n, 0, 1, nullptr, &out, pChanges, nullptr, nullptr};
+    qvst::AudioBusBuffers out = MakeBus(2, channels);
+    qvst::ProcessData data = MakeProcessData(n, &out, pChanges, nullptr);
     return plugin.process(data) == qvst::kResultOk;
 }
 

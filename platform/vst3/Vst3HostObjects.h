@@ -1,0 +1,184 @@
+#pragma once
+// The host's side of the objects a plug-in is handed: event lists, parameter changes, a stream in
+// memory and the host application. Owned by the host (not counted: addRef and release only
+// answer 1), so they live on the stack or in the host's own members. The host's threads.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vst3/Vst3Interfaces.h"
+#include "platform/vst3/Vst3Text.h"
+
+namespace qvst {
+
+template <class I>
+class CHostObject : public I {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (!obj)
+            return kInvalidArgument;
+        *obj = nullptr;
+        if (!SameUid(iid, FUnknown::iid) && !SameUid(iid, I::iid))
+            return kNoInterface;
+        *obj = static_cast<I*>(this);
+        return kResultOk;
+    }
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+};
+
+class CHostEventList : public CHostObject<IEventList> {
+public:
+    int32 getEventCount() override { return static_cast<int32>(m_events.size()); }
+    tresult getEvent(int32 index, Event& e) override
+    {
+        if (index < 0 || index >= getEventCount())
+            return kInvalidArgument;
+        e = m_events[index];
+        return kResultOk;
+    }
+    tresult addEvent(Event& e) override
+    {
+        m_events.push_back(e);
+        return kResultOk;
+    }
+    void AddNote(bool bOn, int32 offset, int16 channel, int16 pitch, float velocity)
+    {
+        Event e{};
+        e.sampleOffset = offset;
+        e.type = bOn ? Event::kNoteOnEvent : Event::kNoteOffEvent;
+        if (bOn)
+            e.noteOn = {channel, pitch, 0.0f, velocity, 0, -1};
+        else
+            e.noteOff = {channel, pitch, velocity, -1, 0.0f};
+        m_events.push_back(e);
+    }
+    std::vector<Event> m_events;
+};
+
+class CHostParamQueue : public CHostObject<IParamValueQueue> {
+public:
+    ParamID getParameterId() override { return m_id; }
+    int32 getPointCount() override { return static_cast<int32>(m_points.size()); }
+    tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return kInvalidArgument;
+        sampleOffset = m_points[index].first;
+        value = m_points[index].second;
+        return kResultOk;
+    }
+    tresult addPoint(int32 sampleOffset, ParamValue value, int32& index) override
+    {
+        index = getPointCount();
+        m_points.emplace_back(sampleOffset, value);
+        return kResultOk;
+    }
+    ParamID m_id = 0;
+    std::vector<std::pair<int32, ParamValue>> m_points;
+};
+
+class CHostParameterChanges : public CHostObject<IParameterChanges> {
+public:
+    int32 getParameterCount() override { return static_cast<int32>(m_queues.size()); }
+    IParamValueQueue* getParameterData(int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &m_queues[index] : nullptr;
+    }
+    IParamValueQueue* addParameterData(const ParamID& id, int32& index) override
+    {
+        for (size_t i = 0; i < m_queues.size(); ++i)
+            if (m_queues[i].m_id == id) {
+                index = static_cast<int32>(i);
+                return &m_queues[i];
+            }
+        index = getParameterCount();
+        m_queues.emplace_back();
+        m_queues.back().m_id = id;
+        return &m_queues.back();
+    }
+    void Add(ParamID id, int32 offset, ParamValue value)
+    {
+        int32 index = 0, point = 0;
+        addParameterData(id, index)->addPoint(offset, value, point);
+    }
+    std::vector<CHostParamQueue> m_queues;
+};
+
+// A stream over bytes in memory; reading stops at the end, writing appends or overwrites.
+class CHostMemoryStream : public CHostObject<IBStream> {
+public:
+    CHostMemoryStream() = default;
+    explicit CHostMemoryStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        if (numBytes < 0 || (numBytes > 0 && !buffer))
+            return kInvalidArgument;
+        const size_t take = std::min(m_bytes.size() - std::min(m_position, m_bytes.size()), static_cast<size_t>(numBytes));
+        std::copy_n(m_bytes.data() + m_position, take, static_cast<uint8_t*>(buffer));
+        m_position += take;
+        if (numBytesRead)
+            *numBytesRead = static_cast<int32>(take);
+        return kResultOk;
+    }
+    tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (numBytes < 0 || (numBytes > 0 && !buffer))
+            return kInvalidArgument;
+        const auto* p = static_cast<const uint8_t*>(buffer);
+        if (m_bytes.size() < m_position + numBytes)
+            m_bytes.resize(m_position + numBytes);
+        std::copy_n(p, numBytes, m_bytes.data() + m_position);
+        m_position += numBytes;
+        if (numBytesWritten)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+    tresult seek(int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? static_cast<int64>(m_position)
+                         : mode == kIBSeekEnd ? static_cast<int64>(m_bytes.size()) : -1;
+        if (base < 0 || base + pos < 0)
+            return kInvalidArgument;
+        m_position = static_cast<size_t>(base + pos);
+        if (result)
+            *result = static_cast<int64>(m_position);
+        return kResultOk;
+    }
+    tresult tell(int64* pos) override
+    {
+        if (!pos)
+            return kInvalidArgument;
+        *pos = static_cast<int64>(m_position);
+        return kResultOk;
+    }
+    std::vector<uint8_t> m_bytes;
+    size_t m_position = 0;
+};
+
+class CHostApplication : public CHostObject<IHostApplication> {
+public:
+    explicit CHostApplication(std::string name) : m_name(std::move(name)) {}
+    tresult getName(String128 name) override
+    {
+        if (!name)
+            return kInvalidArgument;
+        CopyUtf16(name, 128, Utf8ToUtf16(m_name));
+        return kResultOk;
+    }
+    tresult createInstance(TUID cid, TUID iid, void** obj) override
+    {
+        (void)cid, (void)iid;
+        if (obj)
+            *obj = nullptr;
+        return kNotImplemented;
+    }
+
+private:
+    std::string m_name;
+};
+
+} // namespace qvst

@@ -1,0 +1,81 @@
+#include "plugin/Vst3TimerThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "engine/Timers.h"
+#include "platform/win32/Time.h"
+
+namespace {
+
+// Each run has its own stop flag, so that a new run that starts while the last one ends is not
+// stopped or kept alive by the other's flag.
+struct SRun {
+    bool bStop = false;
+};
+
+struct SState {
+    std::mutex lock;
+    std::condition_variable wake;
+    int users = 0;
+    std::shared_ptr<SRun> run;
+    std::thread thread;
+    std::atomic<std::thread::id> id{};
+};
+
+SState& State()
+{
+    static SState s;
+    return s;
+}
+
+void Run(std::shared_ptr<SRun> run)
+{
+    SState& s = State();
+    std::unique_lock<std::mutex> lock(s.lock);
+    while (!run->bStop) {
+        lock.unlock();
+        CThreadTimerTable::Get().Pump(GetTickCount64());
+        lock.lock();
+        s.wake.wait_for(lock, std::chrono::milliseconds(CVst3TimerThread::kPeriodMs), [&] { return run->bStop; });
+    }
+}
+
+} // namespace
+
+void CVst3TimerThread::Acquire()
+{
+    SState& s = State();
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.users++ > 0)
+        return;
+    s.run = std::make_shared<SRun>();
+    s.thread = std::thread(Run, s.run);
+    s.id.store(s.thread.get_id());
+}
+
+void CVst3TimerThread::Release()
+{
+    SState& s = State();
+    std::thread finished;
+    {
+        std::lock_guard<std::mutex> lock(s.lock);
+        if (s.users == 0 || --s.users > 0)
+            return;
+        s.run->bStop = true;
+        s.run.reset();
+        finished = std::move(s.thread);
+        s.id.store(std::thread::id());
+    }
+    s.wake.notify_all();
+    // A release from inside a timer callback cannot join its own thread; it lets it end.
+    if (finished.get_id() == std::this_thread::get_id())
+        finished.detach();
+    else if (finished.joinable())
+        finished.join();
+}
+
+std::thread::id CVst3TimerThread::GetThreadId() { return State().id.load(); }

@@ -1,0 +1,17 @@
+#pragma once
+// The plug-in's own main-thread stand-in: while any plug-in instance lives, a thread of the
+// plug-in pumps the process's thread timers (the central tickers and every other windowless
+// timer) every 10 ms. On Linux no message loop of the host's thread is ours, and a host may offer
+// no run loop while the editor is closed. It runs no window messages.
+
+#include <thread>
+
+class CVst3TimerThread {
+public:
+    static constexpr unsigned kPeriodMs = 10;
+    // The first acquire starts the thread, the last release stops and joins it. Host main thread.
+    static void Acquire();
+    static void Release();
+    // The running thread's id; a default id while none runs. Any thread.
+    static std::thread::id GetThreadId();
+};
