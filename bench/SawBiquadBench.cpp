@@ -168,7 +168,7 @@ __attribute__((noinline)) void ProcessSseBlock(std::vector<SSseGroup>& groups, f
     }
 }
 
-__attribute__((noinline)) void ProcessPluginBlock(CVst3Plugin& plugin, qvst::SProcessData& data)
+__attribute__((noinline)) void ProcessPluginBlock(CVst3Plugin& plugin, qvst::ProcessData& data)
 {
     plugin.process(data);
 }
@@ -220,8 +220,8 @@ void BM_SawBiquadPlugin(benchmark::State& state)
     CVst3Plugin& plugin = *patch.pPlugin;
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[] = {left.data(), right.data()};
-    qvst::SAudioBusBuffers outBus{2, outputs};
-    qvst::SProcessData data{kBlock, 0, 1, nullptr, &outBus, nullptr, nullptr, nullptr};
+    qvst::AudioBusBuffers outBus = vst3_test::MakeBus(2, outputs);
+    qvst::ProcessData data = vst3_test::MakeProcessData(kBlock, &outBus, nullptr, nullptr);
     // The first block against the loop's: the patch must sound like its reference.
     plugin.process(data);
     if (nVoices > 0) {

@@ -408,16 +408,16 @@ TEST(Vst3PluginRenderTest, OnlyPlacedCellsMove)
         ASSERT_NE(pOutput, nullptr);
         EXPECT_EQ(pOutput->GetInputCells().size(), c.nInputCells);
         EXPECT_EQ(pOutput->GetOutputCells().size(), 2u);
-        qvst::SBusInfo bus{};
-        ASSERT_EQ(pPlugin->getBusInfo(true, 0, bus), qvst::kResultOk);
+        qvst::BusInfo bus{};
+        ASSERT_EQ(pPlugin->getBusInfo(qvst::kAudio, qvst::kInput, 0, bus), qvst::kResultOk);
         EXPECT_EQ(bus.channelCount, 2);
 
         std::vector<float> inLeft(kFrames, kMarker), inRight(kFrames, kMarker), left(kFrames), right(kFrames);
         float* inChannels[2] = {inLeft.data(), inRight.data()};
         float* outChannels[2] = {left.data(), right.data()};
-        qvst::SAudioBusBuffers in{2, inChannels};
-        qvst::SAudioBusBuffers out{2, outChannels};
-        qvst::SProcessData data{kFrames, 1, 1, &in, &out, nullptr, nullptr, nullptr};
+        qvst::AudioBusBuffers in = vst3_test::MakeBus(2, inChannels);
+        qvst::AudioBusBuffers out = vst3_test::MakeBus(2, outChannels);
+        qvst::ProcessData data = vst3_test::MakeProcessData(kFrames, &out, nullptr, nullptr, &in);
         ASSERT_EQ(pPlugin->process(data), qvst::kResultOk);
 
         const CMonoSoundProcess* pProcess = pOutput->GetProcess();
