@@ -19,6 +19,15 @@ Kinds and their fields:
            samples oldest first, as a ring of L written from position 0 and rolled to its write
            position; actual is one list per channel.
   values   expected: compared as given.
+  ufunc    function (floor, ceil, trunc, rint, float32), dtype (float32 or float64), input: the numpy
+           function of the input taken in that dtype (float32: the input rounded to float32).
+  table    function (sin or tan), dtype, input (phases in cycles): the function of
+           2 pi x index / 65536, index = rint(phase x 65536) & 65535 computed in that dtype.
+  ramp     freq, sync (one value per sample, sync 0 or 1): the float32 phase ramp, whose output is
+           the phase before the step; a rising sync restarts it at 0; a sum not below 1 loses 1.
+  pitch    dtype, input (MIDI notes), rate (Hz): float32, the exponent split and polynomial with the
+           constants as the float code writes them, times 880 / rate; float64, the twelve-term series
+           around note 57 with ten-decimal coefficients, times 440 / rate.
 """
 
 import json
@@ -26,7 +35,6 @@ import math
 import sys
 
 import numpy as np
-import scipy.signal
 
 
 class BadCase(Exception):
@@ -61,6 +69,8 @@ def expect_freqz(case):
     if freqs.size == 0:
         return freqs, False
     w = freqs * (2.0 * math.pi / rate)
+    import scipy.signal  # only these kinds need it; it is slow to load
+
     _, h = scipy.signal.freqz(b, a, worN=w)
     response = _field(case, "response")
     with np.errstate(divide="ignore", invalid="ignore"):
@@ -78,6 +88,8 @@ def expect_lfilter(case):
     b = np.asarray(_field(case, "b"), dtype=np.float64)
     a = np.asarray(_field(case, "a"), dtype=np.float64)
     x = np.asarray(_field(case, "input"), dtype=np.float64)
+    import scipy.signal
+
     return scipy.signal.lfilter(b, a, x), False
 
 
@@ -98,7 +110,83 @@ def expect_values(case):
     return np.asarray(_field(case, "expected"), dtype=np.float64), False
 
 
-KINDS = {"freqz": expect_freqz, "lfilter": expect_lfilter, "ring": expect_ring, "values": expect_values}
+def _dtype(case):
+    dtype = _field(case, "dtype")
+    if dtype not in ("float32", "float64"):
+        raise BadCase("case %r: unknown dtype %r" % (case.get("name", "?"), dtype))
+    return np.dtype(dtype)
+
+
+def expect_ufunc(case):
+    dtype = _dtype(case)
+    x = np.asarray(_field(case, "input"), dtype=np.float64)
+    function = _field(case, "function")
+    if function == "float32":
+        return x.astype(np.float32).astype(np.float64), False
+    functions = {"floor": np.floor, "ceil": np.ceil, "trunc": np.trunc, "rint": np.rint}
+    if function not in functions:
+        raise BadCase("unknown function %r" % function)
+    with np.errstate(invalid="ignore"):
+        return functions[function](x.astype(dtype)).astype(np.float64), False
+
+
+def expect_table(case):
+    dtype = _dtype(case)
+    x = np.asarray(_field(case, "input"), dtype=np.float64).astype(dtype)
+    index = np.rint(x * dtype.type(65536)).astype(np.int64) & 65535
+    angle = 2.0 * math.pi * index.astype(np.float64) / 65536.0
+    function = _field(case, "function")
+    if function == "sin":
+        return np.sin(angle), False
+    if function == "tan":
+        with np.errstate(divide="ignore"):
+            return np.tan(angle), False
+    raise BadCase("unknown function %r" % function)
+
+
+def expect_ramp(case):
+    freq = np.asarray(_field(case, "freq"), dtype=np.float32)
+    sync = np.asarray(_field(case, "sync"), dtype=np.float64) != 0
+    if freq.shape != sync.shape:
+        raise BadCase("case %r: freq and sync differ in length" % case.get("name", "?"))
+    out = np.zeros(freq.size, dtype=np.float64)
+    cnt, prev = np.float32(0), False
+    for k in range(freq.size):
+        phase = np.float32(0) if sync[k] and not prev else cnt
+        prev = bool(sync[k])
+        out[k] = phase
+        s = np.float32(phase + freq[k] * np.float32(0.5))
+        cnt = s if s < np.float32(1) else np.float32(s - np.float32(1))
+    return out, False
+
+
+def expect_pitch(case):
+    dtype = _dtype(case)
+    rate = float(_field(case, "rate"))
+    notes = np.asarray(_field(case, "input"), dtype=np.float64)
+    if dtype == np.float64:
+        coefficients = [1.0, 1.0, 0.5] + [float("%.10f" % (1.0 / math.factorial(k))) for k in range(3, 13)]
+        y = (notes - 57.0) * float("%.10f" % (math.log(2.0) / 12.0))
+        power, total = y.copy(), y + 1.0
+        for k in range(2, 13):
+            power = power * y
+            total = total + power * coefficients[k]
+        return total * (440.0 / np.float64(np.float32(rate))), False
+    f = np.float32
+    a = [f(1), f(0.693147034), f(0.2402295), f(0.055484164), f(0.009678109), f(0.001243999), f(0.000217193)]
+    x = (notes.astype(f) - f(69)) * f(0.0833333)
+    e = np.rint(x - f(0.5)).astype(np.int32)
+    x = (x - e.astype(f)).astype(f)
+    pow2 = ((e + 127).astype(np.uint32) << 23).view(np.float32)
+    p = np.full(x.shape, a[6], dtype=f)
+    for k in range(5, -1, -1):
+        p = (p * x + a[k]).astype(f)
+    base = f(f(880) / f(rate))
+    return (p * pow2 * base).astype(np.float64), False
+
+
+KINDS = {"freqz": expect_freqz, "lfilter": expect_lfilter, "ring": expect_ring, "values": expect_values,
+         "ufunc": expect_ufunc, "table": expect_table, "ramp": expect_ramp, "pitch": expect_pitch}
 
 
 def _flatten(actual):
@@ -130,8 +218,10 @@ def check_case(case):
             if angular:
                 diff = math.remainder(diff, 2 * math.pi)
             err, tol = abs(diff), atol + rtol * abs(e)
-        if err > tol and err / tol > worst:
-            worst = err / tol
+        # A tolerance of 0 asks for exact values: any error is the worst.
+        ratio = float(err) / float(tol) if tol > 0 else math.inf
+        if err > tol and ratio > worst:
+            worst = ratio
             report = "%s[%d]: expected %.9g, actual %.9g, error %.3g (tolerance %.3g)" % (name, i, e, v, err, tol)
     return worst, report
 
@@ -155,8 +245,14 @@ def self_test():
     bad = dict(ring, actual=[[3, 4, 5, 7]])
     short = dict(ring, actual=[[3, 4, 5]])
     lfilter = {"kind": "lfilter", "name": "delay", "b": [0, 1], "a": [1], "input": [1, 2, 3], "actual": [0, 1, 2]}
-    results = [check([good, ring, lfilter])[0], check([good, bad])[0], check([short])[0]]
-    if results != [0, 1, 1] or "ring[3]" not in check([bad])[1]:
+    floor = {"kind": "ufunc", "name": "floor", "function": "floor", "dtype": "float64", "input": [-1.5, 2.5, 3e9],
+             "actual": [-2, 2, 3e9], "atol": 0, "rtol": 0}
+    ramp = {"kind": "ramp", "name": "ramp", "freq": [0.5] * 5, "sync": [0] * 5, "actual": [0, 0.25, 0.5, 0.75, 0]}
+    pitch = {"kind": "pitch", "name": "pitch", "dtype": "float64", "rate": 44100, "input": [57],
+             "actual": [440.0 / 44100], "atol": 0, "rtol": 0}
+    results = [check([good, ring, lfilter, floor, ramp, pitch])[0], check([good, bad])[0], check([short])[0],
+               check([dict(floor, actual=[-1, 2, 3e9])])[0]]
+    if results != [0, 1, 1, 1] or "ring[3]" not in check([bad])[1]:
         print("self-test failed: %r" % results)
         return 1
     return 0

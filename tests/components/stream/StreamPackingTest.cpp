@@ -11,6 +11,8 @@
 #include "asm/CodeModule.h"
 #include "components/stream/StreamPacking.h"
 #include "StreamRenderRig.h"
+#include "support/StreamOracle.h"
+#include "support/TempDir.h"
 
 using namespace streamrender_test;
 
@@ -126,6 +128,20 @@ TEST_F(StreamPackingRender, PrecisionConversionsRoundLikeTheIeeeCast)
             EXPECT_EQ(want, narrowed[k][lane]) << k << " " << lane;
             EXPECT_EQ(std::signbit(want), std::signbit(narrowed[k][lane])) << k << " " << lane;
         }
+    std::vector<double> inputs, actual;
+    for (int k = 0; k < 2; ++k)
+        for (int lane = 0; lane < 4; ++lane) {
+            inputs.push_back(doubles[k][lane]);
+            actual.push_back(narrowed[k][lane]);
+        }
+    TempDir dir;
+    EXPECT_EQ("", RunStreamOracle(dir, {OracleCase("ufunc", "double to stream")
+                                            .Text("function", "float32")
+                                            .Text("dtype", "float32")
+                                            .Numbers("input", inputs)
+                                            .Numbers("actual", actual)
+                                            .Number("atol", 0)
+                                            .Number("rtol", 0)}));
     EXPECT_EQ(0.1f, narrowed[0][0]);
     EXPECT_EQ(16777216.0f, narrowed[0][2]);
 }

@@ -16,6 +16,8 @@
 #include "asm/CodeModule.h"
 #include "components/stream/StreamPitch.h"
 #include "StreamRenderRig.h"
+#include "support/StreamOracle.h"
+#include "support/TempDir.h"
 
 using namespace streamrender_test;
 
@@ -80,8 +82,9 @@ protected:
                       m_parts.end());
     }
 
-    // Renders the notes through p and hands each note with its output to check.
-    template <class T, class Fn> void RenderNotes(CInstStreamFrame* p, Fn&& check)
+    // Renders the notes through p, has the oracle model them and hands each note with its output to
+    // check.
+    template <class T, class Fn> void RenderNotes(CInstStreamFrame* p, double rtol, Fn&& check)
     {
         const std::vector<float> notes = Notes();
         const int n = static_cast<int>(notes.size() / 4);
@@ -92,9 +95,20 @@ protected:
             PutLanes(pBlock, InputSlot(p, 0), lanes);
         });
         ASSERT_EQ(static_cast<size_t>(n), got.size());
+        std::vector<double> actual;
         for (int k = 0; k < n; ++k)
-            for (int lane = 0; lane < 4; ++lane)
+            for (int lane = 0; lane < 4; ++lane) {
+                actual.push_back(got[k][lane]);
                 check(notes[size_t(k * 4 + lane)], got[k][lane]);
+            }
+        TempDir dir;
+        EXPECT_EQ("", RunStreamOracle(dir, {OracleCase("pitch", "pitch")
+                                                .Text("dtype", sizeof(T) == 4 ? "float32" : "float64")
+                                                .Number("rate", 44100)
+                                                .Numbers("input", notes)
+                                                .Numbers("actual", actual)
+                                                .Number("atol", 0)
+                                                .Number("rtol", rtol)}));
     }
 };
 
@@ -108,7 +122,7 @@ TEST_F(StreamPitchRender, FloatClassFollowsItsPolynomialAndTheEqualTemperedScale
     const float base = 880.0f / 44100.0f;
     ASSERT_NE(nullptr, CInstStreamPitchToFreq::FindBaseCell(&m_synth));
     EXPECT_EQ(base, CInstStreamPitchToFreq::FindBaseCell(&m_synth)[3]);
-    RenderNotes<float>(p, [&](float note, float value) {
+    RenderNotes<float>(p, 0.0, [&](float note, float value) {
         EXPECT_EQ(FloatModel(note, base), value) << "note " << note;
         const double want = 880.0 / 44100.0 * std::exp2((double(note) - 69.0) / 12.0);
         EXPECT_NEAR(want, value, want * 1e-5) << "note " << note;
@@ -123,7 +137,7 @@ TEST_F(StreamPitchRender, DoubleClassFollowsItsSeries)
     ASSERT_FALSE(p->GetCodeModule()->m_failed);
     Build({p->GetOutput(0)});
     const double base = 440.0 / 44100.0;
-    RenderNotes<double>(p, [&](float note, double value) {
+    RenderNotes<double>(p, 1e-12, [&](float note, double value) {
         const double want = DoubleModel(note, base);
         EXPECT_NEAR(want, value, std::fabs(want) * 1e-12) << "note " << note;
         if (note == 57.0f) {

@@ -18,6 +18,8 @@
 #include "asm/WaveTables.h"
 #include "components/stream/StreamShaping.h"
 #include "StreamRenderRig.h"
+#include "support/StreamOracle.h"
+#include "support/TempDir.h"
 
 using namespace streamrender_test;
 
@@ -68,6 +70,23 @@ TEST_F(StreamShapingRender, RampStepsWrapsAndRestartsOnARisingSync)
         PutLanes(pBlock, InputSlot(p, 1), Masks(sync(k, 0), sync(k, 1), sync(k, 2), sync(k, 3)));
     });
     ASSERT_EQ(static_cast<size_t>(n), got.size());
+    std::vector<OracleCase> cases;
+    for (int lane = 0; lane < 4; ++lane) {
+        std::vector<double> f, sy, actual;
+        for (int k = 0; k < n; ++k) {
+            f.push_back(freq[lane]);
+            sy.push_back(sync(k, lane) ? 1 : 0);
+            actual.push_back(got[k][lane]);
+        }
+        cases.push_back(OracleCase("ramp", "ramp lane " + std::to_string(lane))
+                            .Numbers("freq", f)
+                            .Numbers("sync", sy)
+                            .Numbers("actual", actual)
+                            .Number("atol", 0)
+                            .Number("rtol", 0));
+    }
+    TempDir dir;
+    EXPECT_EQ("", RunStreamOracle(dir, cases));
     std::array<SRampLane, 4> model;
     for (int k = 0; k < n; ++k)
         for (int lane = 0; lane < 4; ++lane)
@@ -91,19 +110,20 @@ struct SRoundCase {
     bool bDouble;
     ERoundMode mode;
     const char* pszKey;
+    const char* pszNumpy;
 };
 
 void PrintTo(const SRoundCase& c, std::ostream* os) { *os << c.typeId; }
 
 const SRoundCase kRoundCases[] = {
-    {1106, false, ERoundMode::Floor, "CInstStreamRound:floor"},
-    {1108, false, ERoundMode::Ceil, "CInstStreamRound:ceil"},
-    {1121, false, ERoundMode::Nearest, "CInstStreamRound:nearest"},
-    {1122, false, ERoundMode::Trunc, "CInstStreamRound:trunc"},
-    {1105, true, ERoundMode::Floor, "CInstStreamRoundDouble:floor"},
-    {1107, true, ERoundMode::Ceil, "CInstStreamRoundDouble:ceil"},
-    {523, true, ERoundMode::Nearest, "CInstStreamRoundDouble:nearest"},
-    {1120, true, ERoundMode::Trunc, "CInstStreamRoundDouble:trunc"},
+    {1106, false, ERoundMode::Floor, "CInstStreamRound:floor", "floor"},
+    {1108, false, ERoundMode::Ceil, "CInstStreamRound:ceil", "ceil"},
+    {1121, false, ERoundMode::Nearest, "CInstStreamRound:nearest", "rint"},
+    {1122, false, ERoundMode::Trunc, "CInstStreamRound:trunc", "trunc"},
+    {1105, true, ERoundMode::Floor, "CInstStreamRoundDouble:floor", "floor"},
+    {1107, true, ERoundMode::Ceil, "CInstStreamRoundDouble:ceil", "ceil"},
+    {523, true, ERoundMode::Nearest, "CInstStreamRoundDouble:nearest", "rint"},
+    {1120, true, ERoundMode::Trunc, "CInstStreamRoundDouble:trunc", "trunc"},
 };
 
 template <class T> T Rounded(ERoundMode mode, T x)
@@ -155,6 +175,20 @@ protected:
             PutLanes(pBlock, InputSlot(p, 0), std::array<T, 4>{input(k, 0), input(k, 1), input(k, 2), input(k, 3)});
         });
         ASSERT_EQ(static_cast<size_t>(n), got.size());
+        std::vector<double> inputs, actual;
+        for (int k = 0; k < n; ++k)
+            for (int lane = 0; lane < 4; ++lane) {
+                inputs.push_back(input(k, lane));
+                actual.push_back(got[k][lane]);
+            }
+        TempDir dir;
+        EXPECT_EQ("", RunStreamOracle(dir, {OracleCase("ufunc", c.pszKey)
+                                                .Text("function", c.pszNumpy)
+                                                .Text("dtype", c.bDouble ? "float64" : "float32")
+                                                .Numbers("input", inputs)
+                                                .Numbers("actual", actual)
+                                                .Number("atol", 0)
+                                                .Number("rtol", 0)}));
         for (int k = 0; k < n; ++k)
             for (int lane = 0; lane < 4; ++lane) {
                 const T x = input(k, lane);
@@ -266,6 +300,26 @@ protected:
         const T* pSine = static_cast<const T*>(GetWaveTable(c.bDouble ? "dsine" : "sine"));
         const T* pCosine = static_cast<const T*>(GetWaveTable(c.bDouble ? "dcosine" : "cosine"));
         ASSERT_TRUE(pSine && pCosine);
+        // numpy's sin or tan of the angle of the rounded index; the tangent leaves out the lanes at
+        // a quarter and three quarters, where the table's cosine entry is 0 or nearly so.
+        std::vector<double> inputs, actual;
+        for (int k = 0; k < 3; ++k)
+            for (int lane = 0; lane < 4; ++lane) {
+                const T x = T(phases[k][lane]);
+                const int index = static_cast<int>(std::nearbyint(x * T(65536))) & 65535;
+                if (c.bTangent && (index == 16384 || index == 49152))
+                    continue;
+                inputs.push_back(x);
+                actual.push_back(got[k][lane]);
+            }
+        TempDir dir;
+        EXPECT_EQ("", RunStreamOracle(dir, {OracleCase("table", std::to_string(c.typeId))
+                                                .Text("function", c.bTangent ? "tan" : "sin")
+                                                .Text("dtype", c.bDouble ? "float64" : "float32")
+                                                .Numbers("input", inputs)
+                                                .Numbers("actual", actual)
+                                                .Number("atol", c.bDouble ? 1e-13 : 2e-7)
+                                                .Number("rtol", c.bDouble ? 1e-12 : 1e-6)}));
         for (int k = 0; k < 3; ++k)
             for (int lane = 0; lane < 4; ++lane) {
                 const T x = T(phases[k][lane]);
