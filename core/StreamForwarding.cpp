@@ -32,15 +32,20 @@ int SlotOf(const SInputBusMap& bus, const CString& channel)
 
 } // namespace
 
+void AppendModuleSection(const CCodeModule* pModule, int nSection, CCodeSink& sink)
+{
+    if (!pModule)
+        return;
+    const int size = pModule->GetSectionSize(nSection);
+    if (size > 0 && size <= sink.GetRoom())
+        pModule->CopySection(sink.GetCursor(), nSection);
+    sink.Advance(size);
+}
+
 void AppendConversionStub(CCodeModule* pStub, int nSection, CCodeSink& sink)
 {
     std::unique_ptr<CCodeModule> pOwned(pStub);
-    if (!pOwned)
-        return;
-    const int size = pOwned->GetSectionSize(nSection);
-    if (size > 0 && size <= sink.GetRoom())
-        pOwned->CopySection(sink.GetCursor(), nSection);
-    sink.Advance(size);
+    AppendModuleSection(pOwned.get(), nSection, sink);
 }
 
 // ---- inputs ----------------------------------------------------------------------------------------

@@ -53,6 +53,10 @@ private:
     int m_nSize = 0;
 };
 
+// Copies section nSection of a module into the sink's bytes at the running position when it fits;
+// its length counts either way.
+void AppendModuleSection(const CCodeModule* pModule, int nSection, CCodeSink& sink);
+
 // Copies section nSection of a placed conversion-stub clone (asm/CodeStubCache.h) into the sink's
 // bytes at the running position, counting it even when it does not fit, and deletes the clone.
 void AppendConversionStub(CCodeModule* pStub, int nSection, CCodeSink& sink);

@@ -39,6 +39,7 @@
 #include "components/stream/StreamPacking.h"
 #include "components/stream/StreamPitch.h"
 #include "components/stream/StreamShaping.h"
+#include "components/stream/StreamPolyToMono.h"
 #include "components/system/HostInfo.h"
 #include "components/system/Lifecycle.h"
 #include "components/system/PresetFileComponents.h"

@@ -75,6 +75,8 @@ public:
     void Attach(CInst* pArg) override;
     void Detach(CInst* pArg) override;
     CString R2L_GetString(DWORD id, int index) override;
+    // The device consumes every stream that reaches it.
+    bool L2R_StreamIsActive(DWORD id, int index) override { return (void)id, (void)index, true; }
 
     // Binds the engine to this output's device and starts it (run modes 0 and 1). Main thread.
     bool StartDevice();

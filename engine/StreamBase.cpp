@@ -150,13 +150,8 @@ void CInstStreamBase::R2L_Compile(DWORD id, int section, CCodeSink& sink, int in
     m_lastCompileIds[section] = static_cast<int>(id);
     for (int i = 0; i < GetInputCount(); ++i)
         GetInput(i)->R2L_Compile(id, section, sink);
-    if (!m_pCodeModule)
-        return;
     // Bounded: the section is copied only when it fits, but its length always counts.
-    const int size = m_pCodeModule->GetSectionSize(section);
-    if (size > 0 && size <= sink.GetRoom())
-        m_pCodeModule->CopySection(sink.GetCursor(), section);
-    sink.Advance(size);
+    AppendModuleSection(m_pCodeModule, section, sink);
 }
 
 void CInstStreamBase::R2L_InitData(DWORD id, CMonoSoundProcess* pProcess, int index)
@@ -239,6 +234,18 @@ void CInstStreamBase::R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& end
         GetInput(i)->R2L_GetPolyStreamEndPoints(id, endPoints);
     for (int i = 0; i < GetOutputCount(); ++i)
         GetOutput(i)->L2R_GetPolyStreamEndPoints(id, endPoints);
+}
+
+bool CInstStreamBase::L2R_StreamIsActive(DWORD id, int index)
+{
+    (void)index;
+    if (static_cast<int>(id) == m_lastActiveId)
+        return m_bStreamActive;
+    m_lastActiveId = static_cast<int>(id);
+    m_bStreamActive = false;
+    for (int i = 0; i < GetOutputCount() && !m_bStreamActive; ++i)
+        m_bStreamActive = GetOutput(i)->L2R_StreamIsActive(id);
+    return m_bStreamActive;
 }
 
 void CInstStreamBase::L2R_OffsetChange(DWORD id, CInst* pOrigin, int index)

@@ -40,6 +40,9 @@ public:
     // R2L_ form inputs first).
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
     void R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
+    // Whether anything downstream consumes the streams: true when an output answers true. Asked
+    // once per id, so a feedback loop ends.
+    bool L2R_StreamIsActive(DWORD id, int index) override;
 
     // Under the global engine mutex; false (nothing changed) without an engine or a cached module.
     bool UseCachedAsm(const CString& key);
@@ -77,6 +80,8 @@ protected:
     int m_lastInitSoundId = -1;
     int m_lastOffsetChangeId = -1;
     int m_lastPolyEndPointsId = -1;
+    int m_lastActiveId = -1;
+    bool m_bStreamActive = false;
     BYTE m_codeError = 0;
 };
 

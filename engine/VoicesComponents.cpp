@@ -30,15 +30,7 @@ constexpr int kTriggerOutput = 5;
 const char* const kVoiceTailText = "xorps xmm0,xmm0;movaps [rbp+4128],xmm0;pop rcx;";
 
 // Appends section 1 of a code module; counts the bytes even when they do not fit.
-void AppendSection(const CCodeModule* pModule, CCodeSink& sink)
-{
-    if (!pModule)
-        return;
-    const int size = pModule->GetSectionSize(1);
-    if (size > 0 && size <= sink.GetRoom())
-        pModule->CopySection(sink.GetCursor(), 1);
-    sink.Advance(size);
-}
+void AppendSection(const CCodeModule* pModule, CCodeSink& sink) { AppendModuleSection(pModule, 1, sink); }
 
 void AppendStub(int nStub, CCodeSink& sink)
 {

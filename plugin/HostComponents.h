@@ -75,6 +75,8 @@ public:
     CInstStreamVstOutput(WORD typeId, CInstCustom* pParent, const float* pPosition, int nChannels);
 
     int GetChannelCount() const { return GetInputCount(); }
+    // The host consumes every stream that reaches it.
+    bool L2R_StreamIsActive(DWORD id, int index) override { return (void)id, (void)index, true; }
 };
 
 // The latency the schematic asks the host to compensate: its Int input 0, in samples.

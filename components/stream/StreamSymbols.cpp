@@ -22,9 +22,11 @@ constexpr UINT kIdsCounterHelp = 11115;
 constexpr UINT kIdsConvertHelp = 11114;
 constexpr UINT kIdsHostHelp = 11121;
 
-// Std: a laid-out face with the title; Inline: one input and one output around the face text;
+// Std: a laid-out face with the title; Inline: one input and one or two outputs around the face text;
 // Output: the output face of a value source, titled with its text.
 enum class EFace { Std, Inline, Output };
+
+constexpr UINT kIdsPolyHelp = 11114;
 
 struct SSymbolRow {
     int typeId;
@@ -71,9 +73,27 @@ std::vector<SConnectorRow> Lanes(int type, bool bInputs)
     return rows;
 }
 
+const std::vector<SConnectorRow> kPolyIn = {{kConnectorPoly, "", ""}};
+const std::vector<SConnectorRow> kMonoOut = {{kConnectorMono, "", ""}, {kConnectorString, "", ""}};
+const std::vector<SConnectorRow> kMono4Out = {{kConnectorMono4, "", ""}, {kConnectorString, "", ""}};
+const std::vector<SConnectorRow> kHopIn = {{kConnectorPoly, "", ""}, {kConnectorInt, "Hop", "Samples between collections"}};
+
 const std::vector<SSymbolRow>& Rows()
 {
     static const std::vector<SSymbolRow> s_rows = {
+        {1112, "MonoMin", kPolyIn, kMonoOut, kIdsPolyHelp, EFace::Inline, "m", 6},
+        {1113, "MonoMax", kPolyIn, kMonoOut, kIdsPolyHelp, EFace::Inline, "M", 6},
+        {1165, "Hop", kHopIn, kMonoOut, kIdsPolyHelp},
+        {1167, "Mono", {{kConnectorMono, "", ""}}, {{kConnectorPoly, "", ""}}, kIdsPolyHelp, EFace::Inline, "Mono", 7},
+        {1173, "Poly", kPolyIn, kMono4Out, kIdsPolyHelp, EFace::Inline, "", 6},
+        {1174, "MonoMin", kPolyIn, kMono4Out, kIdsPolyHelp, EFace::Inline, "m", 6},
+        {1175, "MonoMax", kPolyIn, kMono4Out, kIdsPolyHelp, EFace::Inline, "M", 6},
+        {1176, "Hop", kHopIn, kMono4Out, kIdsPolyHelp},
+        {1177,
+         "Selective",
+         {{kConnectorPoly, "", ""}, {kConnectorMono, "Select", "Index of the voice process"}},
+         kMono4Out,
+         kIdsPolyHelp},
         {1148, "Sine", kOscInputs, kOscOutputs},
         {1149, "Saw", kOscInputs, kOscOutputs},
         {1150, "Triangle", kOscInputs, kOscOutputs},
@@ -168,7 +188,10 @@ void BuildStreamSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int fi
         if (row.typeId < firstId || row.typeId > lastId)
             continue;
         CInstSymbol* p = CreateInstSymbol(table, row.typeId);
-        if (row.face == EFace::Inline) {
+        if (row.face == EFace::Inline && row.outputs.size() == 2) {
+            p->MakeInlineFace1In2Out(row.inputs.at(0).type, row.outputs.at(0).type, row.outputs.at(1).type,
+                                     row.pszTitle, row.pszFaceText, row.width);
+        } else if (row.face == EFace::Inline) {
             p->MakeInlineFace1In1Out(row.inputs.at(0).type, row.outputs.at(0).type, row.pszTitle, row.pszFaceText,
                                      row.width);
         } else if (row.face == EFace::Output) {
