@@ -137,9 +137,6 @@ TEST_F(ComponentTextsTest, MalformedLinesAreRefusedWithTheirLine)
     EXPECT_EQ(texts[0].text.str(), "A | B \"c\" #d");
 }
 
-// The type ids whose texts are written so far.
-constexpr int kTextsWrittenUpTo = 190;
-
 // Over the whole table: titles, the texts of every id a row names, and a text on every connector that
 // its row gives one.
 TEST_F(ComponentTextsTest, EveryDescriptorHasATitleAndEveryNamedTextResolves)
@@ -151,16 +148,12 @@ TEST_F(ComponentTextsTest, EveryDescriptorHasATitleAndEveryNamedTextResolves)
         if (!d)
             continue;
         ++descriptors;
-        if (id > kTextsWrittenUpTo)
-            continue;
         EXPECT_FALSE(d->GetTitle().IsEmpty()) << "type " << id;
     }
     EXPECT_GE(descriptors, 462);
 
     for (const CCatalogueRange& range : GetCatalogueRanges()) {
         for (const CCatalogueRow& row : ReadCatalogueRows(range.rows)) {
-            if (row.typeId > kTextsWrittenUpTo)
-                continue;
             SCOPED_TRACE(row.typeId);
             for (const auto& [resourceId, what] : RowResourceIds(row))
                 EXPECT_FALSE(LoadResString(resourceId).IsEmpty()) << resourceId << " (" << what << ")";
@@ -202,6 +195,26 @@ TEST_F(ComponentTextsTest, SpotTypesShowTheirTitlesAndConnectorTexts)
         {130, "Area to Float", "Area", "X"},
         {190, "Preset Manager", "Count", "Preset connection"},
         {15, "Add", "", ""},
+        {214, "Pen", "Colour", "Pen"},
+        {257, "Counter Up Down", "Up", "Count"},
+        {288, "Text Load", "Path", "Text"},
+        {326, "Counter", "Count", "Count"},
+        {352, "Linear Gradient", "C1", "Brush"},
+        {391, "Array", "Value", "Array"},
+        {435, "Find", "Text", "Pos"},
+        {462, "Preset Bool", "Preset connection", "Value"},
+        {484, "System Time", "Read the clock", "Weekday"},
+        {533, "Glide", "Target", "Output"},
+        {544, "System Folders", "Id", "Docs"},
+        {586, "Serial Port", "Port", "Open"},
+        {620, "Queue", "Value", "Front"},
+        {662, "Drop Files", "", "Files dropped"},
+        {683, "HTTP Text Request", "URL", "Text"},
+        {703, "Wireless Input (dynamic)", "Name", "Value"},
+        {1055, "Background Colour", "", nullptr},
+        {1072, "Goal Progress", "Update", "Done"},
+        {1163, "Preset Load", "Path", "Presets"},
+        {1191, "Module GUI", "The view that shows the panel", ""},
     };
     auto pTable = Build();
     for (const SpotCase& c : cases) {
