@@ -102,7 +102,7 @@ TEST_F(MessageSinkTest, PromptIdTakesTextFromStringResources)
     ASSERT_TRUE(RegisterStringResource(24300, "Cannot open the file."));
     EXPECT_EQ(AfxMessageBox(24300u, MB_OK | MB_ICONWARNING), IDOK);
     AfxMessageBox(24300u, MB_OK, 5);
-    AfxMessageBox(24309u);   // no such string: the box still shows, empty
+    AfxMessageBox(65000u);   // no such string: the box still shows, empty
 
     std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 3u);
