@@ -40,6 +40,7 @@
 #include "components/stream/StreamPitch.h"
 #include "components/stream/StreamShaping.h"
 #include "components/stream/StreamPolyToMono.h"
+#include "components/stream/StreamToValues.h"
 #include "components/system/HostInfo.h"
 #include "components/system/Lifecycle.h"
 #include "components/system/PresetFileComponents.h"
