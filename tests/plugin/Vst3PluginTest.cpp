@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,7 +25,9 @@
 #include "plugin/FontStore.h"
 #include "plugin/PluginArchive.h"
 #include "plugin/PluginHeader.h"
+#include "engine/Timers.h"
 #include "plugin/Vst3Plugin.h"
+#include "plugin/Vst3TimerThread.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/ZipContainer.h"
 #include "AllocationProbe.h"
@@ -483,6 +490,190 @@ TEST(Vst3PluginRenderTest, ProcessAllocatesNothingPerBlock)
         EXPECT_EQ(left[kFrames - 1], 0.5f);
         EXPECT_EQ(right[kFrames - 1], -0.5f);
     }
+}
+
+
+// Hosts that get the protocol wrong get an error answer, never a crash, and the next good call works.
+TEST(Vst3PluginRenderTest, BadHostCallsAreRefusedAndTheNextGoodOneWorks)
+{
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddPresets()) << schematic.m_failure;
+    InstallVstPluginSeams();
+    CMemFile file;
+    {
+        CZippedArchive zip(&file, CArchive::store);
+        WriteVst3Archive(schematic.Module(), zip.GetArchive(), CExportVst3Settings(), true);
+        ASSERT_TRUE(zip.Close());
+    }
+    vst3_test::CRunModeScope mode;
+    CVst3Plugin plugin(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
+    constexpr int kMax = 64;
+    std::vector<float> left(2 * kMax), right(2 * kMax);
+    float* channels[2] = {left.data(), right.data()};
+    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+    qvst::AudioBusBuffers noChannels = vst3_test::MakeBus(2, nullptr);
+    const auto good = [&] {
+        qvst::ProcessData data = vst3_test::MakeProcessData(kMax, &out, nullptr, nullptr);
+        return plugin.process(data);
+    };
+    struct Case {
+        const char* pszWhat;
+        std::function<qvst::tresult()> call;
+        qvst::tresult expected;
+    };
+    const Case cases[] = {
+        {"process before setupProcessing", good, qvst::kNotInitialized},
+        {"setupProcessing at rate 0", [&] {
+             qvst::ProcessSetup setup{qvst::kRealtime, qvst::kSample32, kMax, 0.0};
+             return plugin.setupProcessing(setup);
+         }, qvst::kInvalidArgument},
+        {"setupProcessing of 64-bit samples", [&] {
+             qvst::ProcessSetup setup{qvst::kRealtime, qvst::kSample64, kMax, 44100.0};
+             return plugin.setupProcessing(setup);
+         }, qvst::kResultFalse},
+        {"setupProcessing", [&] { return vst3_test::SetUpProcessing(plugin, 44100.0, kMax) ? qvst::kResultOk : qvst::kResultFalse; },
+         qvst::kResultOk},
+        {"block longer than the maximum", [&] {
+             qvst::ProcessData data = vst3_test::MakeProcessData(kMax + 1, &out, nullptr, nullptr);
+             return plugin.process(data);
+         }, qvst::kInvalidArgument},
+        {"negative block", [&] {
+             qvst::ProcessData data = vst3_test::MakeProcessData(-1, &out, nullptr, nullptr);
+             return plugin.process(data);
+         }, qvst::kInvalidArgument},
+        {"output bus array missing", [&] {
+             qvst::ProcessData data = vst3_test::MakeProcessData(kMax, nullptr, nullptr, nullptr);
+             data.numOutputs = 1;
+             return plugin.process(data);
+         }, qvst::kInvalidArgument},
+        {"output channels missing", [&] {
+             qvst::ProcessData data = vst3_test::MakeProcessData(kMax, &noChannels, nullptr, nullptr);
+             return plugin.process(data);
+         }, qvst::kInvalidArgument},
+        {"64-bit block", [&] {
+             qvst::ProcessData data = vst3_test::MakeProcessData(kMax, &out, nullptr, nullptr);
+             data.symbolicSampleSize = qvst::kSample64;
+             return plugin.process(data);
+         }, qvst::kInvalidArgument},
+        {"good block", good, qvst::kResultOk},
+        {"flush without samples", [&] {
+             qvst::ProcessData data = vst3_test::MakeProcessData(0, nullptr, nullptr, nullptr);
+             return plugin.process(data);
+         }, qvst::kResultOk},
+        {"state that ends early", [&] {
+             vst3_test::CMemoryStream whole;
+             vst3_test::Component(plugin).getState(&whole);
+             whole.m_bytes.resize(whole.m_bytes.size() - 3);
+             vst3_test::CMemoryStream cut(whole.m_bytes);
+             return vst3_test::Component(plugin).setState(&cut);
+         }, qvst::kResultFalse},
+        {"state with only a length", [&] {
+             vst3_test::CMemoryStream cut(std::vector<BYTE>{0x10, 0, 0});
+             return vst3_test::Component(plugin).setState(&cut);
+         }, qvst::kResultFalse},
+        {"null state stream", [&] { return vst3_test::Component(plugin).setState(nullptr); }, qvst::kResultFalse},
+        {"whole state", [&] {
+             vst3_test::CMemoryStream whole;
+             vst3_test::Component(plugin).getState(&whole);
+             whole.m_position = 0;
+             return vst3_test::Component(plugin).setState(&whole);
+         }, qvst::kResultOk},
+        {"good block after all that", good, qvst::kResultOk},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call(), c.expected) << c.pszWhat;
+    // The last good block rendered program 0's values as the restored state holds them.
+    EXPECT_FLOAT_EQ(left[kMax - 1], 0.1f);
+    EXPECT_FLOAT_EQ(right[kMax - 1], 0.2f);
+}
+
+// The component's interfaces from one object; it lives until its last reference goes.
+TEST(Vst3PluginRenderTest, OneObjectAnswersEveryInterfaceAndCountsReferences)
+{
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddRamp());
+    std::unique_ptr<CVst3Plugin> pOwned = LoadPlugin(schematic);
+    CVst3Plugin* pPlugin = pOwned.release();
+    qvst::FUnknown* pUnknown = static_cast<qvst::IComponent*>(pPlugin);
+    struct Case {
+        const char* pszName;
+        const qvst::SUid& iid;
+        void* pExpected;
+    };
+    const Case cases[] = {
+        {"FUnknown", qvst::FUnknown::iid, pUnknown},
+        {"IPluginBase", qvst::IPluginBase::iid, static_cast<qvst::IPluginBase*>(static_cast<qvst::IComponent*>(pPlugin))},
+        {"IComponent", qvst::IComponent::iid, static_cast<qvst::IComponent*>(pPlugin)},
+        {"IAudioProcessor", qvst::IAudioProcessor::iid, static_cast<qvst::IAudioProcessor*>(pPlugin)},
+        {"IEditController", qvst::IEditController::iid, static_cast<qvst::IEditController*>(pPlugin)},
+        {"IUnitInfo", qvst::IUnitInfo::iid, static_cast<qvst::IUnitInfo*>(pPlugin)},
+        {"IMidiMapping", qvst::IMidiMapping::iid, static_cast<qvst::IMidiMapping*>(pPlugin)},
+        {"IPlugView", qvst::IPlugView::iid, nullptr},
+    };
+    for (const Case& c : cases) {
+        void* p = reinterpret_cast<void*>(1);
+        const qvst::tresult r = pUnknown->queryInterface(c.iid.bytes, &p);
+        EXPECT_EQ(r, c.pExpected ? qvst::kResultOk : qvst::kNoInterface) << c.pszName;
+        EXPECT_EQ(p, c.pExpected) << c.pszName;
+        if (p)
+            static_cast<qvst::FUnknown*>(p)->release();
+    }
+    // The same object from any of its interfaces.
+    qvst::IMidiMapping* pMapping = qvst::QueryInterface<qvst::IMidiMapping>(pUnknown);
+    ASSERT_NE(pMapping, nullptr);
+    EXPECT_EQ(qvst::QueryInterface<qvst::FUnknown>(pMapping), pUnknown);
+    pUnknown->release();
+    struct SMap {
+        int channel, controller;
+        qvst::tresult result;
+        qvst::ParamID id;
+    };
+    for (const SMap& m : {SMap{0, 7, qvst::kResultTrue, 7}, SMap{3, 128, qvst::kResultTrue, 3 * 130 + 128},
+                          SMap{15, 129, qvst::kResultTrue, 15 * 130 + 129}, SMap{16, 1, qvst::kResultFalse, 0},
+                          SMap{0, 130, qvst::kResultFalse, 0}}) {
+        qvst::ParamID id = 0;
+        EXPECT_EQ(pMapping->getMidiControllerAssignment(0, static_cast<qvst::int16>(m.channel),
+                                                        static_cast<qvst::CtrlNumber>(m.controller), id),
+                  m.result);
+        EXPECT_EQ(id, m.id);
+    }
+    qvst::ParamID id = 0;
+    EXPECT_EQ(pMapping->getMidiControllerAssignment(1, 0, 7, id), qvst::kResultFalse);
+    // Two references are left: the query's and the creation's; the last release destroys it.
+    EXPECT_EQ(pMapping->release(), 1u);
+    EXPECT_EQ(pUnknown->release(), 0u);
+}
+
+// With no host run loop the plug-in's own thread runs the thread timers every 10 ms while an
+// instance lives: a timer set from another thread fires there within a few tens of milliseconds.
+TEST(Vst3PluginRenderTest, ThreadTimersRunOnThePluginsThreadWithoutHostRunLoop)
+{
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddRamp());
+    std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+    ASSERT_EQ(pPlugin->GetHostRunLoop(), nullptr);
+    ASSERT_NE(CVst3TimerThread::GetThreadId(), std::thread::id());
+    static std::atomic<int> s_ticks{0};
+    static std::atomic<bool> s_onPluginThread{true};
+    s_ticks = 0;
+    const auto start = std::chrono::steady_clock::now();
+    UINT_PTR id = 0;
+    std::thread poster([&] {
+        id = CThreadTimerTable::Get().SetTimer(10, [](UINT_PTR, ULONGLONG) {
+            s_onPluginThread = s_onPluginThread && std::this_thread::get_id() == CVst3TimerThread::GetThreadId();
+            ++s_ticks;
+        });
+    });
+    poster.join();
+    while (s_ticks == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    CThreadTimerTable::Get().KillTimer(id);
+    EXPECT_GT(s_ticks.load(), 0);
+    EXPECT_TRUE(s_onPluginThread.load());
+    EXPECT_LT(waited, std::chrono::milliseconds(100));
+    pPlugin.reset();
+    EXPECT_EQ(CVst3TimerThread::GetThreadId(), std::thread::id());
 }
 
 } // namespace
