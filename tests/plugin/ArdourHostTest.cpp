@@ -1,0 +1,208 @@
+// The exported plug-in in a real VST 3 host: Debian's Ardour scans it with its module scanner and
+// plays it in a headless session. Both tools exit 0 whatever happened, so the checks read what they
+// print and write. Skipped where the host is not installed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plugin/BundleReader.h"
+#include "plugin/ProcessCapture.h"
+#include "tests/support/TempDir.h"
+#include "WavFile.h"
+
+namespace {
+
+const char kScanner[] = "/usr/lib/ardour7/ardour-vst3-scanner";
+const char kLuaSession[] = "/usr/bin/ardour7-lua";
+
+std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path(); }
+
+class ArdourHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(kScanner) || !std::filesystem::exists(kLuaSession))
+            GTEST_SKIP() << "Ardour 7 is not installed";
+        if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+            GTEST_SKIP() << "demo or template not built";
+        std::filesystem::create_directories(m_dir.file("config/ardour7"));
+        std::filesystem::create_directories(m_dir.file("cache"));
+        const CProcessOutput made =
+            RunProcess((BinFolder() / "qn-demo").c_str(), {CString(m_dir.file("plugins").c_str())}, "", true, false);
+        ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
+        CString bundle = made.text;
+        bundle.TrimRight();
+        m_demo = bundle.GetString();
+        SettleTimes(m_demo);
+    }
+    // The host's cache keeps whole seconds and counts a module newer than its cache entry as
+    // changed, which a module written in the second of its scan is: its times go a little back.
+    static void SettleTimes(const std::string& bundle)
+    {
+        const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10);
+        const auto whole = std::chrono::floor<std::chrono::seconds>(when);
+        std::filesystem::last_write_time(bundle, whole);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(bundle))
+            std::filesystem::last_write_time(entry.path(), whole);
+    }
+    // A tool of the host with a configuration and cache of the test's own.
+    CProcessOutput RunHostTool(const char* pszProgram, const std::vector<CString>& arguments)
+    {
+        std::vector<CString> all = {"XDG_CONFIG_HOME=" + CString(m_dir.file("config").c_str()),
+                                    "XDG_CACHE_HOME=" + CString(m_dir.file("cache").c_str()),
+                                    "VST3_PATH=" + CString(m_dir.file("plugins").c_str()),
+                                    "LD_LIBRARY_PATH=/usr/lib/ardour7", pszProgram};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunProcess("/usr/bin/env", all, CString(m_dir.file("").c_str()), true, false);
+    }
+    CProcessOutput Scan(const std::string& bundle) { return RunHostTool(kScanner, {"-v", "-f", CString(bundle.c_str())}); }
+
+    TempDir m_dir;
+    std::string m_demo;
+};
+
+void ExpectLines(const std::string& text, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        EXPECT_NE(text.find(line), std::string::npos) << "no '" << line << "' in\n" << text;
+}
+
+TEST_F(ArdourHostTest, ScannerReportsTheClassesOfTheDemoAndOfAMadePlugin)
+{
+    const CProcessOutput scanned = Scan(m_demo);
+    ASSERT_TRUE(scanned.bStarted);
+    const std::string text = scanned.text.GetString();
+    EXPECT_EQ(text.find("Invalid VST3"), std::string::npos) << text;
+    ExpectLines(text, {"Class: 0 'Quarnel Demo' 'Audio Module Class'", "Found Plugin: Quarnel Demo",
+                       "name=\"Quarnel Demo\" vendor=\"Quarnel\" category=\"Fx\" version=\"1.1.0.0\" sdk-version=\"VST 3.6.13\"",
+                       "n_inputs=\"0\" n_outputs=\"2\"", "n_midi_inputs=\"1\""});
+
+    // Another name and class id, made as a user makes one.
+    const std::string other = m_dir.file("plugins/Other Synth.vst3");
+    const CProcessOutput made = RunProcess(
+        (BinFolder() / "qn-mkplugin").c_str(),
+        {CString(other.c_str()), "--name", "Other Synth", "--vendor", "Maker", "--version", "3", "--type", "24", "--cid",
+         "{A0A1A2A3-A4A5-A6A7-A8A9-AAABACADAEAF}"},
+        "", true, false);
+    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
+    SettleTimes(other);
+    const std::string otherText = Scan(other).text.GetString();
+    ExpectLines(otherText, {"Class: 0 'Other Synth' 'Audio Module Class'", "Found Plugin: Other Synth",
+                            "uid=\"A3A2A1A0A5A4A7A6A8A9AAABACADAEAF\" name=\"Other Synth\" vendor=\"Maker\"",
+                            "category=\"Instrument|Synth\" version=\"1.3.0.0\""});
+}
+
+// The Lua script of one run: a fresh session with a stereo track holding the demo, exported with
+// the gain as made and at a quarter, then saved; or that session loaded again and exported.
+std::string SessionScript(const std::string& folder, const std::string& exports, bool bCreate)
+{
+    std::string s = "local function export(s, name)\n"
+                    "  local e = s:simple_export()\n"
+                    "  e:set_name(name)\n"
+                    "  e:set_folder('" + exports + "')\n"
+                    "  e:set_range(0, 4 * 44100)\n"
+                    "  assert(e:set_preset('75969a1c-3133-4694-864b-a1fa50e43348'), 'no WAV preset')\n"
+                    "  assert(e:run_export(), 'export failed')\n"
+                    "end\n"
+                    "local ok, err = pcall(function()\n"
+                    "  ARDOUR.config():set_hide_dummy_backend(false)\n"
+                    "  assert(AudioEngine:set_backend('None (Dummy)', '', ''), 'no dummy back-end')\n"
+                    "  AudioEngine:set_sample_rate(44100)\n"
+                    "  AudioEngine:start(false)\n";
+    if (bCreate)
+        s += "  local s = create_session('" + folder + "', 'demo', 44100)\n"
+             "  assert(s, 'no session')\n"
+             "  local t = s:new_audio_track(2, 2, nil, 1, 'Demo', -1, ARDOUR.TrackMode.Normal, true):front()\n"
+             "  local proc = ARDOUR.LuaAPI.new_plugin(s, 'Quarnel Demo', ARDOUR.PluginType.VST3, '')\n"
+             "  assert(not proc:isnil(), 'no plug-in')\n"
+             "  assert(t:add_processor_by_index(proc, 0, nil, true) == 0, 'plug-in not added')\n"
+             "  local plug = proc:to_insert():plugin(0)\n"
+             "  local gain = -1\n"
+             "  for i = 0, plug:parameter_count() - 1 do\n"
+             "    if plug:parameter_label(i) == 'Gain' then gain = i end\n"
+             "  end\n"
+             "  assert(gain >= 0, 'no Gain parameter')\n"
+             "  export(s, 'half')\n"
+             "  ARDOUR.LuaAPI.set_processor_param(proc, gain, 0.25)\n"
+             "  export(s, 'quarter')\n"
+             "  s:save_state('', false, false, false, false, false)\n";
+    else
+        s += "  local s = load_session('" + folder + "', 'demo')\n"
+             "  assert(s, 'no session')\n"
+             "  export(s, 'restored')\n";
+    s += "end)\n"
+         "print(ok and 'RUN OK' or ('RUN FAILED: ' .. tostring(err)))\n"
+         "close_session()\n"
+         "os.exit(ok and 0 or 1)\n";
+    return s;
+}
+
+double Rms(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float v : samples)
+        sum += static_cast<double>(v) * v;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// The demo in a session: its four pitches come out, the host's change of Gain is heard, and the
+// saved session brings the gain back in a second run.
+TEST_F(ArdourHostTest, SessionPlaysTheDemoAndKeepsItsGain)
+{
+    // The scanner's cache is how the session finds the module.
+    Scan(m_demo);
+    {
+        std::ofstream config(m_dir.file("config/ardour7/config"));
+        config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
+                  "    <Option name=\"discover-plugins-on-start\" value=\"1\"/>\n"
+                  "    <Option name=\"use-vst3\" value=\"1\"/>\n  </Config>\n</Ardour>\n";
+    }
+    const std::string session = m_dir.file("session"), exports = m_dir.file("exports");
+    std::filesystem::create_directories(exports);
+    for (bool bCreate : {true, false}) {
+        const std::string script = m_dir.file(bCreate ? "create.lua" : "load.lua");
+        std::ofstream(script) << SessionScript(session, exports, bCreate);
+        const CProcessOutput run = RunHostTool(kLuaSession, {CString(script.c_str())});
+        ASSERT_NE(std::string(run.text.GetString()).find("RUN OK"), std::string::npos) << run.text.GetString();
+    }
+    std::vector<std::vector<float>> left;
+    for (const char* pszName : {"half", "quarter", "restored"}) {
+        int nChannels = 0;
+        const std::vector<float> samples = ReadFloatWav(exports + "/" + pszName + ".wav", nChannels);
+        ASSERT_EQ(nChannels, 2) << pszName;
+        ASSERT_EQ(samples.size(), 2u * 4 * 44100) << pszName;
+        left.emplace_back();
+        for (size_t k = 0; k < samples.size(); k += 2)
+            left.back().push_back(samples[k]);
+    }
+    // Pitch by upward zero crossings in windows of 50 ms: most windows hold one of the four notes
+    // (a window across a note change holds neither), and each note is heard.
+    const double pitches[] = {330, 440, 495, 660};
+    int heard[4] = {}, nWindows = 0, nNote = 0;
+    constexpr int kWindow = 2205;
+    for (size_t start = 0; start + kWindow <= left[0].size(); start += kWindow, ++nWindows) {
+        int crossings = 0;
+        for (size_t k = start + 1; k < start + kWindow; ++k)
+            crossings += left[0][k - 1] < 0 && left[0][k] >= 0;
+        const double hz = crossings * 44100.0 / kWindow;
+        for (int p = 0; p < 4; ++p)
+            if (std::fabs(hz - pitches[p]) <= pitches[p] * 0.04) {
+                ++heard[p];
+                ++nNote;
+            }
+    }
+    for (int p = 0; p < 4; ++p)
+        EXPECT_GE(heard[p], 8) << pitches[p] << " Hz";
+    EXPECT_GE(nNote * 10, nWindows * 6);
+    // Gain is linear in its value: a quarter instead of a half halves the level.
+    EXPECT_NEAR(Rms(left[1]) / Rms(left[0]), 0.5, 0.03);
+    EXPECT_NEAR(Rms(left[2]) / Rms(left[1]), 1.0, 0.03);
+    EXPECT_GT(Rms(left[0]), 0.05);
+}
+
+} // namespace
