@@ -24,7 +24,8 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
   exit 0
 fi
 
-./setup.sh
+# Only what this job runs; ./test.sh builds the tests and benchmarks.
+./setup.sh qn-demo quarnel-host vst3_64
 bin=build/bin
 examples=$bin/examples
 plugin=$("$bin/qn-demo" "$examples")

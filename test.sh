@@ -1,15 +1,45 @@
 #!/usr/bin/env bash
-# Builds (through setup.sh) and runs every test suite with CTest, then the plug-in's state and
-# parameter paths and the response-curve pull once more under ThreadSanitizer (a state read or a
-# pull while another thread renders).
-set -euo pipefail
+# Builds everything (through setup.sh) and runs every stage, each one even when one before failed:
+#   build   ./setup.sh: packages, configure, build of all targets
+#   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
+#   tsan    the plug-in's state and parameter paths and the response-curve pull under
+#           ThreadSanitizer (a state read or a pull while another thread renders)
+# Prints each stage's result and ends non-zero when any failed.
+set -uo pipefail
 cd "$(dirname "$0")"
-./setup.sh
-(cd build && ctest --output-on-failure -j "$(nproc)" "$@")
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_TSAN=ON > /dev/null
-cmake --build build-tsan --target plugin_tests components_stream_tests
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/plugin_tests \
-    --gtest_filter='Vst3PresetStateTest.*:Vst3PresetParametersTest.*'
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_stream_tests \
-    --gtest_filter='BiquadResponseThreads.*'
+names=()
+results=()
+run_stage() {
+  local name=$1
+  shift
+  echo "== test.sh: $name"
+  local start=$SECONDS
+  local result=passed
+  "$@" || result=FAILED
+  names+=("$name")
+  results+=("$result")
+  echo "== test.sh: $name $result ($((SECONDS - start)) s)"
+}
+
+stage_build() { ./setup.sh; }
+stage_ctest() { (cd build && ctest --output-on-failure -j "$(nproc)" "$@"); }
+stage_tsan() {
+  BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests &&
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/plugin_tests \
+      --gtest_filter='Vst3PresetStateTest.*:Vst3PresetParametersTest.*' &&
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_stream_tests \
+      --gtest_filter='BiquadResponseThreads.*'
+}
+
+run_stage build stage_build
+run_stage ctest stage_ctest "$@"
+run_stage tsan stage_tsan
+
+failed=0
+echo "== test.sh: summary"
+for i in "${!names[@]}"; do
+  printf '  %-8s %s\n' "${names[$i]}" "${results[$i]}"
+  [ "${results[$i]}" = passed ] || failed=1
+done
+exit $failed
