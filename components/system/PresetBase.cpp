@@ -1,5 +1,6 @@
 #include "components/system/PresetBase.h"
 
+#include "components/system/PresetText.h"
 #include "core/Connector.h"
 #include "engine/Synth.h"
 
@@ -26,7 +27,13 @@ void CInstPresetBase::LoadValues(CArchive& ar, bool bCurrentOnly, int chunkVersi
 }
 
 void CInstPresetBase::WriteText(CString& text, bool bCurrentOnly) { (void)text, (void)bCurrentOnly; }
-void CInstPresetBase::ReadText(CString& text, bool bCurrentOnly) { (void)text, (void)bCurrentOnly; }
+void CInstPresetBase::ReadText(CPresetTextReader& text, bool bCurrentOnly) { (void)text, (void)bCurrentOnly; }
+void CInstPresetBase::ReadText(CString& text, bool bCurrentOnly)
+{
+    CPresetTextReader reader(text);
+    ReadText(reader, bCurrentOnly);
+    reader.Commit();
+}
 void CInstPresetBase::StoreInputValue(bool bCurrentOnly) { (void)bCurrentOnly; }
 bool CInstPresetBase::IsAutomatable() { return false; }
 void CInstPresetBase::SetHostValue(int flatIndex, float value) { (void)flatIndex, (void)value; }

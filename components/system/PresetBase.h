@@ -14,6 +14,7 @@
 #include "core/Inst.h"
 
 class CArchive;
+class CPresetTextReader;
 
 // Kind codes stored in preset chunks.
 enum EPresetKind { kPresetKindFloat = 0, kPresetKindFloatArray = 1, kPresetKindString = 2, kPresetKindBool = 3, kPresetKindBypass = 4 };
@@ -39,7 +40,7 @@ public:
     virtual void SaveValues(CArchive& ar, bool bCurrentOnly, bool bWithLive);
     virtual void LoadValues(CArchive& ar, bool bCurrentOnly, int chunkVersion);
     virtual void WriteText(CString& text, bool bCurrentOnly);
-    virtual void ReadText(CString& text, bool bCurrentOnly);
+    virtual void ReadText(CPresetTextReader& text, bool bCurrentOnly);
     // Copies the default-value input into the current program, or into every program.
     virtual void StoreInputValue(bool bCurrentOnly);
     virtual bool IsAutomatable();          // false
@@ -48,6 +49,9 @@ public:
     virtual CString GetHostTitle(int flatIndex); // GetParameterName
     virtual CString GetExtraText();        // ""
     virtual CString GetHostUnits(int flatIndex); // ""
+
+    // Reads a row from the front of text and removes it there.
+    void ReadText(CString& text, bool bCurrentOnly);
 
     // ---- flat indices ------------------------------------------------------------------------------
     int ElementToFlatIndex(int element);

@@ -440,18 +440,18 @@ void CInstPresetFloatArray::WriteText(CString& text, bool bCurrentOnly)
     }
 }
 
-void CInstPresetFloatArray::ReadText(CString& text, bool bCurrentOnly)
+void CInstPresetFloatArray::ReadText(CPresetTextReader& text, bool bCurrentOnly)
 {
     if (bCurrentOnly && !IsCurrentIndexValid())
         throw CPresetValueError(kNoCurrentProgram);
-    text.TrimLeft(" \t");
-    if (text.IsEmpty() || text[0] != '(')
+    text.SkipBlanks();
+    if (text.Peek() != '(')
         throw CPresetValueError("float array row without \"(\"");
-    text.Delete(0);
-    const int lines = ParseTextInt(text, 0);
-    if (text.IsEmpty() || text[0] != ')')
+    text.Skip(1);
+    const int lines = text.ParseInt(0);
+    if (text.Peek() != ')')
         throw CPresetValueError("float array row without \")\"");
-    text.Delete(0);
+    text.Skip(1);
 
     const float def = ReadDefault();
     // Elements without a line keep the default.
@@ -462,21 +462,21 @@ void CInstPresetFloatArray::ReadText(CString& text, bool bCurrentOnly)
             std::fill(arr.begin(), arr.end(), def);
     }
     // A count larger than the lines that follow reads only the lines there are.
-    for (int j = 0; j < lines && !text.IsEmpty(); ++j) {
-        TrimTextStart(text);
-        ParseTextInt(text, 0);
+    for (int j = 0; j < lines && !text.AtEnd(); ++j) {
+        text.TrimStart();
+        text.ParseInt(0);
         const size_t e = static_cast<size_t>(j);
         if (bCurrentOnly) {
-            const float v = ParseTextFloat(text, def);
+            const float v = text.ParseFloat(def);
             if (e < CurrentArray().size())
                 CurrentArray()[e] = v;
         } else {
             for (std::vector<float>& arr : m_programs) {
-                const float v = ParseTextFloat(text, def);
+                const float v = text.ParseFloat(def);
                 if (e < arr.size())
                     arr[e] = v;
             }
         }
-        SkipRestOfLine(text);
+        text.SkipRestOfLine();
     }
 }

@@ -47,9 +47,9 @@ CString FormatValue(const CString& v)
     return s;
 }
 
-void ParseValue(CString& text, float def, float& v) { v = ParseTextFloat(text, def); }
-void ParseValue(CString& text, bool def, bool& v) { v = ParseTextBool(text, def); }
-void ParseValue(CString& text, const CString& def, CString& v) { v = ReadTextCell(text, def); }
+void ParseValue(CPresetTextReader& text, float def, float& v) { v = text.ParseFloat(def); }
+void ParseValue(CPresetTextReader& text, bool def, bool& v) { v = text.ParseBool(def); }
+void ParseValue(CPresetTextReader& text, const CString& def, CString& v) { v = text.ReadCell(def); }
 
 float ToHostFloat(float v) { return v; }
 float ToHostFloat(bool v) { return v ? 1.0f : 0.0f; }
@@ -154,7 +154,7 @@ template <class T> void CInstPresetValues<T>::WriteText(CString& text, bool bCur
     }
 }
 
-template <class T> void CInstPresetValues<T>::ReadText(CString& text, bool bCurrentOnly)
+template <class T> void CInstPresetValues<T>::ReadText(CPresetTextReader& text, bool bCurrentOnly)
 {
     const T def = ReadDefault();
     if (bCurrentOnly) {
@@ -170,7 +170,7 @@ template <class T> void CInstPresetValues<T>::ReadText(CString& text, bool bCurr
             m_values[p] = v;
         }
     }
-    SkipRestOfLine(text);
+    text.SkipRestOfLine();
 }
 
 template <class T> void CInstPresetValues<T>::StoreInputValue(bool bCurrentOnly)

@@ -27,7 +27,8 @@ public:
     void SaveValues(CArchive& ar, bool bCurrentOnly, bool bWithLive) override;
     void LoadValues(CArchive& ar, bool bCurrentOnly, int chunkVersion) override;
     void WriteText(CString& text, bool bCurrentOnly) override;
-    void ReadText(CString& text, bool bCurrentOnly) override;
+    using CInstPresetBase::ReadText;
+    void ReadText(CPresetTextReader& text, bool bCurrentOnly) override;
     void StoreInputValue(bool bCurrentOnly) override;
 
     void L2R_SetNProgs(int count, bool clear, int index) override;

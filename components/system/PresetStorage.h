@@ -10,6 +10,7 @@
 
 class CArchive;
 class CInstPresetBase;
+class CPresetTextReader;
 
 class CInstPresetStorage : public CInst {
 public:
@@ -41,4 +42,7 @@ public:
     int WritePresetTable(CString& text, std::vector<CString>& names, bool bCurrentOnly);
     // Consumes text; stores into the stored programs; appends the header row's names.
     bool ReadPresetTable(CString& text, std::vector<CString>& names, bool bCurrentOnly);
+
+private:
+    bool ReadPresetRows(CPresetTextReader& text, std::vector<CString>& names, bool bCurrentOnly);
 };

@@ -28,27 +28,27 @@ CString Escaped(CString text)
     return text;
 }
 
-// Removes a required word (compared case-insensitively) from the front of text.
-bool TakeWord(CString& text, const char* pszWord)
+// Takes a required word (compared case-insensitively) from the front of text.
+bool TakeWord(CPresetTextReader& text, const char* pszWord)
 {
-    TrimTextStart(text);
-    if (!StartsWith(text, pszWord))
+    text.TrimStart();
+    if (!text.StartsWith(pszWord))
         return false;
-    text.Delete(0, static_cast<int>(strlen(pszWord)));
+    text.Skip(strlen(pszWord));
     return true;
 }
 
 // "<word> = <number of 1 or more>"; the number itself is not used.
-bool TakeCountLine(CString& text, const char* pszWord)
+bool TakeCountLine(CPresetTextReader& text, const char* pszWord)
 {
     if (!TakeWord(text, pszWord))
         return false;
-    TrimTextStart(text);
-    if (text.IsEmpty() || text[0] != '=')
+    text.TrimStart();
+    if (text.Peek() != '=')
         return false;
-    text.Delete(0, 1);
-    TrimTextStart(text);
-    return ParseTextInt(text, 0) >= 1;
+    text.Skip(1);
+    text.TrimStart();
+    return text.ParseInt(0) >= 1;
 }
 
 // A row that names no linked component is read by a throw-away component of its kind so that its
@@ -117,15 +117,24 @@ int CInstPresetStorage::WritePresetTable(CString& text, std::vector<CString>& na
     return bCurrentOnly ? 1 : count;
 }
 
-bool CInstPresetStorage::ReadPresetTable(CString& text, std::vector<CString>& names, bool bCurrentOnly)
+bool CInstPresetStorage::ReadPresetTable(CString& table, std::vector<CString>& names, bool bCurrentOnly)
 {
-    TrimTextStart(text);
+    // Read from a moving position (linear in the table's size); what was read leaves the table at the end.
+    CPresetTextReader text(table);
+    const bool bRead = ReadPresetRows(text, names, bCurrentOnly);
+    text.Commit();
+    return bRead;
+}
+
+bool CInstPresetStorage::ReadPresetRows(CPresetTextReader& text, std::vector<CString>& names, bool bCurrentOnly)
+{
+    text.TrimStart();
     bool bOrdered = false;
-    if (StartsWith(text, kTableFormatOrdered)) {
+    if (text.StartsWith(kTableFormatOrdered)) {
         bOrdered = true;
-        text.Delete(0, static_cast<int>(strlen(kTableFormatOrdered)));
-    } else if (StartsWith(text, kTableFormat)) {
-        text.Delete(0, static_cast<int>(strlen(kTableFormat)));
+        text.Skip(strlen(kTableFormatOrdered));
+    } else if (text.StartsWith(kTableFormat)) {
+        text.Skip(strlen(kTableFormat));
     } else {
         return false;
     }
@@ -141,11 +150,11 @@ bool CInstPresetStorage::ReadPresetTable(CString& text, std::vector<CString>& na
         return false;
     const int count = list.front()->GetProgramCount();
     for (int i = 0; i < count; ++i) {
-        CString name = ReadTextCell(text, CString());
+        CString name = text.ReadCell(CString());
         if (!name.IsEmpty())
             names.push_back(name);
     }
-    SkipRestOfLine(text);
+    text.SkipRestOfLine();
 
     std::vector<SCandidate> candidates;
     candidates.reserve(list.size());
@@ -154,17 +163,17 @@ bool CInstPresetStorage::ReadPresetTable(CString& text, std::vector<CString>& na
 
     try {
         for (;;) {
-            TrimTextStart(text);
-            CString name = ReadTextCell(text, CString());
+            text.TrimStart();
+            CString name = text.ReadCell(CString());
             name.Trim();
             if (name.IsEmpty())
                 return true;
-            CString type = ReadTextCell(text, CString());
+            CString type = text.ReadCell(CString());
             if (bOrdered)
-                ParseTextInt(text, 0);
+                text.ParseInt(0);
             if (StartsWith(type, kFloatArrayPrefix)) {
                 // The bracketed element count goes back to the text, where the row reader expects it.
-                text.Insert(0, type.Mid(static_cast<int>(strlen(kFloatArrayWord)) + 1));
+                text.PutBack(type.Mid(static_cast<int>(strlen(kFloatArrayWord)) + 1));
                 type = kFloatArrayWord;
             }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "components/system/PresetFileComponents.h"
@@ -330,6 +331,28 @@ TEST_F(PresetTableTest, FloatArrayRowsRoundTripInBothTypeCellForms)
     }
     // A missing bracket fails the read.
     EXPECT_FALSE(Read(CString(kHeader2) + "Gains\tFloat Array\t2\r\n1\t\t1\t1\r\n"));
+}
+
+// Megabytes of table are read from a moving position: reading each cell by cutting it off the front
+// of the text took about a minute for 5 MB.
+TEST_F(PresetTableTest, AFloatArrayRowOfManyLinesIsReadInOnePass)
+{
+    CInstPresetBase* pArray = Add(kFloatArrayId, "Gains");
+    CInstPresetBase* pVolume = Add(kFloatId, "Volume");
+    ASSERT_NE(pArray, nullptr);
+    ASSERT_NE(pVolume, nullptr);
+    SetLength(pArray, 2);
+    constexpr int kLines = 400000;
+    std::string table = std::string(kHeader2) + "Gains\tFloat Array (" + std::to_string(kLines) + ")\r\n";
+    table.reserve(table.size() + kLines * 16 + 64);
+    for (int line = 1; line <= kLines; ++line)
+        table += std::to_string(line) + "\t\t" + std::to_string(line) + "\t7\r\n";
+    table += "Volume\tFloat\t0.25\t0.5\r\n";
+    ASSERT_GT(table.size(), 5u << 20);
+    EXPECT_TRUE(Read(CString(table)));
+    EXPECT_EQ(Numbers(pArray, 0), (std::vector<float>{1.0f, 7.0f}));
+    EXPECT_EQ(Numbers(pArray, 1), (std::vector<float>{2.0f, 7.0f}));
+    EXPECT_EQ(Numbers(pVolume), (std::vector<float>{0.25f, 0.5f}));
 }
 
 TEST_F(PresetTableTest, CurrentProgramTableReadsIntoTheCurrentProgramOnly)
