@@ -1,8 +1,10 @@
 #include "core/InstCustom.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "core/Connector.h"
+#include "core/FloatToInt.h"
 #include "core/ConnectorTypes.h"
 #include "core/GenericInsts.h"
 #include "core/InstFactory.h"
@@ -387,14 +389,30 @@ bool CInstCustom::IsFrontPanelDrawn() const
     return !pfn || pfn(m_pCurrentGui);
 }
 
+// Sizes come from records and may be anything; the connector pin offsets they feed are 16-bit.
+int CInstCustom::ClampPanelSize(int size)
+{
+    return std::clamp(size, 0, SHRT_MAX);
+}
+
+namespace {
+
+// A GUI's float size truncated; NaN gives 0.
+int TruncatedPanelSize(float size)
+{
+    return CInstCustom::ClampPanelSize(FloatToIntTrunc(std::min(size, static_cast<float>(SHRT_MAX))));
+}
+
+} // namespace
+
 int CInstCustom::GetPanelWidth() const
 {
-    return m_pCurrentGui ? static_cast<int>(GetGuiSize(m_pCurrentGui).Width) : m_width;
+    return m_pCurrentGui ? TruncatedPanelSize(GetGuiSize(m_pCurrentGui).Width) : ClampPanelSize(m_width);
 }
 
 int CInstCustom::GetPanelHeight() const
 {
-    return m_pCurrentGui ? static_cast<int>(GetGuiSize(m_pCurrentGui).Height) : m_height;
+    return m_pCurrentGui ? TruncatedPanelSize(GetGuiSize(m_pCurrentGui).Height) : ClampPanelSize(m_height);
 }
 
 Gdiplus::RectF CInstCustom::GetGuiArea() const

@@ -235,9 +235,10 @@ public:
     int CountFrontPanelGuis() const;
     bool IsShowingProperties() const;
     bool IsFrontPanelDrawn() const;
-    // The current GUI's size truncated, else the module's own.
+    // The current GUI's size truncated, else the module's own; 0 to 32767 grid units.
     int GetPanelWidth() const;
     int GetPanelHeight() const;
+    static int ClampPanelSize(int size);
     // The current GUI's panel rectangle, or four zeros.
     Gdiplus::RectF GetGuiArea() const;
     bool IsPanelEdgeAttached(int edgeBits) const;

@@ -20,6 +20,14 @@ constexpr int kMinPanelWidth = 2;
 constexpr int kPlainViewHeight = 3;
 constexpr int kAnimationAreaUnit = 400;
 
+// A size asked for, rounded half away from zero, within the panel size range (nothing for NaN).
+int RoundPanelSize(float size)
+{
+    if (!(size > 0.0f))
+        return 0;
+    return CInstCustom::ClampPanelSize(static_cast<int>(std::lround(std::min(size, 1.0e6f))));
+}
+
 int MinimumHeight(const CInstCustom& module)
 {
     return 2 * std::max(module.GetInputCount(), module.GetOutputCount()) + 2;
@@ -260,8 +268,8 @@ bool CInstCustom::Resize(const Gdiplus::SizeF& size)
 {
     const int oldWidth = GetPanelWidth();
     const int oldHeight = GetPanelHeight();
-    const int roundedWidth = static_cast<int>(std::lround(size.Width));
-    const int roundedHeight = static_cast<int>(std::lround(size.Height));
+    const int roundedWidth = RoundPanelSize(size.Width);
+    const int roundedHeight = RoundPanelSize(size.Height);
     // Without a GUI the plain view is as high as its connectors need.
     const int width = std::max(roundedWidth - 2, kMinPanelWidth);
     const int height = std::max(m_pCurrentGui ? roundedHeight : kPlainViewHeight, MinimumHeight(*this));

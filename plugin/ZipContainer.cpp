@@ -123,18 +123,28 @@ bool UnzipEntry(const BYTE* pData, size_t nSize, const char* pszEntryName, UINT6
         error = zip_strerror(pZip);
         return false;
     }
-    out.resize(static_cast<size_t>(st.size));
-    // One byte more than stated: the entry must end where its record says.
-    BYTE extra = 0;
-    const zip_int64_t n = out.empty() ? 0 : zip_fread(pFile, out.data(), out.size());
-    const zip_int64_t nMore = n < 0 ? 0 : zip_fread(pFile, &extra, 1);
-    if (n < 0 || nMore < 0)
-        error = zip_file_strerror(pFile);
-    else if (static_cast<zip_uint64_t>(n) != st.size || nMore != 0)
+    // Inflated in chunks: the record's size is only a claim, and a few bytes of zip may claim gigabytes.
+    // One chunk past the stated size shows an entry that does not end where its record says.
+    constexpr size_t kChunk = 64 * 1024;
+    out.clear();
+    zip_uint64_t nTotal = 0;
+    for (;;) {
+        out.resize(static_cast<size_t>(nTotal) + kChunk);
+        const zip_int64_t n = zip_fread(pFile, out.data() + nTotal, kChunk);
+        if (n < 0) {
+            error = zip_file_strerror(pFile);
+            break;
+        }
+        nTotal += static_cast<zip_uint64_t>(n);
+        if (n == 0 || nTotal > st.size)
+            break;
+    }
+    if (error.IsEmpty() && nTotal != st.size)
         error = "the zip entry's size does not match its data";
+    out.resize(static_cast<size_t>(nTotal));
     zip_fclose(pFile);
     if (!error.IsEmpty()) {
-        out.clear();
+        std::vector<BYTE>().swap(out);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "components/stream/StreamCode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "asm/CodeVariables.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
+#include "core/FloatToInt.h"
 #include "core/StreamTyping.h"
 #include "dsp/DspTranslator.h"
 #include "engine/EngineMutex.h"
@@ -42,6 +44,13 @@ DspTranslateFn g_pfnTranslate = nullptr;
 float Nearest(float v)
 {
     return std::round(v);
+}
+
+// The output pins' x offset beside a face of the given width; widths come from records and may be
+// anything, the offset is 16-bit.
+SHORT PinXBeside(float width)
+{
+    return static_cast<SHORT>(std::clamp(FloatToIntTrunc(std::min(width, static_cast<float>(SHRT_MAX))), 0, SHRT_MAX - 2) + 2);
 }
 
 bool IsSoundOrTemplate(int connectorType)
@@ -129,9 +138,10 @@ bool CInstStreamCode::Resize(const Gdiplus::SizeF& size)
     const float oldWidth = m_width;
     const float oldHeight = m_height;
     const int rows = 2 * std::max(GetOutputCount(), GetInputCount() + 1);
-    m_width = Nearest(std::max(size.Width - 4.0f, 1.0f));
-    m_height = Nearest(std::max(size.Height - 2.0f, static_cast<float>(rows)));
-    const SHORT pinX = static_cast<SHORT>(static_cast<int>(m_width) + 2);
+    // fmax: a NaN size gives the smallest face.
+    m_width = Nearest(std::fmax(size.Width - 4.0f, 1.0f));
+    m_height = Nearest(std::fmax(size.Height - 2.0f, static_cast<float>(rows)));
+    const SHORT pinX = PinXBeside(m_width);
     for (CConnectorOut* pOut : m_outputs)
         pOut->SetPinOffset(pinX, pOut->GetPinY());
     return m_width != oldWidth || m_height != oldHeight;
@@ -146,7 +156,7 @@ Gdiplus::RectF CInstStreamCode::GetBodyRect(float scale)
 
 Gdiplus::RectF CInstStreamCode::GetLabelRect(const Gdiplus::PointF& position)
 {
-    return Gdiplus::RectF(position.X, position.Y - 1.5f, static_cast<float>(static_cast<int>(m_width + 4)), 2.0f);
+    return Gdiplus::RectF(position.X, position.Y - 1.5f, static_cast<float>(FloatToIntTrunc(m_width + 4)), 2.0f);
 }
 
 // ---- compile road ------------------------------------------------------------------------------------
@@ -212,7 +222,7 @@ void CInstStreamCode::AddInput(int connectorType, bool draw)
 void CInstStreamCode::AddOutput(int connectorType, bool draw)
 {
     const int n = GetOutputCount();
-    const SHORT pinX = static_cast<SHORT>(static_cast<int>(m_width) + 2);
+    const SHORT pinX = PinXBeside(m_width);
     CConnectorOut* pOut = nullptr;
     if (!m_spareOutputs.empty()) {
         pOut = m_spareOutputs.front();

@@ -14,6 +14,8 @@ namespace {
 
 // A record with empty arrays proves nothing about its program count by its size.
 constexpr int kMaxRecordPrograms = 1 << 20;
+// Nor does an old record without programs prove its array length (the elements the array inputs take).
+constexpr int kMaxRecordArrayLength = 1 << 22;
 
 const char kNoCurrentProgram[] = "preset component has no valid current program";
 
@@ -68,7 +70,12 @@ void CInstPresetFloatArray::LoadData(CArchive& ar, short version)
     ar >> programs >> length;
     if (programs < 0 || length < 0 || programs > kMaxRecordPrograms)
         AfxThrowArchiveException(CArchiveException::badIndex);
-    ar.CheckAvailable(static_cast<ULONGLONG>(programs) * static_cast<ULONGLONG>(length), 4);
+    // The program arrays and, from version 72, the live array follow: each length's floats must be there.
+    // Older records without programs hold no floats at all; their length is bounded on its own.
+    const ULONGLONG rows = static_cast<ULONGLONG>(programs) + (version >= 72 ? 1 : 0);
+    if (rows == 0 && length > kMaxRecordArrayLength)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    ar.CheckAvailable(rows * static_cast<ULONGLONG>(length), 4);
     std::vector<std::vector<float>> arrays(static_cast<size_t>(programs));
     for (std::vector<float>& arr : arrays) {
         arr.resize(static_cast<size_t>(length));

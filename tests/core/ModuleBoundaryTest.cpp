@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -563,6 +565,8 @@ TEST_F(ModuleBoundaryTest, PlainModuleHeightFollowsItsConnectors)
         {SizeF(10, 50), 8, 8, false},
         {SizeF(2.5f, 1), 2, 8, true},
         {SizeF(-4, -4), 2, 8, false},
+        {SizeF(NAN, NAN), 2, 8, false},
+        {SizeF(1e30f, INFINITY), 32765, 8, true},
         {SizeF(12.5f, 3), 11, 8, true},
     };
     for (const SCase& c : cases) {
@@ -571,6 +575,34 @@ TEST_F(ModuleBoundaryTest, PlainModuleHeightFollowsItsConnectors)
         EXPECT_EQ(m_pModule->GetPanelWidth(), c.width);
         EXPECT_EQ(m_pModule->GetPanelHeight(), c.height);
     }
+}
+
+// Sizes read from records are clamped before any arithmetic: a width of INT_MIN once overflowed.
+TEST_F(ModuleBoundaryTest, OutOfRangeSizesAreClampedBeforeUse)
+{
+    AddIo<CInstAllOut>(m_pModule, kAllOutTypeId);
+    const struct {
+        int width, height;
+        int panelWidth, panelHeight;
+    } cases[] = {{INT_MIN, INT_MIN, 0, 4}, {INT_MAX, INT_MAX, 32767, 32767}, {-5, 40000, 0, 32767}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        m_pModule->SetOwnSize(c.width, c.height);
+        m_pModule->OnGuiChanged();
+        EXPECT_EQ(m_pModule->GetPanelWidth(), c.panelWidth);
+        EXPECT_EQ(m_pModule->GetPanelHeight(), c.panelHeight);
+        EXPECT_EQ(m_pModule->GetOutput(0)->GetPinX(), c.panelWidth - 1);
+        m_pModule->Resize(SizeF(static_cast<float>(m_pModule->GetPanelWidth() + 2),
+                                static_cast<float>(m_pModule->GetPanelHeight())));
+        EXPECT_GE(m_pModule->GetPanelWidth(), 2);
+    }
+
+    auto* pGui = new CTestGui(m_pModule, kFrontGuiId);
+    m_pModule->GetModuleContents().AddInst(pGui);
+    ASSERT_EQ(m_pModule->GetCurrentGui(), pGui);
+    pGui->m_size = SizeF(NAN, 1e20f);
+    EXPECT_EQ(m_pModule->GetPanelWidth(), 0);
+    EXPECT_EQ(m_pModule->GetPanelHeight(), 32767);
 }
 
 TEST_F(ModuleBoundaryTest, GuiModuleTakesTheRoundedSize)

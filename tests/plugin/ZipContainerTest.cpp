@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 
 #include <stdexcept>
 #include <string>
@@ -17,6 +22,17 @@ std::vector<BYTE> Zip(const std::string& plain, const char* pszEntry = kZipEntry
     EXPECT_TRUE(ZipSingleEntry(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), pszEntry, 5, out, error))
         << error.GetString();
     return out;
+}
+
+// The zip with both of its records (local header and central directory) claiming nSize inflated bytes.
+std::vector<BYTE> ClaimingSize(std::vector<BYTE> zip, UINT32 nSize)
+{
+    const BYTE central[] = {'P', 'K', 1, 2};
+    const auto it = std::search(zip.begin(), zip.end(), std::begin(central), std::end(central));
+    EXPECT_NE(it, zip.end());
+    std::memcpy(zip.data() + 22, &nSize, 4);
+    std::memcpy(&*it + 24, &nSize, 4);
+    return zip;
 }
 
 std::string ReadBack(CMemFile& file, UINT64 nMaxSize = kZipMaxEntrySize, bool* pZipped = nullptr)
@@ -110,6 +126,8 @@ TEST(ZipContainerTest, LoadAcceptsPlainAndZippedAndRefusesBrokenData)
         {"truncated zip", truncated, kZipMaxEntrySize, false, ""},
         {"damaged deflate data", corrupt, kZipMaxEntrySize, false, ""},
         {"PK and garbage", raw("PK\x03\x04garbage"), kZipMaxEntrySize, false, ""},
+        {"records claim more than the data", ClaimingSize(Zip("inside"), 7), kZipMaxEntrySize, false, ""},
+        {"records claim less than the data", ClaimingSize(Zip("inside"), 5), kZipMaxEntrySize, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -129,6 +147,31 @@ TEST(ZipContainerTest, LoadAcceptsPlainAndZippedAndRefusesBrokenData)
             }
         }
     }
+}
+
+// Inflates the entry with at most nRoom more bytes of address space; exits 0 on the size refusal.
+[[noreturn]] void UnzipWithRoomAndExit(const std::vector<BYTE>& zip, rlim_t nRoom)
+{
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    rlimit cap{};
+    cap.rlim_cur = cap.rlim_max = static_cast<rlim_t>(pages) * 4096 + nRoom;
+    setrlimit(RLIMIT_AS, &cap);
+    std::vector<BYTE> out;
+    CString error;
+    const bool ok = UnzipEntry(zip.data(), zip.size(), kZipEntryName, kZipMaxEntrySize, out, error);
+    std::exit(!ok && error == "the zip entry's size does not match its data" ? 0 : 1);
+}
+
+// A zip of a hundred-odd bytes whose records claim 256 MiB once had that much allocated and zeroed
+// before inflating: with the address space capped well below that, the refusal still comes.
+TEST(ZipContainerTest, EntriesAreInflatedInChunksNotSizedByTheirRecords)
+{
+    const std::vector<BYTE> lying = ClaimingSize(Zip("hello"), static_cast<UINT32>(kZipMaxEntrySize));
+    ASSERT_LT(lying.size(), 200u);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(UnzipWithRoomAndExit(lying, 64u << 20), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

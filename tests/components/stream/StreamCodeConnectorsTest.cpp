@@ -2,6 +2,7 @@
 // data offsets, stream typing and the engine mutex.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -465,6 +466,19 @@ TEST_F(StreamCodeFixture, ResizeKeepsRoomForTheConnectors)
             EXPECT_EQ(static_cast<int>(c.width) + 2, pOut->GetPinX());
     }
     EXPECT_FALSE(p->Resize(Gdiplus::SizeF(24.6f, 12.4f)));
+
+    // Sizes from records may be anything: the pins stay beside the face within their 16-bit offsets.
+    const struct {
+        float w, h;
+        int pinX;
+    } wild[] = {{NAN, NAN, 3}, {1e30f, 1e30f, 32767}, {-INFINITY, 0, 3}};
+    for (const auto& c : wild) {
+        SCOPED_TRACE(c.w);
+        p->Resize(Gdiplus::SizeF(c.w, c.h));
+        p->AddOutput(kConnectorStream, false);
+        for (CConnectorOut* pOut : p->GetOutputs())
+            EXPECT_EQ(c.pinX, pOut->GetPinX());
+    }
 }
 
 TEST_F(StreamCodeFixture, InitFiresTheTextOutputOnlyAfterALoadTimeAssembly)

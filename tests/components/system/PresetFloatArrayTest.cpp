@@ -431,12 +431,19 @@ TEST_F(PresetFloatArrayTest, RecordWritesTheDefaultWhereArraysAreShortAndRejects
         [](CArchive& ar) { ar << 2 << -1; },
         [](CArchive& ar) { ar << 0x10000 << 0x10000 << 1.0f; },
         [](CArchive& ar) { ar << 0x7FFFFFFF << 0; },
+        // No programs bound no length: 17 bytes once claimed 8 GiB.
+        [](CArchive& ar) { ar << 0 << 0x7FFFFFFF << BYTE(0) << 0.0f << 0.0f; },
     };
     for (const auto& record : broken) {
         auto* r = Make<CInstPresetFloatArray>(kTypeIdPresetFloatArray);
         EXPECT_THROW(Read(Write(record), [&](CArchive& ar) { r->LoadData(ar, 171); }), CArchiveException);
         EXPECT_EQ(r->GetProgramCount(), 1);
     }
+    // Before the live array was stored, a record without programs holds no floats at all.
+    auto* old = Make<CInstPresetFloatArray>(kTypeIdPresetFloatArray);
+    EXPECT_THROW(Read(Write([](CArchive& ar) { ar << 0 << 0x7FFFFFFF << BYTE(0); }),
+                      [&](CArchive& ar) { old->LoadData(ar, 71); }),
+                 CArchiveException);
 }
 
 TEST_F(PresetFloatArrayTest, ChunkValuesInBothModes)
