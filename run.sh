@@ -15,7 +15,7 @@ build/bin/quarnel-host. To render another plug-in file, or to feed an input WAV 
   build/bin/quarnel-host PLUGIN.vst3 --info
   build/bin/quarnel-host PLUGIN.vst3 --seconds 4 --out out.wav
   build/bin/quarnel-host PLUGIN.vst3 --in input.wav --out out.wav [--rate 48000] [--block 512]
-  build/bin/quarnel-host PLUGIN.vst3 --note 0:60:100:22050 --param 0:ID:VALUE --out out.wav
+  build/bin/quarnel-host PLUGIN.vst3 --note 0:60:0.8:22050 --param 0:ID:VALUE --out out.wav
 TXT
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,14 +26,43 @@ namespace {
 
 constexpr int kUsage = 64;
 
-int Usage()
+int Usage(std::FILE* pTo = stderr)
 {
     std::fputs("usage: qn-bundle write TEMPLATE OUTPUT [--work FOLDER] (--entry NAME TYPE ROLE FILE)...\n"
                "       qn-bundle list FILE\n"
                "       qn-bundle verify FILE\n"
                "TYPE: 0 file, 1 memory; ROLE: 0 schematic, 1 SDK image, 2 SDK file, 3 library, 4 certificate\n",
-               stderr);
+               pTo);
     return kUsage;
+}
+
+// A file to read must be a regular file; one to list or verify must also end in a bundle's trailer,
+// so that a file of another kind is told apart from a broken bundle ("File corrupted!").
+bool CheckFile(const char* pszPath, bool bBundle)
+{
+    struct stat st {};
+    if (stat(pszPath, &st) != 0) {
+        std::fprintf(stderr, "qn-bundle: cannot open %s: %s\n", pszPath, std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "qn-bundle: %s is not a regular file\n", pszPath);
+        return false;
+    }
+    if (!bBundle)
+        return true;
+    char trailer[kBundleTrailerSize] = {};
+    const int fd = open(pszPath, O_RDONLY | O_CLOEXEC);
+    const bool bRead = fd >= 0 && st.st_size >= static_cast<off_t>(kBundleTrailerSize) &&
+                       pread(fd, trailer, sizeof trailer, st.st_size - static_cast<off_t>(kBundleTrailerSize)) ==
+                           static_cast<ssize_t>(sizeof trailer);
+    if (fd >= 0)
+        close(fd);
+    if (!bRead || std::memcmp(trailer + 28, kBundleMagic, sizeof kBundleMagic) != 0) {
+        std::fprintf(stderr, "qn-bundle: %s holds no bundle (it is not a plug-in or program file)\n", pszPath);
+        return false;
+    }
+    return true;
 }
 
 bool ParseSmall(const char* psz, unsigned nMax, unsigned& out)
@@ -74,6 +104,11 @@ int Write(int argc, char** argv)
             return Usage();
         }
     }
+    if (!CheckFile(argv[2], false))
+        return CBundleWriter::writeCopyFailed;
+    for (const Item& item : items)
+        if (!CheckFile(item.path.GetString(), false))
+            return CBundleWriter::writeCopyFailed;
     CBundleWriter writer(argv[2], work);
     for (const Item& item : items) {
         if (!writer.AddFileEntry(item.name, static_cast<BundleType>(item.type), static_cast<BundleRole>(item.role),
@@ -90,6 +125,8 @@ int Write(int argc, char** argv)
 
 int List(const char* pszPath)
 {
+    if (!CheckFile(pszPath, true))
+        return 1;
     const int fd = open(pszPath, O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) {
@@ -116,6 +153,8 @@ int List(const char* pszPath)
 
 int Verify(const char* pszPath)
 {
+    if (!CheckFile(pszPath, true))
+        return 1;
     CTempFolder folder;
     if (!folder.Create()) {
         std::fputs("qn-bundle: no temporary folder\n", stderr);
@@ -143,6 +182,10 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        Usage(stdout);
+        return 0;
+    }
     if (command == "write")
         return Write(argc, argv);
     if (command == "list" && argc == 3)

@@ -4,7 +4,9 @@
 // parameters. Usage: qn-demo OUTPUT_FOLDER [TEMPLATE]
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "asm/CodeModule.h"
 #include "components/stream/StreamCode.h"
@@ -23,6 +25,7 @@
 #include "core/SymbolTable.h"
 #include "engine/Synth.h"
 #include "platform/win32/Guid.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BundleReader.h"
 #include "plugin/Export.h"
@@ -115,18 +118,47 @@ void EnsureModuleOutputSymbol()
 
 } // namespace
 
+const char kUsage[] = "usage: qn-demo OUTPUT_FOLDER [TEMPLATE]\n"
+                      "Makes the demo plug-in file in OUTPUT_FOLDER (made when missing) from the plug-in\n"
+                      "template (vst3_64.dll beside qn-demo) and prints its path.\n";
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: qn-demo OUTPUT_FOLDER [TEMPLATE]\n");
+        std::fputs(kUsage, stderr);
         return 64;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "qn-demo: unknown option %s\n%s", argv[i], kUsage);
+            return 64;
+        }
+    }
+    namespace fs = std::filesystem;
+    const fs::path binFolder = fs::path(GetOwnBinaryPath().GetString()).parent_path();
+    const std::string templatePath = argc == 3 ? argv[2] : (binFolder / "vst3_64.dll").string();
+    std::error_code ec;
+    std::string reason;
+    if (!CheckElfFile(templatePath.c_str(), &reason)) {
+        std::fprintf(stderr, "qn-demo: %s is not a plug-in template: %s\n", templatePath.c_str(), reason.c_str());
+        return 1;
+    }
+    if (fs::exists(argv[1], ec) && !fs::is_directory(argv[1], ec)) {
+        std::fprintf(stderr, "qn-demo: %s is not a folder\n", argv[1]);
+        return 1;
+    }
+    fs::create_directories(argv[1], ec);
+    if (ec) {
+        std::fprintf(stderr, "qn-demo: cannot make the folder %s: %s\n", argv[1], ec.message().c_str());
+        return 1;
     }
     SetMessageSinkHeadless(true);
     InstallModuleSeams();
     EnsureModuleOutputSymbol();
-
-    const std::filesystem::path binFolder = std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path();
-    const std::string templatePath = argc == 3 ? argv[2] : (binFolder / "vst3_64.dll").string();
 
     CSynth synth;
     auto* pModule = new CInstCustom(1, synth.m_pTopModule, nullptr);
@@ -170,8 +202,9 @@ int main(int argc, char** argv)
     record.m_nRubyLibraries = 0;
     record.m_folder = argv[1];
     const CString target = record.GetTargetPath("");
-    std::filesystem::create_directories(argv[1]);
     if (!ExportVst3FromTemplate(pModule, templatePath.c_str(), target, record, true)) {
+        for (const MessageBoxRecord& box : TakeMessageBoxes())
+            std::fprintf(stderr, "qn-demo: %s\n", box.text.GetString());
         std::fprintf(stderr, "qn-demo: export failed\n");
         return 1;
     }

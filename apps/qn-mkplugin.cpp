@@ -15,16 +15,17 @@
 #include "editor/support/ExportSettings.h"
 #include "engine/Synth.h"
 #include "platform/win32/Guid.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BundleReader.h"
 #include "plugin/Export.h"
 
 namespace {
 
-int Usage()
+int Usage(std::FILE* pTo = stderr)
 {
-    std::fprintf(stderr, "usage: qn-mkplugin OUT.vst3 [--name N] [--vendor V] [--email E] [--url U] [--version N]\n"
-                         "                   [--type N] [--cid {GUID}] [--template FILE]\n");
+    std::fprintf(pTo, "usage: qn-mkplugin OUT.vst3 [--name N] [--vendor V] [--email E] [--url U] [--version N]\n"
+                      "                   [--type N] [--cid {GUID}] [--template FILE]\n");
     return 64;
 }
 
@@ -42,6 +43,10 @@ bool ParseInt(const char* psz, int& value)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        Usage(stdout);
+        return 0;
+    }
     if (argc < 2 || argv[1][0] == '-')
         return Usage();
     SetMessageSinkHeadless(true);
@@ -79,6 +84,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "qn-mkplugin: bad option or value: %s %s\n", pszOption, pszValue);
             return Usage();
         }
+    }
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string reason;
+    if (!CheckElfFile(templatePath.c_str(), &reason)) {
+        std::fprintf(stderr, "qn-mkplugin: %s is not a plug-in template: %s\n", templatePath.c_str(), reason.c_str());
+        return 1;
+    }
+    const fs::path out(argv[1]);
+    if (fs::is_directory(out, ec) || !fs::is_directory(out.has_parent_path() ? out.parent_path() : fs::path("."), ec)) {
+        std::fprintf(stderr, "qn-mkplugin: cannot write %s: %s\n", argv[1],
+                     fs::is_directory(out, ec) ? "it is a folder" : "no such folder");
+        return 1;
     }
 
     CSynth synth;

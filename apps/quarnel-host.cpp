@@ -4,13 +4,17 @@
 // own plug-ins' editor view to PNG. The plug-in's messages reach stderr through its own message
 // sink; every host callback the plug-in makes is printed here.
 //
-// Exit codes: 0 done, 1 bad command line or file error, 2 the plug-in did not start, 3 no instance.
+// Exit codes: 0 done, 1 bad command line or file error, 2 the plug-in did not start, 3 no instance,
+// 4 processing failed.
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,18 +25,25 @@
 #include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Interfaces.h"
 #include "platform/vst3/Vst3Text.h"
+#include "platform/win32/Library.h"
 
 namespace {
 
+// What the command line may ask for: the rates plug-ins are made for, an hour of audio at most.
+constexpr double kMinRate = 8000.0;
+constexpr double kMaxRate = 384000.0;
+constexpr double kMaxSeconds = 3600.0;
+constexpr long long kMaxBlock = 65536;
+
 struct SNote {
-    int frame;
+    long long frame;
     int pitch;
     float velocity;
-    int length;
+    long long length;
 };
 
 struct SParam {
-    int frame;
+    long long frame;
     qvst::ParamID id;
     double value;
 };
@@ -42,42 +53,140 @@ struct SOptions {
     bool bInfo = false;
     double rate = 44100.0;
     int block = 256;
-    long frames = -1;
-    double seconds = 4.0;
+    long long frames = -1;
+    double seconds = -1.0;
     std::string in, out, stateIn, stateOut, editor;
     std::vector<SNote> notes;
     std::vector<SParam> params;
 };
 
-void Usage()
+void Usage(std::FILE* pTo)
 {
     std::fputs("usage: quarnel-host PLUGIN [--info] [--rate HZ] [--block N] [--frames N | --seconds S]\n"
                "                    [--in IN.wav] [--out OUT.wav] [--note FRAME:PITCH:VELOCITY[:LENGTH]]...\n"
-               "                    [--param FRAME:ID:VALUE]... [--state-in FILE] [--state-out FILE] [--editor PNG]\n",
-               stderr);
+               "                    [--param FRAME:ID:VALUE]... [--state-in FILE] [--state-out FILE] [--editor PNG]\n"
+               "  --rate      8000 to 384000 Hz (44100)\n"
+               "  --block     frames per processing block, 1 to 65536 (256)\n"
+               "  --frames    frames to render, or --seconds; at most 3600 seconds at the rate (4 seconds,\n"
+               "              or the length of the --in file)\n"
+               "  --note      FRAME and LENGTH in frames, PITCH 0 to 127, VELOCITY 0 to 1\n"
+               "  --param     a parameter's normalised VALUE (0 to 1) from FRAME on\n"
+               "A PLUGIN without a folder is taken from the current folder.\n",
+               pTo);
 }
 
-bool ParseOptions(int argc, char** argv, SOptions& o)
+bool Fail(const char* pszFormat, const std::string& a, const std::string& b = "")
 {
+    std::fputs("quarnel-host: ", stderr);
+    std::fprintf(stderr, pszFormat, a.c_str(), b.c_str());
+    std::fputc('\n', stderr);
+    return false;
+}
+
+// A whole number in [lo, hi], all of the text.
+bool ParseWhole(const std::string& text, long long lo, long long hi, long long& value)
+{
+    char* pEnd = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &pEnd, 10);
+    if (text.empty() || *pEnd || errno || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+// A finite number in [lo, hi], all of the text.
+bool ParseNumber(const std::string& text, double lo, double hi, double& value)
+{
+    char* pEnd = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &pEnd);
+    if (text.empty() || *pEnd || errno || !std::isfinite(v) || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+std::vector<std::string> SplitFields(const std::string& text)
+{
+    std::vector<std::string> fields(1);
+    for (char c : text) {
+        if (c == ':')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+bool ParseNote(const std::string& text, SNote& n)
+{
+    const std::vector<std::string> f = SplitFields(text);
+    long long pitch = 0;
+    double velocity = 0;
+    n.length = -1;
+    return (f.size() == 3 || f.size() == 4) && ParseWhole(f[0], 0, INT64_MAX, n.frame) &&
+           ParseWhole(f[1], 0, 127, pitch) && ParseNumber(f[2], 0.0, 1.0, velocity) &&
+           (f.size() == 3 || ParseWhole(f[3], 0, INT64_MAX, n.length)) &&
+           (n.pitch = static_cast<int>(pitch), n.velocity = static_cast<float>(velocity), true);
+}
+
+bool ParseParam(const std::string& text, SParam& p)
+{
+    const std::vector<std::string> f = SplitFields(text);
+    long long id = 0;
+    return f.size() == 3 && ParseWhole(f[0], 0, INT64_MAX, p.frame) && ParseWhole(f[1], 0, UINT32_MAX, id) &&
+           ParseNumber(f[2], 0.0, 1.0, p.value) && (p.id = static_cast<qvst::ParamID>(id), true);
+}
+
+// A file to read: it must be there and be a regular file. pszWhat: "load", "read input", ...
+bool CheckInputFile(const char* pszWhat, const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return Fail("cannot %s %s: no such file", pszWhat, path);
+    if (!S_ISREG(st.st_mode))
+        return Fail("cannot %s %s: not a regular file", pszWhat, path);
+    return true;
+}
+
+enum class EParse { ok, help, bad };
+
+EParse ParseOptions(int argc, char** argv, SOptions& o)
+{
+    static const char* const kValued[] = {"--rate", "--block", "--frames", "--seconds", "--in", "--out",
+                                          "--state-in", "--state-out", "--editor", "--note", "--param"};
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        if (a == "--info")
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h")
+            return EParse::help;
+        if (a == "--info") {
             o.bInfo = true;
-        else if (a == "--help" || a == "-h")
-            return false;
-        else if (a.rfind("--", 0) == 0 && !(v = next())) {
-            std::fprintf(stderr, "quarnel-host: %s needs a value\n", a.c_str());
-            return false;
-        } else if (a == "--rate")
-            o.rate = std::atof(v);
+            continue;
+        }
+        if (a.rfind("-", 0) != 0 || a == "-") {
+            if (!o.plugin.empty())
+                return Fail("one plug-in file only, not also %s", a), EParse::bad;
+            o.plugin = a;
+            continue;
+        }
+        if (std::find_if(std::begin(kValued), std::end(kValued), [&](const char* p) { return a == p; }) ==
+            std::end(kValued))
+            return Fail("unknown option %s", a), EParse::bad;
+        if (i + 1 >= argc)
+            return Fail("%s needs a value", a), EParse::bad;
+        const std::string v = argv[++i];
+        long long whole = 0;
+        bool bOk = true;
+        if (a == "--rate")
+            bOk = ParseNumber(v, kMinRate, kMaxRate, o.rate) || Fail("--rate takes 8000 to 384000 Hz, not '%s'", v);
         else if (a == "--block")
-            o.block = std::atoi(v);
+            bOk = (ParseWhole(v, 1, kMaxBlock, whole) && (o.block = static_cast<int>(whole), true)) ||
+                  Fail("--block takes 1 to 65536 frames, not '%s'", v);
         else if (a == "--frames")
-            o.frames = std::atol(v);
+            bOk = ParseWhole(v, 0, INT64_MAX, o.frames) || Fail("--frames takes a whole number of frames from 0, not '%s'", v);
         else if (a == "--seconds")
-            o.seconds = std::atof(v);
+            bOk = ParseNumber(v, 0.0, kMaxSeconds, o.seconds) || Fail("--seconds takes 0 to 3600 seconds, not '%s'", v);
         else if (a == "--in")
             o.in = v;
         else if (a == "--out")
@@ -89,32 +198,44 @@ bool ParseOptions(int argc, char** argv, SOptions& o)
         else if (a == "--editor")
             o.editor = v;
         else if (a == "--note") {
-            SNote n{0, 60, 1.0f, -1};
-            if (std::sscanf(v, "%d:%d:%f:%d", &n.frame, &n.pitch, &n.velocity, &n.length) < 3) {
-                std::fprintf(stderr, "quarnel-host: bad note '%s'\n", v);
-                return false;
-            }
-            o.notes.push_back(n);
-        } else if (a == "--param") {
-            SParam p{0, 0, 0.0};
-            if (std::sscanf(v, "%d:%u:%lf", &p.frame, &p.id, &p.value) != 3) {
-                std::fprintf(stderr, "quarnel-host: bad parameter change '%s'\n", v);
-                return false;
-            }
-            o.params.push_back(p);
-        } else if (a.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "quarnel-host: unknown option %s\n", a.c_str());
-            return false;
-        } else if (o.plugin.empty())
-            o.plugin = a;
-        else {
-            std::fprintf(stderr, "quarnel-host: one plug-in file only\n");
-            return false;
+            SNote n{};
+            bOk = (ParseNote(v, n) && (o.notes.push_back(n), true)) ||
+                  Fail("bad note '%s' (FRAME:PITCH:VELOCITY[:LENGTH], pitch 0 to 127, velocity 0 to 1)", v);
+        } else {
+            SParam p{};
+            bOk = (ParseParam(v, p) && (o.params.push_back(p), true)) ||
+                  Fail("bad parameter change '%s' (FRAME:ID:VALUE, value 0 to 1)", v);
         }
+        if (!bOk)
+            return EParse::bad;
     }
-    if (o.plugin.empty() || o.rate <= 0 || o.block <= 0 || o.block > 65536)
-        return false;
-    return true;
+    if (o.plugin.empty())
+        return Fail("no plug-in file given%s", ""), EParse::bad;
+    if (o.frames >= 0 && o.seconds >= 0)
+        return Fail("give --frames or --seconds, not both%s", ""), EParse::bad;
+    if (o.frames > static_cast<long long>(kMaxSeconds * o.rate))
+        return Fail("--frames %s is more than 3600 seconds at %s Hz", std::to_string(o.frames),
+                    std::to_string(static_cast<long long>(o.rate))),
+               EParse::bad;
+    struct stat st {};
+    if (stat(o.plugin.c_str(), &st) != 0)
+        return Fail("cannot load %s: no such file or folder", o.plugin), EParse::bad;
+    if ((!o.in.empty() && !CheckInputFile("read input", o.in)) ||
+        (!o.stateIn.empty() && !CheckInputFile("read state", o.stateIn)))
+        return EParse::bad;
+    // dlopen looks a bare name up on the library path; the user means the file or bundle here.
+    if (o.plugin.find('/') == std::string::npos)
+        o.plugin = "./" + o.plugin;
+    return EParse::ok;
+}
+
+// The loader reads the file's headers and segments by mapping them: a cut file would end the process
+// with a bus error inside dlopen. They are checked against the file's size first.
+bool CheckPluginImage(const std::string& path)
+{
+    std::string reason;
+    return CheckInputFile("load", path) &&
+           (CheckElfFile(path.c_str(), &reason) || Fail("cannot load %s: File corrupted! (%s)", path, reason));
 }
 
 class CPrintingHandler : public qvst::CHostObject<qvst::IComponentHandler> {
@@ -334,9 +455,6 @@ int Render(SInstance& plugin, const SOptions& o)
             return 1;
         }
     }
-    const long total = o.frames >= 0 ? o.frames
-                       : pIn && o.frames < 0 && inInfo.frames > 0 ? static_cast<long>(inInfo.frames)
-                                                                  : std::lround(o.seconds * o.rate);
     const std::vector<int> inChannels = AudioBuses(plugin.pComponent, qvst::kInput);
     const std::vector<int> outChannels = AudioBuses(plugin.pComponent, qvst::kOutput);
     const bool bEvents = plugin.pComponent->getBusCount(qvst::kEvent, qvst::kInput) > 0;
@@ -344,6 +462,21 @@ int Render(SInstance& plugin, const SOptions& o)
         plugin.pComponent->activateBus(qvst::kEvent, qvst::kInput, 0, 1);
     const int nIn = inChannels.empty() ? 0 : inChannels[0];
     const int nOut = outChannels.empty() ? 0 : outChannels[0];
+    const long long maxFrames = static_cast<long long>(kMaxSeconds * o.rate);
+    if (pIn && (nIn <= 0 || inInfo.channels <= 0 || inInfo.frames > maxFrames)) {
+        if (nIn <= 0)
+            std::fprintf(stderr, "quarnel-host: the plug-in has no audio input to take %s\n", o.in.c_str());
+        else
+            std::fprintf(stderr, "quarnel-host: %s is %s\n", o.in.c_str(),
+                         inInfo.channels <= 0 ? "without channels" : "longer than 3600 seconds at the rate");
+        sf_close(pIn);
+        pProcessor->release();
+        return 1;
+    }
+    const long long total = o.frames >= 0    ? o.frames
+                            : o.seconds >= 0 ? std::llround(o.seconds * o.rate)
+                            : pIn            ? static_cast<long long>(inInfo.frames)
+                                             : std::llround(4.0 * o.rate);
     std::vector<qvst::SpeakerArrangement> inArr, outArr;
     for (int n : inChannels)
         inArr.push_back(ArrangementOf(n));
@@ -382,9 +515,9 @@ int Render(SInstance& plugin, const SOptions& o)
     context.sampleRate = o.rate;
     context.tempo = 120.0;
     context.timeSigNumerator = context.timeSigDenominator = 4;
-    long nonFinite = 0;
-    for (long start = 0; rc == 0 && start < total; start += o.block) {
-        const int n = static_cast<int>(std::min<long>(o.block, total - start));
+    long long nonFinite = 0;
+    for (long long start = 0; rc == 0 && start < total; start += o.block) {
+        const int n = static_cast<int>(std::min<long long>(o.block, total - start));
         for (auto& bus : inputs.samples)
             for (auto& c : bus)
                 std::fill(c.begin(), c.end(), 0.0f);
@@ -399,7 +532,7 @@ int Render(SInstance& plugin, const SOptions& o)
             if (note.frame >= start && note.frame < start + n)
                 events.AddNote(true, static_cast<qvst::int32>(note.frame - start), 0, static_cast<qvst::int16>(note.pitch),
                                note.velocity);
-            const long off = note.length >= 0 ? note.frame + note.length : -1;
+            const long long off = note.length >= 0 && note.length <= INT64_MAX - note.frame ? note.frame + note.length : -1;
             if (off >= start && off < start + n)
                 events.AddNote(false, static_cast<qvst::int32>(off - start), 0, static_cast<qvst::int16>(note.pitch), 0.0f);
         }
@@ -427,7 +560,8 @@ int Render(SInstance& plugin, const SOptions& o)
         data.outputEvents = &outEvents;
         data.processContext = &context;
         if (pProcessor->process(data) != qvst::kResultOk) {
-            std::fprintf(stderr, "quarnel-host: process failed at frame %ld\n", start);
+            std::fprintf(stderr, "quarnel-host: process failed at frame %lld\n", start);
+            rc = 4;
             break;
         }
         for (int k = 0; k < n; ++k)
@@ -448,10 +582,10 @@ int Render(SInstance& plugin, const SOptions& o)
         sf_close(pOut);
     if (rc != 0)
         return rc;
-    std::printf("rendered %ld frames, %d channels at %g Hz in blocks of %d%s%s\n", total, outInfo.channels, o.rate, o.block,
+    std::printf("rendered %lld frames, %d channels at %g Hz in blocks of %d%s%s\n", total, outInfo.channels, o.rate, o.block,
                 pOut ? " to " : "", pOut ? o.out.c_str() : "");
     if (nonFinite)
-        std::printf("warning: %ld samples were not finite\n", nonFinite);
+        std::printf("warning: %lld samples were not finite\n", nonFinite);
     return 0;
 }
 
@@ -583,11 +717,19 @@ void DestroyInstance(SInstance& plugin)
 int main(int argc, char** argv)
 {
     SOptions o;
-    if (!ParseOptions(argc, argv, o)) {
-        Usage();
+    switch (ParseOptions(argc, argv, o)) {
+    case EParse::help:
+        Usage(stdout);
+        return 0;
+    case EParse::bad:
+        Usage(stderr);
         return 1;
+    case EParse::ok:
+        break;
     }
     const std::string binary = ModuleBinary(o.plugin);
+    if (!CheckPluginImage(binary))
+        return 1;
     void* pLib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!pLib) {
         std::fprintf(stderr, "quarnel-host: cannot load %s: %s\n", o.plugin.c_str(), dlerror());

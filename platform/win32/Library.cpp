@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/LastError.h"
@@ -45,28 +47,31 @@ HMODULE Open(const std::string& path, int mode)
     return static_cast<HMODULE>(h);
 }
 
-// Checks what the loader would otherwise find out by reading past the end of the block: the
-// header, the program headers and every segment's file bytes lie inside it.
+std::mutex g_memoryLoadLock;
+
+}  // namespace
+
+// Checks what the loader would otherwise find out by reading past the end of the block.
 bool CheckElfImage(const void* pData, size_t nSize, std::string* pReason)
 {
     Elf64_Ehdr header;
     if (!pData || nSize < sizeof(header)) {
-        *pReason = "the block is too short for an ELF header";
+        *pReason = "too short for an ELF header";
         return false;
     }
     std::memcpy(&header, pData, sizeof(header));
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
-        *pReason = "the block is not an ELF image";
+        *pReason = "not an ELF image";
         return false;
     }
     if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB
         || header.e_machine != EM_X86_64 || header.e_type != ET_DYN) {
-        *pReason = "the block is not an x86-64 shared object";
+        *pReason = "not an x86-64 shared object";
         return false;
     }
     if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phoff > nSize
         || header.e_phnum > (nSize - header.e_phoff) / sizeof(Elf64_Phdr)) {
-        *pReason = "the block's program headers lie outside it";
+        *pReason = "the program headers lie past the end";
         return false;
     }
     const BYTE* pBytes = static_cast<const BYTE*>(pData);
@@ -74,17 +79,34 @@ bool CheckElfImage(const void* pData, size_t nSize, std::string* pReason)
         Elf64_Phdr segment;
         std::memcpy(&segment, pBytes + header.e_phoff + i * sizeof(Elf64_Phdr), sizeof(segment));
         if (segment.p_offset > nSize || segment.p_filesz > nSize - segment.p_offset) {
-            *pReason = "the block is cut short: a segment lies past its end";
+            *pReason = "cut short: a segment lies past the end";
             return false;
         }
     }
     return true;
 }
 
-
-std::mutex g_memoryLoadLock;
-
-}  // namespace
+bool CheckElfFile(const char* pszPath, std::string* pReason)
+{
+    const int fd = open(pszPath, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *pReason = fd < 0 ? std::string("cannot open the file: ") + std::strerror(errno) : "not a regular file";
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(st.st_size));
+    size_t nRead = 0;
+    while (nRead < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + nRead, bytes.size() - nRead);
+        if (n <= 0)
+            break;
+        nRead += static_cast<size_t>(n);
+    }
+    close(fd);
+    return CheckElfImage(bytes.data(), nRead, pReason);
+}
 
 HMODULE LoadLibrary(const char* pszPath) { return LoadLibraryEx(pszPath, nullptr, 0); }
 

@@ -4,6 +4,7 @@
 // for GetLibraryError; nothing here ends the process on bad input.
 
 #include <cstddef>
+#include <string>
 
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
@@ -34,6 +35,12 @@ BOOL FreeLibrary(HMODULE hModule);
 // A shared object held in memory (an x86-64 ELF image), loaded without a file of its own; the name
 // hint shows in the process's maps. A block that is not such an image fails. Any thread.
 HMODULE LoadLibraryFromMemory(const void* pData, size_t nSize, const char* pszNameHint);
+
+// True when the block is an x86-64 ELF shared object whose header, program headers and the file
+// bytes of its segments all lie inside it; else false with the reason. Pure: any thread.
+bool CheckElfImage(const void* pData, size_t nSize, std::string* pReason);
+// CheckElfImage on the whole of a file (false with the reason when it cannot be read). Any thread.
+bool CheckElfFile(const char* pszPath, std::string* pReason);
 
 // Why the calling thread's last load or lookup failed (the loader's own text where it gave one).
 CString GetLibraryError();
