@@ -23,7 +23,7 @@ run_stage() {
 }
 
 stage_build() { ./setup.sh; }
-stage_ctest() { (cd build && ctest --output-on-failure -j "$(nproc)" "$@"); }
+stage_ctest() { (cd build && ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"); }
 stage_tsan() {
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/plugin_tests \
