@@ -77,10 +77,11 @@ protected:
         for (const char* p : {"quarnel-host", "qn-demo", "qn-bundle", "qn-mkplugin", "vst3_64.dll"})
             if (!fs::exists(BinFolder() / p))
                 GTEST_SKIP() << p << " is not built";
-        // The demo plug-in, and copies cut inside its ELF image and inside its bundle.
+        // The demo plug-in's shared object as a bare file, and copies cut inside its ELF image and
+        // inside its bundle.
         const SRun made = RunIn(m_dir.path(), "qn-demo", {"made"});
         ASSERT_EQ(made.exitCode, 0) << made.out;
-        const std::string path = (m_dir.path() / made.out.substr(0, made.out.find('\n'))).string();
+        const std::string path = m_dir.file("made/Quarnel Demo.vst3/Contents/x86_64-linux/Quarnel Demo.so");
         fs::copy_file(path, m_dir.file("demo.vst3"));
         const std::string bytes = ReadFile(path);
         ASSERT_GT(bytes.size(), 200000u);
@@ -135,7 +136,7 @@ TEST_F(ProgramsOnBadInputTest, HostRefusesBadNumbersAndFiles)
         {"quarnel-host", {"demo.vst3", "--bogus"}, 1, "unknown option --bogus"},
         {"quarnel-host", {"demo.vst3", "other.vst3"}, 1, "one plug-in file only"},
         {"quarnel-host", {"missing.vst3"}, 1, "cannot load missing.vst3: no such file"},
-        {"quarnel-host", {"folder"}, 1, "not a regular file"},
+        {"quarnel-host", {"folder"}, 1, "folder/Contents/x86_64-linux/folder.so: no such file"},
         {"quarnel-host", {"text.txt"}, 1, "File corrupted!"},
         {"quarnel-host", {"cut-image.vst3", "--frames", "10"}, 1, "File corrupted!"},
         {"quarnel-host", {"cut-bundle.vst3", "--frames", "10"}, 2, "File corrupted!"},
@@ -145,7 +146,11 @@ TEST_F(ProgramsOnBadInputTest, HostRefusesBadNumbersAndFiles)
         {"quarnel-host", {"demo.vst3", "--state-in", "folder"}, 1, "not a regular file"},
         // A bare name is the file in the current folder, not one on the library search path.
         {"quarnel-host", {"demo.vst3", "--frames", "100", "--out", "bare.wav"}, 0, "rendered 100 frames"},
+        {"quarnel-host", {"made/Quarnel Demo.vst3", "--frames", "100"}, 0, "rendered 100 frames"},
     });
+    // A bundle folder by its bare name.
+    const SRun bundle = RunIn(m_dir.path() / "made", "quarnel-host", {"Quarnel Demo.vst3", "--frames", "100"});
+    EXPECT_EQ(bundle.exitCode, 0) << bundle.out;
 }
 
 TEST_F(ProgramsOnBadInputTest, ToolsRefuseBadArgumentsAndFiles)
