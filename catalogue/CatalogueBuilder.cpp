@@ -52,7 +52,12 @@ void AddStdConnectors(CInstSymbol* pSymbol, const CCatalogueRow& row, bool input
             else
                 pSymbol->AddOutputGroupLabel(label.firstRow, label.count, label.text.Resolve());
         }
-        if (c.hasTexts) {
+        if (c.literalTexts) {
+            if (input)
+                pSymbol->AddLabelledInput(c.row, c.type, c.label, c.description, 0);
+            else
+                pSymbol->AddLabelledOutput(c.row, c.type, c.label, c.description, 0);
+        } else if (c.hasTexts) {
             if (input)
                 pSymbol->AddInputRes(c.row, c.type, c.labelId, c.descriptionId, 0);
             else
@@ -169,4 +174,12 @@ void BuildCatalogueRows(CInstSymbolTable& table, ITextMeasurer* pMeasure, std::s
                                          std::to_string(firstId) + " to " + std::to_string(lastId)));
     for (const CCatalogueRow& row : parsed)
         BuildCatalogueRow(table, pMeasure, row);
+}
+
+void BuildCatalogueRowsInEmptySlots(CInstSymbolTable& table, ITextMeasurer* pMeasure, std::string_view rows,
+                                    int firstId, int lastId)
+{
+    for (const CCatalogueRow& row : ReadCatalogueRows(rows))
+        if (row.typeId >= firstId && row.typeId <= lastId && !table.Get(row.typeId))
+            BuildCatalogueRow(table, pMeasure, row);
 }

@@ -17,3 +17,9 @@ void BuildCatalogueRow(CInstSymbolTable& table, ITextMeasurer* pMeasure, const C
 // firstId to lastId, raises CInstLoadError before anything is built.
 void BuildCatalogueRows(CInstSymbolTable& table, ITextMeasurer* pMeasure, std::string_view rows, int firstId,
                         int lastId);
+
+// The rows of ids firstId to lastId whose slot is still empty, after the descriptors that components
+// build themselves; rows of other ids are left for their own builder. A malformed row raises
+// CInstLoadError before anything is built.
+void BuildCatalogueRowsInEmptySlots(CInstSymbolTable& table, ITextMeasurer* pMeasure, std::string_view rows,
+                                    int firstId, int lastId);

@@ -371,13 +371,26 @@ void ReadConnectors(CColumnReader& in, std::vector<CCatalogueConnector>& side, b
             in.Expect("y");
             c.y = in.Number();
         } else if (in.Accept("(")) {
-            in.Expect("res");
-            const WORD first = in.ResourceId();
-            if (in.Accept("/")) {
-                c.labelId = first;
-                c.descriptionId = in.ResourceId();
+            if (in.Peek() == '"') {
+                const CString first = in.Quoted();
+                if (in.Accept("/")) {
+                    c.label = first;
+                    c.description = in.Quoted();
+                } else {
+                    c.description = first;
+                }
+                if (c.description.IsEmpty())
+                    in.Fail("a connector's description is empty");
+                c.literalTexts = true;
             } else {
-                c.descriptionId = first;
+                in.Expect("res");
+                const WORD first = in.ResourceId();
+                if (in.Accept("/")) {
+                    c.labelId = first;
+                    c.descriptionId = in.ResourceId();
+                } else {
+                    c.descriptionId = first;
+                }
             }
             in.Expect(")");
             c.hasTexts = true;

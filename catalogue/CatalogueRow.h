@@ -14,7 +14,8 @@
 // primitive  Class (args): numbers (a number may follow the word "style"), "text" and (x, y, w, h)
 // title    res N | "text"
 // inputs, outputs   - | connector; connector; ...
-//          connector: Type name[ (res L / D) | (res D)][ at y Y]; (res D) names the connector, no label
+//          connector: Type name[ (res L / D) | (res D)][ at y Y]; (res D) names the connector, no label;
+//          ("label" / "description") and ("description") give the texts as they stand
 // notes    flags 1+2+0x1000; help N, N; title flag 0; inputs on rows 1 to 2, 10 to 17; input on row 3;
 //          output group label "text" over rows A to B; input group label res N over row A;
 //          face width W, height H set before layout; input N description then set to res M
@@ -54,6 +55,9 @@ struct CCatalogueConnector {
     bool hasTexts = false;
     WORD labelId = 0;
     WORD descriptionId = 0;
+    bool literalTexts = false;   // the texts below instead of resources
+    CString label;
+    CString description;
     int row = 0;      // standard faces: row counted from 1
     float y = 0;      // custom faces: pin y
 };

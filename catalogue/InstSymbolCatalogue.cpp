@@ -24,6 +24,10 @@ constexpr char kRows600To805[] =
 #include "catalogue/Catalogue_600_805.inc"
     ;
 
+constexpr char kRows900To1199[] =
+#include "catalogue/Catalogue_900_1199.inc"
+    ;
+
 constexpr CCatalogueRange kRanges[] = {
     {1, 190, kRows1To190},       {191, 295, kRows191To295}, {318, 418, kRows318To418},
     {419, 500, kRows419To500},   {501, 599, kRows501To599}, {600, 805, kRows600To805},
@@ -40,6 +44,17 @@ void BuildRanges(CInstSymbolTable& table, ITextMeasurer* pMeasure, int firstId, 
 } // namespace
 
 std::span<const CCatalogueRange> GetCatalogueRanges() { return kRanges; }
+
+const CCatalogueRange& GetUpperCatalogueRows()
+{
+    static constexpr CCatalogueRange s_upper{900, 1199, kRows900To1199};
+    return s_upper;
+}
+
+void BuildUpperCatalogueRows(CInstSymbolTable& table, ITextMeasurer* pMeasure, int firstId, int lastId)
+{
+    BuildCatalogueRowsInEmptySlots(table, pMeasure, kRows900To1199, firstId, lastId);
+}
 
 void BuildInstSymbols1(CInstSymbolTable& table, ITextMeasurer* pMeasure) { BuildRanges(table, pMeasure, 1, 295); }
 void BuildInstSymbols2(CInstSymbolTable& table, ITextMeasurer* pMeasure) { BuildRanges(table, pMeasure, 318, 495); }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "catalogue/ComponentTexts.h"
+#include "catalogue/InstSymbolCatalogue.h"
 #include "components/logic/ChangeComponents.h"
 #include "components/logic/CompareComponents.h"
 #include "components/logic/SelectComponents.h"
@@ -160,6 +161,7 @@ void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure)
         AddSymbolFlags(p, kSymbolFlagBit1);
         p->AddHelpText(LoadResString(11101));
     }
+    BuildUpperCatalogueRows(table, pMeasure, 900, 1093);
 }
 
 void BuildInstSymbols5(CInstSymbolTable& table, ITextMeasurer* pMeasure)
@@ -194,4 +196,5 @@ void BuildInstSymbols5(CInstSymbolTable& table, ITextMeasurer* pMeasure)
         p->AddLabelledOutput(1, kConnectorView, CString(), CString(), 0);
         AddSymbolFlags(p, kSymbolFlagBit1);
     }
+    BuildUpperCatalogueRows(table, pMeasure, 1105, 1199);
 }

@@ -152,7 +152,9 @@ TEST_F(ComponentTextsTest, EveryDescriptorHasATitleAndEveryNamedTextResolves)
     }
     EXPECT_GE(descriptors, 462);
 
-    for (const CCatalogueRange& range : GetCatalogueRanges()) {
+    std::vector<CCatalogueRange> ranges(GetCatalogueRanges().begin(), GetCatalogueRanges().end());
+    ranges.push_back(GetUpperCatalogueRows());
+    for (const CCatalogueRange& range : ranges) {
         for (const CCatalogueRow& row : ReadCatalogueRows(range.rows)) {
             SCOPED_TRACE(row.typeId);
             for (const auto& [resourceId, what] : RowResourceIds(row))
@@ -215,6 +217,8 @@ TEST_F(ComponentTextsTest, SpotTypesShowTheirTitlesAndConnectorTexts)
         {1072, "Goal Progress", "Update", "Done"},
         {1163, "Preset Load", "Path", "Presets"},
         {1191, "Module GUI", "The view that shows the panel", ""},
+        {1091, "Joystick", "GUID", "Open"},
+        {1193, "Folder Dialog", "Show", "Folder chosen"},
     };
     auto pTable = Build();
     for (const SpotCase& c : cases) {
