@@ -36,43 +36,59 @@ bool LaneChanged(float now, float before)
 
 } // namespace
 
+// ---- the shared end-point frame ------------------------------------------------------------------
+
+CInstStreamEndPointFrame::CInstStreamEndPointFrame(WORD typeId, CInstCustom* pParent, const float* pPosition,
+                                                   UINT nameId, UINT descriptionId)
+    : CInstStreamFrame(typeId, pParent, pPosition, nameId, descriptionId), IStreamEndPoint(GetSynth())
+{
+}
+
+CInstStreamEndPointFrame::~CInstStreamEndPointFrame()
+{
+    Unregister();
+    // The module goes before the cells it writes.
+    SetCodeModule(nullptr);
+}
+
+void CInstStreamEndPointFrame::Attach(CInst* pArg)
+{
+    CInstStreamFrame::Attach(pArg);
+    Register();
+}
+
+void CInstStreamEndPointFrame::Detach(CInst* pArg)
+{
+    CInstStreamFrame::Detach(pArg);
+    Unregister();
+}
+
+bool CInstStreamEndPointFrame::L2R_StreamIsActive(DWORD id, int index) { return (void)id, (void)index, true; }
+
+void CInstStreamEndPointFrame::L2R_ReLink(DWORD id, int index)
+{
+    (void)index;
+    if (CSynth* pSynth = GetSynth())
+        pSynth->ReLinkAudioOutput(id);
+}
+
+void CInstStreamEndPointFrame::Compile(DWORD id, int section, CCodeSink& sink) { R2L_Compile(id, section, sink, 0); }
+void CInstStreamEndPointFrame::AllocateOffsets(DWORD id, int& offset) { R2L_AllocateOffsets(id, offset, 0); }
+void CInstStreamEndPointFrame::InitData(DWORD id, CMonoSoundProcess* pProcess) { R2L_InitData(id, pProcess, 0); }
+
 // ---- stream to float ---------------------------------------------------------------------------------
 
 CString CInstStreamToFloat::GetTemplate() { return "__const p_values;movaps xmm0,in0;mov rax,p_values;movaps [rax],xmm0;"; }
 
 CInstStreamToFloat::CInstStreamToFloat(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInstStreamFrame(typeId, pParent, pPosition, typeId == 690 ? kIdsToFloat4Name : kIdsToFloatName,
-                       typeId == 690 ? kIdsToFloat4Description : kIdsToFloatDescription),
-      IStreamEndPoint(GetSynth())
+    : CInstStreamEndPointFrame(typeId, pParent, pPosition, typeId == 690 ? kIdsToFloat4Name : kIdsToFloatName,
+                               typeId == 690 ? kIdsToFloat4Description : kIdsToFloatDescription)
 {
     m_pValues = static_cast<float*>(AllocateCell(4 * sizeof(float)));
     BuildCode("CInstStreamToFloat", &GetTemplate);
     BindCell("p_values", m_pValues);
     Register();
     AddToAttachList();
-}
-
-CInstStreamToFloat::~CInstStreamToFloat() { Unregister(); }
-
-void CInstStreamToFloat::Attach(CInst* pArg)
-{
-    CInstStreamFrame::Attach(pArg);
-    Register();
-}
-
-void CInstStreamToFloat::Detach(CInst* pArg)
-{
-    CInstStreamFrame::Detach(pArg);
-    Unregister();
-}
-
-bool CInstStreamToFloat::L2R_StreamIsActive(DWORD id, int index) { return (void)id, (void)index, true; }
-
-void CInstStreamToFloat::L2R_ReLink(DWORD id, int index)
-{
-    (void)index;
-    if (CSynth* pSynth = GetSynth())
-        pSynth->ReLinkAudioOutput(id);
 }
 
 void CInstStreamToFloat::L2R_TriggerId(DWORD id, int index)
@@ -98,9 +114,6 @@ float CInstStreamToFloat::R2L_GetFloat(DWORD id, int index)
     return k <= 3 ? m_reported[k] : 0.0f;
 }
 
-void CInstStreamToFloat::Compile(DWORD id, int section, CCodeSink& sink) { R2L_Compile(id, section, sink, 0); }
-void CInstStreamToFloat::AllocateOffsets(DWORD id, int& offset) { R2L_AllocateOffsets(id, offset, 0); }
-void CInstStreamToFloat::InitData(DWORD id, CMonoSoundProcess* pProcess) { R2L_InitData(id, pProcess, 0); }
 
 // ---- stream to float array --------------------------------------------------------------------------
 
@@ -115,8 +128,7 @@ CString CInstStreamToFloatArray::GetTemplate(int nChannels)
 }
 
 CInstStreamToFloatArray::CInstStreamToFloatArray(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInstStreamFrame(typeId, pParent, pPosition, kIdsToArrayName, kIdsToArrayDescription),
-      IStreamEndPoint(GetSynth())
+    : CInstStreamEndPointFrame(typeId, pParent, pPosition, kIdsToArrayName, kIdsToArrayDescription)
 {
     m_nChannels = std::clamp(GetInputCount() - 2, 1, kMaxChannels);
     m_pRecording = static_cast<float*>(AllocateCell(sizeof(float) * kMaxLength * static_cast<size_t>(m_nChannels)));
@@ -136,13 +148,6 @@ CInstStreamToFloatArray::CInstStreamToFloatArray(WORD typeId, CInstCustom* pPare
     AddToSoundList();
 }
 
-CInstStreamToFloatArray::~CInstStreamToFloatArray()
-{
-    Unregister();
-    // The module goes before the rings it writes.
-    SetCodeModule(nullptr);
-}
-
 CString CInstStreamToFloatArray::GetDescription()
 {
     if (m_nChannels == 1)
@@ -156,27 +161,6 @@ void CInstStreamToFloatArray::Init()
 {
     CInst::Init();
     SetLength(NewTriggerId());
-}
-
-void CInstStreamToFloatArray::Attach(CInst* pArg)
-{
-    CInstStreamFrame::Attach(pArg);
-    Register();
-}
-
-void CInstStreamToFloatArray::Detach(CInst* pArg)
-{
-    CInstStreamFrame::Detach(pArg);
-    Unregister();
-}
-
-bool CInstStreamToFloatArray::L2R_StreamIsActive(DWORD id, int index) { return (void)id, (void)index, true; }
-
-void CInstStreamToFloatArray::L2R_ReLink(DWORD id, int index)
-{
-    (void)index;
-    if (CSynth* pSynth = GetSynth())
-        pSynth->ReLinkAudioOutput(id);
 }
 
 void CInstStreamToFloatArray::L2R_TriggerId(DWORD id, int index)
@@ -225,6 +209,3 @@ std::vector<float>* CInstStreamToFloatArray::R2L_GetFloatArray(DWORD id, int ind
     return index >= 0 && index < m_nChannels ? &m_arrays[index] : nullptr;
 }
 
-void CInstStreamToFloatArray::Compile(DWORD id, int section, CCodeSink& sink) { R2L_Compile(id, section, sink, 0); }
-void CInstStreamToFloatArray::AllocateOffsets(DWORD id, int& offset) { R2L_AllocateOffsets(id, offset, 0); }
-void CInstStreamToFloatArray::InitData(DWORD id, CMonoSoundProcess* pProcess) { R2L_InitData(id, pProcess, 0); }

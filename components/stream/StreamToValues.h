@@ -17,23 +17,33 @@
 #include "components/stream/StreamFrame.h"
 #include "core/Listeners.h"
 
-class CInstStreamToFloat : public CInstStreamFrame, public IStreamEndPoint {
+// What both share: registered as an end point from construction until Detach (again after
+// Attach); the engine's passes answered by the stream frame's own; a re-link rebuilds the main code.
+class CInstStreamEndPointFrame : public CInstStreamFrame, public IStreamEndPoint {
 public:
-    CInstStreamToFloat(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    ~CInstStreamToFloat() override;
+    CInstStreamEndPointFrame(WORD typeId, CInstCustom* pParent, const float* pPosition, UINT nameId,
+                             UINT descriptionId);
+    ~CInstStreamEndPointFrame() override;
 
     void Attach(CInst* pArg) override;
     void Detach(CInst* pArg) override;
+    // The stream that feeds it counts as consumed.
     bool L2R_StreamIsActive(DWORD id, int index) override;
     void L2R_ReLink(DWORD id, int index) override;
-    // Any input: reports the changed lanes.
-    void L2R_TriggerId(DWORD id, int index) override;
-    // The last reported lane k (0 to 3), 0 for any other k.
-    float R2L_GetFloat(DWORD id, int index) override;
 
     void Compile(DWORD id, int section, CCodeSink& sink) override;
     void AllocateOffsets(DWORD id, int& offset) override;
     void InitData(DWORD id, CMonoSoundProcess* pProcess) override;
+};
+
+class CInstStreamToFloat : public CInstStreamEndPointFrame {
+public:
+    CInstStreamToFloat(WORD typeId, CInstCustom* pParent, const float* pPosition);
+
+    // Any input: reports the changed lanes.
+    void L2R_TriggerId(DWORD id, int index) override;
+    // The last reported lane k (0 to 3), 0 for any other k.
+    float R2L_GetFloat(DWORD id, int index) override;
 
     static CString GetTemplate();
 
@@ -43,27 +53,18 @@ private:
     bool m_bFirstReport = true;
 };
 
-class CInstStreamToFloatArray : public CInstStreamFrame, public IStreamEndPoint {
+class CInstStreamToFloatArray : public CInstStreamEndPointFrame {
 public:
     static constexpr int kMaxLength = 44100;
     static constexpr int kMaxChannels = 8;
 
     CInstStreamToFloatArray(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    ~CInstStreamToFloatArray() override;
 
     CString GetDescription() override;
     void Init() override;
-    void Attach(CInst* pArg) override;
-    void Detach(CInst* pArg) override;
-    bool L2R_StreamIsActive(DWORD id, int index) override;
-    void L2R_ReLink(DWORD id, int index) override;
     // Input N sets the length; input N + 1 reports.
     void L2R_TriggerId(DWORD id, int index) override;
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
-
-    void Compile(DWORD id, int section, CCodeSink& sink) override;
-    void AllocateOffsets(DWORD id, int& offset) override;
-    void InitData(DWORD id, CMonoSoundProcess* pProcess) override;
 
     int GetChannelCount() const { return m_nChannels; }
     int GetLength() const { return *m_pLength; }
