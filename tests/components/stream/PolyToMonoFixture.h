@@ -51,6 +51,29 @@ private:
     }
 };
 
+// Two poly streams added: out0 = in0 + in1.
+constexpr WORD kPolyAddId = 898;
+class CPolyAdd : public CInstStreamBase {
+public:
+    explicit CPolyAdd(CInstCustom* pParent) : CInstStreamBase(Register(), pParent, nullptr)
+    {
+        CompileAsm("test.CPolyAdd", "movaps xmm0,in0;addps xmm0,in1;movaps out0,xmm0;");
+    }
+
+private:
+    static WORD Register()
+    {
+        if (!GetInstSymbol(kPolyAddId)) {
+            CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kPolyAddId);
+            p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 4));
+            p->AddInput(1, kConnectorPoly, "", "");
+            p->AddInput(3, kConnectorPoly, "", "");
+            p->AddOutput(1, kConnectorPoly, "", "");
+        }
+        return kPolyAddId;
+    }
+};
+
 class PolyToMonoFixture : public streamrender_test::StreamRenderFixture {
 protected:
     void SetUp() override
@@ -81,6 +104,12 @@ protected:
     {
         auto p = std::make_unique<CMathsSource>(&m_module, type);
         CMathsSource* raw = p.get();
+        Place(std::move(p));
+        return raw;
+    }
+    template <class T> T* Own(std::unique_ptr<T> p)
+    {
+        T* raw = p.get();
         Place(std::move(p));
         return raw;
     }
