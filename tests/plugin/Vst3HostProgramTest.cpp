@@ -58,6 +58,22 @@ CInst* Place(CInstCustom* pModule, WORD typeId)
     return p;
 }
 
+// One run of the host: its arguments, the exit code and lines its output must hold.
+struct SHostCase {
+    const char* pszWhat;
+    std::string args;
+    int exitCode;
+    std::vector<std::string> lines;
+};
+
+void ExpectRun(const SHostCase& c)
+{
+    SRun r = RunHost(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.pszWhat << "\n" << r.out;
+    for (const std::string& line : c.lines)
+        EXPECT_NE(r.out.find(line), std::string::npos) << c.pszWhat << ": no '" << line << "' in\n" << r.out;
+}
+
 // The module exported as a 64-bit VST 3 plug-in under dir; the plug-in file's path, or empty.
 std::string ExportModule(CInstCustom* pModule, TempDir& dir, const char* pszName)
 {
@@ -86,13 +102,7 @@ TEST(Vst3HostProgramTest, InfoRenderAndFailures)
     const std::string quoted = "'" + plugin + "'";
     const std::string wav = dir.file("render.wav");
 
-    struct Case {
-        const char* pszWhat;
-        std::string args;
-        int exitCode;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const SHostCase cases[] = {
         {"info", quoted + " --info", 0,
          {"vendor: Maker", "url: https://maker.test", "email: mail@maker.test", "name: Test Synth",
           "sub-categories: Instrument|Synth", "version: 1.7.0.0", "category: Audio Module Class", "cid A3A2A1A0A5A4A7A6A8A9AAABACADAEAF", "classes: 1",
@@ -104,12 +114,8 @@ TEST(Vst3HostProgramTest, InfoRenderAndFailures)
         {"bad option", quoted + " --bogus 1", 1, {"unknown option --bogus", "usage:"}},
         {"refused state", quoted + " --frames 16 --state-out '" + dir.file("s.bin") + "'", 1, {"getState refused"}},
     };
-    for (const Case& c : cases) {
-        SRun r = RunHost(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.pszWhat << "\n" << r.out;
-        for (const std::string& line : c.lines)
-            EXPECT_NE(r.out.find(line), std::string::npos) << c.pszWhat << ": no '" << line << "' in\n" << r.out;
-    }
+    for (const SHostCase& c : cases)
+        ExpectRun(c);
     EXPECT_GT(std::filesystem::file_size(wav), 10000u * 2 * 4);
 }
 
@@ -199,4 +205,37 @@ TEST(Vst3HostProgramTest, ExcludedModuleBeforeThePresetManagerKeepsItFound)
     for (const char* pszLine : {"parameters: 2082 (2080 MIDI controller parameters)", "param 1048576:", "programs: 1"})
         EXPECT_NE(r.out.find(pszLine), std::string::npos) << "no '" << pszLine << "' in\n" << r.out;
     EXPECT_EQ(r.out.find("Could not find preset manager"), std::string::npos) << r.out;
+}
+
+// A module that is not one of ours (a separate controller class, a mono generator whose output is
+// its parameter's value, a view that cannot draw offscreen) is hosted like any other.
+TEST(Vst3HostProgramTest, HostsAModuleThatIsNotOurs)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host"))
+        GTEST_SKIP() << "host not built";
+    TempDir dir;
+    const std::string bundle = "'" + std::string(QUARNEL_VST3_FIXTURE) + "'";
+    const std::string wav = dir.file("level.wav"), state = dir.file("level.state");
+    const SHostCase cases[] = {
+        {"info", bundle + " --info", 0,
+         {"vendor: Fixture Maker", "classes: 2", "class 0: cid 11111111222222223333333344444444", "name: Fixture Level",
+          "category: Audio Module Class", "class 1: cid 55555555666666667777777788888888",
+          "category: Component Controller Class", "parameters: 1 (0 MIDI controller parameters)",
+          "param 0: Level [dB] default 0.5"}},
+        {"render with a change", bundle + " --frames 512 --block 128 --param 256:0:0.25 --out '" + wav +
+                                     "' --state-out '" + state + "'", 0,
+         {"rendered 512 frames, 1 channels", "host: getState ok"}},
+        {"state back", bundle + " --frames 16 --state-in '" + state + "'", 0, {"host: setState ok"}},
+        {"no offscreen view", bundle + " --editor '" + dir.file("v.png") + "'", 1,
+         {"the plug-in's editor view cannot be drawn offscreen"}},
+    };
+    for (const SHostCase& c : cases)
+        ExpectRun(c);
+    int nChannels = 0;
+    const std::vector<float> samples = ReadFloatWav(wav, nChannels);
+    ASSERT_EQ(nChannels, 1);
+    ASSERT_EQ(samples.size(), 512u);
+    EXPECT_EQ(samples[255], 0.5f);
+    EXPECT_EQ(samples[256], 0.25f);   // the block holding the change starts at 256
+    EXPECT_FALSE(std::filesystem::exists(dir.file("v.png")));
 }
