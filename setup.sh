@@ -3,6 +3,7 @@
 #   ./setup.sh              everything: libraries, programs, tests and benchmarks
 #   ./setup.sh TARGET...    only those targets (and what they need)
 #   ./setup.sh --packages   prints the package list and does nothing else
+# TEST_PACKAGES=1 (set by test.sh) also installs what only the tests need: a real VST 3 host.
 # BUILD_DIR (default build), BUILD_TYPE and CMAKE_ARGS apply when a build folder is first configured.
 # The job count follows the cores and the free memory (a compile job takes up to about 2 GB);
 # JOBS=N overrides it.
@@ -17,6 +18,11 @@ packages=(
   libpng-dev libfontconfig-dev libsdl2-dev fonts-dejavu-core xvfb binutils python3 python3-numpy python3-scipy
   clang libclang-rt-14-dev
 )
+# Only the tests need these (a large set: Ardour brings about 170 packages), so ./run.sh skips them.
+test_packages=(ardour)
+if [ -n "${TEST_PACKAGES:-}" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 if [ "${1:-}" = "--packages" ]; then
   printf '%s\n' "${packages[@]}"

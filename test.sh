@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything (through setup.sh) and runs every stage, each one even when one before failed:
-#   build   ./setup.sh: packages, configure, build of all targets
+#   build   ./setup.sh: packages (with those only the tests need), configure, build of all targets
 #   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
 #   tsan    the plug-in's state and parameter paths and the response-curve pull under
 #           ThreadSanitizer (a state read or a pull while another thread renders)
@@ -22,7 +22,7 @@ run_stage() {
   echo "== test.sh: $name $result ($((SECONDS - start)) s)"
 }
 
-stage_build() { ./setup.sh; }
+stage_build() { TEST_PACKAGES=1 ./setup.sh; }
 stage_ctest() { (cd build && ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"); }
 stage_tsan() {
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests &&
