@@ -38,8 +38,7 @@ public:
 };
 
 // Combines a rectangle, path or region (in world coordinates) with the clip by the combine mode
-// and puts the clip that was there back when it ends. Modes the graphics cannot combine leave the
-// clip as it was.
+// and puts the clip that was there back when it ends. An invalid mode leaves the clip as it was.
 class CClipScope {
 public:
     CClipScope(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& rect, Gdiplus::CombineMode mode);

@@ -118,6 +118,16 @@ enum BrushType {
     BrushTypeLinearGradient = 4,
 };
 
+// What a pen paints with: a colour, or the kind of its brush.
+enum PenType {
+    PenTypeSolidColor = 0,
+    PenTypeHatchFill = 1,
+    PenTypeTextureFill = 2,
+    PenTypePathGradient = 3,
+    PenTypeLinearGradient = 4,
+    PenTypeUnknown = -1,
+};
+
 enum WrapMode {
     WrapModeTile = 0,
     WrapModeTileFlipX = 1,

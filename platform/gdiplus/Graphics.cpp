@@ -1,5 +1,7 @@
 #include "platform/gdiplus/Graphics.h"
 
+#include "platform/gdiplus/Region.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -87,6 +89,15 @@ void UserBoxToDevice(cairo_t* cr, double& x0, double& y0, double& x1, double& y1
 
 Bitmap* AsBitmap(Image* image) { return dynamic_cast<Bitmap*>(image); }
 
+RectF IntersectRects(const RectF& a, const RectF& b)
+{
+    const REAL x0 = std::max(a.X, b.X), y0 = std::max(a.Y, b.Y);
+    const REAL x1 = std::min(a.GetRight(), b.GetRight()), y1 = std::min(a.GetBottom(), b.GetBottom());
+    if (x1 <= x0 || y1 <= y0)
+        return RectF();
+    return RectF(x0, y0, x1 - x0, y1 - y0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- life
@@ -118,8 +129,19 @@ Graphics::Graphics(Image* image) : m_pImage(image)
     SyncFromImage();
 }
 
+Graphics::Graphics(Image* image, const Point& origin, const Rect& deviceClip) : Graphics(image)
+{
+    m_origin = PointF(static_cast<REAL>(origin.X), static_cast<REAL>(origin.Y));
+    m_bDeviceClip = true;
+    m_deviceClip = RectF(static_cast<REAL>(deviceClip.X), static_cast<REAL>(deviceClip.Y),
+                         static_cast<REAL>(std::max(0, deviceClip.Width)),
+                         static_cast<REAL>(std::max(0, deviceClip.Height)));
+}
+
 Graphics::~Graphics()
 {
+    if (m_plan.pMask)
+        cairo_surface_destroy(m_plan.pMask);
     if (m_pSurface)
         cairo_surface_destroy(m_pSurface);
 }
@@ -197,25 +219,13 @@ cairo_t* Graphics::Begin(bool bShape, Status& status)
     }
     // Clip edges are hard whatever the smoothing.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    const double w = m_pImage->GetWidth(), h = m_pImage->GetHeight();
-    for (const ClipStep& step : m_state.clip) {
-        cairo_new_path(cr);
-        if (step.mode == CombineModeExclude) {
-            cairo_rectangle(cr, -1, -1, w + 2, h + 2);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        } else {
-            cairo_set_fill_rule(cr, step.pPath->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                                 : CAIRO_FILL_RULE_EVEN_ODD);
-        }
-        step.pPath->AppendToCairo(cr);
-        cairo_clip(cr);
-    }
+    ApplyClip(cr);
     cairo_new_path(cr);
     cairo_set_operator(cr, m_state.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
                                                                             : CAIRO_OPERATOR_OVER);
     cairo_set_antialias(cr, IsAntiAlias(m_state.smoothing) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     REAL e[6];
-    m_state.world.GetElements(e);
+    DeviceMatrix().GetElements(e);
     cairo_matrix_t m;
     cairo_matrix_init(&m, e[0], e[1], e[2], e[3], e[4], e[5]);
     if (bShape && IsHalfPixelShift(m_state.pixelOffset)) {
@@ -228,6 +238,12 @@ cairo_t* Graphics::Begin(bool bShape, Status& status)
 
 void Graphics::End(cairo_t* cr, double x0, double y0, double x1, double y1)
 {
+    if (m_bMaskedDraw) {
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_mask_surface(cr, m_plan.pMask, 0, 0);
+        m_bMaskedDraw = false;
+    }
     cairo_destroy(cr);
     cairo_surface_flush(m_pSurface);
     const INT w = static_cast<INT>(m_pImage->GetWidth()), h = static_cast<INT>(m_pImage->GetHeight());
@@ -371,37 +387,37 @@ Status Graphics::SetTransform(const Matrix* matrix)
 
 // ---------------------------------------------------------------- clip
 
-Status Graphics::AddClip(std::shared_ptr<const GraphicsPath> pDevicePath, CombineMode mode)
+Matrix Graphics::DeviceMatrix() const
 {
-    switch (mode) {
-    case CombineModeReplace:
-        m_state.clip.clear();
-        m_state.clip.push_back({CombineModeIntersect, std::move(pDevicePath)});
-        return Ok;
-    case CombineModeIntersect:
-    case CombineModeExclude:
-        m_state.clip.push_back({mode, std::move(pDevicePath)});
-        return Ok;
-    case CombineModeUnion:
-        // Anything united with everything is everything.
-        if (m_state.clip.empty())
-            return Ok;
-        return SetStatus(NotImplemented);
-    case CombineModeXor:
-    case CombineModeComplement:
-        return SetStatus(NotImplemented);
-    }
-    return SetStatus(InvalidParameter);
+    Matrix m = m_state.world;
+    if (m_origin.X != 0 || m_origin.Y != 0)
+        m.Translate(m_origin.X, m_origin.Y, MatrixOrderAppend);
+    return m;
+}
+
+RectF Graphics::DeviceBounds() const
+{
+    RectF box(0, 0, static_cast<REAL>(m_pImage->GetWidth()), static_cast<REAL>(m_pImage->GetHeight()));
+    if (m_bDeviceClip)
+        box = IntersectRects(box, m_deviceClip);
+    return box;
+}
+
+Status Graphics::AddClip(const RegionShape& deviceShape, CombineMode mode)
+{
+    if (mode < CombineModeReplace || mode > CombineModeComplement)
+        return SetStatus(InvalidParameter);
+    m_state.clip = m_state.clip.Combined(deviceShape, mode);
+    return Ok;
 }
 
 Status Graphics::SetClip(const RectF& rect, CombineMode mode)
 {
     if (!Finite(rect))
         return SetStatus(InvalidParameter);
-    auto pPath = std::make_shared<GraphicsPath>();
-    pPath->AddRectangle(rect);
-    pPath->Transform(&m_state.world);
-    return AddClip(std::move(pPath), mode);
+    GraphicsPath path;
+    path.AddRectangle(rect);
+    return SetClip(&path, mode);
 }
 
 Status Graphics::SetClip(const Rect& rect, CombineMode mode)
@@ -415,25 +431,34 @@ Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode)
 {
     if (!path)
         return SetStatus(InvalidParameter);
-    auto pPath = std::make_shared<GraphicsPath>(*path);
-    pPath->Transform(&m_state.world);
-    return AddClip(std::move(pPath), mode);
+    GraphicsPath device = *path;
+    const Matrix m = DeviceMatrix();
+    device.Transform(&m);
+    return AddClip(RegionShape::Of(device), mode);
+}
+
+Status Graphics::SetClip(const Region* region, CombineMode mode)
+{
+    if (!region)
+        return SetStatus(InvalidParameter);
+    return AddClip(region->Shape().Transformed(DeviceMatrix()), mode);
 }
 
 Status Graphics::SetClip(const Graphics* graphics, CombineMode mode)
 {
     if (!graphics)
         return SetStatus(InvalidParameter);
-    const std::vector<ClipStep> steps = graphics->m_state.clip;
-    if (mode == CombineModeReplace) {
-        m_state.clip = steps;
-        return Ok;
-    }
-    if (mode == CombineModeIntersect) {
-        m_state.clip.insert(m_state.clip.end(), steps.begin(), steps.end());
-        return Ok;
-    }
-    return SetStatus(NotImplemented);
+    return AddClip(graphics->m_state.clip, mode);
+}
+
+Status Graphics::GetClip(Region* region) const
+{
+    if (!region)
+        return SetStatus(InvalidParameter);
+    Matrix inverse = DeviceMatrix();
+    inverse.Invert();
+    *region = Region(m_state.clip.Transformed(inverse));
+    return Ok;
 }
 
 Status Graphics::IntersectClip(const RectF& rect)
@@ -448,7 +473,7 @@ Status Graphics::ExcludeClip(const RectF& rect)
 
 Status Graphics::ResetClip()
 {
-    m_state.clip.clear();
+    m_state.clip = RegionShape();
     return Ok;
 }
 
@@ -460,12 +485,108 @@ Status Graphics::TranslateClip(REAL dx, REAL dy)
     m_state.world.TransformVectors(&v);
     Matrix shift;
     shift.Translate(v.X, v.Y);
-    for (ClipStep& step : m_state.clip) {
-        auto pPath = std::make_shared<GraphicsPath>(*step.pPath);
-        pPath->Transform(&shift);
-        step.pPath = std::move(pPath);
-    }
+    m_state.clip = m_state.clip.Transformed(shift);
     return Ok;
+}
+
+void Graphics::PlanClip() const
+{
+    if (m_plan.shape.SameAs(m_state.clip))
+        return;
+    if (m_plan.pMask)
+        cairo_surface_destroy(m_plan.pMask);
+    m_plan = ClipPlan();
+    m_plan.shape = m_state.clip;
+    const RegionShape& shape = m_plan.shape;
+    if (shape.IsPlane()) {
+        m_plan.kind = ClipPlan::Plane;
+    } else if (shape.IsKnownEmpty()) {
+        m_plan.kind = ClipPlan::Nothing;
+    } else if (shape.Steps(&m_plan.steps)) {
+        m_plan.kind = ClipPlan::Steps;
+    } else if (shape.Rectangles(&m_plan.rects)) {
+        m_plan.kind = m_plan.rects.empty() ? ClipPlan::Nothing : ClipPlan::Rects;
+    } else {
+        // Unions, xors and complements of curved shapes: an 8-bit mask over the image.
+        const INT w = static_cast<INT>(m_pImage->GetWidth()), h = static_cast<INT>(m_pImage->GetHeight());
+        m_plan.kind = ClipPlan::Mask;
+        m_plan.pMask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_t* cr = cairo_create(m_plan.pMask);
+        shape.Paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(m_plan.pMask);
+        const BYTE* pData = cairo_image_surface_get_data(m_plan.pMask);
+        const int stride = cairo_image_surface_get_stride(m_plan.pMask);
+        INT x0 = w, y0 = h, x1 = 0, y1 = 0;
+        for (INT y = 0; pData && y < h; ++y)
+            for (INT x = 0; x < w; ++x)
+                if (pData[static_cast<ptrdiff_t>(y) * stride + x]) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y + 1);
+                }
+        if (x1 <= x0) {
+            cairo_surface_destroy(m_plan.pMask);
+            m_plan.pMask = nullptr;
+            m_plan.kind = ClipPlan::Nothing;
+        } else {
+            m_plan.maskBounds = RectF(REAL(x0), REAL(y0), REAL(x1 - x0), REAL(y1 - y0));
+        }
+    }
+}
+
+void Graphics::ApplyClip(cairo_t* cr)
+{
+    m_bMaskedDraw = false;
+    if (m_bDeviceClip) {
+        cairo_rectangle(cr, m_deviceClip.X, m_deviceClip.Y, m_deviceClip.Width, m_deviceClip.Height);
+        cairo_clip(cr);
+    }
+    PlanClip();
+    switch (m_plan.kind) {
+    case ClipPlan::Plane:
+        break;
+    case ClipPlan::Nothing:
+        cairo_rectangle(cr, 0, 0, 0, 0);
+        cairo_clip(cr);
+        break;
+    case ClipPlan::Steps: {
+        const double w = m_pImage->GetWidth(), h = m_pImage->GetHeight();
+        for (const RegionShape::Step& step : m_plan.steps) {
+            cairo_new_path(cr);
+            if (step.exclude) {
+                cairo_rectangle(cr, -1, -1, w + 2, h + 2);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            } else {
+                cairo_set_fill_rule(cr, step.pPath->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING
+                                                                                      : CAIRO_FILL_RULE_EVEN_ODD);
+            }
+            step.pPath->AppendToCairo(cr);
+            cairo_clip(cr);
+        }
+        break;
+    }
+    case ClipPlan::Rects:
+        cairo_new_path(cr);
+        for (const RectF& r : m_plan.rects)
+            cairo_rectangle(cr, r.X, r.Y, r.Width, r.Height);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr);
+        break;
+    case ClipPlan::Mask:
+        // Draw into a copy of what is there, then put the copy back through the mask.
+        cairo_rectangle(cr, m_plan.maskBounds.X, m_plan.maskBounds.Y, m_plan.maskBounds.Width,
+                        m_plan.maskBounds.Height);
+        cairo_clip(cr);
+        cairo_push_group(cr);
+        cairo_set_source_surface(cr, m_pSurface, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        m_bMaskedDraw = true;
+        break;
+    }
+    cairo_new_path(cr);
 }
 
 Status Graphics::GetClipBounds(RectF* rect) const
@@ -475,25 +596,25 @@ Status Graphics::GetClipBounds(RectF* rect) const
     Status status = Usable();
     if (status != Ok)
         return SetStatus(status);
-    double x0 = 0, y0 = 0, x1 = m_pImage->GetWidth(), y1 = m_pImage->GetHeight();
-    for (const ClipStep& step : m_state.clip) {
-        if (step.mode != CombineModeIntersect)
-            continue;
-        RectF b;
-        step.pPath->GetBounds(&b);
-        x0 = std::max(x0, double(b.X));
-        y0 = std::max(y0, double(b.Y));
-        x1 = std::min(x1, double(b.GetRight()));
-        y1 = std::min(y1, double(b.GetBottom()));
+    RectF box = DeviceBounds();
+    PlanClip();
+    if (m_plan.kind == ClipPlan::Nothing) {
+        box = RectF();
+    } else if (m_plan.kind == ClipPlan::Mask) {
+        box = IntersectRects(box, m_plan.maskBounds);
+    } else {
+        RectF shapeBox;
+        if (m_state.clip.Bounds(&shapeBox))
+            box = IntersectRects(box, shapeBox);
     }
-    if (x1 <= x0 || y1 <= y0) {
+    if (box.IsEmptyArea()) {
         *rect = RectF();
         return Ok;
     }
-    Matrix inverse = m_state.world;
+    Matrix inverse = DeviceMatrix();
     inverse.Invert();
-    PointF corners[4] = {PointF(REAL(x0), REAL(y0)), PointF(REAL(x1), REAL(y0)), PointF(REAL(x0), REAL(y1)),
-                         PointF(REAL(x1), REAL(y1))};
+    PointF corners[4] = {PointF(box.X, box.Y), PointF(box.GetRight(), box.Y), PointF(box.X, box.GetBottom()),
+                         PointF(box.GetRight(), box.GetBottom())};
     inverse.TransformPoints(corners, 4);
     REAL l = corners[0].X, t = corners[0].Y, r = l, b = t;
     for (const PointF& p : corners) {
@@ -519,15 +640,10 @@ BOOL Graphics::IsVisible(const PointF& point) const
     if (Usable() != Ok)
         return FALSE;
     PointF p = point;
-    m_state.world.TransformPoints(&p);
-    if (!(p.X >= 0 && p.Y >= 0 && p.X < m_pImage->GetWidth() && p.Y < m_pImage->GetHeight()))
+    DeviceMatrix().TransformPoints(&p);
+    if (!DeviceBounds().Contains(p))
         return FALSE;
-    for (const ClipStep& step : m_state.clip) {
-        const bool inside = step.pPath->IsVisible(p) != FALSE;
-        if (inside != (step.mode == CombineModeIntersect))
-            return FALSE;
-    }
-    return TRUE;
+    return m_state.clip.Contains(p) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- state
@@ -565,9 +681,9 @@ Status Graphics::Render(const GraphicsPath& path, const Pen* pen, const Brush* b
     cairo_t* cr = Begin(true, status);
     if (!cr)
         return status;
-    path.AppendToCairo(cr);
     double x0, y0, x1, y1;
     if (brush) {
+        path.AppendToCairo(cr);
         cairo_pattern_t* pPattern = brush->CreatePattern();
         cairo_set_source(cr, pPattern);
         cairo_pattern_destroy(pPattern);
@@ -577,20 +693,272 @@ Status Graphics::Render(const GraphicsPath& path, const Pen* pen, const Brush* b
         UserBoxToDevice(cr, x0, y0, x1, y1);
         cairo_fill(cr);
     } else {
-        cairo_matrix_t m;
-        cairo_get_matrix(cr, &m);
-        const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-        // Zero-width pens, and hard-edged pens thinner than a pixel, draw one device pixel wide.
-        const bool thin = pen->GetWidth() == 0 || (!IsAntiAlias(m_state.smoothing) && pen->GetWidth() * scale < 1);
-        // The source locks to the world space here; width and dashes apply in the space at stroke time.
-        pen->ApplyToCairo(cr, thin ? 1.0 : -1.0);
-        if (thin)
-            cairo_identity_matrix(cr);
-        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
-        UserBoxToDevice(cr, x0, y0, x1, y1);
-        cairo_stroke(cr);
+        double box[4];
+        Stroke(cr, path, *pen, box);
+        x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
     }
     End(cr, x0, y0, x1, y1);
+    return Ok;
+}
+
+namespace {
+
+PointF Along(const PointF& from, const PointF& to)
+{
+    const double dx = to.X - from.X, dy = to.Y - from.Y, len = std::hypot(dx, dy);
+    return len > 0 ? PointF(REAL(dx / len), REAL(dy / len)) : PointF(1, 0);
+}
+
+double Distance(const PointF& a, const PointF& b) { return std::hypot(double(b.X) - a.X, double(b.Y) - a.Y); }
+
+// The polyline without its first `head` and last `tail` units of length; empty when nothing is left.
+std::vector<PointF> CutBack(const std::vector<PointF>& p, double head, double tail)
+{
+    double total = 0;
+    for (size_t i = 1; i < p.size(); ++i)
+        total += Distance(p[i - 1], p[i]);
+    if (head + tail >= total)
+        return {};
+    std::vector<PointF> out;
+    double at = 0;
+    const double from = head, to = total - tail;
+    for (size_t i = 1; i < p.size(); ++i) {
+        const double len = Distance(p[i - 1], p[i]), a = at, b = at + len;
+        at = b;
+        if (b <= from || a >= to || len == 0)
+            continue;
+        auto point = [&](double d) {
+            const double t = (d - a) / len;
+            return PointF(REAL(p[i - 1].X + t * (p[i].X - p[i - 1].X)), REAL(p[i - 1].Y + t * (p[i].Y - p[i - 1].Y)));
+        };
+        if (out.empty())
+            out.push_back(a < from ? point(from) : p[i - 1]);
+        out.push_back(b > to ? point(to) : p[i]);
+    }
+    return out;
+}
+
+// The dashes of a polyline: lengths alternate dash and gap, starting offset into the pattern.
+std::vector<std::vector<PointF>> DashPieces(const std::vector<PointF>& p, const std::vector<double>& lengths,
+                                            double offset)
+{
+    std::vector<std::vector<PointF>> pieces;
+    double period = 0;
+    for (double l : lengths)
+        period += l;
+    if (period <= 0)
+        return {p};
+    size_t k = 0;
+    double left = std::fmod(offset, period);
+    if (left < 0)
+        left += period;
+    while (left >= lengths[k]) {
+        left -= lengths[k];
+        k = (k + 1) % lengths.size();
+    }
+    left = lengths[k] - left;   // what remains of the current dash or gap
+    bool on = k % 2 == 0;
+    if (on)
+        pieces.push_back({p[0]});
+    for (size_t i = 1; i < p.size(); ++i) {
+        PointF a = p[i - 1];
+        double len = Distance(a, p[i]);
+        while (len > left) {
+            const double t = left / len;
+            const PointF cut(REAL(a.X + t * (p[i].X - a.X)), REAL(a.Y + t * (p[i].Y - a.Y)));
+            if (on)
+                pieces.back().push_back(cut);
+            else
+                pieces.push_back({cut});
+            on = !on;
+            len -= left;
+            a = cut;
+            k = (k + 1) % lengths.size();
+            left = lengths[k];
+        }
+        left -= len;
+        if (on)
+            pieces.back().push_back(p[i]);
+    }
+    return pieces;
+}
+
+void AddToBox(cairo_t* cr, bool bStroke, double box[4])
+{
+    double x0, y0, x1, y1;
+    if (bStroke)
+        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    else
+        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    UserBoxToDevice(cr, x0, y0, x1, y1);
+    if (x1 <= x0 && y1 <= y0)
+        return;
+    box[0] = std::min(box[0], x0);
+    box[1] = std::min(box[1], y0);
+    box[2] = std::max(box[2], x1);
+    box[3] = std::max(box[3], y1);
+}
+
+void CairoPolyline(cairo_t* cr, const std::vector<PointF>& p, bool closed)
+{
+    cairo_new_path(cr);
+    for (size_t i = 0; i < p.size(); ++i)
+        (i ? cairo_line_to : cairo_move_to)(cr, p[i].X, p[i].Y);
+    if (closed)
+        cairo_close_path(cr);
+}
+
+cairo_matrix_t CairoMatrix(const Matrix& matrix)
+{
+    REAL e[6];
+    matrix.GetElements(e);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, e[0], e[1], e[2], e[3], e[4], e[5]);
+    return m;
+}
+
+} // namespace
+
+Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, double box[4])
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    const cairo_matrix_t penMatrix = CairoMatrix(pen.PenMatrix());
+    const double penScale = std::sqrt(std::fabs(penMatrix.xx * penMatrix.yy - penMatrix.xy * penMatrix.yx));
+    // Zero-width pens, and hard-edged pens thinner than a pixel, draw one device pixel wide.
+    const bool thin = pen.GetWidth() == 0 || (!IsAntiAlias(m_state.smoothing) && pen.GetWidth() * scale * penScale < 1);
+    box[0] = box[1] = HUGE_VAL;
+    box[2] = box[3] = -HUGE_VAL;
+    if (thin || pen.IsPlainStroke()) {
+        path.AppendToCairo(cr);
+        if (!thin)
+            cairo_transform(cr, &penMatrix);
+        // The source locks to the pen's space here; width and dashes apply in the space at stroke time.
+        pen.ApplyToCairo(cr, thin ? 1.0 : -1.0);
+        if (thin)
+            cairo_identity_matrix(cr);
+        AddToBox(cr, true, box);
+        cairo_stroke(cr);
+        return Ok;
+    }
+    // Lines and their end shapes paint one coverage first, so that where they overlap a
+    // translucent pen blends once.
+    const double w = pen.GetWidth();
+    const std::vector<REAL> dashes = pen.DashLengths();
+    std::vector<double> dashLengths;
+    for (REAL d : dashes)
+        dashLengths.push_back(d * w);
+    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    auto strokeLine = [&](const std::vector<PointF>& points, bool closed, double widthFactor, bool dashed,
+                          cairo_line_cap_t cap) {
+        CairoPolyline(cr, points, closed);
+        cairo_save(cr);
+        cairo_transform(cr, &penMatrix);
+        pen.ApplyToCairo(cr, w * widthFactor);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_set_line_cap(cr, cap);
+        if (!dashed)
+            cairo_set_dash(cr, nullptr, 0, 0);
+        AddToBox(cr, true, box);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    };
+    auto fillShape = [&](const GraphicsPath& shape) {
+        if (!shape.GetPointCount())
+            return;
+        cairo_new_path(cr);
+        shape.AppendToCairo(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        AddToBox(cr, false, box);
+        cairo_fill(cr);
+    };
+    // A dashed line: cairo's dashes, unless each dash ends in a triangle.
+    auto strokeDashed = [&](const std::vector<PointF>& points, bool closed) {
+        if (dashLengths.empty() || pen.GetDashCap() != DashCapTriangle) {
+            strokeLine(points, closed, 1, true,
+                       pen.GetDashCap() == DashCapRound && !dashLengths.empty() ? CAIRO_LINE_CAP_ROUND
+                                                                                 : CAIRO_LINE_CAP_BUTT);
+            return;
+        }
+        std::vector<PointF> run = points;
+        if (closed)
+            run.push_back(points[0]);
+        GraphicsPath tips(FillModeWinding);
+        for (const std::vector<PointF>& piece : DashPieces(run, dashLengths, pen.GetDashOffset() * w)) {
+            if (piece.size() < 2)
+                continue;
+            strokeLine(piece, false, 1, false, CAIRO_LINE_CAP_BUTT);
+            for (int end = 0; end < 2; ++end) {
+                const PointF& at = end ? piece.back() : piece.front();
+                const PointF& before = end ? piece[piece.size() - 2] : piece[1];
+                const PointF d = Along(before, at), n(-d.Y * REAL(w / 2), d.X * REAL(w / 2));
+                const PointF tri[3] = {PointF(at.X + n.X, at.Y + n.Y), PointF(at.X - n.X, at.Y - n.Y),
+                                       PointF(at.X + d.X * REAL(w / 2), at.Y + d.Y * REAL(w / 2))};
+                tips.AddPolygon(tri, 3);
+            }
+        }
+        fillShape(tips);
+    };
+    const double flatness = 0.25 / std::max(scale * penScale, 1e-6);
+    for (auto& [points, closed] : path.Polylines(static_cast<REAL>(flatness))) {
+        std::vector<PointF> p;
+        for (const PointF& pt : points)
+            if (p.empty() || !p.back().Equals(pt))
+                p.push_back(pt);
+        if (p.size() < 2)
+            continue;
+        if (closed && p.size() > 2 && pen.GetAlignment() == PenAlignmentInset) {
+            // Inside the figure only: a stroke twice as wide, clipped to the figure.
+            cairo_save(cr);
+            CairoPolyline(cr, p, true);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cr);
+            strokeLine(p, true, 2, true, CAIRO_LINE_CAP_BUTT);
+            cairo_restore(cr);
+            continue;
+        }
+        if (closed) {
+            strokeDashed(p, true);
+            continue;
+        }
+        const Pen::EndShapes start = pen.EndShapesAt(true, p.front(), Along(p[1], p[0]));
+        const Pen::EndShapes end = pen.EndShapesAt(false, p.back(), Along(p[p.size() - 2], p.back()));
+        const std::vector<PointF> line = CutBack(p, start.cutBack, end.cutBack);
+        if (line.size() >= 2)
+            strokeDashed(line, false);
+        for (const Pen::EndShapes* pShapes : {&start, &end}) {
+            fillShape(pShapes->fill);
+            if (!pShapes->stroke.GetPointCount())
+                continue;
+            cairo_new_path(cr);
+            pShapes->stroke.AppendToCairo(cr);
+            cairo_save(cr);
+            cairo_transform(cr, &penMatrix);
+            pen.ApplyToCairo(cr, w);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            cairo_set_line_cap(cr, pShapes->strokeStartCap == LineCapRound ? CAIRO_LINE_CAP_ROUND
+                                   : pShapes->strokeStartCap == LineCapSquare ? CAIRO_LINE_CAP_SQUARE
+                                                                               : CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr, pShapes->strokeJoin == LineJoinRound   ? CAIRO_LINE_JOIN_ROUND
+                                    : pShapes->strokeJoin == LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                           : CAIRO_LINE_JOIN_MITER);
+            AddToBox(cr, true, box);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+        }
+    }
+    cairo_pattern_t* pCoverage = cairo_pop_group(cr);
+    // The source locks to the pen's space when set.
+    cairo_transform(cr, &penMatrix);
+    pen.ApplyToCairo(cr);
+    cairo_set_matrix(cr, &m);
+    cairo_new_path(cr);
+    cairo_mask(cr, pCoverage);
+    cairo_pattern_destroy(pCoverage);
     return Ok;
 }
 

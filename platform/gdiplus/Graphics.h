@@ -18,10 +18,13 @@
 #include "platform/gdiplus/ImageAttributes.h"
 #include "platform/gdiplus/Matrix.h"
 #include "platform/gdiplus/Pens.h"
+#include "platform/gdiplus/RegionShape.h"
 
 typedef struct _cairo cairo_t;
 
 namespace Gdiplus {
+
+class Region;
 
 using GraphicsState = UINT;
 
@@ -34,6 +37,10 @@ class Graphics {
 public:
     // The image must outlive the graphics. Null or failed images give InvalidParameter.
     explicit Graphics(Image* image);
+    // A graphics over a part of a bitmap: device coordinates start at origin (a translation below
+    // the world transform that ResetTransform keeps) and nothing is drawn outside deviceClip, which
+    // is in the bitmap's pixels.
+    Graphics(Image* image, const Point& origin, const Rect& deviceClip);
     ~Graphics();
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
@@ -69,11 +76,14 @@ public:
     Status SetTransform(const Matrix* matrix);
 
     // ---- clip (kept in device space: later transforms do not move it) ----
-    // Replace, Intersect and Exclude; Union, Xor and Complement give NotImplemented.
+    // Every combine mode; Complement is the new shape minus the clip.
     Status SetClip(const RectF& rect, CombineMode mode = CombineModeReplace);
     Status SetClip(const Rect& rect, CombineMode mode = CombineModeReplace);
     Status SetClip(const GraphicsPath* path, CombineMode mode = CombineModeReplace);
+    Status SetClip(const Region* region, CombineMode mode = CombineModeReplace);
     Status SetClip(const Graphics* graphics, CombineMode mode = CombineModeReplace);
+    // The clip in the current world coordinates (an unclipped graphics gives the whole plane).
+    Status GetClip(Region* region) const;
     Status IntersectClip(const RectF& rect);
     Status ExcludeClip(const RectF& rect);
     Status ResetClip();
@@ -121,6 +131,17 @@ public:
     Status DrawBeziers(const Pen* pen, const PointF* points, INT count);
     Status DrawPath(const Pen* pen, const GraphicsPath* path);
     Status FillPath(const Brush* brush, const GraphicsPath* path);
+    // Cardinal splines through the points (tension 0.5 unless given; 0 draws straight lines).
+    Status DrawCurve(const Pen* pen, const PointF* points, INT count);
+    Status DrawCurve(const Pen* pen, const PointF* points, INT count, REAL tension);
+    // Only the segments offset .. offset + numberOfSegments of the spline through all the points.
+    Status DrawCurve(const Pen* pen, const PointF* points, INT count, INT offset, INT numberOfSegments,
+                     REAL tension);
+    Status DrawClosedCurve(const Pen* pen, const PointF* points, INT count);
+    Status DrawClosedCurve(const Pen* pen, const PointF* points, INT count, REAL tension);
+    Status FillClosedCurve(const Brush* brush, const PointF* points, INT count);
+    Status FillClosedCurve(const Brush* brush, const PointF* points, INT count, FillMode fillMode,
+                           REAL tension = 0.5f);
 
     // The whole image at its size in pixels, or stretched into the rectangle.
     Status DrawImage(Image* image, REAL x, REAL y);
@@ -136,14 +157,9 @@ public:
                      Unit srcUnit);
 
 private:
-    // A clip step in device space.
-    struct ClipStep {
-        CombineMode mode = CombineModeIntersect;
-        std::shared_ptr<const GraphicsPath> pPath;
-    };
     struct State {
         Matrix world;
-        std::vector<ClipStep> clip;
+        RegionShape clip;   // device space, within the device clip
         SmoothingMode smoothing = SmoothingModeDefault;
         PixelOffsetMode pixelOffset = PixelOffsetModeDefault;
         CompositingMode compositing = CompositingModeSourceOver;
@@ -159,7 +175,15 @@ private:
     // Destroys cr and writes the device area x0, y0 .. x1, y1 back into the image.
     void End(cairo_t* cr, double x0, double y0, double x1, double y1);
     Status Render(const GraphicsPath& path, const Pen* pen, const Brush* brush);
-    Status AddClip(std::shared_ptr<const GraphicsPath> pDevicePath, CombineMode mode);
+    Status Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, double box[4]);
+    Status AddClip(const RegionShape& deviceShape, CombineMode mode);
+    // World to device: the world transform, then the origin.
+    Matrix DeviceMatrix() const;
+    // The image and device clip in device pixels.
+    RectF DeviceBounds() const;
+    // How the clip reaches cairo, worked out again when the clip changed.
+    void PlanClip() const;
+    void ApplyClip(cairo_t* cr);
     void SyncFromImage();
 
     Image* m_pImage = nullptr;
@@ -169,6 +193,19 @@ private:
     Status m_initStatus = Ok;
     mutable Status m_lastResult = Ok;
     State m_state;
+    PointF m_origin;
+    bool m_bDeviceClip = false;
+    RectF m_deviceClip;
+    struct ClipPlan {
+        enum Kind { Plane, Nothing, Steps, Rects, Mask } kind = Plane;
+        RegionShape shape;   // what the plan was made for; keeps the steps' paths alive
+        std::vector<RegionShape::Step> steps;
+        std::vector<RectF> rects;
+        cairo_surface_t* pMask = nullptr;   // A8 over the image
+        RectF maskBounds;
+    };
+    mutable ClipPlan m_plan;
+    bool m_bMaskedDraw = false;   // the drawing in progress goes to a group, put back through the mask
     std::vector<std::pair<GraphicsState, State>> m_saved;
     GraphicsState m_nextState = 1;
 };

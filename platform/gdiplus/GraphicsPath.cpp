@@ -15,6 +15,9 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
+// The most points an arc or ellipse adds: four quarter turns and a start.
+constexpr INT kArcRoom = 13;
+
 bool Finite(REAL v) { return std::isfinite(v); }
 bool Finite(const PointF& p) { return Finite(p.X) && Finite(p.Y); }
 bool Finite(const RectF& r) { return Finite(r.X) && Finite(r.Y) && Finite(r.Width) && Finite(r.Height); }
@@ -46,6 +49,37 @@ struct ScratchCairo {
         cairo_surface_destroy(pSurface);
     }
 };
+
+// Each figure opens with a start point, Bezier points come in threes after a point, a close mark
+// ends a figure, and no bits but the close and marker bits stand beside the type.
+bool ValidTypes(const BYTE* types, INT count)
+{
+    int bezierRun = 0;   // Bezier points since the last whole segment
+    bool open = false;   // a figure has begun
+    for (INT i = 0; i < count; ++i) {
+        const BYTE t = types[i];
+        if (t & ~(PathPointTypePathTypeMask | PathPointTypePathMarker | PathPointTypeCloseSubpath))
+            return false;
+        const BYTE kind = t & PathPointTypePathTypeMask;
+        if (kind == PathPointTypeStart) {
+            if (bezierRun != 0)
+                return false;
+            open = true;
+        } else if (!open || (kind != PathPointTypeLine && kind != PathPointTypeBezier)) {
+            return false;
+        } else if (kind == PathPointTypeBezier) {
+            bezierRun = (bezierRun + 1) % 3;
+        } else if (bezierRun != 0) {
+            return false;
+        }
+        if (t & PathPointTypeCloseSubpath) {
+            if (bezierRun != 0)
+                return false;
+            open = false;
+        }
+    }
+    return bezierRun == 0;
+}
 
 } // namespace
 
@@ -87,8 +121,8 @@ GraphicsPath::GraphicsPath(FillMode fillMode) : m_fillMode(fillMode)
 GraphicsPath::GraphicsPath(const PointF* points, const BYTE* types, INT count, FillMode fillMode)
     : GraphicsPath(fillMode)
 {
-    if (!points || !types || count <= 0 || !AllFinite(points, count) ||
-        (types[0] & PathPointTypePathTypeMask) != PathPointTypeStart) {
+    if (!points || !types || count <= 0 || count > kMaxPathPoints || !AllFinite(points, count) ||
+        !ValidTypes(types, count)) {
         SetStatus(InvalidParameter);
         return;
     }
@@ -126,6 +160,11 @@ Status GraphicsPath::SetFillMode(FillMode fillMode)
         return SetStatus(InvalidParameter);
     m_fillMode = fillMode;
     return Ok;
+}
+
+bool GraphicsPath::Room(INT count) const
+{
+    return count >= 0 && count <= kMaxPathPoints && m_points.size() + size_t(count) <= size_t(kMaxPathPoints);
 }
 
 void GraphicsPath::Push(const PointF& pt, BYTE type)
@@ -169,7 +208,7 @@ Status GraphicsPath::CloseAllFigures()
 
 Status GraphicsPath::AddLine(const PointF& pt1, const PointF& pt2)
 {
-    if (!Finite(pt1) || !Finite(pt2))
+    if (!Finite(pt1) || !Finite(pt2) || !Room(2))
         return SetStatus(InvalidParameter);
     ContinueAt(pt1);
     Push(pt2, PathPointTypeLine);
@@ -183,7 +222,7 @@ Status GraphicsPath::AddLine(REAL x1, REAL y1, REAL x2, REAL y2)
 
 Status GraphicsPath::AddLines(const PointF* points, INT count)
 {
-    if (!points || count <= 0 || !AllFinite(points, count))
+    if (!points || count <= 0 || !Room(count) || !AllFinite(points, count))
         return SetStatus(InvalidParameter);
     ContinueAt(points[0]);
     for (INT i = 1; i < count; ++i)
@@ -201,7 +240,7 @@ void GraphicsPath::AppendArcSegments(const RectF& rect, REAL startAngle, REAL sw
 
 Status GraphicsPath::AddArc(const RectF& rect, REAL startAngle, REAL sweepAngle)
 {
-    if (!Finite(rect) || !Finite(startAngle) || !Finite(sweepAngle))
+    if (!Finite(rect) || !Finite(startAngle) || !Finite(sweepAngle) || !Room(kArcRoom))
         return SetStatus(InvalidParameter);
     AppendArcSegments(rect, startAngle, sweepAngle);
     return Ok;
@@ -225,7 +264,7 @@ Status GraphicsPath::AddBezier(REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL
 
 Status GraphicsPath::AddBeziers(const PointF* points, INT count)
 {
-    if (!points || count < 4 || (count - 1) % 3 != 0 || !AllFinite(points, count))
+    if (!points || count < 4 || (count - 1) % 3 != 0 || !Room(count) || !AllFinite(points, count))
         return SetStatus(InvalidParameter);
     ContinueAt(points[0]);
     for (INT i = 1; i < count; ++i)
@@ -235,7 +274,7 @@ Status GraphicsPath::AddBeziers(const PointF* points, INT count)
 
 Status GraphicsPath::AddRectangle(const RectF& rect)
 {
-    if (!Finite(rect))
+    if (!Finite(rect) || !Room(4))
         return SetStatus(InvalidParameter);
     m_bNewFigure = true;
     ContinueAt(PointF(rect.X, rect.Y));
@@ -247,7 +286,7 @@ Status GraphicsPath::AddRectangle(const RectF& rect)
 
 Status GraphicsPath::AddRectangles(const RectF* rects, INT count)
 {
-    if (!rects || count <= 0)
+    if (!rects || count <= 0 || count > kMaxPathPoints / 4 || !Room(4 * count))
         return SetStatus(InvalidParameter);
     for (INT i = 0; i < count; ++i)
         if (!Finite(rects[i]))
@@ -259,7 +298,7 @@ Status GraphicsPath::AddRectangles(const RectF* rects, INT count)
 
 Status GraphicsPath::AddEllipse(const RectF& rect)
 {
-    if (!Finite(rect))
+    if (!Finite(rect) || !Room(kArcRoom))
         return SetStatus(InvalidParameter);
     m_bNewFigure = true;
     AppendArcSegments(rect, 0, 360);
@@ -273,7 +312,7 @@ Status GraphicsPath::AddEllipse(REAL x, REAL y, REAL width, REAL height)
 
 Status GraphicsPath::AddPie(const RectF& rect, REAL startAngle, REAL sweepAngle)
 {
-    if (!Finite(rect) || !Finite(startAngle) || !Finite(sweepAngle))
+    if (!Finite(rect) || !Finite(startAngle) || !Finite(sweepAngle) || !Room(kArcRoom + 1))
         return SetStatus(InvalidParameter);
     m_bNewFigure = true;
     ContinueAt(PointF(rect.X + rect.Width / 2, rect.Y + rect.Height / 2));
@@ -288,7 +327,7 @@ Status GraphicsPath::AddPie(REAL x, REAL y, REAL width, REAL height, REAL startA
 
 Status GraphicsPath::AddPolygon(const PointF* points, INT count)
 {
-    if (!points || count < 3 || !AllFinite(points, count))
+    if (!points || count < 3 || !Room(count) || !AllFinite(points, count))
         return SetStatus(InvalidParameter);
     m_bNewFigure = true;
     ContinueAt(points[0]);
@@ -299,7 +338,7 @@ Status GraphicsPath::AddPolygon(const PointF* points, INT count)
 
 Status GraphicsPath::AddPath(const GraphicsPath* addingPath, BOOL connect)
 {
-    if (!addingPath)
+    if (!addingPath || !Room(addingPath->GetPointCount()))
         return SetStatus(InvalidParameter);
     const GraphicsPath other = *addingPath;   // addingPath may be this
     if (other.m_points.empty())
@@ -316,10 +355,77 @@ Status GraphicsPath::AddPath(const GraphicsPath* addingPath, BOOL connect)
     return Ok;
 }
 
+void GraphicsPath::AppendCurve(const PointF* p, INT count, INT offset, INT segments, REAL tension, bool closed)
+{
+    // Bezier controls a third of the tension along the chord through each point's neighbours;
+    // an open spline's ends are their own outer neighbours.
+    const double k = tension / 3.0;
+    auto at = [&](INT i) -> const PointF& {
+        if (closed)
+            return p[((i % count) + count) % count];
+        return p[std::clamp(i, 0, count - 1)];
+    };
+    if (closed)
+        m_bNewFigure = true;
+    ContinueAt(at(offset));
+    for (INT i = offset; i < offset + segments; ++i) {
+        const PointF& a = at(i - 1);
+        const PointF& b = at(i);
+        const PointF& c = at(i + 1);
+        const PointF& d = at(i + 2);
+        Push(PointF(static_cast<REAL>(b.X + k * (c.X - a.X)), static_cast<REAL>(b.Y + k * (c.Y - a.Y))),
+             PathPointTypeBezier);
+        Push(PointF(static_cast<REAL>(c.X - k * (d.X - b.X)), static_cast<REAL>(c.Y - k * (d.Y - b.Y))),
+             PathPointTypeBezier);
+        Push(c, PathPointTypeBezier);
+    }
+    if (closed)
+        CloseFigure();
+}
+
+Status GraphicsPath::AddCurve(const PointF* points, INT count)
+{
+    return AddCurve(points, count, 0.5f);
+}
+
+Status GraphicsPath::AddCurve(const PointF* points, INT count, REAL tension)
+{
+    return AddCurve(points, count, 0, count - 1, tension);
+}
+
+Status GraphicsPath::AddCurve(const PointF* points, INT count, INT offset, INT numberOfSegments, REAL tension)
+{
+    if (!points || count < 2 || count > kMaxPathPoints / 3 || offset < 0 || numberOfSegments < 1 ||
+        offset > count - 1 - numberOfSegments || !Finite(tension) || !Room(3 * numberOfSegments + 1) ||
+        !AllFinite(points, count))
+        return SetStatus(InvalidParameter);
+    AppendCurve(points, count, offset, numberOfSegments, tension, false);
+    return Ok;
+}
+
+Status GraphicsPath::AddClosedCurve(const PointF* points, INT count)
+{
+    return AddClosedCurve(points, count, 0.5f);
+}
+
+Status GraphicsPath::AddClosedCurve(const PointF* points, INT count, REAL tension)
+{
+    if (!points || count < 3 || count > kMaxPathPoints / 3 || !Finite(tension) || !Room(3 * count + 1) ||
+        !AllFinite(points, count))
+        return SetStatus(InvalidParameter);
+    AppendCurve(points, count, 0, count, tension, true);
+    return Ok;
+}
+
 Status GraphicsPath::Transform(const Matrix* matrix)
 {
     if (!matrix)
         return Ok;
+    REAL e[6];
+    matrix->GetElements(e);
+    for (REAL v : e)
+        if (!std::isfinite(v))
+            return SetStatus(InvalidParameter);
     if (!m_points.empty())
         matrix->TransformPoints(m_points.data(), GetPointCount());
     return Ok;
@@ -417,6 +523,16 @@ Status GraphicsPath::GetPathTypes(BYTE* types, INT count) const
     if (count < GetPointCount())
         return SetStatus(InsufficientBuffer);
     std::copy(m_types.begin(), m_types.end(), types);
+    return Ok;
+}
+
+Status GraphicsPath::GetPathData(PathData* pathData) const
+{
+    if (!pathData)
+        return SetStatus(InvalidParameter);
+    pathData->Count = GetPointCount();
+    pathData->Points = m_points;
+    pathData->Types = m_types;
     return Ok;
 }
 

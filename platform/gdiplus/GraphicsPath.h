@@ -15,10 +15,22 @@ namespace Gdiplus {
 class Matrix;
 class Pen;
 
+// Points and types of a path together; GetPathData fills it.
+struct PathData {
+    INT Count = 0;
+    std::vector<PointF> Points;
+    std::vector<BYTE> Types;
+};
+
+// The most points a path takes: every adding call that would pass it gives InvalidParameter.
+constexpr INT kMaxPathPoints = 16 * 1024 * 1024;
+
 class GraphicsPath {
 public:
     explicit GraphicsPath(FillMode fillMode = FillModeAlternate);
-    // points and types as GetPathPoints and GetPathTypes give them; the first type must start a figure.
+    // points and types as GetPathPoints and GetPathTypes give them. A sequence no path would hold
+    // (no start first, Bezier runs not in threes, unknown type bits) leaves the path empty and its
+    // status InvalidParameter.
     GraphicsPath(const PointF* points, const BYTE* types, INT count, FillMode fillMode = FillModeAlternate);
 
     GraphicsPath* Clone() const { return new GraphicsPath(*this); }
@@ -50,6 +62,23 @@ public:
     Status AddPolygon(const PointF* points, INT count);
     // connect joins the first figure of addingPath to the open figure of this path.
     Status AddPath(const GraphicsPath* addingPath, BOOL connect);
+    // Cardinal splines: one Bezier per segment through consecutive points; tension 0.5 unless given,
+    // 0 giving straight segments. The offset form adds only numberOfSegments segments from point
+    // offset of the spline through all the points.
+    Status AddCurve(const PointF* points, INT count);
+    Status AddCurve(const PointF* points, INT count, REAL tension);
+    Status AddCurve(const PointF* points, INT count, INT offset, INT numberOfSegments, REAL tension);
+    Status AddClosedCurve(const PointF* points, INT count);
+    Status AddClosedCurve(const PointF* points, INT count, REAL tension);
+
+    // Replaces every Bezier by lines within flatness of it, after matrix.
+    Status Flatten(const Matrix* matrix = nullptr, REAL flatness = 0.25f);
+    // Replaces the path by the outline of what the pen would draw of it (after matrix), filled
+    // with the winding rule.
+    Status Widen(const Pen* pen, const Matrix* matrix = nullptr, REAL flatness = 0.25f);
+    // Replaces the path by the outline of the union of its figures (after matrix): one closed
+    // figure per separate piece and per hole.
+    Status Outline(const Matrix* matrix = nullptr, REAL flatness = 0.25f);
 
     Status Transform(const Matrix* matrix);
     // The smallest rectangle around the path after matrix, widened by half the pen's width.
@@ -62,10 +91,15 @@ public:
     INT GetPointCount() const { return static_cast<INT>(m_points.size()); }
     Status GetPathPoints(PointF* points, INT count) const;
     Status GetPathTypes(BYTE* types, INT count) const;
+    Status GetPathData(PathData* pathData) const;
     Status GetLastPoint(PointF* lastPoint) const;
 
     // For the drawing layer: appends the figures to cr's path in its current user space.
     void AppendToCairo(cairo_t* cr) const;
+    const std::vector<PointF>& Points() const { return m_points; }
+    const std::vector<BYTE>& Types() const { return m_types; }
+    // The figures as polylines (Beziers flattened within flatness), each with whether it is closed.
+    std::vector<std::pair<std::vector<PointF>, bool>> Polylines(REAL flatness) const;
 
 private:
     Status SetStatus(Status status) const;
@@ -73,6 +107,9 @@ private:
     void ContinueAt(const PointF& pt);
     void AppendArcSegments(const RectF& rect, REAL startAngle, REAL sweepAngle);
     void Push(const PointF& pt, BYTE type);
+    // Whether adding count points keeps the path within kMaxPathPoints.
+    bool Room(INT count) const;
+    void AppendCurve(const PointF* points, INT count, INT offset, INT segments, REAL tension, bool closed);
 
     std::vector<PointF> m_points;
     std::vector<BYTE> m_types;

@@ -10,6 +10,25 @@ namespace {
 
 bool ValidWidth(REAL width) { return std::isfinite(width) && width >= 0; }
 
+bool ValidCap(LineCap cap)
+{
+    return (cap >= LineCapFlat && cap <= LineCapTriangle) || (cap >= LineCapNoAnchor && cap <= LineCapArrowAnchor);
+}
+
+bool ValidJoin(LineJoin join) { return join >= LineJoinMiter && join <= LineJoinMiterClipped; }
+
+bool FiniteMatrix(const Matrix& matrix)
+{
+    REAL e[6];
+    matrix.GetElements(e);
+    for (REAL v : e)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+bool PlainCap(LineCap cap) { return cap == LineCapFlat || cap == LineCapSquare || cap == LineCapRound; }
+
 cairo_line_cap_t CairoCap(LineCap cap)
 {
     switch (cap) {
@@ -75,6 +94,9 @@ Pen& Pen::operator=(const Pen& other)
     m_startCap = other.m_startCap;
     m_endCap = other.m_endCap;
     m_dashCap = other.m_dashCap;
+    m_pStartCustom = other.m_pStartCustom;
+    m_pEndCustom = other.m_pEndCustom;
+    m_transform = other.m_transform;
     m_alignment = other.m_alignment;
     m_dashStyle = other.m_dashStyle;
     m_customDashes = other.m_customDashes;
@@ -145,7 +167,7 @@ Status Pen::SetWidth(REAL width)
 
 Status Pen::SetLineJoin(LineJoin lineJoin)
 {
-    if (lineJoin < LineJoinMiter || lineJoin > LineJoinMiterClipped)
+    if (!ValidJoin(lineJoin))
         return SetStatus(InvalidParameter);
     m_join = lineJoin;
     return Ok;
@@ -161,27 +183,311 @@ Status Pen::SetMiterLimit(REAL miterLimit)
 
 Status Pen::SetStartCap(LineCap startCap)
 {
+    if (!ValidCap(startCap))
+        return SetStatus(InvalidParameter);
     m_startCap = startCap;
+    m_pStartCustom.reset();
     return Ok;
 }
 
 Status Pen::SetEndCap(LineCap endCap)
 {
+    if (!ValidCap(endCap))
+        return SetStatus(InvalidParameter);
     m_endCap = endCap;
+    m_pEndCustom.reset();
     return Ok;
 }
 
 Status Pen::SetDashCap(DashCap dashCap)
 {
+    if (dashCap != DashCapFlat && dashCap != DashCapRound && dashCap != DashCapTriangle)
+        return SetStatus(InvalidParameter);
     m_dashCap = dashCap;
     return Ok;
 }
 
 Status Pen::SetLineCap(LineCap startCap, LineCap endCap, DashCap dashCap)
 {
-    m_startCap = startCap;
-    m_endCap = endCap;
-    m_dashCap = dashCap;
+    if (!ValidCap(startCap) || !ValidCap(endCap) ||
+        (dashCap != DashCapFlat && dashCap != DashCapRound && dashCap != DashCapTriangle))
+        return SetStatus(InvalidParameter);
+    SetStartCap(startCap);
+    SetEndCap(endCap);
+    return SetDashCap(dashCap);
+}
+
+Status Pen::SetCustomStartCap(const CustomLineCap* customCap)
+{
+    if (customCap && customCap->GetInitStatus() != Ok)
+        return SetStatus(InvalidParameter);
+    m_pStartCustom.reset(customCap ? customCap->Clone() : nullptr);
+    m_startCap = customCap ? LineCapCustom : LineCapFlat;
+    return Ok;
+}
+
+Status Pen::SetCustomEndCap(const CustomLineCap* customCap)
+{
+    if (customCap && customCap->GetInitStatus() != Ok)
+        return SetStatus(InvalidParameter);
+    m_pEndCustom.reset(customCap ? customCap->Clone() : nullptr);
+    m_endCap = customCap ? LineCapCustom : LineCapFlat;
+    return Ok;
+}
+
+Status Pen::GetCustomStartCap(CustomLineCap* customCap) const
+{
+    if (!customCap || !m_pStartCustom)
+        return SetStatus(InvalidParameter);
+    *customCap = *m_pStartCustom;
+    return Ok;
+}
+
+Status Pen::GetCustomEndCap(CustomLineCap* customCap) const
+{
+    if (!customCap || !m_pEndCustom)
+        return SetStatus(InvalidParameter);
+    *customCap = *m_pEndCustom;
+    return Ok;
+}
+
+PenType Pen::GetPenType() const
+{
+    if (!m_pBrush)
+        return PenTypeSolidColor;
+    return static_cast<PenType>(m_pBrush->GetType());
+}
+
+Status Pen::SetTransformChecked(const Matrix& matrix)
+{
+    if (!FiniteMatrix(matrix) || !matrix.IsInvertible())
+        return SetStatus(InvalidParameter);
+    REAL e[6];
+    matrix.GetElements(e);
+    m_transform.SetElements(e[0], e[1], e[2], e[3], e[4], e[5]);
+    return Ok;
+}
+
+Status Pen::SetTransform(const Matrix* matrix)
+{
+    if (!matrix)
+        return SetStatus(InvalidParameter);
+    return SetTransformChecked(*matrix);
+}
+
+Status Pen::GetTransform(Matrix* matrix) const
+{
+    if (!matrix)
+        return SetStatus(InvalidParameter);
+    REAL e[6];
+    m_transform.GetElements(e);
+    return matrix->SetElements(e[0], e[1], e[2], e[3], e[4], e[5]);
+}
+
+Status Pen::ResetTransform()
+{
+    return m_transform.Reset();
+}
+
+Status Pen::MultiplyTransform(const Matrix* matrix, MatrixOrder order)
+{
+    if (!matrix || (order != MatrixOrderPrepend && order != MatrixOrderAppend))
+        return SetStatus(InvalidParameter);
+    Matrix result = m_transform;
+    result.Multiply(matrix, order);
+    return SetTransformChecked(result);
+}
+
+Status Pen::TranslateTransform(REAL dx, REAL dy, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Translate(dx, dy) != Ok)
+        return SetStatus(InvalidParameter);
+    return MultiplyTransform(&m, order);
+}
+
+Status Pen::ScaleTransform(REAL sx, REAL sy, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Scale(sx, sy) != Ok)
+        return SetStatus(InvalidParameter);
+    return MultiplyTransform(&m, order);
+}
+
+Status Pen::RotateTransform(REAL angle, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Rotate(angle) != Ok)
+        return SetStatus(InvalidParameter);
+    return MultiplyTransform(&m, order);
+}
+
+bool Pen::IsPlainStroke() const
+{
+    if (m_alignment == PenAlignmentInset || m_dashCap == DashCapTriangle)
+        return false;
+    if (!DashLengths().empty())
+        return m_startCap == LineCapFlat && m_endCap == LineCapFlat;
+    return m_startCap == m_endCap && PlainCap(m_startCap);
+}
+
+Pen::EndShapes Pen::EndShapesAt(bool bStart, const PointF& end, const PointF& dir) const
+{
+    EndShapes shapes;
+    const LineCap cap = bStart ? m_startCap : m_endCap;
+    const REAL w = m_width;
+    // Cap space to world: x across the line, y outwards along it, one unit per `unit`.
+    auto place = [&](REAL unit) {
+        return Matrix(dir.Y * unit, -dir.X * unit, dir.X * unit, dir.Y * unit, end.X, end.Y);
+    };
+    auto polygon = [&](std::initializer_list<PointF> points, REAL unit) {
+        std::vector<PointF> p(points);
+        place(unit).TransformPoints(p.data(), static_cast<INT>(p.size()));
+        shapes.fill.AddPolygon(p.data(), static_cast<INT>(p.size()));
+    };
+    auto circle = [&](REAL radius) {
+        shapes.fill.AddEllipse(RectF(end.X - radius, end.Y - radius, 2 * radius, 2 * radius));
+    };
+    switch (cap) {
+    case LineCapSquare:
+        polygon({PointF(-0.5f, 0), PointF(0.5f, 0), PointF(0.5f, 0.5f), PointF(-0.5f, 0.5f)}, w);
+        break;
+    case LineCapRound:
+        circle(w / 2);
+        break;
+    case LineCapTriangle:
+        polygon({PointF(-0.5f, 0), PointF(0.5f, 0), PointF(0, 0.5f)}, w);
+        break;
+    // The anchors are twice as wide as the pen.
+    case LineCapSquareAnchor:
+        polygon({PointF(-1, -1), PointF(1, -1), PointF(1, 1), PointF(-1, 1)}, w);
+        break;
+    case LineCapRoundAnchor:
+        circle(w);
+        break;
+    case LineCapDiamondAnchor:
+        polygon({PointF(0, -1), PointF(1, 0), PointF(0, 1), PointF(-1, 0)}, w);
+        break;
+    case LineCapArrowAnchor:
+        // Tip on the end point; the line stops where the arrow is as wide as the pen.
+        polygon({PointF(0, 0), PointF(1, -2), PointF(-1, -2)}, w);
+        shapes.cutBack = w;
+        break;
+    case LineCapCustom: {
+        const CustomLineCap* pCap = CustomCap(bStart);
+        if (!pCap)
+            break;
+        const REAL unit = w * pCap->GetWidthScale();
+        const Matrix m = place(unit);
+        if (pCap->GetFillPath().GetPointCount()) {
+            GraphicsPath fill = pCap->GetFillPath();
+            fill.Transform(&m);
+            shapes.fill.AddPath(&fill, FALSE);
+        }
+        if (pCap->GetStrokePath().GetPointCount()) {
+            shapes.stroke = pCap->GetStrokePath();
+            shapes.stroke.Transform(&m);
+            pCap->GetStrokeCaps(&shapes.strokeStartCap, &shapes.strokeEndCap);
+            shapes.strokeJoin = pCap->GetStrokeJoin();
+        }
+        shapes.cutBack = pCap->GetBaseInset() * unit;
+        if (pCap->GetBaseCap() != LineCapFlat) {
+            Pen base(*this);
+            base.m_pStartCustom.reset();
+            base.m_pEndCustom.reset();
+            base.m_startCap = base.m_endCap = pCap->GetBaseCap();
+            const PointF at(end.X - dir.X * shapes.cutBack, end.Y - dir.Y * shapes.cutBack);
+            const EndShapes baseShapes = base.EndShapesAt(bStart, at, dir);
+            shapes.fill.AddPath(&baseShapes.fill, FALSE);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return shapes;
+}
+
+// ---------------------------------------------------------------- CustomLineCap
+
+CustomLineCap::CustomLineCap(const GraphicsPath* fillPath, const GraphicsPath* strokePath, LineCap baseCap,
+                             REAL baseInset)
+{
+    if ((!fillPath && !strokePath) || !std::isfinite(baseInset) || !(PlainCap(baseCap) || baseCap == LineCapTriangle)) {
+        m_initStatus = SetStatus(InvalidParameter);
+        return;
+    }
+    if (fillPath)
+        m_fill = *fillPath;
+    if (strokePath)
+        m_stroke = *strokePath;
+    m_baseCap = baseCap;
+    m_baseInset = baseInset;
+}
+
+CustomLineCap::~CustomLineCap() = default;
+
+Status CustomLineCap::SetStatus(Status status) const
+{
+    if (status != Ok)
+        m_lastResult = status;
+    return status;
+}
+
+Status CustomLineCap::GetLastStatus() const
+{
+    Status s = m_lastResult;
+    m_lastResult = Ok;
+    return s;
+}
+
+Status CustomLineCap::SetStrokeCaps(LineCap startCap, LineCap endCap)
+{
+    if (!ValidCap(startCap) || !ValidCap(endCap))
+        return SetStatus(InvalidParameter);
+    m_strokeStartCap = startCap;
+    m_strokeEndCap = endCap;
+    return Ok;
+}
+
+Status CustomLineCap::GetStrokeCaps(LineCap* startCap, LineCap* endCap) const
+{
+    if (!startCap || !endCap)
+        return SetStatus(InvalidParameter);
+    *startCap = m_strokeStartCap;
+    *endCap = m_strokeEndCap;
+    return Ok;
+}
+
+Status CustomLineCap::SetStrokeJoin(LineJoin lineJoin)
+{
+    if (!ValidJoin(lineJoin))
+        return SetStatus(InvalidParameter);
+    m_strokeJoin = lineJoin;
+    return Ok;
+}
+
+Status CustomLineCap::SetBaseCap(LineCap baseCap)
+{
+    if (baseCap != LineCapFlat && baseCap != LineCapSquare && baseCap != LineCapRound && baseCap != LineCapTriangle)
+        return SetStatus(InvalidParameter);
+    m_baseCap = baseCap;
+    return Ok;
+}
+
+Status CustomLineCap::SetBaseInset(REAL inset)
+{
+    if (!std::isfinite(inset))
+        return SetStatus(InvalidParameter);
+    m_baseInset = inset;
+    return Ok;
+}
+
+Status CustomLineCap::SetWidthScale(REAL widthScale)
+{
+    if (!std::isfinite(widthScale))
+        return SetStatus(InvalidParameter);
+    m_widthScale = widthScale;
     return Ok;
 }
 

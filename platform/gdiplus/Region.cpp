@@ -1,9 +1,9 @@
 #include "platform/gdiplus/Region.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/gdiplus/Graphics.h"
+#include "platform/gdiplus/Matrix.h"
 
 namespace Gdiplus {
 
@@ -17,23 +17,26 @@ bool Finite(const RectF& r)
     return std::isfinite(r.X) && std::isfinite(r.Y) && std::isfinite(r.Width) && std::isfinite(r.Height);
 }
 
-GraphicsPath RectPath(const RectF& rect)
-{
-    GraphicsPath path;
-    path.AddRectangle(rect);
-    return path;
-}
+bool ValidMode(CombineMode mode) { return mode >= CombineModeReplace && mode <= CombineModeComplement; }
 
 } // namespace
 
 Region::Region() = default;
 
-Region::Region(const RectF& rect) { Intersect(rect); }
-
-Region::Region(const GraphicsPath* path)
+Region::Region(const RectF& rect) : m_shape(RegionShape::Empty())
 {
-    if (Intersect(path) != Ok)
-        MakeEmpty();
+    Combine(rect, CombineModeReplace);
+}
+
+Region::Region(const Rect& rect)
+    : Region(RectF(static_cast<REAL>(rect.X), static_cast<REAL>(rect.Y), static_cast<REAL>(rect.Width),
+                   static_cast<REAL>(rect.Height)))
+{
+}
+
+Region::Region(const GraphicsPath* path) : m_shape(RegionShape::Empty())
+{
+    Combine(path, CombineModeReplace);
 }
 
 Status Region::SetStatus(Status status) const
@@ -50,92 +53,88 @@ Status Region::GetLastStatus() const
     return status;
 }
 
-Status Region::Add(CombineMode mode, const GraphicsPath& path)
-{
-    m_steps.push_back({mode, std::make_shared<GraphicsPath>(path)});
-    return Ok;
-}
-
 Status Region::MakeInfinite()
 {
-    m_steps.clear();
+    m_shape = RegionShape();
     return Ok;
 }
 
 Status Region::MakeEmpty()
 {
-    m_steps.clear();
-    return Add(CombineModeIntersect, RectPath(RectF(0, 0, 0, 0)));
-}
-
-Status Region::Intersect(const RectF& rect)
-{
-    if (!Finite(rect))
-        return SetStatus(InvalidParameter);
-    return Add(CombineModeIntersect, RectPath(rect));
-}
-
-Status Region::Intersect(const GraphicsPath* path)
-{
-    if (!path)
-        return SetStatus(InvalidParameter);
-    return Add(CombineModeIntersect, *path);
-}
-
-Status Region::Intersect(const Region* region)
-{
-    if (!region)
-        return SetStatus(InvalidParameter);
-    const std::vector<Step> steps = region->m_steps;
-    m_steps.insert(m_steps.end(), steps.begin(), steps.end());
+    m_shape = RegionShape::Empty();
     return Ok;
 }
 
-Status Region::Exclude(const RectF& rect)
+Status Region::Combine(const RegionShape& shape, CombineMode mode)
+{
+    if (!ValidMode(mode))
+        return SetStatus(InvalidParameter);
+    m_shape = m_shape.Combined(shape, mode);
+    return Ok;
+}
+
+Status Region::Combine(const RectF& rect, CombineMode mode)
 {
     if (!Finite(rect))
         return SetStatus(InvalidParameter);
-    return Add(CombineModeExclude, RectPath(rect));
+    return Combine(RegionShape::Of(rect), mode);
 }
 
-Status Region::Exclude(const GraphicsPath* path)
+Status Region::Combine(const GraphicsPath* path, CombineMode mode)
 {
     if (!path)
         return SetStatus(InvalidParameter);
-    return Add(CombineModeExclude, *path);
+    return Combine(RegionShape::Of(*path), mode);
 }
 
-BOOL Region::IsInfinite(const Graphics*) const { return m_steps.empty() ? TRUE : FALSE; }
+Status Region::Combine(const Region* region, CombineMode mode)
+{
+    if (!region)
+        return SetStatus(InvalidParameter);
+    return Combine(region->m_shape, mode);
+}
+
+Status Region::Transform(const Matrix* matrix)
+{
+    if (!matrix)
+        return SetStatus(InvalidParameter);
+    REAL e[6];
+    matrix->GetElements(e);
+    for (REAL v : e)
+        if (!std::isfinite(v))
+            return SetStatus(InvalidParameter);
+    m_shape = m_shape.Transformed(*matrix);
+    return Ok;
+}
+
+Status Region::Translate(REAL dx, REAL dy)
+{
+    Matrix shift;
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return SetStatus(InvalidParameter);
+    shift.Translate(dx, dy);
+    return Transform(&shift);
+}
+
+BOOL Region::IsInfinite(const Graphics*) const { return m_shape.IsPlane() ? TRUE : FALSE; }
+
+BOOL Region::IsEmpty(const Graphics*) const
+{
+    RectF bounds;
+    return m_shape.Bounds(&bounds) && bounds.IsEmptyArea() ? TRUE : FALSE;
+}
 
 BOOL Region::IsVisible(const PointF& point, const Graphics*) const
 {
-    for (const Step& step : m_steps) {
-        const bool inside = step.pPath->IsVisible(point) != FALSE;
-        if (inside != (step.mode == CombineModeIntersect))
-            return FALSE;
-    }
-    return TRUE;
+    return m_shape.Contains(point) ? TRUE : FALSE;
 }
 
 Status Region::GetBounds(RectF* rect, const Graphics*) const
 {
     if (!rect)
         return SetStatus(InvalidParameter);
-    double x0 = -kPlaneHalf, y0 = -kPlaneHalf, x1 = kPlaneHalf, y1 = kPlaneHalf;
-    for (const Step& step : m_steps) {
-        if (step.mode != CombineModeIntersect)
-            continue;
-        RectF b;
-        step.pPath->GetBounds(&b);
-        x0 = std::max(x0, double(b.X));
-        y0 = std::max(y0, double(b.Y));
-        x1 = std::min(x1, double(b.GetRight()));
-        y1 = std::min(y1, double(b.GetBottom()));
-    }
-    if (x1 <= x0 || y1 <= y0)
-        *rect = RectF();
-    else
-        *rect = RectF(REAL(x0), REAL(y0), REAL(x1 - x0), REAL(y1 - y0));
+    if (!m_shape.Bounds(rect))
+        *rect = RectF(-kPlaneHalf, -kPlaneHalf, 2 * kPlaneHalf, 2 * kPlaneHalf);
     return Ok;
 }
 
@@ -143,17 +142,7 @@ Status Region::ApplyTo(Graphics* graphics, CombineMode mode) const
 {
     if (!graphics)
         return SetStatus(InvalidParameter);
-    if (mode != CombineModeReplace && mode != CombineModeIntersect)
-        return SetStatus(NotImplemented);
-    // The steps narrow whatever they start from: the whole plane for Replace, the clip else.
-    if (mode == CombineModeReplace)
-        graphics->ResetClip();
-    for (const Step& step : m_steps) {
-        const Status status = graphics->SetClip(step.pPath.get(), step.mode);
-        if (status != Ok)
-            return SetStatus(status);
-    }
-    return Ok;
+    return SetStatus(graphics->SetClip(this, mode));
 }
 
 } // namespace Gdiplus

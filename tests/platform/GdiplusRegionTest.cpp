@@ -60,5 +60,5 @@ TEST(GdiplusRegionTest, BadInputGivesAStatusAndChangesNothing)
 
     Gdiplus::Bitmap image(10, 10);
     Gdiplus::Graphics graphics(&image);
-    EXPECT_EQ(region.ApplyTo(&graphics, Gdiplus::CombineModeUnion), Gdiplus::NotImplemented);
+    EXPECT_EQ(region.ApplyTo(&graphics, static_cast<Gdiplus::CombineMode>(6)), Gdiplus::InvalidParameter);
 }

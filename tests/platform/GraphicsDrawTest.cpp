@@ -523,7 +523,7 @@ TEST(GraphicsDrawTest, ClipBoundsAndEmptyClip)
     SolidBrush brush{Color(kRed)};
     ASSERT_EQ(Ok, g.FillRectangle(&brush, RectF(-5, -5, 40, 40)));
     EXPECT_TRUE(Painted(bitmap).empty());
-    EXPECT_EQ(NotImplemented, g.SetClip(RectF(0, 0, 1, 1), CombineModeXor));
+    EXPECT_EQ(InvalidParameter, g.SetClip(RectF(0, 0, 1, 1), static_cast<CombineMode>(6)));
 }
 
 TEST(GraphicsDrawTest, SaveAndRestoreBringBackTransformClipAndModes)

@@ -121,7 +121,9 @@ TEST(DrawingScopesTest, ClipScopesCombineRectanglesPathsAndRegionsByMode)
         {"path exclude", kPath, Gdiplus::CombineModeExclude, false, true},
         {"region replace", kRegion, Gdiplus::CombineModeReplace, true, false},
         {"region intersect", kRegion, Gdiplus::CombineModeIntersect, true, false},
-        {"region xor is not combined", kRegion, Gdiplus::CombineModeXor, true, true},
+        {"region xor", kRegion, Gdiplus::CombineModeXor, false, true},
+        {"rect union", kRect, Gdiplus::CombineModeUnion, true, true},
+        {"path complement", kPath, Gdiplus::CombineModeComplement, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
