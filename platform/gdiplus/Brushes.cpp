@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Gdiplus {
 
@@ -16,6 +17,30 @@ void AddStop(cairo_pattern_t* pPattern, double offset, const Color& c)
 }
 
 bool Finite(const PointF& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+
+bool FiniteRect(const RectF& r)
+{
+    return std::isfinite(r.X) && std::isfinite(r.Y) && std::isfinite(r.Width) && std::isfinite(r.Height);
+}
+
+// Positions from 0 to 1 in order, at least two.
+bool ValidPositions(const REAL* positions, INT count)
+{
+    if (!positions || count < 2 || positions[0] != 0 || positions[count - 1] != 1)
+        return false;
+    for (INT i = 1; i < count; ++i)
+        if (!(positions[i] >= positions[i - 1]) || !std::isfinite(positions[i]))
+            return false;
+    return true;
+}
+
+bool UnitValue(REAL v) { return v >= 0 && v <= 1; }
+
+Color Mix(const Color& a, const Color& b, double t)
+{
+    auto ch = [t](BYTE x, BYTE y) { return static_cast<BYTE>(std::lround(x + (double(y) - x) * t)); };
+    return Color(ch(a.GetA(), b.GetA()), ch(a.GetR(), b.GetR()), ch(a.GetG(), b.GetG()), ch(a.GetB(), b.GetB()));
+}
 
 } // namespace
 
@@ -109,6 +134,195 @@ LinearGradientBrush::LinearGradientBrush(const RectF& rect, const Color& color1,
     }
 }
 
+LinearGradientBrush::LinearGradientBrush(const RectF& rect, const Color& color1, const Color& color2, REAL angle,
+                                         BOOL isAngleScalable)
+    : Brush(BrushTypeLinearGradient), m_colors{color1, color2}, m_rect(rect)
+{
+    if (!(rect.Width > 0 && rect.Height > 0) || !FiniteRect(rect) || !std::isfinite(angle)) {
+        m_initStatus = SetStatus(InvalidParameter);
+        return;
+    }
+    const double a = angle * std::numbers::pi / 180;
+    double dx = std::cos(a), dy = std::sin(a);
+    if (isAngleScalable) {
+        dx *= rect.Width;
+        dy *= rect.Height;
+        const double len = std::hypot(dx, dy);
+        dx /= len;
+        dy /= len;
+    }
+    // The gradient spans the rectangle's corners projected on its direction.
+    const PointF corners[4] = {PointF(rect.X, rect.Y), PointF(rect.GetRight(), rect.Y),
+                               PointF(rect.X, rect.GetBottom()), PointF(rect.GetRight(), rect.GetBottom())};
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    PointF first = corners[0];
+    for (const PointF& c : corners) {
+        const double t = c.X * dx + c.Y * dy;
+        if (t < lo) {
+            lo = t;
+            first = c;
+        }
+        hi = std::max(hi, t);
+    }
+    m_start = first;
+    m_end = PointF(static_cast<REAL>(first.X + (hi - lo) * dx), static_cast<REAL>(first.Y + (hi - lo) * dy));
+}
+
+Status LinearGradientBrush::SetBlend(const REAL* blendFactors, const REAL* blendPositions, INT count)
+{
+    if (!blendFactors || !ValidPositions(blendPositions, count))
+        return SetStatus(InvalidParameter);
+    for (INT i = 0; i < count; ++i)
+        if (!UnitValue(blendFactors[i]))
+            return SetStatus(InvalidParameter);
+    m_factors.assign(blendFactors, blendFactors + count);
+    m_positions.assign(blendPositions, blendPositions + count);
+    m_presetColors.clear();
+    return Ok;
+}
+
+Status LinearGradientBrush::GetBlend(REAL* blendFactors, REAL* blendPositions, INT count) const
+{
+    if (!blendFactors || !blendPositions || count <= 0)
+        return SetStatus(InvalidParameter);
+    if (count < GetBlendCount())
+        return SetStatus(InsufficientBuffer);
+    std::copy(m_factors.begin(), m_factors.end(), blendFactors);
+    std::copy(m_positions.begin(), m_positions.end(), blendPositions);
+    return Ok;
+}
+
+Status LinearGradientBrush::SetInterpolationColors(const Color* presetColors, const REAL* blendPositions, INT count)
+{
+    if (!presetColors || !ValidPositions(blendPositions, count))
+        return SetStatus(InvalidParameter);
+    m_presetColors.assign(presetColors, presetColors + count);
+    m_positions.assign(blendPositions, blendPositions + count);
+    m_factors.clear();
+    return Ok;
+}
+
+Status LinearGradientBrush::GetInterpolationColors(Color* presetColors, REAL* blendPositions, INT count) const
+{
+    if (!presetColors || !blendPositions || count <= 0)
+        return SetStatus(InvalidParameter);
+    if (count < GetInterpolationColorCount())
+        return SetStatus(InsufficientBuffer);
+    std::copy(m_presetColors.begin(), m_presetColors.end(), presetColors);
+    std::copy(m_positions.begin(), m_positions.end(), blendPositions);
+    return Ok;
+}
+
+Status LinearGradientBrush::SetBlendTriangularShape(REAL focus, REAL scale)
+{
+    if (!UnitValue(focus) || !UnitValue(scale))
+        return SetStatus(InvalidParameter);
+    std::vector<REAL> factors{0}, positions{0};
+    if (focus > 0 && focus < 1) {
+        factors.push_back(scale);
+        positions.push_back(focus);
+        factors.push_back(0);
+        positions.push_back(1);
+    } else {
+        factors = focus == 0 ? std::vector<REAL>{scale, 0} : std::vector<REAL>{0, scale};
+        positions = {0, 1};
+    }
+    return SetBlend(factors.data(), positions.data(), static_cast<INT>(factors.size()));
+}
+
+Status LinearGradientBrush::SetBlendBellShape(REAL focus, REAL scale)
+{
+    if (!UnitValue(focus) || !UnitValue(scale))
+        return SetStatus(InvalidParameter);
+    // Each side rises along a normal distribution's curve, from 0 at the end to scale at the focus.
+    constexpr int kSide = 32;
+    std::vector<REAL> factors, positions;
+    auto rise = [](double t) {
+        const double k = 2.0;   // spread: the side covers two standard deviations either way
+        return (std::erf((t - 0.5) * 2 * k / std::sqrt(2.0)) / std::erf(k / std::sqrt(2.0)) + 1) / 2;
+    };
+    if (focus > 0)
+        for (int i = 0; i <= kSide; ++i) {
+            positions.push_back(static_cast<REAL>(focus * i / kSide));
+            factors.push_back(static_cast<REAL>(scale * rise(double(i) / kSide)));
+        }
+    if (focus < 1)
+        for (int i = focus > 0 ? 1 : 0; i <= kSide; ++i) {
+            positions.push_back(static_cast<REAL>(focus + (1 - focus) * i / kSide));
+            factors.push_back(static_cast<REAL>(scale * rise(1 - double(i) / kSide)));
+        }
+    positions.front() = 0;
+    positions.back() = 1;
+    return SetBlend(factors.data(), positions.data(), static_cast<INT>(factors.size()));
+}
+
+Status LinearGradientBrush::SetTransformChecked(const Matrix& matrix)
+{
+    REAL e[6];
+    matrix.GetElements(e);
+    for (REAL v : e)
+        if (!std::isfinite(v))
+            return SetStatus(InvalidParameter);
+    if (!matrix.IsInvertible())
+        return SetStatus(InvalidParameter);
+    m_transform.SetElements(e[0], e[1], e[2], e[3], e[4], e[5]);
+    return Ok;
+}
+
+Status LinearGradientBrush::SetTransform(const Matrix* matrix)
+{
+    if (!matrix)
+        return SetStatus(InvalidParameter);
+    return SetTransformChecked(*matrix);
+}
+
+Status LinearGradientBrush::GetTransform(Matrix* matrix) const
+{
+    if (!matrix)
+        return SetStatus(InvalidParameter);
+    REAL e[6];
+    m_transform.GetElements(e);
+    return matrix->SetElements(e[0], e[1], e[2], e[3], e[4], e[5]);
+}
+
+Status LinearGradientBrush::ResetTransform()
+{
+    return m_transform.Reset();
+}
+
+Status LinearGradientBrush::MultiplyTransform(const Matrix* matrix, MatrixOrder order)
+{
+    if (!matrix || (order != MatrixOrderPrepend && order != MatrixOrderAppend))
+        return SetStatus(InvalidParameter);
+    Matrix result = m_transform;
+    result.Multiply(matrix, order);
+    return SetTransformChecked(result);
+}
+
+Status LinearGradientBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Translate(dx, dy) != Ok)
+        return SetStatus(InvalidParameter);
+    return MultiplyTransform(&m, order);
+}
+
+Status LinearGradientBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Scale(sx, sy) != Ok)
+        return SetStatus(InvalidParameter);
+    return MultiplyTransform(&m, order);
+}
+
+Status LinearGradientBrush::RotateTransform(REAL angle, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Rotate(angle) != Ok)
+        return SetStatus(InvalidParameter);
+    return MultiplyTransform(&m, order);
+}
+
 Status LinearGradientBrush::GetLinearColors(Color* colors) const
 {
     if (!colors)
@@ -135,7 +349,7 @@ Status LinearGradientBrush::GetRectangle(RectF* rect) const
 
 Status LinearGradientBrush::SetWrapMode(WrapMode mode)
 {
-    if (mode < WrapModeTile || mode > WrapModeClamp)
+    if (mode < WrapModeTile || mode >= WrapModeClamp)
         return SetStatus(InvalidParameter);
     m_wrap = mode;
     return Ok;
@@ -146,8 +360,26 @@ cairo_pattern_t* LinearGradientBrush::CreatePattern() const
     if (m_initStatus != Ok)
         return nullptr;
     cairo_pattern_t* pPattern = cairo_pattern_create_linear(m_start.X, m_start.Y, m_end.X, m_end.Y);
-    AddStop(pPattern, 0, m_colors[0]);
-    AddStop(pPattern, 1, m_colors[1]);
+    if (!m_presetColors.empty()) {
+        for (size_t i = 0; i < m_presetColors.size(); ++i)
+            AddStop(pPattern, m_positions[i], m_presetColors[i]);
+    } else if (!m_factors.empty()) {
+        for (size_t i = 0; i < m_factors.size(); ++i)
+            AddStop(pPattern, m_positions[i], Mix(m_colors[0], m_colors[1], m_factors[i]));
+    } else {
+        AddStop(pPattern, 0, m_colors[0]);
+        AddStop(pPattern, 1, m_colors[1]);
+    }
+    if (!m_transform.IsIdentity()) {
+        // cairo's pattern matrix maps user space to the pattern, the inverse of the brush transform.
+        Matrix inverse = m_transform;
+        inverse.Invert();
+        REAL e[6];
+        inverse.GetElements(e);
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, e[0], e[1], e[2], e[3], e[4], e[5]);
+        cairo_pattern_set_matrix(pPattern, &m);
+    }
     cairo_extend_t extend = CAIRO_EXTEND_REPEAT;
     if (m_wrap == WrapModeClamp)
         extend = CAIRO_EXTEND_PAD;

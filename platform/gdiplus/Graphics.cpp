@@ -1152,6 +1152,52 @@ Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path)
     return Render(*path, nullptr, brush);
 }
 
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count)
+{
+    return DrawCurve(pen, points, count, 0.5f);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count, REAL tension)
+{
+    return DrawCurve(pen, points, count, 0, count - 1, tension);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count, INT offset, INT numberOfSegments,
+                           REAL tension)
+{
+    GraphicsPath path;
+    if (path.AddCurve(points, count, offset, numberOfSegments, tension) != Ok)
+        return SetStatus(InvalidParameter);
+    return Render(path, pen, nullptr);
+}
+
+Status Graphics::DrawClosedCurve(const Pen* pen, const PointF* points, INT count)
+{
+    return DrawClosedCurve(pen, points, count, 0.5f);
+}
+
+Status Graphics::DrawClosedCurve(const Pen* pen, const PointF* points, INT count, REAL tension)
+{
+    GraphicsPath path;
+    if (path.AddClosedCurve(points, count, tension) != Ok)
+        return SetStatus(InvalidParameter);
+    return Render(path, pen, nullptr);
+}
+
+Status Graphics::FillClosedCurve(const Brush* brush, const PointF* points, INT count)
+{
+    return FillClosedCurve(brush, points, count, FillModeAlternate, 0.5f);
+}
+
+Status Graphics::FillClosedCurve(const Brush* brush, const PointF* points, INT count, FillMode fillMode,
+                                 REAL tension)
+{
+    GraphicsPath path(fillMode);
+    if (path.GetLastStatus() != Ok || path.AddClosedCurve(points, count, tension) != Ok)
+        return SetStatus(InvalidParameter);
+    return Render(path, nullptr, brush);
+}
+
 // ---------------------------------------------------------------- images
 
 Status Graphics::DrawImage(Image* image, REAL x, REAL y)
