@@ -1,11 +1,15 @@
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/GraphicsPath.h"
 #include "platform/gdiplus/Matrix.h"
 #include "platform/gdiplus/Pens.h"
+#include "support/ImageProbe.h"
 
 using namespace Gdiplus;
 
@@ -312,3 +316,155 @@ TEST(GraphicsPenTest, DashPatternsScaleWithStyle)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- flatten, widen, outline
+
+namespace {
+
+int FigureCount(const Gdiplus::GraphicsPath& path)
+{
+    int n = 0;
+    for (BYTE t : path.Types())
+        n += (t & Gdiplus::PathPointTypePathTypeMask) == Gdiplus::PathPointTypeStart;
+    return n;
+}
+
+} // namespace
+
+TEST(GraphicsPathOutlineTest, FlattenedEllipseStaysWithinTheFlatness)
+{
+    Gdiplus::GraphicsPath path;
+    path.AddEllipse(10, 10, 80, 60);
+    ASSERT_EQ(Gdiplus::Ok, path.Flatten(nullptr, 0.25f));
+    ASSERT_GT(path.GetPointCount(), 16);
+    for (BYTE t : path.Types())
+        EXPECT_NE(Gdiplus::PathPointTypeBezier, t & Gdiplus::PathPointTypePathTypeMask);
+    // Distance to the true ellipse, sampled finely.
+    std::vector<Gdiplus::PointF> ellipse;
+    for (int i = 0; i < 20000; ++i) {
+        const double a = 2 * std::numbers::pi * i / 20000;
+        ellipse.emplace_back(float(50 + 40 * std::cos(a)), float(40 + 30 * std::sin(a)));
+    }
+    auto distance = [&](double x, double y) {
+        double best = 1e9;
+        for (const auto& e : ellipse)
+            best = std::min(best, std::hypot(e.X - x, e.Y - y));
+        return best;
+    };
+    const auto& p = path.Points();
+    for (size_t i = 0; i < p.size(); ++i) {
+        const auto& a = p[i];
+        const auto& b = p[(i + 1) % p.size()];
+        EXPECT_LT(distance(a.X, a.Y), 0.05);
+        EXPECT_LT(distance((a.X + b.X) / 2, (a.Y + b.Y) / 2), 0.25 + 0.02);
+    }
+    EXPECT_EQ(Gdiplus::InvalidParameter, path.Flatten(nullptr, 0));
+}
+
+TEST(GraphicsPathOutlineTest, WidenedLineIsOneFigureGrownByHalfTheWidth)
+{
+    Gdiplus::GraphicsPath path;
+    path.AddLine(10, 20, 50, 20);
+    Gdiplus::Pen pen(Gdiplus::Color(255, 0, 0, 0), 4);
+    ASSERT_EQ(Gdiplus::Ok, path.Widen(&pen));
+    EXPECT_EQ(1, FigureCount(path));
+    EXPECT_NE(0, path.Types().back() & Gdiplus::PathPointTypeCloseSubpath);
+    Gdiplus::RectF bounds;
+    path.GetBounds(&bounds);
+    EXPECT_NEAR(bounds.X, 10, 1e-4);
+    EXPECT_NEAR(bounds.Y, 18, 1e-4);
+    EXPECT_NEAR(bounds.Width, 40, 1e-4);
+    EXPECT_NEAR(bounds.Height, 4, 1e-4);
+    EXPECT_TRUE(path.IsVisible(30, 21));
+    EXPECT_FALSE(path.IsVisible(30, 23));
+
+    // A closed figure widens to a band: the inside of a widened rectangle stays outside.
+    Gdiplus::GraphicsPath rect;
+    rect.AddRectangle(Gdiplus::RectF(10, 10, 40, 40));
+    ASSERT_EQ(Gdiplus::Ok, rect.Widen(&pen));
+    EXPECT_TRUE(rect.IsVisible(11, 30));
+    EXPECT_TRUE(rect.IsVisible(9, 30));
+    EXPECT_FALSE(rect.IsVisible(30, 30));
+    EXPECT_EQ(Gdiplus::InvalidParameter, rect.Widen(nullptr));
+}
+
+TEST(GraphicsPathOutlineTest, OutlineOfOverlappingCirclesIsOneFigureWithoutInnerArcs)
+{
+    Gdiplus::GraphicsPath circles(Gdiplus::FillModeWinding);
+    for (float cy : {30.0f, 50.0f})
+        for (float cx : {30.0f, 50.0f})
+            circles.AddEllipse(cx - 15, cy - 15, 30, 30);
+    Gdiplus::GraphicsPath outline = circles;
+    ASSERT_EQ(Gdiplus::Ok, outline.Outline(nullptr, 0.25f));
+    EXPECT_EQ(1, FigureCount(outline));
+
+    Gdiplus::Pen pen(Gdiplus::Color(255, 0, 0, 0), 1);
+    Gdiplus::Bitmap before(80, 80), after(80, 80);
+    Gdiplus::Graphics b(&before), a(&after);
+    b.DrawPath(&pen, &circles);
+    a.DrawPath(&pen, &outline);
+    // (45, 30) lies on the first circle inside the second one.
+    EXPECT_EQ(0xFF000000, probe::At(before, 45, 30));
+    EXPECT_EQ(0u, probe::At(after, 45, 30));
+    EXPECT_EQ(0xFF000000, probe::At(after, 15, 30));
+    EXPECT_EQ(0xFF000000, probe::At(after, 65, 50));
+}
+
+TEST(GraphicsPathOutlineTest, TypeSequencesArePathsCouldHold)
+{
+    const Gdiplus::PointF points[5] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}};
+    struct Case {
+        const char* name;
+        std::vector<BYTE> types;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"lines closed", {0, 1, 1, 0x81}, true},
+        {"one Bezier", {0, 3, 3, 3}, true},
+        {"marker and a second figure", {0, 0x21, 0, 1, 0x81}, true},
+        {"no start", {1, 1, 1}, false},
+        {"Bezier run of two", {0, 3, 3}, false},
+        {"Bezier run of two then a line", {0, 3, 3, 1}, false},
+        {"closed inside a Bezier run", {0, 3, 0x83, 3}, false},
+        {"unknown kind", {0, 2}, false},
+        {"unknown bit", {0, 0x41}, false},
+        {"dash mode bit", {0, 0x11}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gdiplus::GraphicsPath path(points, c.types.data(), static_cast<INT>(c.types.size()));
+        EXPECT_EQ(c.accepted ? Gdiplus::Ok : Gdiplus::InvalidParameter, path.GetLastStatus());
+        EXPECT_EQ(c.accepted ? INT(c.types.size()) : 0, path.GetPointCount());
+    }
+}
+
+TEST(GraphicsPathOutlineTest, PathDataIsThePointsAndTypes)
+{
+    Gdiplus::GraphicsPath path;
+    path.AddLine(1, 2, 3, 4);
+    path.AddEllipse(0, 0, 10, 10);
+    const Gdiplus::PointF curve[] = {{0, 0}, {5, 9}, {9, 2}};
+    path.AddCurve(curve, 3);
+    Gdiplus::PathData data;
+    ASSERT_EQ(Gdiplus::Ok, path.GetPathData(&data));
+    ASSERT_EQ(path.GetPointCount(), data.Count);
+    std::vector<Gdiplus::PointF> points(data.Count);
+    std::vector<BYTE> types(data.Count);
+    path.GetPathPoints(points.data(), data.Count);
+    path.GetPathTypes(types.data(), data.Count);
+    EXPECT_EQ(types, data.Types);
+    for (INT i = 0; i < data.Count; ++i)
+        EXPECT_TRUE(points[i].Equals(data.Points[i])) << i;
+}
+
+TEST(GraphicsPathOutlineTest, CountsAboveTheLimitAreRefused)
+{
+    // Refused before the points are read: the array is only one point long.
+    const Gdiplus::PointF one(1, 1);
+    Gdiplus::GraphicsPath path;
+    EXPECT_EQ(Gdiplus::InvalidParameter, path.AddLines(&one, Gdiplus::kMaxPathPoints + 1));
+    EXPECT_EQ(Gdiplus::InvalidParameter, path.AddPolygon(&one, Gdiplus::kMaxPathPoints + 1));
+    EXPECT_EQ(Gdiplus::InvalidParameter, path.AddCurve(&one, Gdiplus::kMaxPathPoints + 1));
+    EXPECT_EQ(Gdiplus::InvalidParameter, path.AddBeziers(&one, Gdiplus::kMaxPathPoints + 1));
+    EXPECT_EQ(0, path.GetPointCount());
+}

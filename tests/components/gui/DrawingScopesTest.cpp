@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "components/gui/DrawingScopes.h"
 #include "platform/gdiplus/Graphics.h"
@@ -165,6 +166,39 @@ TEST(DrawingScopesTest, RegionClipReplacesEvenAWiderClip)
     }
     EXPECT_FALSE(canvas.Paints(30, 30));
     EXPECT_TRUE(canvas.Paints(12, 12));
+}
+
+TEST(DrawingScopesTest, UnionScopeInsideAnotherRestoresTheOuterClipExactly)
+{
+    auto paintAll = [](SCanvas& canvas) {
+        Gdiplus::Bitmap probe(40, 40, PixelFormat32bppARGB);
+        Gdiplus::Graphics g(&probe);
+        g.SetClip(&canvas.graphics, Gdiplus::CombineModeReplace);
+        Gdiplus::SolidBrush brush{Gdiplus::Color(kRed)};
+        g.FillRectangle(&brush, 0.0f, 0.0f, 40.0f, 40.0f);
+        std::vector<Gdiplus::ARGB> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                Gdiplus::Color c;
+                probe.GetPixel(x, y, &c);
+                pixels.push_back(c.GetValue());
+            }
+        return pixels;
+    };
+    SCanvas canvas;
+    Gdiplus::GraphicsPath ellipse;
+    ellipse.AddEllipse(RectF(3, 3, 20, 14));
+    CClipScope outer(&canvas.graphics, ellipse, Gdiplus::CombineModeReplace);
+    const std::vector<Gdiplus::ARGB> before = paintAll(canvas);
+    {
+        Gdiplus::GraphicsPath circle;
+        circle.AddEllipse(RectF(15, 15, 20, 20));
+        CClipScope inner(&canvas.graphics, circle, Gdiplus::CombineModeUnion);
+        EXPECT_TRUE(canvas.Paints(30, 30));
+        EXPECT_TRUE(canvas.Paints(10, 10));
+    }
+    EXPECT_FALSE(canvas.Paints(30, 30));
+    EXPECT_EQ(paintAll(canvas), before);
 }
 
 TEST(DrawingScopesTest, ScopesOnNoGraphicsDoNothing)
