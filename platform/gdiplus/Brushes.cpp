@@ -145,8 +145,10 @@ LinearGradientBrush::LinearGradientBrush(const RectF& rect, const Color& color1,
     const double a = angle * std::numbers::pi / 180;
     double dx = std::cos(a), dy = std::sin(a);
     if (isAngleScalable) {
-        dx *= rect.Width;
-        dy *= rect.Height;
+        // The gradient of a square stretched onto the rectangle: its lines of one colour stretch
+        // with it, so the direction across them scales the other way.
+        dx *= rect.Height;
+        dy *= rect.Width;
         const double len = std::hypot(dx, dy);
         dx /= len;
         dy /= len;

@@ -62,3 +62,57 @@ TEST(GdiplusRegionTest, BadInputGivesAStatusAndChangesNothing)
     Gdiplus::Graphics graphics(&image);
     EXPECT_EQ(region.ApplyTo(&graphics, static_cast<Gdiplus::CombineMode>(6)), Gdiplus::InvalidParameter);
 }
+
+TEST(GdiplusRegionTest, CombiningTwoShapesByEveryMode)
+{
+    // A (0..20) with B, a rectangle or the ellipse in 10..30.
+    struct Case {
+        Gdiplus::CombineMode mode;
+        bool aOnly, bOnly, both, neither;
+        RectF bounds;
+    };
+    const Case cases[] = {
+        {Gdiplus::CombineModeUnion, true, true, true, false, RectF(0, 0, 30, 30)},
+        {Gdiplus::CombineModeXor, true, true, false, false, RectF(0, 0, 30, 30)},
+        {Gdiplus::CombineModeExclude, true, false, false, false, RectF(0, 0, 20, 20)},
+        {Gdiplus::CombineModeComplement, false, true, false, false, RectF(10, 10, 20, 20)},
+    };
+    for (bool ellipse : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (ellipse ? "ellipse" : "rectangle") << " mode " << c.mode);
+            Region region(RectF(0, 0, 20, 20));
+            Gdiplus::GraphicsPath path;
+            path.AddEllipse(RectF(10, 10, 20, 20));
+            const Region other(ellipse ? Region(&path) : Region(RectF(10, 10, 20, 20)));
+            ASSERT_EQ(Gdiplus::Ok, region.Combine(&other, c.mode));
+            EXPECT_EQ(c.aOnly, region.IsVisible(5, 5) != FALSE);
+            EXPECT_EQ(c.bOnly, region.IsVisible(25, 25) != FALSE);
+            EXPECT_EQ(c.both, region.IsVisible(15, 15) != FALSE);
+            EXPECT_EQ(c.neither, region.IsVisible(35, 5) != FALSE);
+            RectF bounds;
+            ASSERT_EQ(Gdiplus::Ok, region.GetBounds(&bounds));
+            EXPECT_NEAR(bounds.X, c.bounds.X, 0.01);
+            EXPECT_NEAR(bounds.Y, c.bounds.Y, 0.01);
+            EXPECT_NEAR(bounds.Width, c.bounds.Width, 0.01);
+            EXPECT_NEAR(bounds.Height, c.bounds.Height, 0.01);
+        }
+}
+
+TEST(GdiplusRegionTest, RectangleRegionsStayExact)
+{
+    Region region(RectF(0, 0, 20, 20));
+    region.Exclude(RectF(10, -5, 20, 30));
+    region.Union(RectF(0, 30, 5, 5));
+    region.Xor(RectF(0, 30, 5, 2));
+    RectF bounds;
+    region.GetBounds(&bounds);
+    EXPECT_TRUE(bounds.Equals(RectF(0, 0, 10, 35)));
+    region.Exclude(RectF(0, 20, 10, 20));
+    region.GetBounds(&bounds);
+    EXPECT_TRUE(bounds.Equals(RectF(0, 0, 10, 20)));
+    region.Complement(RectF(-5, -5, 5, 5));
+    EXPECT_TRUE(region.IsVisible(-1, -1));
+    EXPECT_FALSE(region.IsVisible(1, 1));
+    region.Intersect(RectF(100, 100, 1, 1));
+    EXPECT_TRUE(region.IsEmpty());
+}
