@@ -51,6 +51,14 @@ bool IsAntiAlias(SmoothingMode mode)
     return mode == SmoothingModeHighQuality || mode == SmoothingModeAntiAlias || mode == SmoothingModeAntiAlias8x8;
 }
 
+// Plain anti-aliasing samples coarser than the high-quality modes, and is twice as fast.
+cairo_antialias_t CairoAntialias(SmoothingMode mode)
+{
+    if (mode == SmoothingModeAntiAlias)
+        return CAIRO_ANTIALIAS_FAST;
+    return IsAntiAlias(mode) ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE;
+}
+
 bool IsHalfPixelShift(PixelOffsetMode mode)
 {
     return mode != PixelOffsetModeHighQuality && mode != PixelOffsetModeHalf;
@@ -223,7 +231,8 @@ cairo_t* Graphics::Begin(bool bShape, Status& status)
     cairo_new_path(cr);
     cairo_set_operator(cr, m_state.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
                                                                             : CAIRO_OPERATOR_OVER);
-    cairo_set_antialias(cr, IsAntiAlias(m_state.smoothing) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr, CairoAntialias(m_state.smoothing));
+    cairo_set_tolerance(cr, 0.25);
     REAL e[6];
     DeviceMatrix().GetElements(e);
     cairo_matrix_t m;
@@ -667,40 +676,6 @@ Status Graphics::Restore(GraphicsState state)
 
 // ---------------------------------------------------------------- drawing
 
-Status Graphics::Render(const GraphicsPath& path, const Pen* pen, const Brush* brush)
-{
-    if (!pen && !brush)
-        return SetStatus(InvalidParameter);
-    if (pen && pen->GetInitStatus() != Ok)
-        return SetStatus(pen->GetInitStatus());
-    if (brush && brush->GetInitStatus() != Ok)
-        return SetStatus(brush->GetInitStatus());
-    if (path.GetPointCount() == 0)
-        return Usable() == Ok ? Ok : SetStatus(Usable());
-    Status status;
-    cairo_t* cr = Begin(true, status);
-    if (!cr)
-        return status;
-    double x0, y0, x1, y1;
-    if (brush) {
-        path.AppendToCairo(cr);
-        cairo_pattern_t* pPattern = brush->CreatePattern();
-        cairo_set_source(cr, pPattern);
-        cairo_pattern_destroy(pPattern);
-        cairo_set_fill_rule(cr, path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                      : CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
-        UserBoxToDevice(cr, x0, y0, x1, y1);
-        cairo_fill(cr);
-    } else {
-        double box[4];
-        Stroke(cr, path, *pen, box);
-        x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
-    }
-    End(cr, x0, y0, x1, y1);
-    return Ok;
-}
-
 namespace {
 
 PointF Along(const PointF& from, const PointF& to)
@@ -783,25 +758,27 @@ std::vector<std::vector<PointF>> DashPieces(const std::vector<PointF>& p, const 
     return pieces;
 }
 
-void AddToBox(cairo_t* cr, bool bStroke, double box[4])
+// Grows box (device space) by the current path, widened for a stroke by the line's reach. Null
+// boxes are not kept (drawing in place needs none).
+void AddToBox(cairo_t* cr, bool bStroke, double* box)
 {
-    double x0, y0, x1, y1;
-    if (bStroke)
-        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
-    else
-        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
-    UserBoxToDevice(cr, x0, y0, x1, y1);
-    if (x1 <= x0 && y1 <= y0)
+    if (!box)
         return;
+    double x0, y0, x1, y1;
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    if (bStroke) {
+        const double reach = cairo_get_line_width(cr) / 2 * std::max(1.0, cairo_get_miter_limit(cr));
+        x0 -= reach, y0 -= reach, x1 += reach, y1 += reach;
+    }
+    UserBoxToDevice(cr, x0, y0, x1, y1);
     box[0] = std::min(box[0], x0);
     box[1] = std::min(box[1], y0);
     box[2] = std::max(box[2], x1);
     box[3] = std::max(box[3], y1);
 }
 
-void CairoPolyline(cairo_t* cr, const std::vector<PointF>& p, bool closed)
+void AppendPolyline(cairo_t* cr, const std::vector<PointF>& p, bool closed)
 {
-    cairo_new_path(cr);
     for (size_t i = 0; i < p.size(); ++i)
         (i ? cairo_line_to : cairo_move_to)(cr, p[i].X, p[i].Y);
     if (closed)
@@ -819,6 +796,42 @@ cairo_matrix_t CairoMatrix(const Matrix& matrix)
 
 } // namespace
 
+Status Graphics::Render(const GraphicsPath& path, const Pen* pen, const Brush* brush)
+{
+    if (!pen && !brush)
+        return SetStatus(InvalidParameter);
+    if (pen && pen->GetInitStatus() != Ok)
+        return SetStatus(pen->GetInitStatus());
+    if (brush && brush->GetInitStatus() != Ok)
+        return SetStatus(brush->GetInitStatus());
+    if (path.GetPointCount() == 0)
+        return Usable() == Ok ? Ok : SetStatus(Usable());
+    Status status;
+    cairo_t* cr = Begin(true, status);
+    if (!cr)
+        return status;
+    double x0, y0, x1, y1;
+    if (brush) {
+        path.AppendToCairo(cr);
+        cairo_pattern_t* pPattern = brush->CreatePattern();
+        cairo_set_source(cr, pPattern);
+        cairo_pattern_destroy(pPattern);
+        cairo_set_fill_rule(cr, path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING
+                                                                      : CAIRO_FILL_RULE_EVEN_ODD);
+        double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        AddToBox(cr, false, m_bShadow ? box : nullptr);
+        x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
+        cairo_fill(cr);
+    } else {
+        double box[4];
+        Stroke(cr, path, *pen, box);
+        x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
+    }
+    End(cr, x0, y0, x1, y1);
+    return Ok;
+}
+
+
 Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, double box[4])
 {
     cairo_matrix_t m;
@@ -830,6 +843,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     const bool thin = pen.GetWidth() == 0 || (!IsAntiAlias(m_state.smoothing) && pen.GetWidth() * scale * penScale < 1);
     box[0] = box[1] = HUGE_VAL;
     box[2] = box[3] = -HUGE_VAL;
+    double* pBox = m_bShadow ? box : nullptr;
     if (thin || pen.IsPlainStroke()) {
         path.AppendToCairo(cr);
         if (!thin)
@@ -838,7 +852,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
         pen.ApplyToCairo(cr, thin ? 1.0 : -1.0);
         if (thin)
             cairo_identity_matrix(cr);
-        AddToBox(cr, true, box);
+        AddToBox(cr, true, pBox);
         cairo_stroke(cr);
         return Ok;
     }
@@ -849,19 +863,87 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     std::vector<double> dashLengths;
     for (REAL d : dashes)
         dashLengths.push_back(d * w);
-    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    auto strokeLine = [&](const std::vector<PointF>& points, bool closed, double widthFactor, bool dashed,
+    // The figures as polylines, open ones cut back for their end shapes.
+    struct Figure {
+        std::vector<PointF> points;
+        bool bClosed = false, bInset = false;
+        Pen::EndShapes start, end;
+    };
+    std::vector<Figure> figures;
+    const double flatness = 0.25 / std::max(scale * penScale, 1e-6);
+    REAL left = HUGE_VALF, top = HUGE_VALF, right = -HUGE_VALF, bottom = -HUGE_VALF;
+    auto grow = [&](const RectF& r) {
+        left = std::min(left, r.X);
+        top = std::min(top, r.Y);
+        right = std::max(right, r.GetRight());
+        bottom = std::max(bottom, r.GetBottom());
+    };
+    for (auto& [points, closed] : path.Polylines(static_cast<REAL>(flatness))) {
+        Figure f;
+        for (const PointF& pt : points)
+            if (f.points.empty() || !f.points.back().Equals(pt))
+                f.points.push_back(pt);
+        if (f.points.size() < 2)
+            continue;
+        for (const PointF& pt : f.points)
+            grow(RectF(pt.X, pt.Y, 0, 0));
+        f.bClosed = closed && f.points.size() > 2;
+        f.bInset = f.bClosed && pen.GetAlignment() == PenAlignmentInset;
+        if (!f.bClosed) {
+            const std::vector<PointF>& p = f.points;
+            f.start = pen.EndShapesAt(true, p.front(), Along(p[1], p[0]));
+            f.end = pen.EndShapesAt(false, p.back(), Along(p[p.size() - 2], p.back()));
+            for (const Pen::EndShapes* pShapes : {&f.start, &f.end})
+                for (const GraphicsPath* pShape : {&pShapes->fill, &pShapes->stroke})
+                    if (pShape->GetPointCount()) {
+                        RectF r;
+                        pShape->GetBounds(&r);
+                        grow(r);
+                    }
+            f.points = CutBack(p, f.start.cutBack, f.end.cutBack);
+        }
+        figures.push_back(std::move(f));
+    }
+    if (figures.empty())
+        return Ok;
+    // The coverage needs no more room than the figures and the pen's reach around them.
+    {
+        const double reach = w * std::max(std::hypot(penMatrix.xx, penMatrix.yx), std::hypot(penMatrix.xy, penMatrix.yy)) *
+                                 std::max(2.0, double(pen.GetMiterLimit())) +
+                             2 / std::max(scale, 1e-6);
+        double x0 = left - reach, y0 = top - reach, x1 = right + reach, y1 = bottom + reach;
+        UserBoxToDevice(cr, x0, y0, x1, y1);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
+                        std::ceil(y1) - std::floor(y0));
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &m);
+    }
+    // An opaque colour looks the same however often it is painted: it goes straight to the image.
+    Color solid;
+    const bool bDirect = pen.GetPenType() == PenTypeSolidColor && pen.GetColor(&solid) == Ok && solid.GetA() == 255;
+    if (bDirect) {
+        solid = Color(255, solid.GetR(), solid.GetG(), solid.GetB());
+    } else {
+        solid = Color(255, 0, 0, 0);
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    auto ink = [&] {
+        cairo_set_source_rgba(cr, solid.GetR() / 255.0, solid.GetG() / 255.0, solid.GetB() / 255.0, 1);
+    };
+    auto strokeLine = [&](const std::vector<std::vector<PointF>>& lines, bool closed, double widthFactor,
                           cairo_line_cap_t cap) {
-        CairoPolyline(cr, points, closed);
+        cairo_new_path(cr);
+        for (const std::vector<PointF>& line : lines)
+            AppendPolyline(cr, line, closed);
         cairo_save(cr);
         cairo_transform(cr, &penMatrix);
         pen.ApplyToCairo(cr, w * widthFactor);
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        ink();
         cairo_set_line_cap(cr, cap);
-        if (!dashed)
-            cairo_set_dash(cr, nullptr, 0, 0);
-        AddToBox(cr, true, box);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        AddToBox(cr, true, pBox);
         cairo_stroke(cr);
         cairo_restore(cr);
     };
@@ -870,27 +952,29 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
             return;
         cairo_new_path(cr);
         shape.AppendToCairo(cr);
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        ink();
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        AddToBox(cr, false, box);
+        AddToBox(cr, false, pBox);
         cairo_fill(cr);
     };
     // A dashed line: cairo's dashes, unless each dash ends in a triangle.
-    auto strokeDashed = [&](const std::vector<PointF>& points, bool closed) {
-        if (dashLengths.empty() || pen.GetDashCap() != DashCapTriangle) {
-            strokeLine(points, closed, 1, true,
-                       pen.GetDashCap() == DashCapRound && !dashLengths.empty() ? CAIRO_LINE_CAP_ROUND
-                                                                                 : CAIRO_LINE_CAP_BUTT);
+    // Dashes are cut here and stroked as one path: quicker than cairo's own dashing.
+    auto strokeDashed = [&](const std::vector<PointF>& points, bool closed, double widthFactor = 1) {
+        if (dashLengths.empty()) {
+            strokeLine({points}, closed, widthFactor, CAIRO_LINE_CAP_BUTT);
             return;
         }
         std::vector<PointF> run = points;
         if (closed)
             run.push_back(points[0]);
+        std::vector<std::vector<PointF>> pieces = DashPieces(run, dashLengths, pen.GetDashOffset() * w);
+        pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const auto& piece) { return piece.size() < 2; }),
+                     pieces.end());
+        strokeLine(pieces, false, widthFactor, pen.GetDashCap() == DashCapRound ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+        if (pen.GetDashCap() != DashCapTriangle)
+            return;
         GraphicsPath tips(FillModeWinding);
-        for (const std::vector<PointF>& piece : DashPieces(run, dashLengths, pen.GetDashOffset() * w)) {
-            if (piece.size() < 2)
-                continue;
-            strokeLine(piece, false, 1, false, CAIRO_LINE_CAP_BUTT);
+        for (const std::vector<PointF>& piece : pieces)
             for (int end = 0; end < 2; ++end) {
                 const PointF& at = end ? piece.back() : piece.front();
                 const PointF& before = end ? piece[piece.size() - 2] : piece[1];
@@ -899,37 +983,28 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
                                        PointF(at.X + d.X * REAL(w / 2), at.Y + d.Y * REAL(w / 2))};
                 tips.AddPolygon(tri, 3);
             }
-        }
         fillShape(tips);
     };
-    const double flatness = 0.25 / std::max(scale * penScale, 1e-6);
-    for (auto& [points, closed] : path.Polylines(static_cast<REAL>(flatness))) {
-        std::vector<PointF> p;
-        for (const PointF& pt : points)
-            if (p.empty() || !p.back().Equals(pt))
-                p.push_back(pt);
-        if (p.size() < 2)
-            continue;
-        if (closed && p.size() > 2 && pen.GetAlignment() == PenAlignmentInset) {
+    for (const Figure& f : figures) {
+        const std::vector<PointF>& p = f.points;
+        if (f.bInset) {
             // Inside the figure only: a stroke twice as wide, clipped to the figure.
             cairo_save(cr);
-            CairoPolyline(cr, p, true);
+            cairo_new_path(cr);
+            AppendPolyline(cr, p, true);
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
             cairo_clip(cr);
-            strokeLine(p, true, 2, true, CAIRO_LINE_CAP_BUTT);
+            strokeDashed(p, true, 2);
             cairo_restore(cr);
             continue;
         }
-        if (closed) {
+        if (f.bClosed) {
             strokeDashed(p, true);
             continue;
         }
-        const Pen::EndShapes start = pen.EndShapesAt(true, p.front(), Along(p[1], p[0]));
-        const Pen::EndShapes end = pen.EndShapesAt(false, p.back(), Along(p[p.size() - 2], p.back()));
-        const std::vector<PointF> line = CutBack(p, start.cutBack, end.cutBack);
-        if (line.size() >= 2)
-            strokeDashed(line, false);
-        for (const Pen::EndShapes* pShapes : {&start, &end}) {
+        if (p.size() >= 2)
+            strokeDashed(p, false);
+        for (const Pen::EndShapes* pShapes : {&f.start, &f.end}) {
             fillShape(pShapes->fill);
             if (!pShapes->stroke.GetPointCount())
                 continue;
@@ -938,7 +1013,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
             cairo_save(cr);
             cairo_transform(cr, &penMatrix);
             pen.ApplyToCairo(cr, w);
-            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            ink();
             cairo_set_dash(cr, nullptr, 0, 0);
             cairo_set_line_cap(cr, pShapes->strokeStartCap == LineCapRound ? CAIRO_LINE_CAP_ROUND
                                    : pShapes->strokeStartCap == LineCapSquare ? CAIRO_LINE_CAP_SQUARE
@@ -946,11 +1021,13 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
             cairo_set_line_join(cr, pShapes->strokeJoin == LineJoinRound   ? CAIRO_LINE_JOIN_ROUND
                                     : pShapes->strokeJoin == LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                                            : CAIRO_LINE_JOIN_MITER);
-            AddToBox(cr, true, box);
+            AddToBox(cr, true, pBox);
             cairo_stroke(cr);
             cairo_restore(cr);
         }
     }
+    if (bDirect)
+        return Ok;
     cairo_pattern_t* pCoverage = cairo_pop_group(cr);
     // The source locks to the pen's space when set.
     cairo_transform(cr, &penMatrix);

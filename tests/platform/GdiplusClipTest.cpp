@@ -155,3 +155,42 @@ TEST(GdiplusClipTest, GraphicsOverAPartOfABitmap)
     EXPECT_EQ(40, ink.right);
     EXPECT_EQ(35, ink.bottom);
 }
+
+// A scene of the layer's shapes, checked by probes, then against the image kept from its first run.
+TEST(GdiplusSceneTest, SchematicShapesMatchTheirGoldenImage)
+{
+    Bitmap bitmap(120, 80, PixelFormat32bppPARGB);
+    Graphics g(&bitmap);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    g.Clear(Color(255, 255, 255, 255));
+    LinearGradientBrush body(RectF(10, 10, 40, 30), Color(255, 200, 220, 255), Color(255, 80, 120, 200), 90.0f);
+    GraphicsPath outline;
+    outline.AddArc(10, 10, 8, 8, 180, 90);
+    outline.AddArc(42, 10, 8, 8, 270, 90);
+    outline.AddArc(42, 32, 8, 8, 0, 90);
+    outline.AddArc(10, 32, 8, 8, 90, 90);
+    outline.CloseFigure();
+    g.FillPath(&body, &outline);
+    Pen border(Color(255, 30, 30, 60), 2);
+    border.SetAlignment(PenAlignmentInset);
+    g.DrawPath(&border, &outline);
+    GraphicsPath hole;
+    hole.AddEllipse(70, 20, 40, 40);
+    g.SetClip(&hole, CombineModeXor);
+    SolidBrush shade{Color(255, 240, 200, 120)};
+    g.FillRectangle(&shade, RectF(60, 10, 30, 60));
+    g.ResetClip();
+    Pen link(Color(255, 160, 0, 0), 2);
+    link.SetDashStyle(DashStyleDash);
+    link.SetEndCap(LineCapArrowAnchor);
+    const PointF points[4] = {PointF(50, 25), PointF(70, 60), PointF(90, 20), PointF(112, 70)};
+    g.DrawCurve(&link, points, 4);
+
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 30, 14), 0xFFC8DCFF, 40)) << "the gradient's top colour";
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 30, 37), 0xFF5078C8, 40)) << "and its bottom";
+    EXPECT_EQ(0xFF1E1E3Cu, probe::At(bitmap, 30, 11)) << "the inset border inside the body";
+    EXPECT_EQ(0xFFFFFFFFu, probe::At(bitmap, 30, 8)) << "and nothing outside it";
+    EXPECT_EQ(0xFFF0C878u, probe::At(bitmap, 65, 40)) << "the rectangle outside the ellipse";
+    EXPECT_EQ(0xFFFFFFFFu, probe::At(bitmap, 85, 40)) << "not where both are";
+    EXPECT_TRUE(probe::MatchesGolden(bitmap, "schematic-shapes", 8, 12));
+}

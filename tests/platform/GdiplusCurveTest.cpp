@@ -29,7 +29,7 @@ TEST(GdiplusCurveTest, CardinalCurvePassesThroughItsPoints)
     Bitmap straight(50, 40);
     Graphics s(&straight);
     s.DrawLines(&pen, kZigzag, 5);
-    EXPECT_FALSE(probe::SameImage(bitmap, straight, 0));
+    EXPECT_GT(probe::Differences(bitmap, straight, 0), 10);
 }
 
 TEST(GdiplusCurveTest, TensionZeroDrawsTheSamePixelsAsLines)

@@ -126,6 +126,16 @@ inline std::unique_ptr<Bitmap> ReadPng(const std::filesystem::path& path)
     return pBitmap;
 }
 
+// How many pixels of two images of one size have a channel further apart than tolerance.
+inline int Differences(const Bitmap& a, const Bitmap& b, int tolerance)
+{
+    int differing = 0;
+    for (INT y = 0; y < static_cast<INT>(a.GetHeight()); ++y)
+        for (INT x = 0; x < static_cast<INT>(a.GetWidth()); ++x)
+            differing += !Near(At(a, x, y), At(b, x, y), tolerance);
+    return differing;
+}
+
 // Same size, and at most `allowed` pixels with a channel further apart than tolerance.
 inline ::testing::AssertionResult SameImage(const Bitmap& actual, const Bitmap& expected, int tolerance,
                                             int allowed = 0)
@@ -133,9 +143,12 @@ inline ::testing::AssertionResult SameImage(const Bitmap& actual, const Bitmap& 
     if (actual.GetWidth() != expected.GetWidth() || actual.GetHeight() != expected.GetHeight())
         return ::testing::AssertionFailure() << "sizes differ: " << actual.GetWidth() << "x" << actual.GetHeight()
                                              << " against " << expected.GetWidth() << "x" << expected.GetHeight();
+    const int differing = Differences(actual, expected, tolerance);
+    if (differing <= allowed)
+        return ::testing::AssertionSuccess();
+    // Changed pixels red on a faint copy of the expected image.
     const INT w = static_cast<INT>(actual.GetWidth()), h = static_cast<INT>(actual.GetHeight());
     Bitmap diff(w, h);
-    int differing = 0;
     INT firstX = -1, firstY = -1;
     for (INT y = 0; y < h; ++y)
         for (INT x = 0; x < w; ++x) {
@@ -145,12 +158,10 @@ inline ::testing::AssertionResult SameImage(const Bitmap& actual, const Bitmap& 
                 diff.SetPixel(x, y, Gdiplus::Color(255, grey, grey, grey));
                 continue;
             }
-            if (differing++ == 0)
+            if (firstX < 0)
                 firstX = x, firstY = y;
             diff.SetPixel(x, y, Gdiplus::Color(255, 255, 0, 0));
         }
-    if (differing <= allowed)
-        return ::testing::AssertionSuccess();
     const std::filesystem::path folder = OutputFolder();
     WritePng(actual, folder / TestFileName(".actual.png"));
     WritePng(expected, folder / TestFileName(".expected.png"));
