@@ -235,4 +235,84 @@ TEST_F(Vst3PresetParametersTest, PresetQueuesAllocateNothingPerBlock)
     EXPECT_FLOAT_EQ(right[63], 0.4f);
 }
 
+// Values as texts both ways, plain values of stepped parameters, and the root unit with its list.
+TEST_F(Vst3PresetParametersTest, ValuesAsTextsPlainValuesAndTheRootUnit)
+{
+    Load();
+    struct Case {
+        qvst::ParamID id;
+        double value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {kPresetParamBase + kPresetGain, 0.25, u"0.250"},
+        {kPresetParamBase + kPresetBypass, 1.0, u"On"},
+        {kPresetParamBase + kPresetBypass, 0.0, u"Off"},
+        {kProgramChangeParamId, 1.0, u"Last"},
+        {kProgramChangeParamId, 1.0 / 3, u"Loud"},
+        {2 * 130 + 7, 1.0, u"127"},
+        {129, 0.0, u"-8192"},
+    };
+    for (const Case& c : cases) {
+        qvst::String128 text = {};
+        ASSERT_EQ(m_pPlugin->getParamStringByValue(c.id, c.value, text), qvst::kResultOk) << c.id;
+        EXPECT_EQ(std::u16string(qvst::StringView(text)), c.text) << c.id;
+        qvst::ParamValue back = -1;
+        ASSERT_EQ(m_pPlugin->getParamValueByString(c.id, text, back), qvst::kResultOk) << c.id;
+        EXPECT_NEAR(back, c.value, 1e-3) << c.id;
+    }
+    qvst::String128 text = {};
+    EXPECT_EQ(m_pPlugin->getParamStringByValue(kPresetParamBase + 9, 0.5, text), qvst::kInvalidArgument);
+    qvst::TChar junk[] = u"loud?";
+    qvst::ParamValue value = 0;
+    EXPECT_EQ(m_pPlugin->getParamValueByString(kProgramChangeParamId, junk, value), qvst::kResultFalse);
+    EXPECT_EQ(m_pPlugin->getParamValueByString(kPresetParamBase, junk, value), qvst::kResultFalse);
+
+    // The program change counts its programs; an unstepped value is its own plain value.
+    EXPECT_EQ(m_pPlugin->normalizedParamToPlain(kProgramChangeParamId, 2.0 / 3), 2.0);
+    EXPECT_DOUBLE_EQ(m_pPlugin->plainParamToNormalized(kProgramChangeParamId, 3.0), 1.0);
+    EXPECT_DOUBLE_EQ(m_pPlugin->normalizedParamToPlain(kPresetParamBase, 0.3), 0.3);
+    // The controller's view of a value follows the host; ids that are nobody's are refused.
+    EXPECT_EQ(m_pPlugin->setParamNormalized(kPresetParamBase + kPresetDepth, 0.9), qvst::kResultOk);
+    EXPECT_DOUBLE_EQ(m_pPlugin->getParamNormalized(kPresetParamBase + kPresetDepth), 0.9);
+    EXPECT_EQ(m_pPlugin->setParamNormalized(kPresetParamBase + 9, 0.9), qvst::kInvalidArgument);
+
+    ASSERT_EQ(m_pPlugin->getUnitCount(), 1);
+    qvst::UnitInfo unit{};
+    ASSERT_EQ(m_pPlugin->getUnitInfo(0, unit), qvst::kResultOk);
+    EXPECT_EQ(unit.id, qvst::kRootUnitId);
+    EXPECT_EQ(unit.parentUnitId, qvst::kNoParentUnitId);
+    EXPECT_EQ(unit.programListId, kProgramListId);
+    EXPECT_EQ(m_pPlugin->getUnitInfo(1, unit), qvst::kInvalidArgument);
+}
+
+// The buses the root module gives, the arrangements they take and the sample sizes.
+TEST_F(Vst3PresetParametersTest, BusesArrangementsAndSampleSizes)
+{
+    Load();
+    qvst::BusInfo bus{};
+    ASSERT_EQ(m_pPlugin->getBusCount(qvst::kEvent, qvst::kInput), 1);
+    ASSERT_EQ(m_pPlugin->getBusInfo(qvst::kEvent, qvst::kInput, 0, bus), qvst::kResultOk);
+    EXPECT_EQ(bus.channelCount, 16);
+    EXPECT_EQ(m_pPlugin->getBusCount(qvst::kEvent, qvst::kOutput), 0);
+    EXPECT_EQ(m_pPlugin->getBusCount(qvst::kAudio, qvst::kInput), 0);
+    ASSERT_EQ(m_pPlugin->getBusCount(qvst::kAudio, qvst::kOutput), 1);
+    ASSERT_EQ(m_pPlugin->getBusInfo(qvst::kAudio, qvst::kOutput, 0, bus), qvst::kResultOk);
+    EXPECT_EQ(bus.channelCount, 2);
+    EXPECT_EQ(bus.busType, qvst::kMain);
+    EXPECT_EQ(m_pPlugin->getBusInfo(qvst::kAudio, qvst::kOutput, 1, bus), qvst::kInvalidArgument);
+
+    qvst::SpeakerArrangement stereo = qvst::kStereo, mono = qvst::kMono;
+    EXPECT_EQ(m_pPlugin->setBusArrangements(nullptr, 0, &stereo, 1), qvst::kResultTrue);
+    EXPECT_EQ(m_pPlugin->setBusArrangements(nullptr, 0, &mono, 1), qvst::kResultFalse);
+    EXPECT_EQ(m_pPlugin->setBusArrangements(&stereo, 1, &stereo, 1), qvst::kResultFalse);
+    EXPECT_EQ(m_pPlugin->setBusArrangements(nullptr, 0, nullptr, 1), qvst::kResultFalse);
+    qvst::SpeakerArrangement arrangement = 0;
+    ASSERT_EQ(m_pPlugin->getBusArrangement(qvst::kOutput, 0, arrangement), qvst::kResultOk);
+    EXPECT_EQ(arrangement, qvst::kStereo);
+    EXPECT_EQ(m_pPlugin->canProcessSampleSize(qvst::kSample32), qvst::kResultTrue);
+    EXPECT_EQ(m_pPlugin->canProcessSampleSize(qvst::kSample64), qvst::kResultFalse);
+    EXPECT_EQ(m_pPlugin->getLatencySamples(), 0u);
+}
+
 } // namespace
