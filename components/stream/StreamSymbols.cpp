@@ -21,6 +21,7 @@ constexpr UINT kIdsCompareHelp = 11116;
 constexpr UINT kIdsCounterHelp = 11115;
 constexpr UINT kIdsConvertHelp = 11114;
 constexpr UINT kIdsHostHelp = 11121;
+constexpr UINT kIdsMemHelp = 11119;
 
 // Std: a laid-out face with the title; Inline: one input and one or two outputs around the face text;
 // Output: the output face of a value source, titled with its text.
@@ -166,6 +167,38 @@ const std::vector<SSymbolRow>& Rows()
          {{kConnectorStreamDouble, "Num", "Numerator"}, {kConnectorStreamDouble, "Den", "Denominator"}},
          kIdsHostHelp},
         {1156, "Tempo", kNone, kDoubleOut, kIdsHostHelp, EFace::Output, "Tempo", 9},
+        {1179,
+         "Mem to Float Array",
+         {{kConnectorMem, "Mem", ""},
+          {kConnectorInt, "Offset", "Offset in floats"},
+          {kConnectorInt, "Count", "Number of floats (below 1: to the end)"},
+          {kConnectorTrigger, "Get", "Copy the floats now"}},
+         {{kConnectorFloatArray, "Floats", ""}},
+         kIdsMemHelp},
+        {1180,
+         "Mem Section",
+         {{kConnectorMem, "Mem", "Source"},
+          {kConnectorInt, "Offset", "Byte offset"},
+          {kConnectorInt, "Length", "Length in bytes (below 1: to the end)"},
+          {kConnectorTrigger, "Cut", "Make the section now"}},
+         {{kConnectorMem, "Section", "A copy of the bytes"}},
+         kIdsMemHelp},
+        {1181,
+         "Mem Copy",
+         {{kConnectorMem, "Target", ""},
+          {kConnectorInt, "Offset", "Byte offset in the target"},
+          {kConnectorMem, "Source", ""},
+          {kConnectorTrigger, "Copy", "Copy now"}},
+         kNone,
+         kIdsMemHelp},
+        {1182,
+         "Mem Info",
+         {{kConnectorMem, "Mem", ""}},
+         {{kConnectorInt, "AddrHi", "Upper 32 bits of the address"},
+          {kConnectorInt, "AddrLo", "Lower 32 bits of the address"},
+          {kConnectorInt, "Size", "Size in bytes"},
+          {kConnectorInt, "Channels", "Channel count"}},
+         kIdsMemHelp},
         {1186,
          "MIDI CC",
          {{kConnectorMidi, "Midi", ""},
