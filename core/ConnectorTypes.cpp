@@ -1,5 +1,6 @@
 #include "core/ConnectorTypes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -108,6 +109,12 @@ void ClearConnectorSymbolTable()
     g_bBuilt.store(false, std::memory_order_release);
     for (auto& pSymbol : g_table)
         pSymbol.reset();
+}
+
+bool HasConnectorSymbols()
+{
+    std::lock_guard<std::mutex> lock(g_buildMutex);
+    return std::any_of(g_table.begin(), g_table.end(), [](const auto& pSymbol) { return pSymbol != nullptr; });
 }
 
 CGOConnectorSymbol* GetConnectorSymbol(int typeId)

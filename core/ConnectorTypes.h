@@ -94,6 +94,8 @@ void BuildConnectorTypeTable(CConnectorSymbolTable& table);
 // Destroys every shared symbol; the next use builds the table afresh. Main thread, at shut-down, when
 // nothing holds a symbol any more.
 void ClearConnectorSymbolTable();
+// Whether any slot of the shared table holds a symbol; never builds it. Any thread.
+bool HasConnectorSymbols();
 
 // Null for ids outside 0 to 52 and for the empty slots. Any thread.
 CGOConnectorSymbol* GetConnectorSymbol(int typeId);

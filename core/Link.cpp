@@ -6,6 +6,7 @@
 #include "core/FloatToInt.h"
 #include "core/InstCustomFwd.h"
 #include "core/InstErrors.h"
+#include "editor/support/Styles.h"
 #include "engine/Synth.h"
 #include "platform/Check.h"
 #include "platform/mfc/Archive.h"
@@ -602,12 +603,14 @@ void CLink::Draw(Gdiplus::Graphics* pGraphics, float scale, const Gdiplus::RectF
 
 Gdiplus::Color CLink::GetColor(float state) const
 {
-    return m_pFrom ? m_pFrom->GetLinkColor(state) : Gdiplus::Color();
+    return m_pFrom ? m_pFrom->GetLinkColor(state)
+                   : Gdiplus::Color(GetSchematicStyle(SchematicStyle::ColorLinkDefault).m_color);
 }
 
 Gdiplus::Color CLink::GetContrastColor(float state) const
 {
-    return m_pFrom ? m_pFrom->GetLinkContrastColor(state) : Gdiplus::Color();
+    return m_pFrom ? m_pFrom->GetLinkContrastColor(state)
+                   : Gdiplus::Color(GetSchematicStyle(SchematicStyle::ColorLinkContrastDefault).m_color);
 }
 
-float CLink::GetLinkWidth() const { return 1.0f; }
+float CLink::GetLinkWidth() const { return GetSchematicStyle(SchematicStyle::FloatLinkWidth).m_float; }

@@ -89,6 +89,15 @@ void ClearInstSymbolTable()
     g_tableBuilt.store(false, std::memory_order_release);
 }
 
+bool HasInstSymbols()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_buildMutex);
+    for (int id = 0; id < kInstSymbolTableSize; ++id)
+        if (TheTable().Get(id))
+            return true;
+    return false;
+}
+
 CInstSymbol* CreateInstSymbol(CInstSymbolTable& table, int typeId)
 {
     // Negative ids would index before the table; they get the same refusal as ids past its end.

@@ -39,6 +39,8 @@ CInstSymbol* GetInstSymbol(int typeId);
 // Destroys every descriptor of the process-wide table, which stays empty. Main thread, at shut-down,
 // when no component is left.
 void ClearInstSymbolTable();
+// Whether any slot of the process-wide table holds a descriptor; never builds it. Any thread.
+bool HasInstSymbols();
 
 // A new empty descriptor in slot typeId. An id outside 0 to 1199 raises "Symbols array is too small"
 // and leaves the table unchanged.

@@ -3,9 +3,11 @@
 #include <stdexcept>
 
 #include "asm/AssemblerSeams.h"
+#include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
 #include "core/InstErrors.h"
 #include "core/PropertyInsts.h"
+#include "core/SymbolTable.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BundleReader.h"
@@ -91,10 +93,17 @@ bool CVst3App::Leave()
     if (m_nEntries == 0)
         return false;
     if (--m_nEntries == 0) {
-        Exit();
+        Shutdown();
         m_pLibrary = nullptr;
     }
     return true;
+}
+
+void CVst3App::Shutdown()
+{
+    Exit();
+    ClearInstSymbolTable();
+    ClearConnectorSymbolTable();
 }
 
 CVst3App& GetVst3App()

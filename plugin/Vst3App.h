@@ -26,10 +26,14 @@ public:
     bool Init(const CString& path);
     // Engines gone first: clears the SDK module registry and removes the temporary folder.
     void Exit();
+    // ExitDll: Exit, then the descriptor and connector-type tables are emptied; a later start-up
+    // builds them again on first use, as a host may load the file again in the same process. Main
+    // thread, after every plug-in object is gone.
+    void Shutdown();
     bool IsInitialised() const { return m_bInitialised; }
 
     // The Linux entry points: the first Enter keeps the library handle and runs Init, later ones
-    // only count; Leave runs Exit when the count falls to 0 and answers false for a Leave without
+    // only count; Leave runs Shutdown when the count falls to 0 and answers false for a Leave without
     // an Enter. A failed first Enter counts nothing.
     bool Enter(void* pLibrary, const CString& path);
     bool Leave();

@@ -14,7 +14,7 @@ __attribute__((visibility("default"))) bool InitDll() { return GetVst3App().Init
 // Main thread, after every plug-in object is gone.
 __attribute__((visibility("default"))) bool ExitDll()
 {
-    GetVst3App().Exit();
+    GetVst3App().Shutdown();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/InstSymbol.h"
 #include "core/Link.h"
 #include "core/SymbolTable.h"
+#include "editor/support/Styles.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
@@ -472,3 +473,23 @@ TEST_F(LinkTest, ReleasesAndCapturedMovesPassOnlyWhileTheLinkHoldsTheCapture)
 }
 
 } // namespace
+
+// Without an output end the colours are the style's defaults; the width is always the style's.
+TEST_F(LinkTest, LinkStyleComesFromTheSchematicStyles)
+{
+    SetRunMode(kRunModeEditor);
+    CLink link(&m_module);
+    const DWORD colour = GetSchematicStyle(SchematicStyle::ColorLinkDefault).m_color;
+    const DWORD contrast = GetSchematicStyle(SchematicStyle::ColorLinkContrastDefault).m_color;
+    EXPECT_NE(colour, Gdiplus::Color().GetValue());
+    EXPECT_NE(contrast, Gdiplus::Color().GetValue());
+    EXPECT_EQ(link.GetColor(0.0f).GetValue(), colour);
+    EXPECT_EQ(link.GetContrastColor(1.0f).GetValue(), contrast);
+
+    CStyleSet& theme = GetSchematicThemeStyles();
+    const CStyleValue saved = theme.Lookup(SchematicStyle::FloatLinkWidth);
+    EXPECT_EQ(link.GetLinkWidth(), saved.m_float);
+    theme.SetValue(SchematicStyle::FloatLinkWidth, CStyleValue("FloatLinkWidth", 0.4f));
+    EXPECT_EQ(link.GetLinkWidth(), 0.4f);
+    theme.SetValue(SchematicStyle::FloatLinkWidth, saved);
+}

@@ -12,7 +12,9 @@
 
 #include "core/Inst.h"
 #include "core/InstCustom.h"
+#include "core/ConnectorTypes.h"
 #include "core/InstFactory.h"
+#include "core/SymbolTable.h"
 #include "engine/Synth.h"
 #include "platform/vst3/Vst3Interfaces.h"
 #include "platform/vst3/Vst3Text.h"
@@ -24,6 +26,7 @@
 #include "plugin/Vst3App.h"
 #include "plugin/Vst3Factory.h"
 #include "tests/support/TempDir.h"
+#include "Vst3TestSchematic.h"
 
 namespace {
 
@@ -273,3 +276,35 @@ TEST_F(Vst3PluginFileTest, BrokenFilesDoNotStart)
 }
 
 } // namespace
+
+// The file's shut-down empties both shared tables, and a start-up after it builds them again: the
+// second plug-in of the process renders what the first did. A child process, since the tables
+// are this process's too.
+TEST_F(Vst3PluginFileTest, ShutdownEmptiesTheTablesAndALaterStartUpRendersAsBefore)
+{
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddRamp());
+    m_pModule.reset();
+    const CString destination = m_record.GetTargetPath("");
+    ASSERT_TRUE(ExportVst3FromTemplate(schematic.Module(), TemplatePath().c_str(), destination, m_record, true));
+    const auto render = [&](std::vector<float>& left) {
+        if (!GetVst3App().Init(destination))
+            return false;
+        qvst::IPlugin* pPlugin = nullptr;
+        if (GetVst3App().GetFactory()->createInstance(reinterpret_cast<const uint8_t*>(&m_record.m_classId),
+                                                       &pPlugin) != qvst::kResultOk)
+            return false;
+        std::vector<float> right;
+        const bool bOk = pPlugin->setupProcessing({qvst::kOffline, 64, 48000.0}) == qvst::kResultOk &&
+                         vst3_test::ProcessBlock(*static_cast<CVst3Plugin*>(pPlugin), nullptr, left, right, 64);
+        pPlugin->release();
+        GetVst3App().Shutdown();
+        return bOk && !HasInstSymbols() && !HasConnectorSymbols();
+    };
+    const auto twice = [&] {
+        std::vector<float> first;
+        std::vector<float> second;
+        return render(first) && render(second) && first == second && first.at(1) == 0.25f;
+    };
+    EXPECT_EXIT(std::_Exit(twice() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
