@@ -62,18 +62,9 @@ CMemBlock::~CMemBlock()
     m_dependents.clear();
 }
 
-void CMemBlock::AddDependent(IMemDependent* pDependent)
-{
-    if (std::find(m_dependents.begin(), m_dependents.end(), pDependent) == m_dependents.end())
-        m_dependents.push_back(pDependent);
-}
+void CMemBlock::AddDependent(IMemDependent* pDependent) { m_dependents.push_back(pDependent); }
 
-void CMemBlock::RemoveDependent(IMemDependent* pDependent)
-{
-    auto it = std::find(m_dependents.begin(), m_dependents.end(), pDependent);
-    if (it != m_dependents.end())
-        m_dependents.erase(it);
-}
+void CMemBlock::RemoveDependent(IMemDependent* pDependent) { std::erase(m_dependents, pDependent); }
 
 SPlayStateNotices& GetPlayStateNotices()
 {

@@ -203,7 +203,9 @@ public:
     CMemBlock(const CMemBlock&) = delete;
     CMemBlock& operator=(const CMemBlock&) = delete;
 
+    // Appends, duplicates included; a component that must be told once checks for itself.
     void AddDependent(IMemDependent* pDependent);
+    // Removes every entry of the dependent.
     void RemoveDependent(IMemDependent* pDependent);
 
     void* m_pData;

@@ -76,7 +76,7 @@ CInst* CreateTableInst(WORD typeId, CInstCustom* pParent, const float* pPosition
 }
 
 constexpr STypeIdRow kRows[] = {
-#define QN_TYPE_IDS(first, last, cls, subsystem) {first, last, #cls, subsystem, &CreateTableInst<cls>},
+#define QN_TYPE_IDS(first, last, cls, folder) {first, last, #cls, folder, &CreateTableInst<cls>},
 #include "core/TypeIdTable.inc"
 #undef QN_TYPE_IDS
 };

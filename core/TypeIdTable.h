@@ -12,8 +12,8 @@ struct STypeIdRow {
     WORD firstId;
     WORD lastId;
     const char* pszClass;
-    // The subsystem whose code fills the class (1: the component graph core).
-    BYTE subsystem;
+    // The source folder whose code fills the class ("core", "components/maths", ...).
+    const char* pszFolder;
     InstCreatorFn pfnCreate;
 };
 

@@ -552,21 +552,22 @@ std::vector<CString>* CInstAllMaths3::R2L_GetStringArray(DWORD id, int index)
     }
     // An integer side and a text side: each counts as an array only when one arrives.
     const int textSide = 1 - intSide;
-    // A single value's output would answer an array of one, so only array inputs are asked for arrays.
+    // A single value's output would answer an array of one, which would stop it applying to every
+    // element, so only array inputs are asked for arrays; they count as arrays only when one arrives.
     SOperand<int> n;
-    if (InputType(intSide) == kConnectorIntArray) {
-        n.isArray = true;
-        if (const std::vector<int>* p = GetInput(intSide)->GetIntArray(id))
+    if (InputType(intSide) == kConnectorIntArray)
+        if (const std::vector<int>* p = GetInput(intSide)->GetIntArray(id)) {
+            n.isArray = true;
             n.values = *p;
-    }
+        }
     if (IsIntLikeType(InputType(intSide)))
         n.single = InputAsInt(intSide, id);
     SOperand<CString> s;
-    if (InputType(textSide) == kConnectorStringArray) {
-        s.isArray = true;
-        if (const std::vector<CString>* p = GetInput(textSide)->GetStringArray(id))
+    if (InputType(textSide) == kConnectorStringArray)
+        if (const std::vector<CString>* p = GetInput(textSide)->GetStringArray(id)) {
+            s.isArray = true;
             s.values = *p;
-    }
+        }
     if (InputType(textSide) == kConnectorString)
         s.single = GetInput(textSide)->GetString(id);
     Combine(n, s, result, [this](int x, const CString& y, bool hasN, bool hasS) {

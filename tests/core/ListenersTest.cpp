@@ -79,9 +79,20 @@ TEST(ListenersTest, MemBlockTellsItsDependentsInTheOrderTheyWereAdded)
     auto* pBlock = new CMemBlock(samples, sizeof samples, 1);
     pBlock->AddDependent(&second);
     pBlock->AddDependent(&first);
+    pBlock->AddDependent(&second);
     delete pBlock;
-    EXPECT_EQ(log, (std::vector<CDependentProbe*>{&second, &first}));
+    EXPECT_EQ(log, (std::vector<CDependentProbe*>{&second, &first, &second})) << "one added twice is told twice";
     EXPECT_EQ(first.m_pBlock, pBlock);
+
+    // Removing a dependent takes every entry of it.
+    log.clear();
+    pBlock = new CMemBlock(samples, sizeof samples, 1);
+    pBlock->AddDependent(&first);
+    pBlock->AddDependent(&second);
+    pBlock->AddDependent(&first);
+    pBlock->RemoveDependent(&first);
+    delete pBlock;
+    EXPECT_EQ(log, (std::vector<CDependentProbe*>{&second}));
 }
 
 TEST(ListenersTest, VoiceNoteStartsActive)

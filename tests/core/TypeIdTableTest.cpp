@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -48,12 +49,13 @@ TEST(TypeIdTableTest, RowsAscendAndNameTheirClasses)
 {
     std::set<std::string> classes;
     int last = -1;
+    const std::filesystem::path kRepo = std::filesystem::path(QUARNEL_FIXTURES).parent_path().parent_path();
     for (const STypeIdRow& row : GetTypeIdRows()) {
         EXPECT_GT(row.firstId, last);
         EXPECT_LE(row.firstId, row.lastId);
         EXPECT_NE(row.pfnCreate, nullptr) << row.pszClass;
-        EXPECT_GE(row.subsystem, 1);
-        EXPECT_LE(row.subsystem, 14);
+        EXPECT_TRUE(row.pszFolder && std::filesystem::is_directory(kRepo / row.pszFolder))
+            << row.pszClass;
         last = row.lastId;
         classes.insert(row.pszClass);
     }

@@ -344,13 +344,24 @@ public:
         m_seen.push_back({static_cast<float>(a), static_cast<float>(b), hasA, hasB});
         return a + b;
     }
+    CString ComputeIntString(int n, const CString& text, bool hasN, bool hasS) override
+    {
+        m_intStrings.push_back({n, text, hasN, hasS});
+        return text;
+    }
     void BeforeCompute() override { ++m_before; }
 
     struct SSeen {
         float a, b;
         bool hasA, hasB;
     };
+    struct SIntString {
+        int n;
+        CString s;
+        bool hasN, hasS;
+    };
     std::vector<SSeen> m_seen;
+    std::vector<SIntString> m_intStrings;
     int m_before = 0;
 };
 
@@ -400,6 +411,41 @@ TEST_F(Maths3BaseTest, SingleValuesAloneOrAnUnlinkedArrayGiveAnEmptyResult)
         const std::vector<float>* pResult = p->R2L_GetFloatArray(NewId(), 0);
         ASSERT_NE(pResult, nullptr);
         EXPECT_TRUE(pResult->empty());
+    }
+}
+
+// With an integer side and a text side, an array-typed side counts as an array only when one
+// arrives; otherwise it is a single value present at every element.
+TEST_F(Maths3BaseTest, IntAndTextSidesAreArraysOnlyWhenOneArrives)
+{
+    struct SCase {
+        const char* pszWhat;
+        bool intArrives, textArrives;
+        size_t count;
+        bool hasN, hasS;
+    };
+    const SCase cases[] = {
+        {"unlinked IntArray side, three texts", false, true, 3, true, true},
+        {"unlinked StringArray side, two integers", true, false, 2, true, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CProbe3* p = Probe();
+        p->SetTypes(IA, SA, SA);
+        if (c.intArrives)
+            WireSource(p, 0, IA)->m_ints = {4, 5};
+        if (c.textArrives)
+            WireSource(p, 1, SA)->m_strings = {"x", "y", "z"};
+        ASSERT_NE(p->R2L_GetStringArray(NewId(), 0), nullptr);
+        ASSERT_EQ(p->m_intStrings.size(), c.count);
+        for (size_t i = 0; i < c.count; ++i) {
+            const CProbe3::SIntString& seen = p->m_intStrings[i];
+            EXPECT_EQ(seen.hasN, c.hasN) << i;
+            EXPECT_EQ(seen.hasS, c.hasS) << i;
+            EXPECT_EQ(seen.n, c.intArrives ? 4 + static_cast<int>(i) : 0) << i;
+            EXPECT_EQ(seen.s, c.textArrives ? CString(std::string(1, static_cast<char>('x' + i)).c_str()) : CString())
+                << i;
+        }
     }
 }
 
