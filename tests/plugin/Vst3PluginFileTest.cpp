@@ -287,17 +287,19 @@ TEST_F(Vst3PluginFileTest, ShutdownEmptiesTheTablesAndALaterStartUpRendersAsBefo
     m_pModule.reset();
     const CString destination = m_record.GetTargetPath("");
     ASSERT_TRUE(ExportVst3FromTemplate(schematic.Module(), TemplatePath().c_str(), destination, m_record, true));
+    const CString binary = GetVst3BundleBinaryPath(destination);
     const auto render = [&](std::vector<float>& left) {
-        if (!GetVst3App().Init(destination))
-            return false;
-        qvst::IPlugin* pPlugin = nullptr;
-        if (GetVst3App().GetFactory()->createInstance(reinterpret_cast<const uint8_t*>(&m_record.m_classId),
-                                                       &pPlugin) != qvst::kResultOk)
+        if (!GetVst3App().Init(binary))
             return false;
         std::vector<float> right;
-        const bool bOk = pPlugin->setupProcessing({qvst::kOffline, 64, 48000.0}) == qvst::kResultOk &&
-                         vst3_test::ProcessBlock(*static_cast<CVst3Plugin*>(pPlugin), nullptr, left, right, 64);
-        pPlugin->release();
+        bool bOk = false;
+        {
+            // What the factory makes from the file's schematic.
+            vst3_test::CRunModeScope mode;
+            auto pPlugin = std::make_unique<CVst3Plugin>(GetVst3App().GetSchematic());
+            vst3_test::SetUpProcessing(*pPlugin, 48000.0);
+            bOk = vst3_test::ProcessBlock(*pPlugin, nullptr, left, right, 64);
+        }
         GetVst3App().Shutdown();
         return bOk && !HasInstSymbols() && !HasConnectorSymbols();
     };
