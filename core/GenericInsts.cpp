@@ -145,6 +145,22 @@ void CInstWirelessInDynamic::SaveData(CArchive& ar)
     CInstWirelessIn::SaveData(ar);
 }
 
+void CInstWirelessInDynamic::L2R_TriggerId(DWORD id, int index)
+{
+    CConnectorIn* pIn = GetInput(index);
+    if (index != 0 || !pIn)
+        return;
+    const CString name = pIn->GetString(id);
+    if (name == m_name)
+        return;
+    const CString oldName = m_name;
+    m_name = name;
+    CConnectorOut* pOut = GetOutput(0);
+    UpdateWirelessLinks(GetParent(), this, pOut ? pOut->GetType() : kConnectorNone, oldName);
+    if (pOut)
+        pOut->Trigger(NewTriggerId());
+}
+
 CInstModuleGuiSupersed::CInstModuleGuiSupersed(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstModuleGui(typeId, pParent, pPosition, false)
 {

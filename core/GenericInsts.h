@@ -119,6 +119,9 @@ public:
     int GetWirelessFlags() override { return kWirelessFlagsDynamicIn; }
     CString GetWirelessName() override { return m_name; }
     void SetWirelessName(const CString& name) override { m_name = name; }
+    // Input 0 is the name: a new text finds the senders of that name, then output 0 fires with a
+    // new trigger id so that its consumers read the new value.
+    void L2R_TriggerId(DWORD id, int index) override;
 
 private:
     CString m_name;

@@ -726,6 +726,30 @@ void CInstWirelessOutDynamic::SaveData(CArchive& ar)
     CInstWirelessOut::SaveData(ar);
 }
 
+void CInstWirelessOutDynamic::L2R_TriggerId(DWORD id, int index)
+{
+    constexpr int kNameInput = 1;
+    if (index != kNameInput) {
+        CInstWirelessOut::L2R_TriggerId(id, index);
+        return;
+    }
+    CConnectorIn* pIn = GetInput(kNameInput);
+    const CString name = pIn ? pIn->GetString(id) : CString();
+    if (name == m_name)
+        return;
+    const CString oldName = m_name;
+    m_name = name;
+    const std::vector<CInstWirelessIn*> before = m_linkedIns;
+    UpdateWirelessLinks(GetParent(), this, InputType(), oldName);
+    const std::vector<CInstWirelessIn*> after = m_linkedIns;
+    const DWORD wave = NewTriggerId();
+    const std::vector<CInstWirelessIn*>* lists[] = {&before, &after};
+    for (const std::vector<CInstWirelessIn*>* pList : lists)
+        for (CInstWirelessIn* pReceiver : *pList)
+            if (CConnectorOut* pOut = pReceiver->GetOutput(0))
+                pOut->Trigger(wave);
+}
+
 // ---- receiver ------------------------------------------------------------------------------------------
 
 CInstWirelessIn::CInstWirelessIn(WORD typeId, CInstCustom* pParent, const float* pPosition)

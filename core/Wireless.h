@@ -163,6 +163,9 @@ public:
     void SetWirelessName(const CString& name) override { m_name = name; }
     void LoadData(CArchive& ar, short version) override;
     void SaveData(CArchive& ar) override;
+    // Input 1 is the name: a new text moves the sender, and the receivers it left and those it
+    // reaches now fire with one new trigger id. Other inputs forward as the base does.
+    void L2R_TriggerId(DWORD id, int index) override;
 
 protected:
     CString m_name;

@@ -753,3 +753,90 @@ TEST_F(WirelessTest, LinksSavedInNestedModulesLoadLinked)
     EXPECT_EQ(pOutCopy->GetLinkedIns(), (std::vector<CInstWirelessIn*>{dynamic_cast<CInstWirelessIn*>(pInCopy)}));
     EXPECT_TRUE(TakeMessageBoxes().empty());
 }
+
+// Names that arrive at run time: a sender renamed moves its receivers, telling those it left and
+// those it found with one new trigger id; a receiver renamed finds the other sender.
+TEST_F(WirelessTest, DynamicNamesMoveTheLinksAtRunTime)
+{
+    constexpr WORD kDynamicOutId = 701, kDynamicInId = 703;
+    CInstCustom* pM = AddModule(Top());
+    const auto sender = [&](const char* pszName, float value) {
+        auto* p = dynamic_cast<CInstWirelessOut*>(CreateInstById(kDynamicOutId, pM, nullptr));
+        pM->GetModuleContents().AddInst(p);
+        p->SetInputType(0, kConnectorFloat);
+        p->SetWirelessName(pszName);
+        CNode* pValue = AddNode(pM, kConnectorFloat);
+        pValue->m_value = value;
+        Connect(pM, pValue->GetOutput(0), p->GetInput(0));
+        CNode* pName = AddNode(pM, kConnectorString);
+        pName->m_text = pszName;   // linking the name triggers its input
+        Connect(pM, pName->GetOutput(0), p->GetInput(1));
+        return std::make_pair(p, pName);
+    };
+    auto [pA, pNameA] = sender("A", 1.5f);
+    auto [pB, pNameB] = sender("B", 2.5f);
+    STriggerLog log;
+    struct SReceiver {
+        CInstWirelessIn* pIn;
+        CNode* pName;
+        CNode* pConsumer;
+    };
+    std::vector<SReceiver> receivers;
+    for (const char* pszName : {"A", "A", "B"}) {
+        CInstCustom* pInner = AddModule(pM);
+        auto* pIn = dynamic_cast<CInstWirelessIn*>(CreateInstById(kDynamicInId, pInner, nullptr));
+        pInner->GetModuleContents().AddInst(pIn);
+        pIn->SetOutputType(0, kConnectorFloat);
+        pIn->SetWirelessName(pszName);
+        CNode* pName = AddNode(pInner, kConnectorString);
+        pName->m_text = pszName;
+        Connect(pInner, pName->GetOutput(0), pIn->GetInput(0));
+        CNode* pConsumer = AddNode(pInner, kConnectorFloat, &log);
+        Connect(pInner, pIn->GetOutput(0), pConsumer->GetInput(0));
+        receivers.push_back({pIn, pName, pConsumer});
+    }
+    pA->ReLink();
+    pB->ReLink();
+    ASSERT_EQ(pA->GetLinkedIns().size(), 2u);
+
+    const auto rename = [&](CNode* pName, const char* pszText, CInst* pOwner, int input) {
+        pName->m_text = pszText;
+        log.entries.clear();
+        pOwner->GetInput(input)->Trigger(NewId());
+    };
+    const auto consumers = [&](std::initializer_list<int> which) {
+        std::vector<const CInst*> out;
+        for (int k : which)
+            out.push_back(receivers[k].pConsumer);
+        return out;
+    };
+    const auto fired = [&] {
+        std::vector<const CInst*> out;
+        for (const auto& [pWho, id] : log.entries)
+            out.push_back(pWho);
+        return out;
+    };
+
+    // An unchanged name does nothing.
+    rename(pNameA, "A", pA, 1);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(pA->GetLinkedIns().size(), 2u);
+
+    // A to B: the two A receivers lose it, the B receiver gains it; all fire with one new id.
+    rename(pNameA, "B", pA, 1);
+    EXPECT_EQ(fired(), consumers({0, 1, 2}));
+    ASSERT_EQ(log.entries.size(), 3u);
+    EXPECT_EQ(log.entries[0].second, log.entries[2].second);
+    EXPECT_EQ(pA->GetLinkedIns(), std::vector<CInstWirelessIn*>{receivers[2].pIn});
+    EXPECT_TRUE(receivers[0].pIn->GetLinkedOuts().empty());
+
+    // A receiver renamed to the other sender's name reads that sender's value.
+    rename(receivers[0].pName, "B", receivers[0].pIn, 0);
+    EXPECT_EQ(fired(), consumers({0}));
+    EXPECT_EQ(receivers[0].pIn->R2L_GetFloat(NewId(), 0), 1.5f + 2.5f) << "both senders are named B now";
+    rename(pNameB, "C", pB, 1);
+    rename(receivers[0].pName, "C", receivers[0].pIn, 0);
+    EXPECT_EQ(fired(), consumers({0}));
+    EXPECT_EQ(receivers[0].pIn->GetLinkedOuts(), std::vector<CInstWirelessOut*>{pB});
+    EXPECT_EQ(receivers[0].pIn->R2L_GetFloat(NewId(), 0), 2.5f);
+}
