@@ -33,18 +33,20 @@
 
 namespace {
 
-// Four notes of a quarter second each at 44.1 kHz, a short fade per note; the phase steps give
-// 330, 440, 495 and 660 Hz.
+// Four notes of a quarter second each at 44.1 kHz; the phase steps give 330, 440, 495 and 660 Hz.
+// Each note rises from silence over its first 3 ms (132 frames) and fades back to silence by its
+// end, so that no note starts or stops with a click.
 const char kToneText[] =
     "streamout tone;\r\n"
-    "float n = 0; float k = 0; float ph = 0; float step = 0;\r\n"
+    "float n = 0; float k = 0; float ph = 0; float step = 0; float rise = 0;\r\n"
     "n = n + 1;\r\n"
     "k = (n > 11025) ? ((k > 2.5) ? 0 : k + 1) : k;\r\n"
     "n = (n > 11025) ? 0 : n;\r\n"
     "step = (k < 0.5) ? 0.0074830 : ((k < 1.5) ? 0.0099773 : ((k < 2.5) ? 0.0112245 : 0.0149660));\r\n"
     "ph = ph + step;\r\n"
     "ph = (ph > 1) ? ph - 1 : ph;\r\n"
-    "tone = sin1(ph) * (1 - n * 0.0000907);\r\n";
+    "rise = (n < 132) ? n * 0.0075758 : 1;\r\n"
+    "tone = sin1(ph) * rise * (1 - n * 0.0000907);\r\n";
 
 // A 5 Hz tremolo of the given depth (0 none, 1 down to silence) and the output gain.
 const char kTremoloText[] =

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,51 @@ TEST(DemoTest, ExportedDemoPlaysItsToneSequence)
                 ++crossings;
         }
         EXPECT_NEAR(expected[note] / 4, crossings, 2) << "note " << note;
+    }
+}
+
+// Every note rises from and falls back to silence over milliseconds: at no note's start or end is a
+// step from one sample to the next larger than the largest step inside the notes. Notes last 11,026
+// frames, the first starting at frame 0 and the next at 11,025.
+TEST(DemoTest, NotesStartAndEndWithoutClicks)
+{
+    if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "demo or template not built";
+    TempDir dir;
+    const CProcessOutput made =
+        RunProcess((BinFolder() / "qn-demo").c_str(), {CString(dir.file("examples").c_str())}, "", true, false);
+    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
+    CString plugin = made.text;
+    plugin.TrimRight();
+    const std::string wav = dir.file("demo.wav");
+    const CProcessOutput rendered = RunProcess((BinFolder() / "quarnel-host").c_str(),
+                                               {plugin, "--seconds", "4", "--out", CString(wav.c_str())}, "", true, false);
+    ASSERT_EQ(0, rendered.nExitCode) << rendered.text.GetString();
+    int nChannels = 0;
+    const std::vector<float> samples = ReadFloatWav(wav, nChannels);
+    ASSERT_EQ(2, nChannels);
+    const size_t frames = samples.size() / 2;
+    auto step = [&](size_t k) { return std::fabs(samples[2 * (k + 1)] - samples[2 * k]); };
+    constexpr size_t kNote = 11026;
+    constexpr size_t kEdge = 88;   // 2 ms at 44.1 kHz
+    std::vector<size_t> starts = {0};
+    for (size_t s = kNote - 1; s + kEdge < frames; s += kNote)
+        starts.push_back(s);
+    ASSERT_EQ(starts.size(), 16u);
+    float inside = 0.0f;
+    for (size_t s : starts)
+        for (size_t k = s + kEdge; k + kEdge < std::min(s + kNote - 1, frames); ++k)
+            inside = std::max(inside, step(k));
+    ASSERT_GT(inside, 0.01f);
+    for (size_t s : starts) {
+        float edge = 0.0f;
+        for (size_t k = s >= kEdge ? s - kEdge : 0; k < s + kEdge; ++k)
+            edge = std::max(edge, step(k));
+        EXPECT_LE(edge, inside) << "note starting at frame " << s;
+        // The level before a start is close to silence: the note before faded out.
+        if (s > 0) {
+            EXPECT_LT(std::fabs(samples[2 * (s - 1)]), 0.01f) << "note ending at frame " << s;
+        }
     }
 }
 
