@@ -4,6 +4,8 @@
 #   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
 #   tsan    the plug-in's state and parameter paths and the response-curve pull under
 #           ThreadSanitizer (a state read or a pull while another thread renders)
+#   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
+#           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search
 # Prints each stage's result and ends non-zero when any failed.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -32,9 +34,32 @@ stage_tsan() {
       --gtest_filter='BiquadResponseThreads.*'
 }
 
+fuzz_runs=${FUZZ_RUNS:-200}
+stage_fuzz() {
+  CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz || return 1
+  export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
+  rm -rf build-fuzz/seeds
+  build-fuzz/bin/fuzz_seeds build-fuzz/seeds || return 1
+  local failed=0 target name corpus
+  for target in build-fuzz/bin/fuzz_*; do
+    name=${target##*/fuzz_}
+    [ "$name" = seeds ] && continue
+    mkdir -p "build-fuzz/seeds/$name"
+    corpus=$(mktemp -d)
+    if ! "$target" -runs="$fuzz_runs" -seed=1 -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+        -artifact_prefix="build-fuzz/crash-$name-" "$corpus" "build-fuzz/seeds/$name" > "build-fuzz/smoke-$name.log" 2>&1; then
+      echo "fuzz_$name failed: build-fuzz/smoke-$name.log"
+      failed=1
+    fi
+    rm -rf "$corpus"
+  done
+  return $failed
+}
+
 run_stage build stage_build
 run_stage ctest stage_ctest "$@"
 run_stage tsan stage_tsan
+run_stage fuzz stage_fuzz
 
 failed=0
 echo "== test.sh: summary"

@@ -1,0 +1,220 @@
+// Writes the seed inputs of every fuzz target with this project's own writers, one folder per
+// target: fuzz_seeds OUTPUT_FOLDER.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FuzzPresets.h"
+#include "FuzzSupport.h"
+#include "components/stream/StreamCode.h"
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "core/Link.h"
+#include "core/ModuleContents.h"
+#include "core/ModuleIO.h"
+#include "editor/support/ExportSettings.h"
+#include "engine/Synth.h"
+#include "platform/mfc/File.h"
+#include "plugin/BundleWriter.h"
+#include "plugin/Export.h"
+#include "plugin/TempFolder.h"
+#include "plugin/ZipContainer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_out;
+int g_written = 0;
+
+void Seed(const char* pszTarget, const std::string& name, const std::vector<BYTE>& bytes)
+{
+    fs::create_directories(g_out / pszTarget);
+    std::ofstream(g_out / pszTarget / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ++g_written;
+}
+
+void Seed(const char* pszTarget, const std::string& name, const std::string& text)
+{
+    Seed(pszTarget, name, std::vector<BYTE>(text.begin(), text.end()));
+}
+
+std::vector<BYTE> Written(const std::function<void(CArchive&)>& write)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        write(ar);
+        ar.Close();
+    }
+    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+}
+
+// A module of a DSP code component feeding both outputs, with a preset manager and a Float.
+CInstCustom* DemoModule(CSynth& synth)
+{
+    auto* pModule = new CInstCustom(1, synth.m_pTopModule, nullptr);
+    synth.m_pTopModule->GetModuleContents().AddInst(pModule);
+    auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, pModule, nullptr));
+    if (pCode) {
+        pModule->GetModuleContents().AddInst(pCode);
+        CMultiLineStateData state;
+        state.m_text = "streamout out; float t = 0; t = t + 0.01; out = t;";
+        pCode->SetData(&state);
+        for (int channel = 0; channel < 2; ++channel) {
+            CInst* pOut = CreateInstById(kAllOutTypeId, pModule, nullptr);
+            if (!pOut || pCode->GetOutputCount() < 2)
+                break;
+            pModule->GetModuleContents().AddInst(pOut);
+            pModule->AddLink(pCode->GetOutput(1), pOut->GetInput(0))->NotifyEnds();
+        }
+    }
+    for (WORD typeId : {WORD(190), WORD(189), WORD(409)})
+        if (CInst* p = CreateInstById(typeId, pModule, nullptr))
+            pModule->GetModuleContents().AddInst(p);
+    return pModule;
+}
+
+void PluginSeeds()
+{
+    CSynth synth;
+    CInstCustom* pModule = DemoModule(synth);
+    CExportVst3Settings record;
+    record.m_pluginName = "Seed";
+    record.m_nRubyLibraries = 0;
+    const std::vector<BYTE> plain = Written([&](CArchive& ar) { WriteVst3Archive(pModule, ar, record, true); });
+    CMemFile zippedFile;
+    {
+        CZippedArchive zip(&zippedFile, CArchive::store);
+        WriteVst3Archive(pModule, zip.GetArchive(), record, true);
+        zip.Close();
+    }
+    const std::vector<BYTE> zipped(zippedFile.GetData(), zippedFile.GetData() + zippedFile.GetLength());
+    Seed("pluginheader", "archive", plain);
+    Seed("pluginarchive", "archive", plain);
+    Seed("plugin", "plain", plain);
+    Seed("plugin", "zipped", zipped);
+    Seed("zip", "plugin", zipped);
+    Seed("zip", "plain", plain);
+    std::vector<BYTE> small;
+    CString error;
+    const std::string text = "QnPg a small entry, zipped";
+    if (ZipSingleEntry(reinterpret_cast<const BYTE*>(text.data()), text.size(), kZipEntryName, 5, small, error))
+        Seed("zip", "small", small);
+
+    // Records: one byte for the version (0: the newest), then the record as a module writes it.
+    for (WORD typeId : {WORD(1), WORD(kAsmCodeTypeId), WORD(kDspCodeTypeId), WORD(189), WORD(190), WORD(409),
+                        WORD(462), WORD(536), WORD(403), WORD(1159), WORD(1163)}) {
+        CInst* p = CreateInstById(typeId, pModule, nullptr);
+        if (!p)
+            continue;
+        std::vector<BYTE> bytes = {0};
+        const std::vector<BYTE> rec = Written([&](CArchive& ar) { p->Save(ar); });
+        bytes.insert(bytes.end(), rec.begin(), rec.end());
+        Seed("records", "type-" + std::to_string(typeId), bytes);
+        delete p;
+    }
+    std::vector<BYTE> module = {0};
+    const std::vector<BYTE> rec = Written([&](CArchive& ar) { pModule->Save(ar); });
+    module.insert(module.end(), rec.begin(), rec.end());
+    Seed("records", "module", module);
+
+    // A bundle over a small template: the schematic and a file entry.
+    CTempFolder folder;
+    if (folder.Create()) {
+        const fs::path base(folder.GetPath().GetString());
+        std::ofstream(base / "template", std::ios::binary) << "a template's bytes";
+        std::ofstream(base / "lib.rb", std::ios::binary) << "puts 1";
+        CBundleWriter writer((base / "template").c_str(), folder.GetPath());
+        CMemFile schematic;
+        schematic.Write(zipped.data(), static_cast<UINT>(zipped.size()));
+        if (writer.AddEntry("mod.qns", BundleType::Memory, BundleRole::Schematic, &schematic) &&
+            writer.AddFileEntry("lib.rb", BundleType::File, BundleRole::Library, (base / "lib.rb").c_str()) &&
+            writer.Write((base / "bundled").c_str()) == CBundleWriter::writeOk) {
+            std::ifstream in(base / "bundled", std::ios::binary);
+            Seed("bundle", "bundle", std::vector<BYTE>((std::istreambuf_iterator<char>(in)), {}));
+        }
+    }
+}
+
+void PresetSeeds()
+{
+    CFuzzPresets presets(1160);
+    std::vector<CString> names = {"First", "Second", "Third"};
+    Seed("presetchunk", "all", Written([&](CArchive& ar) { presets.Storage()->WritePresetChunk(ar, names, false, true); }));
+    Seed("presetchunk", "current", Written([&](CArchive& ar) { presets.Storage()->WritePresetChunk(ar, names, true, false); }));
+    for (bool bCurrentOnly : {false, true}) {
+        CString table;
+        presets.Storage()->WritePresetTable(table, names, bCurrentOnly);
+        Seed("presettable", bCurrentOnly ? "current" : "all", table.str());
+    }
+    CTempFolder folder;
+    if (!folder.Create())
+        return;
+    for (bool bCurrentOnly : {false, true}) {
+        const std::string path = (fs::path(folder.GetPath().GetString()) / "preset.fxb").string();
+        CFuzzPresets saving(1164);
+        saving.FeedText(0, path.c_str());
+        saving.FeedText(1, "First\r\nSecond\r\nThird");
+        saving.FeedBool(2, bCurrentOnly);
+        saving.FeedText(3, "QnSd");
+        saving.FeedInt(4, 1);
+        saving.Storage()->L2R_TriggerId(saving.Storage()->NewTriggerId(), 5);
+        std::ifstream in(path, std::ios::binary);
+        if (in)
+            Seed("presetfile", bCurrentOnly ? "program" : "bank", std::vector<BYTE>((std::istreambuf_iterator<char>(in)), {}));
+    }
+}
+
+void TextSeeds()
+{
+    const struct {
+        const char* pszTarget;
+        const char* pszName;
+        const char* pszText;
+    } texts[] = {
+        {"asm", "stream", "streamin a; streamout b; movaps xmm0, a; mulps xmm0, xmm0; movaps b, xmm0;"},
+        {"asm", "labels", "float f = 0.5; int n = 3; loop: movss xmm1, f; dec eax; jnz loop; mov eax, n;"},
+        {"asm", "stages", "x86_64; stage(2); streamout o; float c = 1; movaps xmm0, c; movaps o, xmm0;"},
+        {"dsp", "tone", "streamout tone; float ph = 0; ph = ph + 0.01; ph = (ph > 1) ? ph - 1 : ph; tone = sin1(ph);"},
+        {"dsp", "gain", "streamin x; streamin g; streamout y; y = x * g;"},
+        {"dsp", "arrays", "streamout o; float a[4]; int i = 0; a[i] = 1; o = a[0] + max(1, 2) - abs(-3);"},
+        {"evaluator", "sum", "1 + 2 * 3 - 4 / 5"},
+        {"evaluator", "vars", "a = 3; b = a ^ 2; sin(b) + cos(a) * sqrt(2)"},
+        {"evaluator", "calls", "min(1, max(2, 3)) + pow(2, 10) % 7"},
+        {"format", "number", "%d items at %.2f, %s"},
+        {"format", "widths", "%-8.3f|%+5d|%x|%%|%e"},
+        {"styles", "values", "ColorSchematicBackground = #F3F3F3\nGridSize = 8\nLinkWidth = 1.5\n"},
+        {"styles", "reference", "ColorA = #102030\nColorB = ColorA\n// comment\n"},
+    };
+    for (const auto& t : texts)
+        Seed(t.pszTarget, t.pszName, std::string(t.pszText));
+    // The first byte chooses the read size.
+    Seed("midi", "notes", std::vector<BYTE>{0, 0x90, 60, 100, 62, 90, 0x80, 60, 0, 0xF8, 0xB0, 7, 127});
+    Seed("midi", "sysex", std::vector<BYTE>{3, 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0xE0, 0, 64, 0xFE, 0xC0, 5});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: fuzz_seeds OUTPUT_FOLDER\n", stderr);
+        return 64;
+    }
+    g_out = argv[1];
+    FuzzStartUp();
+    TextSeeds();
+    PresetSeeds();
+    PluginSeeds();
+    FuzzEndRun();
+    std::printf("%d seeds in %s\n", g_written, argv[1]);
+    return 0;
+}
