@@ -152,13 +152,18 @@ TEST_F(ComponentTextsTest, EveryDescriptorHasATitleAndEveryNamedTextResolves)
     }
     EXPECT_GE(descriptors, 462);
 
+    // Looked up in the files, not in the resources: other suites of this program register stand-ins.
+    std::set<UINT> written;
+    for (const CComponentTextRange& range : GetComponentTextRanges())
+        for (const CComponentText& t : ReadComponentTexts(range.texts))
+            written.insert(t.id);
     std::vector<CCatalogueRange> ranges(GetCatalogueRanges().begin(), GetCatalogueRanges().end());
     ranges.push_back(GetUpperCatalogueRows());
     for (const CCatalogueRange& range : ranges) {
         for (const CCatalogueRow& row : ReadCatalogueRows(range.rows)) {
             SCOPED_TRACE(row.typeId);
             for (const auto& [resourceId, what] : RowResourceIds(row))
-                EXPECT_FALSE(LoadResString(resourceId).IsEmpty()) << resourceId << " (" << what << ")";
+                EXPECT_TRUE(written.count(resourceId)) << resourceId << " (" << what << ")";
             const CInstSymbol* d = pTable->Get(row.typeId);
             ASSERT_NE(d, nullptr);
             for (bool input : {true, false}) {

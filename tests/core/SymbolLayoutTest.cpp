@@ -323,9 +323,9 @@ TEST_F(SymbolLayoutTest, BuildMakesThePanelAndGoalRowsInEveryMode)
         SCOPED_TRACE(mode);
         SetRunMode(mode);
         CInstSymbolTable table;
-        CreateInstSymbol(table, 1071);   // a build starts from an empty table
+        CreateInstSymbol(table, 1019);   // a build starts from an empty table (1019 never has one)
         BuildSymbolTable(table);
-        EXPECT_EQ(table.Get(1071), nullptr);
+        EXPECT_EQ(table.Get(1019), nullptr);
         for (const RowCase& row : rows) {
             SCOPED_TRACE(row.typeId);
             const CInstSymbol* d = table.Get(row.typeId);
