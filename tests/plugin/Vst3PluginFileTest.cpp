@@ -310,3 +310,40 @@ TEST_F(Vst3PluginFileTest, ShutdownEmptiesTheTablesAndALaterStartUpRendersAsBefo
     };
     EXPECT_EXIT(std::_Exit(twice() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// A host context that counts the references it is given.
+class CCountedContext : public qvst::FUnknown {
+public:
+    qvst::tresult queryInterface(const qvst::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return qvst::kNoInterface;
+    }
+    qvst::uint32 addRef() override { return static_cast<qvst::uint32>(++m_refs); }
+    qvst::uint32 release() override { return static_cast<qvst::uint32>(--m_refs); }
+    int m_refs = 0;
+};
+
+// The factory keeps its host context with a reference until the next context or until the hosts
+// have released every reference they took.
+TEST(Vst3FactoryTest, HostContextIsKeptUntilReplacedOrReleased)
+{
+    auto* pFactory = new CVst3Factory(CPluginHeader());
+    CCountedContext first, second;
+    qvst::IPluginFactory3* pHost = qvst::QueryInterface<qvst::IPluginFactory3>(pFactory);
+    ASSERT_NE(pHost, nullptr);
+    ASSERT_EQ(pHost->setHostContext(&first), qvst::kResultOk);
+    EXPECT_EQ(first.m_refs, 1);
+    EXPECT_EQ(pFactory->GetHostContext(), &first);
+    ASSERT_EQ(pHost->setHostContext(&second), qvst::kResultOk);
+    EXPECT_EQ(first.m_refs, 0);
+    EXPECT_EQ(second.m_refs, 1);
+    EXPECT_EQ(pHost->release(), 1u);   // only the owner's reference is left
+    EXPECT_EQ(second.m_refs, 0);
+    EXPECT_EQ(pFactory->GetHostContext(), nullptr);
+    EXPECT_EQ(pFactory->release(), 0u);
+}
+
+} // namespace
