@@ -93,7 +93,7 @@ bool CVst3App::Leave()
     if (m_nEntries == 0)
         return false;
     if (--m_nEntries == 0) {
-        Exit();
+        Shutdown();
         m_pLibrary = nullptr;
     }
     return true;

@@ -33,7 +33,7 @@ public:
     bool IsInitialised() const { return m_bInitialised; }
 
     // The Linux entry points: the first Enter keeps the library handle and runs Init, later ones
-    // only count; Leave runs Exit when the count falls to 0 and answers false for a Leave without
+    // only count; Leave runs Shutdown when the count falls to 0 and answers false for a Leave without
     // an Enter. A failed first Enter counts nothing.
     bool Enter(void* pLibrary, const CString& path);
     bool Leave();

@@ -180,27 +180,26 @@ TEST_F(Vst3PluginFileTest, ModuleEntriesNest)
     EXPECT_FALSE(e.pfnModuleExit());
     dlclose(e.pLib);
 
-    // In this process, where the start-up's temporary folder can be watched.
+    // In a child process, where the start-up's temporary folder can be watched and the shut-down
+    // empties tables of that process only.
     const std::string exported = Export();
-    const int mode = GetRunMode();
-    CVst3App app;
-    int handle = 0;
-    ASSERT_TRUE(app.Enter(&handle, exported.c_str()));
-    const std::string folder = GetProcessTempFolder().GetPath().GetString();
-    CVst3Factory* pFactory = app.GetFactory();
-    ASSERT_TRUE(app.Enter(nullptr, exported.c_str()));
-    EXPECT_EQ(app.GetEntryCount(), 2);
-    EXPECT_EQ(app.GetLibraryHandle(), &handle);   // the first entry's handle is kept
-    EXPECT_EQ(app.GetFactory(), pFactory);
-    EXPECT_TRUE(app.Leave());
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_EQ(app.GetFactory(), pFactory);
-    EXPECT_TRUE(app.Leave());
-    EXPECT_FALSE(std::filesystem::exists(folder));
-    EXPECT_EQ(app.GetFactory(), nullptr);
-    EXPECT_FALSE(app.Leave());
-    EXPECT_EQ(app.GetEntryCount(), 0);
-    SetRunMode(mode);
+    const auto nested = [&] {
+        CVst3App app;
+        int handle = 0;
+        if (!app.Enter(&handle, exported.c_str()))
+            return 1;
+        const std::string folder = GetProcessTempFolder().GetPath().GetString();
+        CVst3Factory* pFactory = app.GetFactory();
+        if (!app.Enter(nullptr, exported.c_str()) || app.GetEntryCount() != 2 || app.GetLibraryHandle() != &handle ||
+            app.GetFactory() != pFactory)
+            return 2;   // the second entry started nothing new and the first handle is kept
+        if (!app.Leave() || !std::filesystem::is_directory(folder) || app.GetFactory() != pFactory)
+            return 3;   // still started
+        if (!app.Leave() || std::filesystem::exists(folder) || app.GetFactory() != nullptr)
+            return 4;   // the end ran with the last exit
+        return app.Leave() || app.GetEntryCount() != 0 ? 5 : 0;
+    };
+    EXPECT_EXIT(std::_Exit(nested()), ::testing::ExitedWithCode(0), "");
 }
 
 // Start-up makes the process's temporary folder and the end removes it, cycle after cycle.
