@@ -28,6 +28,7 @@
 #include "components/logic/SwitchComponents.h"
 #include "components/maths/EvaluatorComponent.h"
 #include "components/stream/BiquadResponse.h"
+#include "components/stream/FloatArrayTools.h"
 #include "components/stream/MemBlocks.h"
 #include "components/stream/StreamBiquad.h"
 #include "components/stream/StreamCode.h"

@@ -6,34 +6,19 @@
 #include <cstring>
 #include <new>
 
+#include "components/stream/EventPulls.h"
 #include "core/Connector.h"
 #include "engine/EngineMutex.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/Resources.h"
 
+using namespace eventpulls;
+
 namespace {
 
 // The record's channel count came with this file version.
 constexpr short kChannelsVersion = 106;
-
-CMemBlock* PullMem(CInst* pInst, int input, DWORD id)
-{
-    CConnectorIn* pIn = pInst->GetInput(input);
-    return pIn ? pIn->GetMem(id) : nullptr;
-}
-
-int PullInt(CInst* pInst, int input, DWORD id)
-{
-    CConnectorIn* pIn = pInst->GetInput(input);
-    return pIn ? pIn->GetInt(id) : 0;
-}
-
-void Fire(CInst* pInst, int output, DWORD id)
-{
-    if (CConnectorOut* pOut = pInst->GetOutput(output))
-        pOut->Trigger(id);
-}
 
 // The element count of the array, and a writer of its 32-bit values as they are.
 template <class T> size_t CopyAsIs(const std::vector<T>* pArray, std::function<void(BYTE*)>& fill)
@@ -131,8 +116,7 @@ void CInstMemCreate::L2R_TriggerId(DWORD id, int index)
         void* pBuffer = CMemBlockOwner::AllocateBuffer(static_cast<size_t>(size));
         CMemBlock* pBlock = nullptr;
         if (pBuffer) {
-            CConnectorIn* pStereo = GetInput(3);
-            const bool bStereo = pStereo && pStereo->GetBoolean(id);
+            const bool bStereo = PullBoolean(this, 3, id);
             pBlock = new CMemBlock(pBuffer, static_cast<UINT>(size), bStereo ? 2 : 1);
         }
         m_block.Replace(pBuffer, pBlock, fire);
@@ -145,8 +129,7 @@ void CInstMemCreate::L2R_TriggerId(DWORD id, int index)
         CMemBlock* pOld = m_block.Get();
         if (!pOld)
             return;
-        CConnectorIn* pStereo = GetInput(3);
-        const bool bStereo = pStereo && pStereo->GetBoolean(id);
+        const bool bStereo = PullBoolean(this, 3, id);
         // Relabelled, not converted: the same bytes under a new block.
         m_block.Replace(m_block.GetBuffer(), new CMemBlock(pOld->m_pData, pOld->m_nSize, bStereo ? 2 : 1), fire);
         break;

@@ -28,6 +28,10 @@ Kinds and their fields:
   pitch    dtype, input (MIDI notes), rate (Hz): float32, the exponent split and polynomial with the
            constants as the float code writes them, times 880 / rate; float64, the twelve-term series
            around note 57 with ten-decimal coefficients, times 440 / rate.
+  resample input, length, mode (0 nearest, 1 linear, 2 Catmull-Rom), cyclic: the input at the
+           positions 0, t, 2t, ... reached by float32 addition, t = (h - 1) / (length - 1), or h / length
+           when cyclic; linear by np.interp (over one period plus its first entry when cyclic), the
+           cubic in float32 with neighbours wrapped (cyclic) or clamped.
 """
 
 import json
@@ -185,8 +189,48 @@ def expect_pitch(case):
     return (p * pow2 * base).astype(np.float64), False
 
 
+def expect_resample(case):
+    f = np.float32
+    x_in = np.asarray(_field(case, "input"), dtype=np.float32)
+    length = int(_field(case, "length"))
+    mode = min(max(int(_field(case, "mode")), 0), 2)
+    cyclic = bool(_field(case, "cyclic"))
+    h = x_in.size
+    if length <= 0:
+        return np.zeros(0), False
+    out = np.zeros(length, dtype=np.float64)
+    if h == 0:
+        return out, False
+    out[0] = x_in[0]
+    step = f(h) / f(length) if cyclic else f(h - 1) / f(max(length - 1, 1))
+
+    def at(i):
+        return x_in[i % h] if cyclic else x_in[min(max(i, 0), h - 1)]
+
+    x = f(0)
+    for k in range(1, length):
+        x = f(x + step)
+        i = int(x)
+        fr = f(x - f(i))
+        if mode == 0:
+            out[k] = x_in[int(f(x + f(0.5))) % h]
+        elif mode == 1:
+            if cyclic:
+                out[k] = np.interp(float(x), np.arange(h + 1), np.append(x_in, x_in[0]).astype(np.float64))
+            else:
+                out[k] = np.interp(float(x), np.arange(h), x_in.astype(np.float64))
+        else:
+            p, q, r, s_ = at(i - 1), at(i), at(i + 1), at(i + 2)
+            c3 = f(f(f(f(q - r) * f(3)) - p + s_) * f(0.5))
+            c2 = f(f(f(2) * r + p) - f(f(f(5) * q + s_) * f(0.5)))
+            c1 = f(f(r - p) * f(0.5))
+            out[k] = f(f(f(f(c3 * fr + c2) * fr) + c1) * fr + q)
+    return out, False
+
+
 KINDS = {"freqz": expect_freqz, "lfilter": expect_lfilter, "ring": expect_ring, "values": expect_values,
-         "ufunc": expect_ufunc, "table": expect_table, "ramp": expect_ramp, "pitch": expect_pitch}
+         "ufunc": expect_ufunc, "table": expect_table, "ramp": expect_ramp, "pitch": expect_pitch,
+         "resample": expect_resample}
 
 
 def _flatten(actual):
@@ -250,7 +294,9 @@ def self_test():
     ramp = {"kind": "ramp", "name": "ramp", "freq": [0.5] * 5, "sync": [0] * 5, "actual": [0, 0.25, 0.5, 0.75, 0]}
     pitch = {"kind": "pitch", "name": "pitch", "dtype": "float64", "rate": 44100, "input": [57],
              "actual": [440.0 / 44100], "atol": 0, "rtol": 0}
-    results = [check([good, ring, lfilter, floor, ramp, pitch])[0], check([good, bad])[0], check([short])[0],
+    resample = {"kind": "resample", "name": "resample", "input": [0, 10], "length": 4, "mode": 1, "cyclic": True,
+                "actual": [0, 5, 10, 5]}
+    results = [check([good, ring, lfilter, floor, ramp, pitch, resample])[0], check([good, bad])[0], check([short])[0],
                check([dict(floor, actual=[-1, 2, 3e9])])[0]]
     if results != [0, 1, 1, 1] or "ring[3]" not in check([bad])[1]:
         print("self-test failed: %r" % results)

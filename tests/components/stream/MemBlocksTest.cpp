@@ -14,137 +14,16 @@
 #include "components/stream/MemBlocks.h"
 #include "core/InstFactory.h"
 #include "platform/mfc/Exceptions.h"
-#include "StreamCodeFixture.h"
+#include "EventPartsFixture.h"
 #include "support/ArchiveBytes.h"
+
+using namespace eventparts_test;
 
 namespace {
 
-constexpr WORD kSourceId = 887;
-constexpr WORD kSinkId = 886;
+using MemBlocksFixture = EventPartsFixture;
 
-// Outputs: 0-2 Int, 3 Boolean, 4 FloatArray, 5 IntArray, 6 and 7 Mem.
-class CSource : public CInst {
-public:
-    explicit CSource(CInstCustom* pParent) : CInst(kSourceId, pParent, nullptr) {}
-    int R2L_GetInt(DWORD, int index) override { return index >= 0 && index < 3 ? m_ints[index] : 0; }
-    bool R2L_GetBoolean(DWORD, int) override { return m_bool; }
-    std::vector<float>* R2L_GetFloatArray(DWORD, int) override { return m_bNoArray ? nullptr : &m_floats; }
-    std::vector<int>* R2L_GetIntArray(DWORD, int) override { return m_bNoArray ? nullptr : &m_intArray; }
-    CMemBlock* R2L_GetMem(DWORD, int index) override { return index == 7 ? m_pMem2 : m_pMem; }
-
-    int m_ints[3] = {};
-    bool m_bool = false;
-    bool m_bNoArray = false;
-    std::vector<float> m_floats;
-    std::vector<int> m_intArray;
-    CMemBlock* m_pMem = nullptr;
-    CMemBlock* m_pMem2 = nullptr;
-};
-
-std::vector<std::string> g_log;
-
-// Inputs: 0 Mem (pulls and logs the block on a trigger), 1-4 Int, 5 FloatArray. Logs "fire N id".
-class CSink : public CInst {
-public:
-    explicit CSink(CInstCustom* pParent) : CInst(kSinkId, pParent, nullptr) {}
-    void L2R_TriggerId(DWORD id, int index) override
-    {
-        g_log.push_back("fire " + std::to_string(index) + " " + std::to_string(id));
-        if (index == 0) {
-            m_pPulled = GetInput(0)->GetMem(id);
-            g_log.push_back(m_pPulled ? "pulled" : "pulled none");
-        }
-        m_lastIds[index] = id;
-        ++m_fires[index];
-    }
-    CMemBlock* m_pPulled = nullptr;
-    DWORD m_lastIds[6] = {};
-    int m_fires[6] = {};
-};
-
-class CWatcher : public IMemDependent {
-public:
-    void OnMemBlockDeleted(CMemBlock* pBlock) override
-    {
-        g_log.push_back("deleted");
-        m_deleted.push_back(pBlock);
-    }
-    std::vector<CMemBlock*> m_deleted;
-};
-
-void RegisterParts()
-{
-    if (!GetInstSymbol(kSourceId)) {
-        CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kSourceId);
-        p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 18));
-        const int types[] = {kConnectorInt,      kConnectorInt,      kConnectorInt, kConnectorBoolean,
-                             kConnectorFloatArray, kConnectorIntArray, kConnectorMem, kConnectorMem};
-        for (int i = 0; i < 8; ++i)
-            p->AddOutput(float(2 * i + 1), types[i], "", "");
-    }
-    if (!GetInstSymbol(kSinkId)) {
-        CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kSinkId);
-        p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 14));
-        const int types[] = {kConnectorMem, kConnectorInt, kConnectorInt, kConnectorInt, kConnectorInt,
-                             kConnectorFloatArray};
-        for (int i = 0; i < 6; ++i)
-            p->AddInput(float(2 * i + 1), types[i], "", "");
-    }
-}
-
-// A block over a buffer of the test.
-struct STestBlock {
-    explicit STestBlock(std::vector<BYTE> bytes, int channels = 1)
-        : data(std::move(bytes)), block(data.data(), static_cast<UINT>(data.size()), channels)
-    {
-    }
-    std::vector<BYTE> data;
-    CMemBlock block;
-};
-
-std::vector<BYTE> FloatBytes(const std::vector<float>& v)
-{
-    std::vector<BYTE> b(v.size() * 4);
-    std::memcpy(b.data(), v.data(), b.size());
-    return b;
-}
-
-class MemBlocksFixture : public streamcode_test::StreamCodeFixture {
-protected:
-    void SetUp() override
-    {
-        StreamCodeFixture::SetUp();
-        RegisterParts();
-        g_log.clear();
-        m_pSource = Add<CSource>();
-        m_pSink = Add<CSink>();
-    }
-    template <class T> T* Make(WORD typeId)
-    {
-        std::unique_ptr<CInst> p(CreateInstById(typeId, &m_module, nullptr));
-        T* pT = dynamic_cast<T*>(p.get());
-        EXPECT_NE(nullptr, pT) << typeId;
-        if (!pT)
-            return nullptr;
-        pT->SetContentsIndex(static_cast<short>(m_module.GetContents().size()));
-        m_module.GetContents().push_back(pT);
-        m_parts.push_back(std::move(p));
-        return pT;
-    }
-    void Wire(int sourceOutput, CInst* pTo, int input) { Connect(m_pSource->GetOutput(sourceOutput), pTo->GetInput(input)); }
-    void ToSink(CInst* pFrom, int output, int sinkInput) { Connect(pFrom->GetOutput(output), m_pSink->GetInput(sinkInput)); }
-    void Trigger(CInst* p, int input)
-    {
-        m_lastId = p->NewTriggerId();
-        p->L2R_TriggerId(m_lastId, input);
-    }
-
-    CSource* m_pSource = nullptr;
-    CSink* m_pSink = nullptr;
-    DWORD m_lastId = 0;
-};
-
-// The factory builds every class with the connectors of its descriptor and a name of its own.
+// The factory builds every class (and the float-array tools) with the connectors of its descriptor and a name of its own.
 TEST_F(MemBlocksFixture, DescriptorsGiveTheConnectors)
 {
     const int M = kConnectorMem, I = kConnectorInt, T = kConnectorTrigger, B = kConnectorBoolean;
@@ -158,6 +37,8 @@ TEST_F(MemBlocksFixture, DescriptorsGiveTheConnectors)
         {378, {M, I, T}, {I}},            {380, {M, I, I, T}, {}},            {1180, {M, I, I, T}, {M}},
         {1179, {M, I, I, T}, {FA}},       {457, {FA}, {M}},                   {458, {IA}, {M}},
         {490, {IA}, {M}},                 {347, {M, I}, {FA, FA, FA, FA, I}},
+        {232, {FA}, {I, kConnectorFloat}}, {550, {FA}, {I, kConnectorFloat}}, {195, {FA}, {FA}},
+        {529, {FA, I, I, B}, {FA}},        {613, {I, I, kConnectorFloat, B, T, FA}, {FA}},
     };
     for (const SCase& c : cases) {
         CInst* p = Make<CInst>(c.typeId);
