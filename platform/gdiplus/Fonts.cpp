@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +51,22 @@ void AppendFamilies(FcPattern* pFont, std::vector<std::string>& names)
             names.push_back(std::move(name));
 }
 
+// The other system's common families, none of them installed here, and what draws in their place:
+// metric-compatible faces where there are some, else the nearest in look.
+struct NameMapping {
+    const char* pszName;
+    const char* pszFace;
+    bool bBold;
+};
+constexpr NameMapping kNameTable[] = {
+    {"Arial", "Liberation Sans", false},          {"Times New Roman", "Liberation Serif", false},
+    {"Courier New", "Liberation Mono", false},    {"Segoe UI", "DejaVu Sans", false},
+    {"Tahoma", "DejaVu Sans", false},             {"Segoe UI Black", "DejaVu Sans", true},
+    {"Arial Black", "DejaVu Sans", true},         {"Consolas", "DejaVu Sans Mono", false},
+};
+
+std::atomic<bool> s_bNameTable{true};
+
 std::string NativePathFromWide(const WCHAR* filename)
 {
     std::string path = Utf16ToUtf8(filename);
@@ -77,6 +97,9 @@ public:
     FontSet(FcConfig* pConfig, bool bPrivate) : m_pConfig(pConfig), m_bPrivate(bPrivate) {}
     ~FontSet()
     {
+        m_textCache.reset();
+        if (m_pFontMap)
+            g_object_unref(m_pFontMap);
         if (m_pConfig)
             FcConfigDestroy(m_pConfig);
         if (!m_folder.IsEmpty())
@@ -86,6 +109,29 @@ public:
     FontSet& operator=(const FontSet&) = delete;
 
     FcConfig* Config() const { return m_pConfig; }
+
+    TextAccess OpenText()
+    {
+        TextAccess access;
+        access.lock = std::unique_lock<std::mutex>(m_textMutex);
+        if (!m_pFontMap) {
+            if (m_bPrivate) {
+                m_pFontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+                if (m_pFontMap)
+                    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m_pFontMap), m_pConfig);
+            } else {
+                m_pFontMap = pango_cairo_font_map_new();
+            }
+            m_bFontsChanged = false;
+        } else if (m_bFontsChanged.exchange(false)) {
+            // Fonts added since: pango forgets what it found, and so does the layout cache.
+            pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(m_pFontMap));
+            m_textCache.reset();
+        }
+        access.pFontMap = m_pFontMap;
+        access.pCache = &m_textCache;
+        return access;
+    }
 
     std::vector<std::string> Families()
     {
@@ -211,10 +257,17 @@ private:
         FcConfigAppFontAddFile(m_pConfig, reinterpret_cast<const FcChar8*>(native.c_str()));
         FcFontSet* pAfter = FcConfigGetFonts(m_pConfig, FcSetApplication);
         // A file that holds no face fontconfig can read adds nothing.
-        return pAfter && pAfter->nfont > nBefore ? Ok : NotTrueTypeFont;
+        if (!pAfter || pAfter->nfont <= nBefore)
+            return NotTrueTypeFont;
+        m_bFontsChanged = true;
+        return Ok;
     }
 
     std::mutex m_mutex;
+    std::mutex m_textMutex;   // pango's font map and the layouts made with it
+    PangoFontMap* m_pFontMap = nullptr;
+    std::shared_ptr<void> m_textCache;
+    std::atomic<bool> m_bFontsChanged{false};
     FcConfig* m_pConfig;
     bool m_bPrivate;
     CString m_folder;
@@ -303,12 +356,31 @@ FontFamily::FontFamily(const WCHAR* name, const FontCollection* fontCollection)
         return;
     }
     std::string spelling;
-    if (pSet && pSet->FindFamily(Utf16ToUtf8(name), spelling)) {
+    const std::string wanted = Utf16ToUtf8(name);
+    if (pSet && pSet->FindFamily(wanted, spelling)) {
         m_name = std::move(spelling);
         m_pSet = std::move(pSet);
-    } else {
-        m_lastResult = FontFamilyNotFound;
+        return;
     }
+    if (pSet && !fontCollection && s_bNameTable)
+        for (const NameMapping& mapping : kNameTable)
+            if (EqualNoCase(wanted, mapping.pszName) && pSet->FindFamily(mapping.pszFace, spelling)) {
+                m_name = mapping.pszName;
+                m_face = std::move(spelling);
+                m_bFaceBold = mapping.bBold;
+                m_pSet = std::move(pSet);
+                return;
+            }
+    m_lastResult = FontFamilyNotFound;
+}
+
+void FontFamily::SetNameTableEnabled(bool bEnabled) { s_bNameTable = bEnabled; }
+
+TextAccess FontFamily::OpenText() const
+{
+    if (!m_pSet)
+        return {};
+    return m_pSet->OpenText();
 }
 
 Status FontFamily::GetLastStatus() const
@@ -396,7 +468,8 @@ Font::Font(const WCHAR* familyName, REAL emSize, INT style, Unit unit, const Fon
 
 void Font::Init(const FontFamily& family, REAL emSize, INT style, Unit unit)
 {
-    if (!(emSize > 0) || unit == UnitDisplay || unit < UnitWorld || unit > UnitMillimeter) {
+    if (!(emSize > 0) || !std::isfinite(emSize) || unit == UnitDisplay || unit < UnitWorld || unit > UnitMillimeter ||
+        style < 0 || style > (FontStyleBoldItalic | FontStyleUnderline | FontStyleStrikeout)) {
         m_lastResult = InvalidParameter;
         return;
     }
@@ -404,7 +477,28 @@ void Font::Init(const FontFamily& family, REAL emSize, INT style, Unit unit)
     m_emSize = emSize;
     m_style = style;
     m_unit = unit;
+    // Sizes beyond what any text could use are refused.
+    if (GetEmWorld() > 32767) {
+        m_lastResult = InvalidParameter;
+        return;
+    }
     m_bValid = true;
+}
+
+REAL Font::GetEmWorld() const
+{
+    switch (m_unit) {
+    case UnitPoint:
+        return m_emSize * 96 / 72;
+    case UnitInch:
+        return m_emSize * 96;
+    case UnitDocument:
+        return m_emSize * 96 / 300;
+    case UnitMillimeter:
+        return static_cast<REAL>(m_emSize * 96 / 25.4);
+    default:
+        return m_emSize;
+    }
 }
 
 Status Font::GetFamily(FontFamily* family) const

@@ -5,11 +5,13 @@
 // from alive, so they stay usable after their collection object is gone. Any thread may call.
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/gdiplus/GdiplusTypes.h"
 
 typedef struct _FcConfig FcConfig;
+typedef struct _PangoFontMap PangoFontMap;
 
 #ifndef LF_FACESIZE
 #define LF_FACESIZE 32
@@ -21,6 +23,13 @@ using LANGID = WORD;
 
 class FontFamily;
 class FontSet;   // the fontconfig configuration behind a collection
+
+// For the text layer: a collection's pango font map and layout cache, held by one thread at a time.
+struct TextAccess {
+    std::unique_lock<std::mutex> lock;
+    PangoFontMap* pFontMap = nullptr;
+    std::shared_ptr<void>* pCache = nullptr;   // the text layer's own, kept with the font map
+};
 
 class FontCollection {
 public:
@@ -65,7 +74,13 @@ class FontFamily {
 public:
     FontFamily() = default;
     // Exact family names, case ignored; no substitution. fontCollection null: the installed fonts.
+    // Among the installed fonts the names of the other system's common families that are not
+    // installed stand for metric-compatible or similar ones (see the table in Fonts.cpp).
     FontFamily(const WCHAR* name, const FontCollection* fontCollection = nullptr);
+
+    // Whether installed families are looked up in that table too (on unless switched off, for tests
+    // of the callers' own fallbacks).
+    static void SetNameTableEnabled(bool bEnabled);
 
     // At most LF_FACESIZE - 1 characters and a zero.
     Status GetFamilyName(WCHAR name[LF_FACESIZE], LANGID language = 0) const;
@@ -81,11 +96,19 @@ public:
     // For the text layer: the whole name in UTF-8, and the configuration to find it in.
     const std::string& GetNameUtf8() const { return m_name; }
     FcConfig* GetFcConfig() const;
+    // The family the glyphs come from (the name itself unless the table maps it), and whether the
+    // table asks for its bold face.
+    const std::string& GetFaceUtf8() const { return m_face.empty() ? m_name : m_face; }
+    bool IsFaceBold() const { return m_bFaceBold; }
+    // Locks the collection's text state; null font map when the family is not available.
+    TextAccess OpenText() const;
 
 private:
     static FontFamily MakeGeneric(const char* pszGeneric);
 
     std::string m_name;
+    std::string m_face;
+    bool m_bFaceBold = false;
     std::shared_ptr<FontSet> m_pSet;
     mutable Status m_lastResult = Ok;
 
@@ -106,6 +129,9 @@ public:
     Unit GetUnit() const { return m_unit; }
     BOOL IsAvailable() const { return m_bValid; }
     Status GetLastStatus() const;
+    // For the text layer: the em size in world units (pixels at 96 dots per inch for the other units).
+    REAL GetEmWorld() const;
+    const FontFamily& Family() const { return m_family; }
 
 private:
     void Init(const FontFamily& family, REAL emSize, INT style, Unit unit);

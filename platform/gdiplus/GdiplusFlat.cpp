@@ -753,4 +753,100 @@ GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y,
     return Draw(graphics, brush, [&](GpGraphics& g) { return g.FillRectangle(brush, x, y, width, height); });
 }
 
+// ---------------------------------------------------------------- text
+
+GpStatus GdipCreateStringFormat(INT formatAttributes, LANGID language, GpStringFormat** format)
+{
+    return With(format, [&](GpStringFormat*& out) {
+        auto p = std::make_unique<StringFormat>(formatAttributes, language);
+        const Status status = p->GetInitStatus();
+        return HandOut(std::move(p), status, &out);
+    });
+}
+
+GpStatus GdipDeleteStringFormat(GpStringFormat* format)
+{
+    return With(format, [](GpStringFormat& f) {
+        delete &f;
+        return Ok;
+    });
+}
+
+GpStatus GdipSetStringFormatFlags(GpStringFormat* format, INT flags)
+{
+    return With(format, [&](GpStringFormat& f) { return f.SetFormatFlags(flags); });
+}
+
+GpStatus GdipGetStringFormatFlags(const GpStringFormat* format, INT* flags)
+{
+    if (!flags)
+        return InvalidParameter;
+    return With(format, [&](const GpStringFormat& f) {
+        *flags = f.GetFormatFlags();
+        return Ok;
+    });
+}
+
+GpStatus GdipSetStringFormatAlign(GpStringFormat* format, StringAlignment align)
+{
+    return With(format, [&](GpStringFormat& f) { return f.SetAlignment(align); });
+}
+
+GpStatus GdipGetStringFormatAlign(const GpStringFormat* format, StringAlignment* align)
+{
+    if (!align)
+        return InvalidParameter;
+    return With(format, [&](const GpStringFormat& f) {
+        *align = f.GetAlignment();
+        return Ok;
+    });
+}
+
+GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, StringAlignment align)
+{
+    return With(format, [&](GpStringFormat& f) { return f.SetLineAlignment(align); });
+}
+
+GpStatus GdipGetStringFormatLineAlign(const GpStringFormat* format, StringAlignment* align)
+{
+    if (!align)
+        return InvalidParameter;
+    return With(format, [&](const GpStringFormat& f) {
+        *align = f.GetLineAlignment();
+        return Ok;
+    });
+}
+
+GpStatus GdipSetStringFormatTrimming(GpStringFormat* format, StringTrimming trimming)
+{
+    return With(format, [&](GpStringFormat& f) { return f.SetTrimming(trimming); });
+}
+
+GpStatus GdipSetStringFormatTabStops(GpStringFormat* format, REAL firstTabOffset, INT count, const REAL* tabStops)
+{
+    return With(format, [&](GpStringFormat& f) { return f.SetTabStops(firstTabOffset, count, tabStops); });
+}
+
+GpStatus GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
+                        const GpRectF* layoutRect, const GpStringFormat* stringFormat, const GpBrush* brush)
+{
+    if (!layoutRect || !brush || !font || !string)
+        return InvalidParameter;
+    return With(graphics, [&](GpGraphics& g) {
+        return g.DrawString(string, length, font, *layoutRect, stringFormat, brush);
+    });
+}
+
+GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
+                           const GpRectF* layoutRect, const GpStringFormat* stringFormat, GpRectF* boundingBox,
+                           INT* codepointsFitted, INT* linesFilled)
+{
+    if (!layoutRect || !boundingBox || !font || !string)
+        return InvalidParameter;
+    return With(graphics, [&](GpGraphics& g) {
+        return g.MeasureString(string, length, font, *layoutRect, stringFormat, boundingBox, codepointsFitted,
+                               linesFilled);
+    });
+}
+
 } // namespace Gdiplus

@@ -25,6 +25,8 @@ using GpBrush = Brush;
 using GpSolidFill = SolidBrush;
 using GpLineGradient = LinearGradientBrush;
 using GpCustomLineCap = CustomLineCap;
+using GpStringFormat = StringFormat;
+using GpFont = Font;
 using GpPointF = PointF;
 using GpRectF = RectF;
 using GpFillMode = FillMode;
@@ -175,5 +177,23 @@ GpStatus GdipFillPie(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL 
 GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count,
                          GpFillMode fillMode);
 GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height);
+
+// ---- text ----
+GpStatus GdipCreateStringFormat(INT formatAttributes, LANGID language, GpStringFormat** format);
+GpStatus GdipDeleteStringFormat(GpStringFormat* format);
+GpStatus GdipSetStringFormatFlags(GpStringFormat* format, INT flags);
+GpStatus GdipGetStringFormatFlags(const GpStringFormat* format, INT* flags);
+GpStatus GdipSetStringFormatAlign(GpStringFormat* format, StringAlignment align);
+GpStatus GdipGetStringFormatAlign(const GpStringFormat* format, StringAlignment* align);
+GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, StringAlignment align);
+GpStatus GdipGetStringFormatLineAlign(const GpStringFormat* format, StringAlignment* align);
+GpStatus GdipSetStringFormatTrimming(GpStringFormat* format, StringTrimming trimming);
+GpStatus GdipSetStringFormatTabStops(GpStringFormat* format, REAL firstTabOffset, INT count, const REAL* tabStops);
+// A layout rectangle without a size draws at its corner, as at a point.
+GpStatus GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
+                        const GpRectF* layoutRect, const GpStringFormat* stringFormat, const GpBrush* brush);
+GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
+                           const GpRectF* layoutRect, const GpStringFormat* stringFormat, GpRectF* boundingBox,
+                           INT* codepointsFitted, INT* linesFilled);
 
 } // namespace Gdiplus

@@ -110,6 +110,11 @@ RectF IntersectRects(const RectF& a, const RectF& b)
 
 // ---------------------------------------------------------------- life
 
+void Graphics::UserBoxToDeviceBox(cairo_t* cr, double& x0, double& y0, double& x1, double& y1)
+{
+    UserBoxToDevice(cr, x0, y0, x1, y1);
+}
+
 Graphics::Graphics(Image* image) : m_pImage(image)
 {
     if (!image || image->GetWidth() == 0 || image->GetHeight() == 0 || !image->GetPixelData()) {

@@ -12,6 +12,7 @@
 
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/Brushes.h"
+#include "platform/gdiplus/Fonts.h"
 #include "platform/gdiplus/GdiplusEnums.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/gdiplus/GraphicsPath.h"
@@ -19,6 +20,7 @@
 #include "platform/gdiplus/Matrix.h"
 #include "platform/gdiplus/Pens.h"
 #include "platform/gdiplus/RegionShape.h"
+#include "platform/gdiplus/StringFormat.h"
 
 typedef struct _cairo cairo_t;
 
@@ -143,6 +145,31 @@ public:
     Status FillClosedCurve(const Brush* brush, const PointF* points, INT count, FillMode fillMode,
                            REAL tension = 0.5f);
 
+    // ---- text (plain text, never markup; length -1 runs to the terminating zero) ----
+    // In the rectangle (wrapped, aligned and clipped to it as the format says; a rectangle without
+    // a size neither wraps nor clips) or at the point (aligned to it). A null format is the default.
+    Status DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                      const StringFormat* stringFormat, const Brush* brush);
+    Status DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush);
+    Status DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                      const StringFormat* stringFormat, const Brush* brush);
+    // The box DrawString fills with the same arguments; how many UTF-16 units and lines it shows.
+    Status MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                         const StringFormat* stringFormat, RectF* boundingBox, INT* codepointsFitted = nullptr,
+                         INT* linesFilled = nullptr) const;
+    Status MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                         RectF* boundingBox) const;
+    Status MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                         const StringFormat* stringFormat, RectF* boundingBox) const;
+    Status MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                         RectF* boundingBox) const;
+    Status MeasureString(const WCHAR* string, INT length, const Font* font, const SizeF& layoutRectSize,
+                         const StringFormat* stringFormat, SizeF* size, INT* codepointsFitted = nullptr,
+                         INT* linesFilled = nullptr) const;
+    // Not built: answers NotImplemented.
+    Status MeasureCharacterRanges(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                                  const StringFormat* stringFormat, INT regionCount, Region* regions) const;
+
     // The whole image at its size in pixels, or stretched into the rectangle.
     Status DrawImage(Image* image, REAL x, REAL y);
     Status DrawImage(Image* image, const PointF& point);
@@ -175,6 +202,11 @@ private:
     // Destroys cr and writes the device area x0, y0 .. x1, y1 back into the image.
     void End(cairo_t* cr, double x0, double y0, double x1, double y1);
     Status Render(const GraphicsPath& path, const Pen* pen, const Brush* brush);
+    // The device-space box around a user-space box of cr.
+    static void UserBoxToDeviceBox(cairo_t* cr, double& x0, double& y0, double& x1, double& y1);
+    // Lays out and, with a brush, draws text; the box (world space) and counts as MeasureString gives.
+    Status Text(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect, bool bPoint,
+                const StringFormat* stringFormat, const Brush* brush, RectF* pBox, INT* pFitted, INT* pLines);
     Status Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, double box[4]);
     Status AddClip(const RegionShape& deviceShape, CombineMode mode);
     // World to device: the world transform, then the origin.
