@@ -11,6 +11,7 @@
 #include "core/Link.h"
 #include "core/StreamTyping.h"
 #include "core/ValueConvert.h"
+#include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 
 namespace {
@@ -40,6 +41,15 @@ void AppendModuleSection(const CCodeModule* pModule, int nSection, CCodeSink& si
     if (size > 0 && size <= sink.GetRoom())
         pModule->CopySection(sink.GetCursor(), nSection);
     sink.Advance(size);
+}
+
+void AppendStubSection(int nStub, CCodeSink& sink)
+{
+    if (auto pfn = GetCodeSeam().pfnCopyConversionStubSection) {
+        sink.Advance(pfn(nStub, sink.GetCursor(), sink.GetRoom()));
+        return;
+    }
+    AppendModuleSection(GetConversionStub(nStub, false), 1, sink);
 }
 
 void AppendConversionStub(CCodeModule* pStub, int nSection, CCodeSink& sink)

@@ -57,6 +57,10 @@ private:
 // its length counts either way.
 void AppendModuleSection(const CCodeModule* pModule, int nSection, CCodeSink& sink);
 
+// Appends a conversion stub's code (its section 1) by its number (asm/CodeStubCache.h): the
+// assembler's stub cache unless a replacement is installed.
+void AppendStubSection(int nStub, CCodeSink& sink);
+
 // Copies section nSection of a placed conversion-stub clone (asm/CodeStubCache.h) into the sink's
 // bytes at the running position, counting it even when it does not fit, and deletes the clone.
 void AppendConversionStub(CCodeModule* pStub, int nSection, CCodeSink& sink);

@@ -19,22 +19,6 @@ namespace {
 // The per-sample code runs the sections in stage order.
 constexpr int kSampleSections[] = {2, 1, 3};
 
-// A stub's code is its section 1; the assembler's stub cache unless a replacement is installed.
-void AppendStub(int nStub, CCodeSink& sink)
-{
-    if (auto pfn = GetCodeSeam().pfnCopyConversionStubSection) {
-        sink.Advance(pfn(nStub, sink.GetCursor(), sink.GetRoom()));
-        return;
-    }
-    const CCodeModule* pStub = GetConversionStub(nStub, false);
-    if (!pStub)
-        return;
-    const int size = pStub->GetSectionSize(1);
-    if (size > 0 && size <= sink.GetRoom())
-        pStub->CopySection(sink.GetCursor(), 1);
-    sink.Advance(size);
-}
-
 }  // namespace
 
 IAudioOutputProcessing::IAudioOutputProcessing(CSynth* pSynth) : m_pOutputSynth(pSynth) {}
@@ -106,7 +90,7 @@ std::unique_ptr<CCodeBuffer> IAudioOutputProcessing::BuildBuffer(DWORD passId, b
         return nullptr;
     CCodeSink sink;
     sink.BindBytes(staging.GetBase(), capacity);
-    AppendStub(kStubEntry, sink);
+    AppendStubSection(kStubEntry, sink);
     const std::vector<IStreamEndPoint*> noEndPoints;
     const std::vector<IStreamEndPoint*>& endPoints =
         m_pOutputSynth ? m_pOutputSynth->GetStreamEndPoints() : noEndPoints;
@@ -121,8 +105,8 @@ std::unique_ptr<CCodeBuffer> IAudioOutputProcessing::BuildBuffer(DWORD passId, b
     else
         for (int section : kSampleSections)
             compileSection(section);
-    AppendStub(kStubCapture, sink);
-    AppendStub(kStubExit, sink);
+    AppendStubSection(kStubCapture, sink);
+    AppendStubSection(kStubExit, sink);
     if (sink.HasOverflowed()) {
         bOverflow = true;
         return nullptr;

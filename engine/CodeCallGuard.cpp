@@ -7,6 +7,15 @@
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 
+CString ListCodeBuffer(const CCodeBuffer* pBuffer, int nLineLimit)
+{
+    if (!pBuffer || pBuffer->IsEmpty())
+        return CString();
+    if (auto pfn = GetCodeSeam().pfnDisassembleCode)
+        return pfn(pBuffer->GetCode(), pBuffer->GetSize(), 0, nLineLimit);
+    return DisassembleCode(pBuffer->GetCode(), pBuffer->GetSize(), 0, nLineLimit);
+}
+
 void NoteCodeFault(const void* pCodeStart, int nCodeSize, const FaultInfo& fault)
 {
     const CodeFaultRecord& record = GetCodeFaultInfo();

@@ -73,6 +73,10 @@ int CodeCallGuardRun(const CCodeBuffer& buffer, std::int64_t& counter, void* pBl
 // The listing a crash text shows: DisassembleCode's shape.
 using CodeListingFn = CString (*)(const BYTE* pCode, int nLength, int nStartOffset, int nLineLimit);
 
+// The listing of a buffer's code from its start, at most nLineLimit instructions (the installed
+// disassembler unless a replacement is); empty for no buffer or an empty one. Any thread.
+CString ListCodeBuffer(const CCodeBuffer* pBuffer, int nLineLimit);
+
 // "Stream assmembler code caused a crash" and, when the fault lies inside its buffer, the code
 // before the fault and ">>>  " with the code from it. Without a listing function only the first
 // line and the marker. Any thread.

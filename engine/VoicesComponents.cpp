@@ -11,6 +11,7 @@
 #include "core/Link.h"
 #include "core/StreamForwarding.h"
 #include "engine/AudioOutput.h"
+#include "engine/CodeCallGuard.h"
 #include "engine/DataBlockLayout.h"
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
@@ -32,15 +33,6 @@ const char* const kVoiceTailText = "xorps xmm0,xmm0;movaps [rbp+4128],xmm0;pop r
 // Appends section 1 of a code module; counts the bytes even when they do not fit.
 void AppendSection(const CCodeModule* pModule, CCodeSink& sink) { AppendModuleSection(pModule, 1, sink); }
 
-void AppendStub(int nStub, CCodeSink& sink)
-{
-    if (auto pfn = GetCodeSeam().pfnCopyConversionStubSection) {
-        sink.Advance(pfn(nStub, sink.GetCursor(), sink.GetRoom()));
-        return;
-    }
-    AppendSection(GetConversionStub(nStub, false), sink);
-}
-
 void AppendCachedText(const CString& text, CCodeSink& sink)
 {
     if (auto pfn = GetCodeSeam().pfnCopyCachedCodeSection) {
@@ -53,14 +45,6 @@ void AppendCachedText(const CString& text, CCodeSink& sink)
     AppendSection(pModule, sink);
 }
 
-CString Listing(const CCodeBuffer* pBuffer)
-{
-    if (!pBuffer || pBuffer->IsEmpty())
-        return CString();
-    if (auto pfn = GetCodeSeam().pfnDisassembleCode)
-        return pfn(pBuffer->GetCode(), pBuffer->GetSize(), 0, kListingLimit);
-    return DisassembleCode(pBuffer->GetCode(), pBuffer->GetSize(), 0, kListingLimit);
-}
 
 } // namespace
 
@@ -243,9 +227,9 @@ void CInstVoicesToPoly::CompileCode(DWORD id)
     CCodeSink sink;
     auto build = [&](bool bInit, int& nEndPointBytes) {
         sink.BindBytes(staging.GetBase(), capacity);
-        AppendStub(kStubEntry, sink);
+        AppendStubSection(kStubEntry, sink);
         if (!bInit)
-            AppendStub(kStubCounterShift, sink);
+            AppendStubSection(kStubCounterShift, sink);
         const int before = sink.GetSize();
         for (IPolyStreamEndPoint* p : m_endPoints) {
             if (bInit) {
@@ -258,7 +242,7 @@ void CInstVoicesToPoly::CompileCode(DWORD id)
         nEndPointBytes = sink.GetSize() - before;
         if (!bInit)
             AppendCachedText(kVoiceTailText, sink);
-        AppendStub(kStubExit, sink);
+        AppendStubSection(kStubExit, sink);
         std::unique_ptr<CCodeBuffer> pBuffer;
         if (sink.HasOverflowed()) {
             AfxMessageBox(bInit ? kIdsInitCodeTooLarge : kIdsSampleCodeTooLarge, MB_OK);
@@ -299,9 +283,9 @@ CString CInstVoicesToPoly::GetCodeListing()
     text.Format("Data Size=%d\r\nInit Code Size=%d\r\nCode Size=%d\r\n", m_nDataSize,
                 m_pInitCode ? m_pInitCode->GetSize() : 0, m_pSampleCode ? m_pSampleCode->GetSize() : 0);
     text += "***** Init ***** \r\n";
-    text += Listing(m_pInitCode.get());
+    text += ListCodeBuffer(m_pInitCode.get(), kListingLimit);
     text += "\r\n***** Sample Rate ***** \r\n";
-    text += Listing(m_pSampleCode.get());
+    text += ListCodeBuffer(m_pSampleCode.get(), kListingLimit);
     return text;
 }
 

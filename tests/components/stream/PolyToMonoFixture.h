@@ -28,26 +28,35 @@ public:
     bool L2R_StreamIsActive(DWORD id, int index) override { return (void)id, (void)index, true; }
 };
 
-// A poly stream component whose every call adds 1 to a per-voice count: out0 = count + in0.
-constexpr WORD kCountingId = 899;
-class CCountingProbe : public CInstStreamBase {
+// A poly stream component with one input and one output and the code of its text.
+constexpr WORD kPolyCodeId = 899;
+class CPolyCode : public CInstStreamBase {
 public:
-    explicit CCountingProbe(CInstCustom* pParent) : CInstStreamBase(Register(), pParent, nullptr)
+    CPolyCode(CInstCustom* pParent, const CString& key, const CString& text) : CInstStreamBase(Register(), pParent, nullptr)
     {
-        CompileAsm("test.CCountingProbe",
-                   "float count=0;movaps xmm0,count;addps xmm0,_ONE;movaps count,xmm0;addps xmm0,in0;movaps out0,xmm0;");
+        CompileAsm(key, text);
     }
 
 private:
     static WORD Register()
     {
-        if (!GetInstSymbol(kCountingId)) {
-            CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kCountingId);
+        if (!GetInstSymbol(kPolyCodeId)) {
+            CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kPolyCodeId);
             p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 4));
             p->AddInput(1, kConnectorPoly, "", "");
             p->AddOutput(1, kConnectorPoly, "", "");
         }
-        return kCountingId;
+        return kPolyCodeId;
+    }
+};
+
+// Every call adds 1 to a per-voice count: out0 = count + in0.
+class CCountingProbe : public CPolyCode {
+public:
+    explicit CCountingProbe(CInstCustom* pParent)
+        : CPolyCode(pParent, "test.CCountingProbe",
+                    "float count=0;movaps xmm0,count;addps xmm0,_ONE;movaps count,xmm0;addps xmm0,in0;movaps out0,xmm0;")
+    {
     }
 };
 
@@ -115,11 +124,16 @@ protected:
     }
     CCountingProbe* AddCounter()
     {
-        auto p = std::make_unique<CCountingProbe>(&m_module);
-        CCountingProbe* raw = p.get();
-        Place(std::move(p));
-        Connect(m_pVoices->GetOutput(0), raw->GetInput(0));
-        return raw;
+        CCountingProbe* p = Own(std::make_unique<CCountingProbe>(&m_module));
+        Connect(m_pVoices->GetOutput(0), p->GetInput(0));
+        return p;
+    }
+    // A poly component of the text fed by the voices' output 0.
+    CPolyCode* AddPolyCode(const CString& key, const CString& text)
+    {
+        CPolyCode* p = Own(std::make_unique<CPolyCode>(&m_module, key, text));
+        Connect(m_pVoices->GetOutput(0), p->GetInput(0));
+        return p;
     }
     // Active probes on the outputs; the voices and then the main code are compiled as the engine
     // compiles a schematic.
