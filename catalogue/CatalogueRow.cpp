@@ -365,6 +365,11 @@ void ReadConnectors(CColumnReader& in, std::vector<CCatalogueConnector>& side, b
         }
         CCatalogueConnector c;
         c.type = ConnectorTypeByName(name);
+        // Types that share a name with another (the second Boolean, 50) are written as their number.
+        if (c.type == 0 && !name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            const int number = std::stoi(name.substr(0, 4));
+            c.type = number < kConnectorTypeSlots && GetConnectorSymbol(number) ? number : 0;
+        }
         if (c.type == 0)
             in.Fail("unknown connector type \"" + name + "\"");
         if (hasPin) {

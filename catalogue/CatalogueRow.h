@@ -15,7 +15,8 @@
 // title    res N | "text"
 // inputs, outputs   - | connector; connector; ...
 //          connector: Type name[ (res L / D) | (res D)][ at y Y]; (res D) names the connector, no label;
-//          ("label" / "description") and ("description") give the texts as they stand
+//          ("label" / "description") and ("description") give the texts as they stand; a type may be
+//          written as its number where two types share a name
 // notes    flags 1+2+0x1000; help N, N; title flag 0; inputs on rows 1 to 2, 10 to 17; input on row 3;
 //          output group label "text" over rows A to B; input group label res N over row A;
 //          face width W, height H set before layout; input N description then set to res M

@@ -39,6 +39,11 @@ TEST(UpperCatalogueTest, EveryRowBuildsTheDescriptorOfItsSlot)
     EXPECT_EQ(pRuby->GetTitle().str(), "Ruby");
     EXPECT_EQ(pRuby->GetInputCount(), 0);
     EXPECT_EQ(pRuby->GetOutputCount(), 0);
+    // A type that shares its name is written as its number: the LabJack's line outputs are the second Boolean.
+    const CInstSymbol* pLabJack = pTable->Get(1013);
+    ASSERT_NE(pLabJack, nullptr);
+    EXPECT_EQ(pLabJack->GetInput(11)->GetConnectorType(), 50);
+    EXPECT_EQ(pLabJack->GetOutput(6)->GetConnectorType(), 15);
     SetRunMode(savedMode);
 }
 
