@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-// n must be a power of two for a correct result (not checked); nothing happens for n below 2.
+// Another n transforms only its first FloorPowerOfTwo(n) values (and scales by that); nothing
+// happens for n below 2.
 // Allocates nothing and evaluates no sine or cosine: the twiddles come from a half-angle recurrence.
 void ComputeFFT(int16_t direction, int32_t n, double* re, double* im);
 

@@ -96,6 +96,26 @@ TEST(FftTest, SizesBelowTwoLeaveTheDataAlone)
     }
 }
 
+// Another length transforms its first power-of-two part and touches nothing after it.
+TEST(FftTest, OtherLengthsTransformTheirPowerOfTwoPart)
+{
+    for (int32_t n : {3, 6, 12, 100}) {
+        SCOPED_TRACE(n);
+        const int32_t m = static_cast<int32_t>(FloorPowerOfTwo(static_cast<uint32_t>(n)));
+        constexpr double kGuard = 12345.0;
+        std::vector<double> re(static_cast<size_t>(n), kGuard), im = re;
+        for (int32_t i = 0; i < m; ++i)
+            re[static_cast<size_t>(i)] = im[static_cast<size_t>(i)] = i % 5;
+        std::vector<double> expectRe(re.begin(), re.begin() + m), expectIm(im.begin(), im.begin() + m);
+        ComputeFFT(1, m, expectRe.data(), expectIm.data());
+        ComputeFFT(1, n, re.data(), im.data());
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(re[static_cast<size_t>(i)], i < m ? expectRe[static_cast<size_t>(i)] : kGuard) << i;
+            EXPECT_EQ(im[static_cast<size_t>(i)], i < m ? expectIm[static_cast<size_t>(i)] : kGuard) << i;
+        }
+    }
+}
+
 TEST(FftTest, FloorPowerOfTwo)
 {
     const struct {
