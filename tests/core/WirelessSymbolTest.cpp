@@ -17,6 +17,7 @@
 #include "platform/gdiplus/Graphics.h"
 #include "platform/win32/CodePage.h"
 #include "plugin/RunMode.h"
+#include "tests/support/TempDir.h"
 
 using Gdiplus::ARGB;
 using Gdiplus::Bitmap;
@@ -154,8 +155,9 @@ TEST_F(WirelessSymbolTest, SymbolsLieInTheirRectanglesInTheColourOfTheirLinkStat
         EXPECT_GT(painted, 60) << c.name;
     }
 
-    const std::string file = ::testing::TempDir() + "qn-wireless-symbols.png";
-    EXPECT_EQ(Gdiplus::Ok, bitmap.SaveAsPng(Utf8ToUtf16(file).c_str()));
+    // A folder of its own: a fixed name in the shared temporary folder may belong to another user.
+    TempDir dir;
+    EXPECT_EQ(Gdiplus::Ok, bitmap.SaveAsPng(Utf8ToUtf16(dir.file("wireless-symbols.png")).c_str()));
 }
 
 TEST_F(WirelessSymbolTest, ArcsOpenTowardsTheBody)
