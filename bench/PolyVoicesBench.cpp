@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CountingNew.h"
 #include "asm/AssemblerSeams.h"
 #include "asm/WaveTables.h"
 #include "components/stream/StreamPolyToMono.h"
@@ -91,10 +92,13 @@ void BM_PolyVoicesInTheBlockLoop(benchmark::State& state)
         SBlockIO io;
         io.ppOutputs = outputs;
         io.nOutputs = 2;
+        const long long before = g_newCount.load();
         for (auto _ : state) {
             synth.RenderBlock(kBlock, &io, false);
             benchmark::ClobberMemory();
         }
+        state.counters["allocs_per_block"] =
+            static_cast<double>(g_newCount.load() - before) / static_cast<double>(state.iterations());
         const double frames = static_cast<double>(state.iterations()) * kBlock;
         state.counters["ns_per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["ns_per_voice_sample"] =
