@@ -412,7 +412,7 @@ bool CInst::IsProperty() { return false; }
 bool CInst::UsesComPort() { return false; }
 bool CInst::IsHardwareIO() { return false; }
 bool CInst::IsEditComponent() { return false; }
-bool CInst::SpareFlag() { return false; }
+bool CInst::ReservedFlag() { return false; }
 bool CInst::IsPropertyComponent() { return false; }
 bool CInst::HasError() { return false; }
 int CInst::GetDeviceQuery() { return 0; }

@@ -143,7 +143,7 @@ public:
     virtual bool UsesComPort();
     virtual bool IsHardwareIO();
     virtual bool IsEditComponent();
-    virtual bool SpareFlag();
+    virtual bool ReservedFlag();
     virtual bool IsPropertyComponent();
     virtual bool HasError();
     virtual int GetDeviceQuery();

@@ -14,6 +14,7 @@
 #include "core/ModuleForwarders_p.h"
 
 class CModuleContents;
+class CInstWirelessIn;
 class CInstAllIn;
 class CInstAllOut;
 class CInstPresetManager;
@@ -216,6 +217,17 @@ public:
     // Editor actions.
     void ToggleFrontPanel();
     void ToggleProperties();
+    // From the properties panel back to the front panel, laid out afresh; no undo record.
+    void ShowFrontPanel();
+    // A front panel, at least one input and one output, and only Midi, Mono and Stream connectors:
+    // what a plug-in export needs.
+    bool IsSoundModuleWithPanel();
+    // Editor view state, not saved: the in-place panel editor is open; the synced-copies marker is
+    // left out of the drawing.
+    bool IsEditPanelOpen() const { return m_editPanelOpen != 0; }
+    void SetEditPanelOpen(bool open) { m_editPanelOpen = open ? 1 : 0; }
+    bool IsSyncMarkerHidden() const { return m_syncMarkerHidden != 0; }
+    void SetSyncMarkerHidden(bool hidden) { m_syncMarkerHidden = hidden ? 1 : 0; }
 
     // ---- module GUIs ------------------------------------------------------------------------------
     // Null clears the current and front-panel GUI.
@@ -304,6 +316,12 @@ public:
     CInst* FindHelpComponent() const;
     CString GetHelpText() const;
     void FindComponentsByType(std::vector<CInst*>& out, WORD typeId, int maximum) const;
+    // The steps of the wireless searches (editor/support/export/ModuleTreeSearch.cpp) for this module
+    // seen from its parent: its external senders, last first, each hit put at the front of found.
+    void FindExternalWirelessMatches(CInst* pInst, std::vector<CInstWirelessOut*>& found, int connectorType,
+                                     const CString& name);
+    void FindExternalWirelessOutsForIn(CInstWirelessIn* pIn, std::vector<CInstWirelessOut*>& found,
+                                       int connectorType, const CString& name);
     bool IsAudioMidiModule();
     bool IsMidiToStereoModule();
 
@@ -355,6 +373,8 @@ private:
     BYTE m_purgeable = 0;
     BYTE m_pressed = 0;
     BYTE m_errorInside = 0;
+    BYTE m_editPanelOpen = 0;
+    BYTE m_syncMarkerHidden = 0;
     // Set while the destructor runs: GUIs that leave then bring back no hidden set.
     bool m_destroying = false;
 };

@@ -26,9 +26,16 @@ CInst* SpecialPart(const CInstCustom& module, int k, bool enabledOnly)
     }
 }
 
-// The property link of a panel module's property port: its first module input or output that is a
-// property variant.
-CPropertyLink* PropertyPortLink(CInstCustom& panel)
+bool IsSkipped(CInst* pChild, bool skip)
+{
+    return skip && pChild && pChild->IsModule() && static_cast<CInstCustom*>(pChild)->IsPurgeable();
+}
+
+bool MakePath(CInst* pItem, CInst* pRoot, CItemPath& path, bool skip);
+
+} // namespace
+
+CPropertyLink* FindPanelPropertyLink(CInstCustom& panel)
 {
     for (CInst* pChild : panel.GetModuleContents().GetInsts()) {
         const WORD typeId = pChild ? pChild->GetTypeId() : 0;
@@ -42,19 +49,23 @@ CPropertyLink* PropertyPortLink(CInstCustom& panel)
     return nullptr;
 }
 
-bool IsSkipped(CInst* pChild, bool skip)
+bool MakeItemPath(CInst* pItem, CInst* pRoot, CItemPath& path)
 {
-    return skip && pChild && pChild->IsModule() && static_cast<CInstCustom*>(pChild)->IsPurgeable();
+    return MakePath(pItem, pRoot, path, pRoot && pRoot->GetSynth() && pRoot->GetSynth()->m_export);
 }
 
-} // namespace
+bool MakeItemPathAllChildren(CInst* pItem, CInst* pRoot, CItemPath& path)
+{
+    return MakePath(pItem, pRoot, path, false);
+}
 
-bool MakeItemPath(CInst* pItem, CInst* pRoot, CItemPath& path)
+namespace {
+
+bool MakePath(CInst* pItem, CInst* pRoot, CItemPath& path, bool skip)
 {
     path.clear();
     if (pItem == pRoot)
         return true;
-    const bool skip = pRoot && pRoot->GetSynth() && pRoot->GetSynth()->m_export;
     const auto fail = [&path] {
         path.clear();
         return false;
@@ -95,13 +106,15 @@ bool MakeItemPath(CInst* pItem, CInst* pRoot, CItemPath& path)
             continue;
         }
         // A panel module: the path goes on from the property component that owns it.
-        CPropertyLink* pLink = PropertyPortLink(*pParent);
+        CPropertyLink* pLink = FindPanelPropertyLink(*pParent);
         if (!pLink)
             return fail();
         pLink->SetKeep(true);
         pCurrent = pLink->GetOwner();
     }
 }
+
+} // namespace
 
 bool ResolveItemPath(CInst*& pItem, CInst* pRoot, const int* pCounted, bool createPanels)
 {

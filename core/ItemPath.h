@@ -14,6 +14,8 @@
 
 class CArchive;
 class CInst;
+class CInstCustom;
+class CPropertyLink;
 
 using CItemPath = std::vector<int>;
 
@@ -21,6 +23,12 @@ using CItemPath = std::vector<int>;
 // pRoot. While the root's engine exports, modules excluded from export are not counted, and a path
 // to one or into one fails. Sets the keep flag of each property panel the path passes through.
 bool MakeItemPath(CInst* pItem, CInst* pRoot, CItemPath& path);
+// The same, counting every child whatever the export state: the editor's retargeting onto a twin.
+bool MakeItemPathAllChildren(CInst* pItem, CInst* pRoot, CItemPath& path);
+
+// The property link of a panel module's property port (its first module input or output that is a
+// property variant); null for a module that is no property panel.
+CPropertyLink* FindPanelPropertyLink(CInstCustom& panel);
 
 // Follows a counted path (pCounted[0] = n, then the n entries) from pRoot; false when it leads
 // nowhere. n = 0 gives the root. With createPanels a property component without its panel module

@@ -138,6 +138,8 @@ public:
     CLinkPoints* GetPoints() const { return m_pPoints.get(); }
     // Creates the list on first use; it holds no more bend points than the link record can save.
     CLinkPoints& EnsurePoints();
+    // The link has no bend-point list afterwards.
+    void ReleasePoints() { m_pPoints.reset(); }
 
     // ---- queries ----------------------------------------------------------------------------------
     int GetToIndex() const;

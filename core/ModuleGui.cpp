@@ -475,8 +475,8 @@ void CInstModuleGui::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index)
         if (m_captureLink)
             m_captureLink->L2R_MouseEvent(id, pEvent);
         break;
-    case kMouseDragEnter:
     case kMouseDragOver:
+    case kMouseDragLeave:
         if (pOut)
             pOut->L2R_MouseEvent(id, pEvent);
         break;

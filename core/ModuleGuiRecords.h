@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
 class CInstModuleGui;
@@ -23,17 +24,22 @@ enum EGuiMouseKind : int {
     kMouseLeftDoubleClick = 7,
     kMouseRightDoubleClick = 8,
     kMouseWheel = 9,
-    kMouseWheelHorizontal = 10,
-    kMouseDragEnter = 11,
-    kMouseDragOver = 12,
+    // The wheel while the component holds the capture.
+    kMouseWheelCaptured = 10,
+    kMouseDragOver = 11,
+    kMouseDragLeave = 12,
     kMouseDrop = 13,
 };
 
-// What the window sends down a panel: the point is in grid units of the schematic that receives it,
-// and each module GUI on the way shifts it into its panel and back.
+// A wheel notch in the window's wheel delta.
+constexpr float kWheelDeltaPerNotch = 120.0f;
+
+// What the window and the views send down a panel: the point is in grid units of the schematic that
+// receives it, and each module GUI on the way shifts it into its panel and back.
 class CGuiMouseEvent {
 public:
     CGuiMouseEvent() = default;
+    // Wheel, files, accepted and handled start cleared.
     CGuiMouseEvent(int kind, const Gdiplus::PointF& point, float scale = 8.0f)
         : m_kind(kind), m_point(point), m_scale(scale)
     {
@@ -43,10 +49,15 @@ public:
     int m_kind = kMouseLeftDown;
     Gdiplus::PointF m_point;
     float m_scale = 8.0f;
+    // Notches (wheel delta / 120) for the two wheel kinds, else 0.
+    float m_wheel = 0.0f;
+    // The dragged or dropped file names for kinds 11 to 13.
+    std::vector<CString> m_files;
+    // The receiver's answer, returned to the window (for the drag kinds, whether it takes the files).
+    bool m_accepted = false;
     // Set by the component that took the event; an output stops delivering it then.
     bool m_handled = false;
     UINT m_keyFlags = 0;
-    int m_wheelDelta = 0;
 };
 
 // A step from a panel's coordinates towards the view that shows it (a scaled or offset view).
@@ -69,9 +80,28 @@ public:
     std::vector<IGuiItemTransform*>& GetTransforms() { return m_transforms; }
     const std::vector<IGuiItemTransform*>& GetTransforms() const { return m_transforms; }
 
+    // The GUI's place in its module's panel mapped out through the chain; empty without a GUI.
+    Gdiplus::RectF GetViewRect() const;
+    // Maps rect back through the chain and gives it to the GUI, which is told; false when nothing
+    // changed or there is no GUI.
+    bool SetViewRect(const Gdiplus::RectF& rect) const;
+    // Alignment bits: 1 left, 2 top, 4 right, 8 bottom.
+    bool HasAlignment(BYTE bits) const;
+    void SetAlignment(BYTE bits, bool on) const;
+    // The label of the GUI's module; empty without one.
+    CString GetModuleName() const;
+
 private:
     CInstModuleGui* m_pGui = nullptr;
     std::vector<IGuiItemTransform*> m_transforms;
+};
+
+class CGuiItemRefList : public std::vector<CGuiItemRef> {
+public:
+    using std::vector<CGuiItemRef>::vector;
+    // Each GUI's view rectangle moved by delta (view units), mapped back through its own chain; a
+    // reference without a GUI is passed over.
+    void MoveBy(const Gdiplus::PointF& delta) const;
 };
 
 // The hosting window's side of a control area; the window implements it.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/Connector.h"
+#include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
 #include "core/ModuleIO.h"
 #include "engine/EngineSeams.h"
@@ -304,6 +305,34 @@ void CInstCustom::ToggleFrontPanel()
         m_pCurrentGui = pTarget;
     ApplyAttachedEdges(m_pCurrentGui);
     OnGuiChanged();
+}
+
+void CInstCustom::ShowFrontPanel()
+{
+    if (!IsShowingProperties())
+        return;
+    CInstModuleGui* pTarget = m_pFrontGui ? m_pFrontGui : GetFrontPanelGui();
+    ReleasePropertyModules();
+    RelinkPropertiesOuts();
+    m_pCurrentGui = pTarget;
+    ApplyAttachedEdges(m_pCurrentGui);
+    OnGuiChanged();
+}
+
+bool CInstCustom::IsSoundModuleWithPanel()
+{
+    if (!HasFrontPanelGui() || m_inputs.empty() || m_outputs.empty())
+        return false;
+    const auto isSound = [](int type) {
+        return type == kConnectorMidi || type == kConnectorMono || type == kConnectorStream;
+    };
+    for (CConnectorIn* pIn : m_inputs)
+        if (!pIn || !isSound(pIn->GetType()))
+            return false;
+    for (CConnectorOut* pOut : m_outputs)
+        if (!pOut || !isSound(pOut->GetType()))
+            return false;
+    return true;
 }
 
 void CInstCustom::ToggleProperties()

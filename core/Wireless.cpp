@@ -11,6 +11,7 @@
 #include "core/ModuleContents.h"
 #include "core/ModuleIO.h"
 #include "editor/support/Styles.h"
+#include "editor/support/export/ModuleTreeSearch.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Graphics.h"
@@ -176,47 +177,16 @@ void CollectWirelessIns(CInstCustom* pModule, CInstWirelessOut* pOut)
 
 namespace {
 
-// The senders of one level that pass the test: internal ones directly in it, external ones directly
-// in its modules, and those of its enabled hidden sets.
-template <class Test> void CollectLevelSenders(CInstCustom* pLevel, Test test, std::vector<CInstWirelessOut*>& found)
-{
-    const auto offer = [&](CInstWirelessOut* pOut, bool external) {
-        if (pOut && test(pOut, external) && !Contains(found, pOut))
-            found.push_back(pOut);
-    };
-    for (CInst* pInst : Contents(pLevel)) {
-        if (IsInternalWirelessSender(pInst)) {
-            offer(AsSender(pInst), false);
-        } else if (CInstCustom* pChild = AsModule(pInst)) {
-            for (CInst* pGrandChild : Contents(pChild)) {
-                if (IsExternalWirelessSender(pGrandChild))
-                    offer(AsSender(pGrandChild), true);
-            }
-        }
-    }
-    if (pLevel->IsImplicitGuiEnabled())
-        offer(AsSender(pLevel->GetImplicitGuiWirelessOut()), false);
-    if (pLevel->IsImplicitPropertiesEnabled())
-        offer(AsSender(pLevel->GetImplicitPropertiesWirelessOut()), false);
-}
-
 void UpdateSender(CInstCustom* pModule, CInstWirelessOut* pOut, int oldType, const CString& oldName)
 {
     CInstCustom* pLevel = pModule ? pModule->GetParent() : nullptr;
     if (pLevel && IsExternalWirelessSender(pOut))
         pLevel = pLevel->GetParent();
-    const auto test = [&](CInstWirelessOut* p, bool) {
-        return p != pOut && (p->MatchesInst(pOut) || p->Matches(oldType, oldName));
-    };
-    for (; pLevel; pLevel = pLevel->GetParent()) {
-        std::vector<CInstWirelessOut*> found;
-        CollectLevelSenders(pLevel, test, found);
-        if (found.empty())
-            continue;
-        for (CInstWirelessOut* p : found)
+    std::vector<CInstWirelessOut*> found;
+    FindWirelessMatches(pLevel, pOut, found, oldType, oldName);
+    for (CInstWirelessOut* p : found)
+        if (p != pOut)
             p->ReLink();
-        break;
-    }
     pOut->ReLink();
 }
 
@@ -225,12 +195,7 @@ std::vector<CInstWirelessOut*> SendersThatCouldReach(CInstCustom* pStart, CInstW
                                                      const CString& oldName)
 {
     std::vector<CInstWirelessOut*> found;
-    const auto test = [&](CInstWirelessOut* p, bool external) {
-        const bool matches = external ? p->MatchesIn(pIn) : pIn->MatchesOut(p);
-        return matches || p->Matches(oldType, oldName);
-    };
-    for (CInstCustom* pLevel = pStart; pLevel; pLevel = pLevel->GetParent())
-        CollectLevelSenders(pLevel, test, found);
+    FindWirelessOutsForIn(pStart, pIn, found, oldType, oldName);
     return found;
 }
 

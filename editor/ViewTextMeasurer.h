@@ -1,0 +1,22 @@
+#pragma once
+// How the schematic view measures one line of label text. The window hands the viewport a measurer
+// over its drawing context; tests hand a fixed-width one so that results do not depend on fonts.
+
+#include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/mfc/CString.h"
+
+// A style font by index, or Arial (kArialViewFont), at a size in pixels.
+struct SViewFont {
+    int m_styleFont = 0;
+    float m_size = 0.0f;
+};
+constexpr int kArialViewFont = -1;
+// The style font of component labels.
+constexpr int kLabelStyleFont = 7;
+
+class IViewTextMeasurer {
+public:
+    virtual ~IViewTextMeasurer() = default;
+    // The text's bounds in pixels (width, height).
+    virtual Gdiplus::SizeF MeasureText(const CString& text, const SViewFont& font) = 0;
+};
