@@ -510,14 +510,18 @@ void CSchematicItem::ToggleImplicitProperties() const
         GetModule()->EnableImplicitProperties();
 }
 
+void RefreshModuleConnectors(CInstCustom* pModule)
+{
+    if (!pModule)
+        return;
+    pModule->OnGuiChanged();
+    pModule->UpdateInputTypes();
+    pModule->UpdateOutputTypes();
+}
+
 void CSchematicItem::RefreshParentConnectors() const
 {
-    CInstCustom* pParent = m_pInst ? m_pInst->GetParent() : nullptr;
-    if (!pParent)
-        return;
-    pParent->OnGuiChanged();
-    pParent->UpdateInputTypes();
-    pParent->UpdateOutputTypes();
+    RefreshModuleConnectors(m_pInst ? m_pInst->GetParent() : nullptr);
 }
 
 bool CSchematicItem::Open() const

@@ -23,6 +23,9 @@ namespace Gdiplus {
 class Graphics;
 }
 
+// The module re-derives its connectors and their types after its contents changed.
+void RefreshModuleConnectors(CInstCustom* pModule);
+
 // Zoom answered for a component that is no module.
 constexpr float kItemDefaultZoom = 8.0f;
 

@@ -1,0 +1,185 @@
+#pragma once
+// CSchematicViewport, the schematic window's model of what it shows: the engine's shown module at
+// that module's zoom and scroll offset, the selection, and the hit tests and extents the window's
+// gestures ask. The zoom and offset live in the module, so each module reopens as it was left.
+//
+// Coordinates: grid units (as stored), module pixels (grid × zoom) and view pixels (module pixels
+// minus the scroll offset). Without an engine every query answers empty or default and every change
+// does nothing. User-interface thread only.
+
+#include <vector>
+
+#include "editor/SchematicItem.h"
+#include "editor/SchematicLink.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/mfc/CString.h"
+#include "platform/mfc/Geometry.h"
+
+class CSynth;
+class CInst;
+class CZoomIndicator;
+class CItemListPanel;
+class IViewTextMeasurer;
+
+namespace Gdiplus {
+class Bitmap;
+}
+
+// The window side, so that the viewport runs without a window.
+class ISchematicViewportWindow {
+public:
+    virtual ~ISchematicViewportWindow() = default;
+    // The selection changed; the window releases its front-panel overlay.
+    virtual void OnSelectionChanged() = 0;
+    // The client rectangle in view pixels; false while there is none.
+    virtual bool GetClientRect(CRect& rect) = 0;
+};
+
+// The steps that selection following, the navigator and the action bar add; each does nothing or
+// answers "none" until those parts install their own.
+class CSchematicViewportHooks {
+public:
+    virtual ~CSchematicViewportHooks() = default;
+    // After the shown module changed: navigator rebuilt and scrolled, bookmark strip scrolled.
+    virtual void OnModuleOpened(class CSchematicViewport& viewport) { (void)viewport; }
+    // A follow mode selected its component.
+    virtual bool SelectFollowed(CSchematicViewport& viewport) { (void)viewport; return false; }
+    // The navigator entry after the shown module's (the module last visited below it).
+    virtual CSchematicItem GetNavigatorNext(CSchematicViewport& viewport) { (void)viewport; return {}; }
+    // The list clean-up of removed items (bookmarks, navigator).
+    virtual void OnItemsRemoved(CSchematicViewport& viewport, const std::vector<CSchematicItem>& items)
+    {
+        (void)viewport, (void)items;
+    }
+    // Module pixels; empty while there is no action bar.
+    virtual Gdiplus::RectF GetActionBarRect(CSchematicViewport& viewport)
+    {
+        (void)viewport;
+        return Gdiplus::RectF(0, 0, 0, 0);
+    }
+    virtual bool IsWirelessFollowActive(CSchematicViewport& viewport) { (void)viewport; return false; }
+    // The sync follow's current copy lies in the shown module.
+    virtual bool IsSyncFollowShown(CSchematicViewport& viewport) { (void)viewport; return false; }
+};
+
+// A module's schematic area in grid squares; the scroll clamp keeps 5 of them in view.
+constexpr float kSchematicAreaSize = 1024.0f;
+constexpr float kScrollClampSquares = 1019.0f;
+// Connector type given to a newly placed component's first connector (Template).
+constexpr int kNewComponentDefaultType = 20;
+
+class CSchematicViewport {
+public:
+    explicit CSchematicViewport(ISchematicViewportWindow* pWindow);
+    ~CSchematicViewport();
+    CSchematicViewport(const CSchematicViewport&) = delete;
+    CSchematicViewport& operator=(const CSchematicViewport&) = delete;
+
+    // ---- binding --------------------------------------------------------------------------------
+    void BindEngine(CSynth* pSynth) { m_pSynth = pSynth; }
+    CSynth* GetEngine() const { return m_pSynth; }
+    void SetHooks(CSchematicViewportHooks* pHooks);
+    // Null: label rectangles are empty.
+    void SetTextMeasurer(IViewTextMeasurer* pMeasure) { m_pMeasure = pMeasure; }
+
+    CSchematicItem GetModuleItem() const;
+    float GetZoom() const;
+    Gdiplus::PointF GetScrollOffset() const;
+    bool OpenModule(const CSchematicItem& item, bool selectFollowed);
+    bool OpenModuleOf(const CSchematicItem& item, bool select);
+    std::vector<CSchematicLink> GetModuleLinks() const;
+
+    // ---- zoom and scroll ------------------------------------------------------------------------
+    void SetZoom(float z);
+    // True only when the stored offset changed.
+    bool SetScrollOffset(const Gdiplus::PointF& offset, bool clamp);
+    bool ScrollByGrid(const Gdiplus::PointF& origin, const Gdiplus::PointF& delta);
+    void ZoomTo(const Gdiplus::PointF& offset, float z);
+    void ResetView();
+    void SetZoomIndicator(CZoomIndicator* pIndicator);
+
+    // ---- coordinates ----------------------------------------------------------------------------
+    Gdiplus::PointF ViewToModule(const Gdiplus::PointF& p) const;
+    Gdiplus::RectF ViewToModule(const Gdiplus::RectF& r) const;
+    // (left, top, right, bottom) becomes (left, top, width, height) first.
+    Gdiplus::RectF ViewToModule(const CRect& r) const;
+    Gdiplus::PointF ModuleToView(const Gdiplus::PointF& p) const;
+    Gdiplus::RectF ModuleToView(const Gdiplus::RectF& r) const;
+    void SetInsertPoint(const Gdiplus::PointF& viewPoint);
+    Gdiplus::PointF GetInsertPoint() const { return m_insertPoint; }
+    void SetInsertPointGrid(const Gdiplus::PointF& grid) { m_insertPoint = grid; }
+    // Grid units; empty without a window.
+    Gdiplus::RectF GetVisibleArea() const;
+
+    // ---- selection ------------------------------------------------------------------------------
+    std::vector<CSchematicItem> GetSelection() const { return m_selection; }
+    const std::vector<CSchematicItem>& Selection() const { return m_selection; }
+    std::vector<CInst*> GetSelectedComponents() const;
+    bool IsSelected(const CSchematicItem& item) const;
+    void ClearSelection(bool closeProperties);
+    void SetSelected(const CSchematicItem& item, bool on);
+    bool IsDecoratingSelection() const { return m_decorateSelection != 0; }
+
+    // ---- hit tests (module pixels) --------------------------------------------------------------
+    bool ItemAt(const Gdiplus::PointF& p, CSchematicItem& item, bool ctrl = false) const;
+    bool ConnectorAt(const Gdiplus::PointF& p, CSchematicItem& item, int& connector) const;
+    Gdiplus::RectF GetConnectorLabelRect(const CSchematicItem& item, int connector) const;
+    std::vector<CSchematicItem> ItemsInRect(const Gdiplus::RectF& r, bool enclose) const;
+    std::vector<CSchematicLink> LinksInRect(const Gdiplus::RectF& r, int max) const;
+
+    // ---- extents (module pixels) ----------------------------------------------------------------
+    Gdiplus::RectF GetItemsExtents(const std::vector<CSchematicItem>& items, bool innerLinks, bool names,
+                                   bool allLinks) const;
+    Gdiplus::RectF GetSelectionBounds(bool innerLinks, bool names, bool allLinks) const;
+    Gdiplus::RectF GetSelectionExtents(bool allLinks) const;
+    Gdiplus::RectF GetInputLabelsRect(const CSchematicItem& item) const;
+    Gdiplus::RectF GetOutputLabelsRect(const CSchematicItem& item) const;
+
+    // ---- changes --------------------------------------------------------------------------------
+    // Pixel delta; false when no position changed.
+    bool MoveItemsBy(const std::vector<CSchematicItem>& items, const Gdiplus::PointF& delta);
+    bool MoveSelectionBy(const Gdiplus::PointF& delta, bool refreshPanels);
+    bool ResizeFirstSelected(const Gdiplus::PointF& delta);
+    void RemoveItems(const std::vector<CSchematicItem>& items);
+    // Destroys the list's components, last first, and empties it.
+    void DeleteItemList(std::vector<CSchematicItem>& list);
+
+    // ---- panels and the zoom indicator ----------------------------------------------------------
+    // Nothing while no panel is attached.
+    void RefreshPanels(bool shownOnly, bool relayout);
+    void EnablePanelRedraw();
+    void DisablePanelRedraw();
+
+    // ---- fields of the placing code -------------------------------------------------------------
+    const CString& GetNewComponentName() const { return m_newComponentName; }
+    void SetNewComponentName(const CString& name) { m_newComponentName = name; }
+    int GetNewComponentType() const { return m_newComponentType; }
+    void SetNewComponentType(int type) { m_newComponentType = type; }
+
+private:
+    CInstCustom* ShownModule() const;
+    // Candidates of the hit tests: the selection last selected first, then the components on top first.
+    std::vector<CSchematicItem> HitCandidates() const;
+    bool LabelHit(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl) const;
+    Gdiplus::RectF LabelsRect(const CSchematicItem& item, bool inputs) const;
+
+    ISchematicViewportWindow* m_pWindow;
+    std::vector<CSchematicItem> m_selection;
+    CSynth* m_pSynth = nullptr;
+    Gdiplus::PointF m_insertPoint{6.0f, 6.0f};
+    CString m_newComponentName;
+    int m_newComponentType = kNewComponentDefaultType;
+    CZoomIndicator* m_pZoomIndicator = nullptr;
+    BYTE m_decorateSelection = 1;
+    float m_gridTileZoom = 0.0f;
+    int m_gridTileSize = 40;
+    Gdiplus::Bitmap* m_pGridTile = nullptr;
+    DWORD m_gridTileMajor = 0xFF000000u;
+    DWORD m_gridTileMinor = 0xFF000000u;
+    CItemListPanel* m_pNavigatorPanel = nullptr;
+    CItemListPanel* m_pBookmarkPanel = nullptr;
+    CSchematicItem m_bookmarkReturn;
+    CSchematicViewportHooks m_defaultHooks;
+    CSchematicViewportHooks* m_pHooks = &m_defaultHooks;
+    IViewTextMeasurer* m_pMeasure = nullptr;
+};
