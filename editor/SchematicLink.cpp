@@ -301,6 +301,9 @@ float CSchematicLink::FindNearestPoint(const PointF& p, float z, PointF* pPoint,
         for (size_t i = 0; i + 1 < line.size(); ++i) {
             const PointF& a = line[i];
             const PointF& b = line[i + 1];
+            // Outside a bend no foot falls inside either segment; the corner itself is on the curve.
+            if (i > 0)
+                offer(a, unitNormal(line[i - 1], b));
             const float dx = b.X - a.X, dy = b.Y - a.Y;
             const float len2 = dx * dx + dy * dy;
             const float t = (p.X - a.X) * dx + (p.Y - a.Y) * dy;
