@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
@@ -34,6 +35,15 @@ const char* const kModuleErrorNote =
 // The wireless flag sums that the two re-fire requests look for.
 constexpr int kInternalSenderFlags = 0x16;
 constexpr int kReceiverFlags = 0x11;
+
+// Half away from zero without a library call: the hit tests round every body under the mouse.
+float RoundHalfAway(float v)
+{
+    const double d = v;
+    if (!(std::fabs(d) < 4.0e15))
+        return v;
+    return static_cast<float>(static_cast<int64_t>(d + (d >= 0 ? 0.5 : -0.5)));
+}
 
 bool InRuntimeMode() { return GetRunMode() != kRunModeEditor; }
 
@@ -252,8 +262,8 @@ RectF CSchematicItem::GetRect(float z) const
     if (!m_pInst)
         return RectF(0, 0, 0, 0);
     const RectF body = m_pInst->GetBodyRect(1.0f);
-    return RectF(std::round(body.X) * z, std::round(body.Y) * z, std::round(body.Width) * z,
-                 std::round(body.Height) * z);
+    return RectF(RoundHalfAway(body.X) * z, RoundHalfAway(body.Y) * z, RoundHalfAway(body.Width) * z,
+                 RoundHalfAway(body.Height) * z);
 }
 
 RectF CSchematicItem::GetPanelArea(float z) const

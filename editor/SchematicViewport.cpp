@@ -269,24 +269,33 @@ void CSchematicViewport::SetSelected(const CSchematicItem& item, bool on)
 
 // ---- hit tests ------------------------------------------------------------------------------------
 
-std::vector<CSchematicItem> CSchematicViewport::HitCandidates() const
+template <class Visit> bool CSchematicViewport::VisitHitCandidates(Visit visit) const
 {
-    std::vector<CSchematicItem> candidates(m_selection.rbegin(), m_selection.rend());
-    if (CInstCustom* pModule = ShownModule()) {
-        const std::vector<CInst*>& contents = pModule->GetModuleContents().GetInsts();
-        for (auto it = contents.rbegin(); it != contents.rend(); ++it)
-            candidates.emplace_back(*it);
-    }
-    return candidates;
+    for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
+        if (visit(*it))
+            return true;
+    CInstCustom* pModule = ShownModule();
+    if (!pModule)
+        return false;
+    const std::vector<CInst*>& contents = pModule->GetModuleContents().GetInsts();
+    for (auto it = contents.rbegin(); it != contents.rend(); ++it)
+        if (visit(CSchematicItem(*it)))
+            return true;
+    return false;
 }
 
 bool CSchematicViewport::LabelHit(const CSchematicItem& item, const PointF& p, bool ctrl) const
 {
     const float z = GetZoom();
-    if ((!item.GetName().IsEmpty() || ctrl) && item.IsOnLabel(m_pMeasure, p, z))
+    CInst* pInst = item.GetInst();
+    if ((!pInst->GetLabel().IsEmpty() || ctrl) && item.IsOnLabel(m_pMeasure, p, z))
         return true;
-    for (int i = 0; i < item.GetConnectorCount(); ++i) {
-        if (!item.CanRenameConnector(i) || !Contains(GetConnectorLabelRect(item, i), p))
+    // Asked per side with plain numbers: this runs for every component under a moving mouse.
+    const int inputs = pInst->GetInputCount();
+    const int outputs = pInst->GetOutputCount();
+    for (int i = 0; i < inputs + outputs; ++i) {
+        const bool renamable = i < inputs ? pInst->CanRenameInput(i) : pInst->CanRenameOutput(i - inputs);
+        if (!renamable || !Contains(GetConnectorLabelRect(item, i), p))
             continue;
         if (ctrl || !item.GetConnector(i)->GetLabel().IsEmpty())
             return true;
@@ -298,33 +307,28 @@ bool CSchematicViewport::ItemAt(const PointF& p, CSchematicItem& item, bool ctrl
 {
     const bool editor = GetRunMode() == kRunModeEditor;
     const float z = GetZoom();
-    for (const CSchematicItem& candidate : HitCandidates()) {
-        if (Contains(candidate.GetRect(z), p) && (editor || candidate.IsModule())) {
+    return VisitHitCandidates([&](const CSchematicItem& candidate) {
+        const bool hit = (Contains(candidate.GetRect(z), p) && (editor || candidate.IsModule())) ||
+                         (editor && LabelHit(candidate, p, ctrl));
+        if (hit)
             item = candidate;
-            return true;
-        }
-        if (editor && LabelHit(candidate, p, ctrl)) {
-            item = candidate;
-            return true;
-        }
-    }
-    return false;
+        return hit;
+    });
 }
 
 bool CSchematicViewport::ConnectorAt(const PointF& p, CSchematicItem& item, int& connector) const
 {
     const float z = GetZoom();
-    for (const CSchematicItem& candidate : HitCandidates()) {
+    return VisitHitCandidates([&](const CSchematicItem& candidate) {
         if (!Contains(candidate.GetRect(z), p))
-            continue;
+            return false;
         const int found = candidate.FindConnectorAt(p, z);
-        if (found >= 0) {
-            item = candidate;
-            connector = found;
-            return true;
-        }
-    }
-    return false;
+        if (found < 0)
+            return false;
+        item = candidate;
+        connector = found;
+        return true;
+    });
 }
 
 RectF CSchematicViewport::GetConnectorLabelRect(const CSchematicItem& item, int connector) const

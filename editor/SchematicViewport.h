@@ -158,8 +158,9 @@ public:
 
 private:
     CInstCustom* ShownModule() const;
-    // Candidates of the hit tests: the selection last selected first, then the components on top first.
-    std::vector<CSchematicItem> HitCandidates() const;
+    // Visits the candidates of the hit tests until visit answers true: the selection last selected
+    // first, then the components on top first.
+    template <class Visit> bool VisitHitCandidates(Visit visit) const;
     bool LabelHit(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl) const;
     Gdiplus::RectF LabelsRect(const CSchematicItem& item, bool inputs) const;
 
