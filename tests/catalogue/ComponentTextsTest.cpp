@@ -203,7 +203,7 @@ TEST_F(ComponentTextsTest, SpotTypesShowTheirTitlesAndConnectorTexts)
         {190, "Preset Manager", "Count", "Preset connection"},
         {15, "Add", "", ""},
         {214, "Pen", "Colour", "Pen"},
-        {257, "Counter Up Down", "Up", "Count"},
+        {257, "Counter Up Down", "Step", "Count"},
         {288, "Text Load", "Path", "Text"},
         {326, "Counter", "Count", "Count"},
         {352, "Linear Gradient", "C1", "Brush"},
