@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/io/SyncEvent.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
@@ -674,6 +675,40 @@ TEST(Vst3PluginRenderTest, ThreadTimersRunOnThePluginsThreadWithoutHostRunLoop)
     EXPECT_LT(waited, std::chrono::milliseconds(100));
     pPlugin.reset();
     EXPECT_EQ(CVst3TimerThread::GetThreadId(), std::thread::id());
+}
+
+// The cross-thread event list is drained by the same thread: an event posted from another thread
+// (as the audio thread would) reaches its component there within a few tens of milliseconds.
+TEST(Vst3PluginRenderTest, SyncEventsAreDeliveredOnThePluginsThreadWithoutHostRunLoop)
+{
+    class CSyncTarget : public CInstSync {
+    public:
+        CSyncTarget() : CInstSync(0, nullptr, nullptr) {}
+        void OnSyncEvent(SyncEvent* pEvent) override
+        {
+            m_bOnPluginThread = std::this_thread::get_id() == CVst3TimerThread::GetThreadId();
+            m_value = *pEvent->GetFloat();
+            m_bDelivered = true;
+        }
+        std::atomic<bool> m_bDelivered{false};
+        std::atomic<bool> m_bOnPluginThread{false};
+        std::atomic<float> m_value{0};
+    };
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddRamp());
+    std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+    ASSERT_EQ(pPlugin->GetHostRunLoop(), nullptr);
+    CSyncTarget target;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread poster([&] { target.PostSyncEvent(new SyncEventFloat(0.25f, 1)); });
+    poster.join();
+    while (!target.m_bDelivered && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(target.m_bDelivered.load());
+    EXPECT_TRUE(target.m_bOnPluginThread.load());
+    EXPECT_EQ(target.m_value.load(), 0.25f);
+    EXPECT_LT(waited, std::chrono::milliseconds(100));
 }
 
 } // namespace
