@@ -59,7 +59,7 @@ public:
     std::vector<Event> m_events;
 };
 
-class CHostParamQueue : public CHostObject<IParamValueQueue> {
+class CHostParamQueue final : public CHostObject<IParamValueQueue> {
 public:
     ParamID getParameterId() override { return m_id; }
     int32 getPointCount() override { return static_cast<int32>(m_points.size()); }
