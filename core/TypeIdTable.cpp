@@ -14,6 +14,7 @@
 #include "components/maths/StringArrayComponents.h"
 #include "components/maths/StringSearchComponents.h"
 #include "components/maths/TextFile.h"
+#include "components/maths/RuleComponents.h"
 #include "components/logic/ChangeComponents.h"
 #include "components/logic/CompareComponents.h"
 #include "components/logic/ArrayGeneric.h"

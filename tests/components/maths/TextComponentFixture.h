@@ -3,6 +3,7 @@
 // source per input, and whose outputs can be watched for triggers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "engine/Synth.h"
 
 // One output of the given type answering the value the test set; no descriptor, so no id to collide.
 class CTextValueSource : public CInst {
@@ -115,3 +117,38 @@ inline std::string Slashed(const std::vector<CString>& list)
         s += e.str() + "/";
     return s;
 }
+
+// A module of an engine, for components that need one (document folder, initialisation, rebuilds).
+class EngineModuleFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_bTriggerOnLink = GetTriggerOnLink();
+        SetTriggerOnLink(false);
+        m_synth = std::make_unique<CSynth>();
+        m_root = std::make_unique<CInstCustom>(0, nullptr, nullptr, m_synth.get());
+    }
+    void TearDown() override
+    {
+        m_root.reset();
+        m_synth.reset();
+        SetTriggerOnLink(m_bTriggerOnLink);
+    }
+    template <class T> T* Add(T* p)
+    {
+        p->SetContentsIndex(static_cast<short>(m_root->GetContents().size()));
+        m_root->GetContents().push_back(p);
+        return p;
+    }
+    CInst* Make(WORD typeId)
+    {
+        CInst* p = CreateInstById(typeId, m_root.get(), nullptr);
+        if (!p)
+            throw std::runtime_error("no component for type id " + std::to_string(typeId));
+        return Add(p);
+    }
+
+    std::unique_ptr<CSynth> m_synth;
+    std::unique_ptr<CInstCustom> m_root;
+    bool m_bTriggerOnLink = true;
+};

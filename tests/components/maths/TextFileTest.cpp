@@ -178,34 +178,16 @@ TEST(TextFileSpaceTest, NeedsMoreThanLengthOverThousandPlusOneKiB)
 }
 
 // With an engine: relative paths and bare names go to the document folder, the schematic's folder.
-class TextFileEngineTest : public ::testing::Test {
+class TextFileEngineTest : public EngineModuleFixture {
 protected:
     void SetUp() override
     {
-        m_bTriggerOnLink = GetTriggerOnLink();
-        SetTriggerOnLink(false);
-        m_synth = std::make_unique<CSynth>();
+        EngineModuleFixture::SetUp();
         m_synth->SetSchematicPath(CString(m_dir.file("song.hom").c_str()));
-        m_root = std::make_unique<CInstCustom>(0, nullptr, nullptr, m_synth.get());
-    }
-    void TearDown() override
-    {
-        m_root.reset();
-        m_synth.reset();
-        SetTriggerOnLink(m_bTriggerOnLink);
-    }
-    template <class T> T* Add(T* p)
-    {
-        p->SetContentsIndex(static_cast<short>(m_root->GetContents().size()));
-        m_root->GetContents().push_back(p);
-        return p;
     }
     CInst* Make(WORD typeId, const std::vector<std::string>& texts)
     {
-        CInst* p = CreateInstById(typeId, m_root.get(), nullptr);
-        if (!p)
-            throw std::runtime_error("no component for type id " + std::to_string(typeId));
-        Add(p);
+        CInst* p = EngineModuleFixture::Make(typeId);
         for (size_t i = 0; i < texts.size(); ++i) {
             auto* pSource = Add(new CTextValueSource(m_root.get(), kConnectorString));
             pSource->m_text = CString(texts[i].c_str());
@@ -215,9 +197,6 @@ protected:
     }
 
     TempDir m_dir;
-    std::unique_ptr<CSynth> m_synth;
-    std::unique_ptr<CInstCustom> m_root;
-    bool m_bTriggerOnLink = true;
 };
 
 TEST_F(TextFileEngineTest, ResolvesAgainstTheDocumentFolder)
