@@ -11,16 +11,6 @@ namespace {
 constexpr UINT kIdsFreqName = 20452, kIdsFreqDescription = 20453;
 constexpr UINT kIdsPhaseName = 20481, kIdsPhaseDescription = 20482;
 
-bool RegisterResponseStrings()
-{
-    RegisterStringResource(kIdsFreqName, "Biquad Frequency Response");
-    RegisterStringResource(kIdsFreqDescription, "Power response of a biquad filter as a float array");
-    RegisterStringResource(kIdsPhaseName, "Biquad Phase Response");
-    RegisterStringResource(kIdsPhaseDescription, "Phase response of a biquad filter as a float array");
-    return true;
-}
-[[maybe_unused]] const bool g_responseStringsRegistered = RegisterResponseStrings();
-
 constexpr double kTwoPi = 6.283185307179586;
 
 // |x0 + x1 e^-iw + x2 e^-2iw|^2 as the sum of cosines: (x0^2 + x1^2 + x2^2)

@@ -32,14 +32,6 @@ constexpr int kCyclesOutput = 2;
 constexpr int kListingLimit = 400;
 const char* const kTooLarge = "CInstSignalAnalyser::PolyStreamEndPointCompileAndInit> error: using more than 90000 bytes";
 
-bool RegisterAnalyserStrings()
-{
-    RegisterStringResource(kIdsName, "Signal Analyser");
-    RegisterStringResource(kIdsDescription, "Runs a poly stream section in a voice of its own and measures it");
-    return true;
-}
-[[maybe_unused]] const bool g_analyserStringsRegistered = RegisterAnalyserStrings();
-
 
 } // namespace
 

@@ -19,14 +19,6 @@ constexpr UINT kIdsName = 25000, kIdsDescription = 25001;
 constexpr int kPolySlotBytes = 32;
 constexpr int kSections = 4;
 
-bool RegisterMonoToPolyStrings()
-{
-    RegisterStringResource(kIdsName, "Mono to Poly");
-    RegisterStringResource(kIdsDescription, "A mono stream of the main sound in every poly voice");
-    return true;
-}
-[[maybe_unused]] const bool g_monoToPolyStringsRegistered = RegisterMonoToPolyStrings();
-
 const char* const kMonoText = "__const p_value;movaps xmm0,in;shufps xmm0,xmm0,0;mov rax,p_value;movaps [rax],xmm0;";
 const char* const kPolyText = "__const p_value;mov rax,p_value;movaps xmm0,[rax];movaps out,xmm0;";
 

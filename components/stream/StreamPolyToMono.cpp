@@ -26,22 +26,6 @@ constexpr int kListingOutput = 1;
 constexpr int kExtraInput = 1;
 constexpr int kMaxHop = 4096;
 
-bool RegisterPolyToMonoStrings()
-{
-    RegisterStringResource(kIdsSumName, "Poly to Mono");
-    RegisterStringResource(kIdsSumDescription, "Sums the voices of a poly stream into a mono stream");
-    RegisterStringResource(kIdsHopName, "Poly to Mono Hop");
-    RegisterStringResource(kIdsHopDescription, "Sums the voices of a poly stream on every hop-th sample and holds it");
-    RegisterStringResource(kIdsMaxName, "Poly to Mono Max");
-    RegisterStringResource(kIdsMaxDescription, "The largest value of the sounding voices of a poly stream");
-    RegisterStringResource(kIdsMinName, "Poly to Mono Min");
-    RegisterStringResource(kIdsMinDescription, "The smallest value of the sounding voices of a poly stream");
-    RegisterStringResource(kIdsSelectiveName, "Poly to Mono Selective");
-    RegisterStringResource(kIdsSelectiveDescription, "The four voices of one voice process of a poly stream");
-    return true;
-}
-[[maybe_unused]] const bool g_polyToMonoStringsRegistered = RegisterPolyToMonoStrings();
-
 enum class EFold { Sum, Max, Min, Hop, Selective };
 
 struct SForm {

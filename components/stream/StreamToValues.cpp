@@ -15,20 +15,6 @@ constexpr UINT kIdsToFloat4Name = 23014, kIdsToFloat4Description = 23015;
 constexpr UINT kIdsToArrayName = 23513, kIdsToArrayDescription = 23512, kIdsToArraysDescription = 23511;
 constexpr int kStartLength = 1024;
 
-bool RegisterToValuesStrings()
-{
-    RegisterStringResource(kIdsToFloatName, "Stream to Float");
-    RegisterStringResource(kIdsToFloatDescription, "The latest sample of a mono stream, reported when triggered");
-    RegisterStringResource(kIdsToFloat4Name, "Stream to Float x4");
-    RegisterStringResource(kIdsToFloat4Description,
-                           "The latest samples of the four lanes of a stream, each reported when it changed");
-    RegisterStringResource(kIdsToArrayName, "Stream to Float Array");
-    RegisterStringResource(kIdsToArrayDescription, "The last samples of a mono stream as a float array");
-    RegisterStringResource(kIdsToArraysDescription, "The last samples of %d mono streams as float arrays");
-    return true;
-}
-[[maybe_unused]] const bool g_toValuesStringsRegistered = RegisterToValuesStrings();
-
 bool LaneChanged(float now, float before)
 {
     return std::isnan(now) || std::isnan(before) || now != before;
