@@ -19,6 +19,7 @@
 #include "components/logic/CompareComponents.h"
 #include "components/logic/ArrayGeneric.h"
 #include "components/logic/ArrayAppend.h"
+#include "components/logic/ArrayBuilderSplit.h"
 #include "components/logic/ArrayFixedSize.h"
 #include "components/logic/ArrayGet.h"
 #include "components/logic/ArrayHistory.h"

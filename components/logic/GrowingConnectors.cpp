@@ -1,0 +1,38 @@
+#include "components/logic/GrowingConnectors.h"
+
+#include <algorithm>
+
+#include "core/Inst.h"
+#include "core/InstSymbol.h"
+#include "editor/support/FacePrimitives.h"
+
+namespace {
+
+float FaceWidth(const CInst& inst) { return inst.GetSymbol() ? inst.GetSymbol()->GetFaceRect().Width : 0.0f; }
+
+} // namespace
+
+Gdiplus::RectF GrowingFaceBodyRect(CInst& inst, float scale, int minimumRows)
+{
+    const int rows = std::max({inst.GetInputCount() + 1, inst.GetOutputCount() + 1, minimumRows});
+    return Gdiplus::RectF(static_cast<float>(inst.GetX() - 1) * scale, static_cast<float>(inst.GetY()) * scale,
+                          FaceWidth(inst) * scale, static_cast<float>(2 * rows + 1) * scale);
+}
+
+Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor)
+{
+    return Gdiplus::RectF(anchor.X, anchor.Y - 1.5f, 8.0f, 2.0f);
+}
+
+void PrepareGrowingFace(CInst& inst)
+{
+    CInstSymbol* pSymbol = inst.GetSymbol();
+    if (!pSymbol)
+        return;
+    const float width = FaceWidth(inst) - 2;
+    const float height = static_cast<float>(2 * std::max(inst.GetInputCount(), inst.GetOutputCount()) + 3);
+    if (CGOPrimitiveElement* pBack = pSymbol->FindPrimitive(kKindStdPrimitiveBackground))
+        pBack->SetRect(Gdiplus::RectF(0, 0, width, height));
+    if (CGOPrimitiveElement* pTitle = pSymbol->FindPrimitive(kKindStdPrimitiveTitle))
+        pTitle->SetRect(Gdiplus::RectF(0, 0, width, 0));
+}

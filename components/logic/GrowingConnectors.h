@@ -1,0 +1,108 @@
+#pragma once
+// Components whose connector count follows their links: one free connector always ends the variable
+// side, linking it adds the next, unlinking trailing connectors takes them off into a spare list from
+// which they come back (an undo may link a taken-off connector again). And the face that grows with
+// the connector rows. Main thread.
+
+#include <vector>
+
+#include "core/Connector.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+
+class CInst;
+class CInstSymbol;
+
+// What differs between the users of the list.
+struct SSpareRule {
+    // The spare taken off last is at the end of the list (else at its front).
+    bool bNewestLast = true;
+    // Trimming stops at this many connectors.
+    int minimumCount = 2;
+};
+
+// Pin row of variable connector n, grid units below the component's position.
+inline SHORT SparePinY(int n) { return static_cast<SHORT>(2 * n + 3); }
+// The largest connector count whose last pin row still fits the 16-bit pin offset.
+constexpr int kMaxGrowingConnectors = (32767 - 3) / 2 + 1;
+
+template <class TConnector> class CSpareConnectors {
+public:
+    explicit CSpareConnectors(SSpareRule rule = SSpareRule()) : m_rule(rule) {}
+    ~CSpareConnectors()
+    {
+        for (TConnector* p : m_spares)
+            delete p;
+    }
+    CSpareConnectors(const CSpareConnectors&) = delete;
+    CSpareConnectors& operator=(const CSpareConnectors&) = delete;
+
+    // Brings back spares that have links again, then appends a free connector when the last one has
+    // links: the most recent spare, else one that make (index) builds. Returning and new connectors get
+    // type.
+    template <class Make> void Ensure(std::vector<TConnector*>& live, int type, Make make)
+    {
+        size_t first = m_spares.size();
+        for (size_t i = 0; i < m_spares.size(); ++i)
+            if (m_spares[i]->GetLinkCount() > 0) {
+                first = i;
+                break;
+            }
+        if (first < m_spares.size()) {
+            // From the entry before the first linked one (or from the start) to the end, last taken first.
+            while (!m_spares.empty() && m_spares.size() >= first)
+                Append(live, TakeNewest(), type);
+        }
+        if (live.empty() || live.back()->GetLinkCount() == 0)
+            return;
+        if (!m_spares.empty())
+            Append(live, TakeNewest(), type);
+        else
+            Append(live, make(static_cast<int>(live.size())), type);
+    }
+
+    // Takes trailing pairs of unlinked connectors off while more than the minimum remain.
+    void Trim(std::vector<TConnector*>& live)
+    {
+        while (static_cast<int>(live.size()) >= m_rule.minimumCount && live.size() >= 2 &&
+               live.back()->GetLinkCount() == 0 && live[live.size() - 2]->GetLinkCount() == 0) {
+            TConnector* p = live.back();
+            live.pop_back();
+            if (m_rule.bNewestLast)
+                m_spares.push_back(p);
+            else
+                m_spares.insert(m_spares.begin(), p);
+        }
+    }
+
+    const std::vector<TConnector*>& GetSpares() const { return m_spares; }
+
+private:
+    TConnector* TakeNewest()
+    {
+        TConnector* p = m_rule.bNewestLast ? m_spares.back() : m_spares.front();
+        if (m_rule.bNewestLast)
+            m_spares.pop_back();
+        else
+            m_spares.erase(m_spares.begin());
+        return p;
+    }
+    static void Append(std::vector<TConnector*>& live, TConnector* p, int type)
+    {
+        p->SetIndex(static_cast<int>(live.size()));
+        p->SetType(type);
+        live.push_back(p);
+    }
+
+    SSpareRule m_rule;
+    std::vector<TConnector*> m_spares;
+};
+
+// The growing face: left (x - 1), top y, the descriptor's face width, and 2 × max(inputs + 1,
+// outputs + 1, minimumRows) + 1 rows, times scale.
+Gdiplus::RectF GrowingFaceBodyRect(CInst& inst, float scale, int minimumRows);
+// The label strip over it: (x, y - 1.5, 8, 2).
+Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor);
+// Before the common drawing: the descriptor's background primitive to (0, 0, face width - 2,
+// 2 × max(inputs, outputs) + 3) and its title to (0, 0, face width - 2, 0). The primitives belong to
+// the descriptor, so every drawing sets them again.
+void PrepareGrowingFace(CInst& inst);
