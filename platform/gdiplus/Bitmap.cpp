@@ -160,6 +160,8 @@ Status Image::Allocate(INT width, INT height, PixelFormat format)
 {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide || !IsOurFormat(format))
         return InvalidParameter;
+    if (static_cast<long long>(width) * height > kMaxImagePixels)
+        return OutOfMemory;
     try {
         m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     } catch (const std::bad_alloc&) {
@@ -197,6 +199,8 @@ Status Image::Decode(const BYTE* pData, size_t nBytes)
         png_image_free(&image);
         return status;
     }
+    // Files that cannot hold transparency decode to opaque pixels.
+    const bool bAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     // BGRA bytes are the little-endian words 0xAARRGGBB.
     image.format = PNG_FORMAT_BGRA;
     if (!png_image_finish_read(&image, nullptr, m_pixels.data(), GetStride(), nullptr)) {
@@ -205,6 +209,8 @@ Status Image::Decode(const BYTE* pData, size_t nBytes)
         m_format = PixelFormatUndefined;
         return InvalidParameter;
     }
+    if (!bAlpha)
+        m_format = PixelFormat32bppRGB;
     MarkPixelsChanged();
     return Ok;
 }
@@ -227,14 +233,17 @@ Image* Image::FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement)
 
 Image* Image::Clone() const
 {
-    if (m_pixels.empty()) {
+    if (!HasPixels()) {
         SetStatus(InvalidParameter);
         return nullptr;
     }
     std::unique_ptr<Bitmap> pCopy;
     try {
         pCopy.reset(new Bitmap());
-        pCopy->m_pixels = m_pixels;
+        pCopy->m_pixels.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
+        for (INT y = 0; y < m_nHeight; ++y)
+            std::memcpy(&pCopy->m_pixels[static_cast<size_t>(y) * m_nWidth], GetPixelData() + static_cast<ptrdiff_t>(y) * GetStride(),
+                        static_cast<size_t>(m_nWidth) * 4);
     } catch (const std::bad_alloc&) {
         SetStatus(OutOfMemory);
         return nullptr;
@@ -247,18 +256,19 @@ Image* Image::Clone() const
 
 Status Image::SaveAsPng(std::vector<BYTE>& out) const
 {
-    if (m_pixels.empty())
+    if (!HasPixels())
         return SetStatus(InvalidParameter);
     std::vector<DWORD> straight;
     const void* pRows = m_pixels.data();
-    if (m_format != PixelFormat32bppARGB) {
+    if (m_format != PixelFormat32bppARGB || m_pExternal) {
         try {
-            straight.resize(m_pixels.size());
+            straight.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
         } catch (const std::bad_alloc&) {
             return SetStatus(OutOfMemory);
         }
-        for (size_t i = 0; i < m_pixels.size(); ++i)
-            straight[i] = ToStraight(m_pixels[i], m_format);
+        for (INT y = 0; y < m_nHeight; ++y)
+            for (INT x = 0; x < m_nWidth; ++x)
+                straight[static_cast<size_t>(y) * m_nWidth + x] = ToStraight(PixelAt(x, y), m_format);
         pRows = straight.data();
     }
     png_image image;
@@ -306,6 +316,28 @@ Bitmap::Bitmap(INT width, INT height, PixelFormat format)
     SetStatus(Allocate(width, height, format));
 }
 
+Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0)
+{
+    if (!scan0 && stride == 0) {
+        SetStatus(Allocate(width, height, format));
+        return;
+    }
+    if (!scan0 || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        (format != PixelFormat32bppARGB && format != PixelFormat32bppPARGB) || stride < width * 4 || stride % 4 != 0) {
+        SetStatus(InvalidParameter);
+        return;
+    }
+    if (static_cast<long long>(width) * height > kMaxImagePixels) {
+        SetStatus(OutOfMemory);
+        return;
+    }
+    m_pExternal = scan0;
+    m_nExternalStride = stride;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_format = format;
+}
+
 Bitmap::Bitmap(const WCHAR* filename, BOOL)
 {
     SetStatus(DecodeFile(filename));
@@ -333,7 +365,7 @@ Bitmap* Bitmap::FromCairoSurface(cairo_surface_t* pSurface, PixelFormat format)
         return nullptr;
     cairo_surface_flush(pSurface);
     auto* pBitmap = new Bitmap(cairo_image_surface_get_width(pSurface), cairo_image_surface_get_height(pSurface), format);
-    if (pBitmap->m_pixels.empty()) {
+    if (!pBitmap->HasPixels()) {
         delete pBitmap;
         return nullptr;
     }
@@ -346,7 +378,7 @@ Bitmap* Bitmap::FromCairoSurface(cairo_surface_t* pSurface, PixelFormat format)
 
 cairo_surface_t* Bitmap::CreateCairoSurface() const
 {
-    if (m_pixels.empty())
+    if (!HasPixels())
         return nullptr;
     cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_nWidth, m_nHeight);
     if (cairo_surface_status(pSurface) != CAIRO_STATUS_SUCCESS) {
@@ -366,7 +398,7 @@ Status Bitmap::GetPixel(INT x, INT y, Color* color) const
         return SetStatus(InvalidParameter);
     if (IsLocked())
         return SetStatus(WrongState);
-    color->SetValue(ToStraight(m_pixels[static_cast<size_t>(y) * m_nWidth + x], m_format));
+    color->SetValue(ToStraight(PixelAt(x, y), m_format));
     return Ok;
 }
 
@@ -376,14 +408,14 @@ Status Bitmap::SetPixel(INT x, INT y, const Color& color)
         return SetStatus(InvalidParameter);
     if (IsLocked())
         return SetStatus(WrongState);
-    m_pixels[static_cast<size_t>(y) * m_nWidth + x] = FromStraight(color.GetValue(), m_format);
+    PixelAt(x, y) = FromStraight(color.GetValue(), m_format);
     MarkPixelsChanged();
     return Ok;
 }
 
 Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedBitmapData)
 {
-    if (!lockedBitmapData || m_pixels.empty() || !IsOurFormat(format) ||
+    if (!lockedBitmapData || !HasPixels() || !IsOurFormat(format) ||
         (flags & (ImageLockModeRead | ImageLockModeWrite)) == 0)
         return SetStatus(InvalidParameter);
     if (IsLocked())
@@ -460,13 +492,13 @@ Bitmap* Bitmap::Clone(const Rect& rect, PixelFormat format) const
 {
     if (format == PixelFormatDontCare)
         format = m_format;
-    if (m_pixels.empty() || !IsOurFormat(format) || rect.X < 0 || rect.Y < 0 || rect.Width <= 0 ||
+    if (!HasPixels() || !IsOurFormat(format) || rect.X < 0 || rect.Y < 0 || rect.Width <= 0 ||
         rect.Height <= 0 || rect.Width > m_nWidth - rect.X || rect.Height > m_nHeight - rect.Y) {
         SetStatus(InvalidParameter);
         return nullptr;
     }
     auto* pCopy = new Bitmap(rect.Width, rect.Height, format);
-    if (pCopy->m_pixels.empty()) {
+    if (!pCopy->HasPixels()) {
         delete pCopy;
         SetStatus(OutOfMemory);
         return nullptr;

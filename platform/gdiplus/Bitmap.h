@@ -30,8 +30,10 @@ constexpr PixelFormat PixelFormat32bppPARGB = 11 | (32 << 8) | PixelFormatAlpha 
 inline UINT GetPixelFormatSize(PixelFormat format) { return (static_cast<UINT>(format) >> 8) & 0xFF; }
 inline BOOL IsAlphaPixelFormat(PixelFormat format) { return (format & PixelFormatAlpha) != 0; }
 
-// Images and their decoded sides are refused above this many pixels per side.
+// Images and their decoded sides are refused above this many pixels per side, and whole images
+// above this many pixels (OutOfMemory).
 constexpr INT kMaxImageSide = 32767;
+constexpr long long kMaxImagePixels = 1LL << 26;
 
 enum ImageLockMode {
     ImageLockModeRead = 1,
@@ -72,9 +74,12 @@ public:
 
     // For the drawing layer: the pixel rows (GetStride() bytes apart). Whoever writes through
     // GetPixelData calls MarkPixelsChanged afterwards.
-    const BYTE* GetPixelData() const { return reinterpret_cast<const BYTE*>(m_pixels.data()); }
-    BYTE* GetPixelData() { return reinterpret_cast<BYTE*>(m_pixels.data()); }
-    INT GetStride() const { return m_nWidth * 4; }
+    const BYTE* GetPixelData() const
+    {
+        return m_pExternal ? m_pExternal : reinterpret_cast<const BYTE*>(m_pixels.data());
+    }
+    BYTE* GetPixelData() { return m_pExternal ? m_pExternal : reinterpret_cast<BYTE*>(m_pixels.data()); }
+    INT GetStride() const { return m_pExternal ? m_nExternalStride : m_nWidth * 4; }
     // Grows whenever the pixels change, so that caches of them (hashes) can tell they are stale.
     UINT GetChangeStamp() const { return m_nChangeStamp; }
     void MarkPixelsChanged() { ++m_nChangeStamp; }
@@ -87,11 +92,22 @@ protected:
     // Decodes an encoded image into straight 32bppARGB pixels.
     Status Decode(const BYTE* pData, size_t nBytes);
     Status DecodeFile(const WCHAR* filename);
+    bool HasPixels() const { return m_pExternal || !m_pixels.empty(); }
+    DWORD& PixelAt(INT x, INT y)
+    {
+        return reinterpret_cast<DWORD*>(GetPixelData() + static_cast<ptrdiff_t>(y) * GetStride())[x];
+    }
+    DWORD PixelAt(INT x, INT y) const
+    {
+        return reinterpret_cast<const DWORD*>(GetPixelData() + static_cast<ptrdiff_t>(y) * GetStride())[x];
+    }
 
     INT m_nWidth = 0;
     INT m_nHeight = 0;
     Gdiplus::PixelFormat m_format = PixelFormatUndefined;
     std::vector<DWORD> m_pixels;
+    BYTE* m_pExternal = nullptr;   // the caller's pixels, used in place
+    INT m_nExternalStride = 0;
     UINT m_nChangeStamp = 0;
     mutable Status m_lastResult = Ok;
 
@@ -104,6 +120,10 @@ public:
     // PixelFormat32bppRGB; any other gives InvalidParameter.
     Bitmap(INT width, INT height, Gdiplus::PixelFormat format = PixelFormat32bppARGB);
     explicit Bitmap(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
+    // Over the caller's pixels, used in place (the caller keeps them alive and in place): 32bppARGB
+    // or 32bppPARGB rows stride bytes apart. A stride below a row or not a multiple of 4 is refused.
+    // A null scan0 with a stride of 0 makes fresh pixels instead.
+    Bitmap(INT width, INT height, INT stride, Gdiplus::PixelFormat format, BYTE* scan0);
 
     // Never null; the status tells whether the file decoded.
     static Bitmap* FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);

@@ -62,6 +62,95 @@ Status Brush::GetLastStatus() const
     return s;
 }
 
+cairo_pattern_t* Brush::CreatePatternFor(cairo_t*) const
+{
+    return CreatePattern();
+}
+
+// ---------------------------------------------------------------- BrushTransform
+
+Status BrushTransform::SetChecked(const Matrix& matrix)
+{
+    REAL e[6];
+    matrix.GetElements(e);
+    for (REAL v : e)
+        if (!std::isfinite(v))
+            return InvalidParameter;
+    if (!matrix.IsInvertible())
+        return InvalidParameter;
+    m_transform.SetElements(e[0], e[1], e[2], e[3], e[4], e[5]);
+    return Ok;
+}
+
+Status BrushTransform::SetTransform(const Matrix* matrix)
+{
+    if (!matrix)
+        return InvalidParameter;
+    return SetChecked(*matrix);
+}
+
+Status BrushTransform::GetTransform(Matrix* matrix) const
+{
+    if (!matrix)
+        return InvalidParameter;
+    REAL e[6];
+    m_transform.GetElements(e);
+    return matrix->SetElements(e[0], e[1], e[2], e[3], e[4], e[5]);
+}
+
+Status BrushTransform::ResetTransform()
+{
+    return m_transform.Reset();
+}
+
+Status BrushTransform::MultiplyTransform(const Matrix* matrix, MatrixOrder order)
+{
+    if (!matrix || (order != MatrixOrderPrepend && order != MatrixOrderAppend))
+        return InvalidParameter;
+    Matrix result = m_transform;
+    result.Multiply(matrix, order);
+    return SetChecked(result);
+}
+
+Status BrushTransform::TranslateTransform(REAL dx, REAL dy, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Translate(dx, dy) != Ok)
+        return InvalidParameter;
+    return MultiplyTransform(&m, order);
+}
+
+Status BrushTransform::ScaleTransform(REAL sx, REAL sy, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Scale(sx, sy) != Ok)
+        return InvalidParameter;
+    return MultiplyTransform(&m, order);
+}
+
+Status BrushTransform::RotateTransform(REAL angle, MatrixOrder order)
+{
+    Matrix m;
+    if (m.Rotate(angle) != Ok)
+        return InvalidParameter;
+    return MultiplyTransform(&m, order);
+}
+
+void BrushTransform::ApplyTo(cairo_pattern_t* pPattern, const Matrix* inner) const
+{
+    if (m_transform.IsIdentity() && !inner)
+        return;
+    // cairo's pattern matrix maps user space to the pattern: the inverse of pattern to brush space.
+    Matrix forward = inner ? *inner : Matrix();
+    forward.Multiply(&m_transform, MatrixOrderAppend);
+    forward.Invert();
+    REAL e[6];
+    forward.GetElements(e);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, e[0], e[1], e[2], e[3], e[4], e[5]);
+    cairo_pattern_set_matrix(pPattern, &m);
+}
+
 // ---------------------------------------------------------------- SolidBrush
 
 Status SolidBrush::GetColor(Color* color) const
@@ -258,73 +347,6 @@ Status LinearGradientBrush::SetBlendBellShape(REAL focus, REAL scale)
     return SetBlend(factors.data(), positions.data(), static_cast<INT>(factors.size()));
 }
 
-Status LinearGradientBrush::SetTransformChecked(const Matrix& matrix)
-{
-    REAL e[6];
-    matrix.GetElements(e);
-    for (REAL v : e)
-        if (!std::isfinite(v))
-            return SetStatus(InvalidParameter);
-    if (!matrix.IsInvertible())
-        return SetStatus(InvalidParameter);
-    m_transform.SetElements(e[0], e[1], e[2], e[3], e[4], e[5]);
-    return Ok;
-}
-
-Status LinearGradientBrush::SetTransform(const Matrix* matrix)
-{
-    if (!matrix)
-        return SetStatus(InvalidParameter);
-    return SetTransformChecked(*matrix);
-}
-
-Status LinearGradientBrush::GetTransform(Matrix* matrix) const
-{
-    if (!matrix)
-        return SetStatus(InvalidParameter);
-    REAL e[6];
-    m_transform.GetElements(e);
-    return matrix->SetElements(e[0], e[1], e[2], e[3], e[4], e[5]);
-}
-
-Status LinearGradientBrush::ResetTransform()
-{
-    return m_transform.Reset();
-}
-
-Status LinearGradientBrush::MultiplyTransform(const Matrix* matrix, MatrixOrder order)
-{
-    if (!matrix || (order != MatrixOrderPrepend && order != MatrixOrderAppend))
-        return SetStatus(InvalidParameter);
-    Matrix result = m_transform;
-    result.Multiply(matrix, order);
-    return SetTransformChecked(result);
-}
-
-Status LinearGradientBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order)
-{
-    Matrix m;
-    if (m.Translate(dx, dy) != Ok)
-        return SetStatus(InvalidParameter);
-    return MultiplyTransform(&m, order);
-}
-
-Status LinearGradientBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order)
-{
-    Matrix m;
-    if (m.Scale(sx, sy) != Ok)
-        return SetStatus(InvalidParameter);
-    return MultiplyTransform(&m, order);
-}
-
-Status LinearGradientBrush::RotateTransform(REAL angle, MatrixOrder order)
-{
-    Matrix m;
-    if (m.Rotate(angle) != Ok)
-        return SetStatus(InvalidParameter);
-    return MultiplyTransform(&m, order);
-}
-
 Status LinearGradientBrush::GetLinearColors(Color* colors) const
 {
     if (!colors)
@@ -372,16 +394,7 @@ cairo_pattern_t* LinearGradientBrush::CreatePattern() const
         AddStop(pPattern, 0, m_colors[0]);
         AddStop(pPattern, 1, m_colors[1]);
     }
-    if (!m_transform.IsIdentity()) {
-        // cairo's pattern matrix maps user space to the pattern, the inverse of the brush transform.
-        Matrix inverse = m_transform;
-        inverse.Invert();
-        REAL e[6];
-        inverse.GetElements(e);
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, e[0], e[1], e[2], e[3], e[4], e[5]);
-        cairo_pattern_set_matrix(pPattern, &m);
-    }
+    ApplyTo(pPattern);
     cairo_extend_t extend = CAIRO_EXTEND_REPEAT;
     if (m_wrap == WrapModeClamp)
         extend = CAIRO_EXTEND_PAD;

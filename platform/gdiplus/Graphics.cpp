@@ -110,6 +110,17 @@ RectF IntersectRects(const RectF& a, const RectF& b)
 
 // ---------------------------------------------------------------- life
 
+void Graphics::Unshift(cairo_t* cr) const
+{
+    if (!m_bHalfShift)
+        return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    m.x0 -= 0.5;
+    m.y0 -= 0.5;
+    cairo_set_matrix(cr, &m);
+}
+
 void Graphics::UserBoxToDeviceBox(cairo_t* cr, double& x0, double& y0, double& x1, double& y1)
 {
     UserBoxToDevice(cr, x0, y0, x1, y1);
@@ -242,7 +253,8 @@ cairo_t* Graphics::Begin(bool bShape, Status& status)
     DeviceMatrix().GetElements(e);
     cairo_matrix_t m;
     cairo_matrix_init(&m, e[0], e[1], e[2], e[3], e[4], e[5]);
-    if (bShape && IsHalfPixelShift(m_state.pixelOffset)) {
+    m_bHalfShift = bShape && IsHalfPixelShift(m_state.pixelOffset);
+    if (m_bHalfShift) {
         m.x0 += 0.5;
         m.y0 += 0.5;
     }
@@ -818,7 +830,8 @@ Status Graphics::Render(const GraphicsPath& path, const Pen* pen, const Brush* b
     double x0, y0, x1, y1;
     if (brush) {
         path.AppendToCairo(cr);
-        cairo_pattern_t* pPattern = brush->CreatePattern();
+        Unshift(cr);
+        cairo_pattern_t* pPattern = brush->CreatePatternFor(cr);
         cairo_set_source(cr, pPattern);
         cairo_pattern_destroy(pPattern);
         cairo_set_fill_rule(cr, path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING
@@ -851,6 +864,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     double* pBox = m_bShadow ? box : nullptr;
     if (thin || pen.IsPlainStroke()) {
         path.AppendToCairo(cr);
+        Unshift(cr);
         if (!thin)
             cairo_transform(cr, &penMatrix);
         // The source locks to the pen's space here; width and dashes apply in the space at stroke time.
@@ -1035,6 +1049,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
         return Ok;
     cairo_pattern_t* pCoverage = cairo_pop_group(cr);
     // The source locks to the pen's space when set.
+    Unshift(cr);
     cairo_transform(cr, &penMatrix);
     pen.ApplyToCairo(cr);
     cairo_set_matrix(cr, &m);

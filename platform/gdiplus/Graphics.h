@@ -237,7 +237,11 @@ private:
         RectF maskBounds;
     };
     mutable ClipPlan m_plan;
-    bool m_bMaskedDraw = false;   // the drawing in progress goes to a group, put back through the mask
+    bool m_bMaskedDraw = false;
+    bool m_bHalfShift = false;   // the drawing in progress has shapes moved half a pixel
+    // Brushes fill in world coordinates with pixel corners on whole numbers, as images do: the
+    // source is set without the shapes' half-pixel shift.
+    void Unshift(cairo_t* cr) const;   // the drawing in progress goes to a group, put back through the mask
     std::vector<std::pair<GraphicsState, State>> m_saved;
     GraphicsState m_nextState = 1;
 };

@@ -375,7 +375,7 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
         cairo_rectangle(cr, layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height);
         cairo_clip(cr);
     }
-    cairo_pattern_t* pPattern = brush->CreatePattern();
+    cairo_pattern_t* pPattern = brush->CreatePatternFor(cr);
     cairo_set_source(cr, pPattern);
     cairo_pattern_destroy(pPattern);
     double x0 = box.X - em, y0 = box.Y - em, x1 = box.GetRight() + em, y1 = box.GetBottom() + em;

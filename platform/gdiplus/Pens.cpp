@@ -569,7 +569,7 @@ bool Pen::ApplyToCairo(cairo_t* cr, double lineWidth) const
     if (!cr || m_initStatus != Ok)
         return false;
     if (m_pBrush) {
-        cairo_pattern_t* pPattern = m_pBrush->CreatePattern();
+        cairo_pattern_t* pPattern = m_pBrush->CreatePatternFor(cr);
         if (!pPattern)
             return false;
         cairo_set_source(cr, pPattern);
