@@ -142,6 +142,11 @@ bool ReadWholeFile(const WCHAR* filename, std::vector<BYTE>& out, Status& status
 
 Image::~Image() = default;
 
+DWORD Image::StraightAt(INT x, INT y) const
+{
+    return ToStraight(PixelAt(x, y), m_format);
+}
+
 Status Image::GetLastStatus() const
 {
     Status s = m_lastResult;
@@ -174,7 +179,7 @@ Status Image::Allocate(INT width, INT height, PixelFormat format)
     return Ok;
 }
 
-Status Image::Decode(const BYTE* pData, size_t nBytes)
+Status Image::DecodePng(const BYTE* pData, size_t nBytes)
 {
     if (!pData || nBytes < 8 || png_sig_cmp(pData, 0, 8) != 0)
         return UnknownImageFormat;
@@ -258,34 +263,44 @@ Status Image::SaveAsPng(std::vector<BYTE>& out) const
 {
     if (!HasPixels())
         return SetStatus(InvalidParameter);
-    std::vector<DWORD> straight;
+    // Opaque formats are written without alpha, so that they read back opaque.
+    const bool bAlpha = IsAlphaPixelFormat(m_format);
+    std::vector<BYTE> rows;
     const void* pRows = m_pixels.data();
+    INT stride = GetStride();
     if (m_format != PixelFormat32bppARGB || m_pExternal) {
+        stride = m_nWidth * (bAlpha ? 4 : 3);
         try {
-            straight.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
+            rows.resize(static_cast<size_t>(stride) * m_nHeight);
         } catch (const std::bad_alloc&) {
             return SetStatus(OutOfMemory);
         }
-        for (INT y = 0; y < m_nHeight; ++y)
-            for (INT x = 0; x < m_nWidth; ++x)
-                straight[static_cast<size_t>(y) * m_nWidth + x] = ToStraight(PixelAt(x, y), m_format);
-        pRows = straight.data();
+        for (INT y = 0; y < m_nHeight; ++y) {
+            BYTE* d = rows.data() + static_cast<size_t>(y) * stride;
+            for (INT x = 0; x < m_nWidth; ++x) {
+                const DWORD v = ToStraight(PixelAt(x, y), m_format);
+                *d++ = BYTE(v), *d++ = BYTE(v >> 8), *d++ = BYTE(v >> 16);
+                if (bAlpha)
+                    *d++ = BYTE(v >> 24);
+            }
+        }
+        pRows = rows.data();
     }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(m_nWidth);
     image.height = static_cast<png_uint_32>(m_nHeight);
-    image.format = PNG_FORMAT_BGRA;
+    image.format = bAlpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, pRows, GetStride(), nullptr))
+    if (!png_image_write_get_memory_size(image, size, 0, pRows, stride, nullptr))
         return SetStatus(GenericError);
     try {
         out.resize(size);
     } catch (const std::bad_alloc&) {
         return SetStatus(OutOfMemory);
     }
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pRows, GetStride(), nullptr)) {
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pRows, stride, nullptr)) {
         out.clear();
         return SetStatus(GenericError);
     }
@@ -352,6 +367,33 @@ Bitmap* Bitmap::FromMemory(const void* pData, size_t nBytes)
 {
     auto* pBitmap = new Bitmap();
     pBitmap->SetStatus(pBitmap->Decode(static_cast<const BYTE*>(pData), nBytes));
+    return pBitmap;
+}
+
+Bitmap* Bitmap::FromStream(IStream* stream, BOOL)
+{
+    auto* pBitmap = new Bitmap();
+    if (!stream) {
+        pBitmap->SetStatus(InvalidParameter);
+        return pBitmap;
+    }
+    std::vector<BYTE> bytes;
+    BYTE chunk[65536];
+    for (;;) {
+        ULONG read = 0;
+        if (FAILED(stream->Read(chunk, sizeof chunk, &read))) {
+            pBitmap->SetStatus(Win32Error);
+            return pBitmap;
+        }
+        if (read == 0)
+            break;
+        if (bytes.size() + read > kMaxImageFileBytes) {
+            pBitmap->SetStatus(OutOfMemory);
+            return pBitmap;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    }
+    pBitmap->SetStatus(pBitmap->Decode(bytes.data(), bytes.size()));
     return pBitmap;
 }
 

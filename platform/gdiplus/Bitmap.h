@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/win32/Stream.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -71,6 +72,11 @@ public:
     // The PNG codec: 8-bit RGBA with straight alpha, whatever the pixel format.
     Status SaveAsPng(const WCHAR* filename) const;
     Status SaveAsPng(std::vector<BYTE>& out) const;
+    // Encoded by the encoder of that class id (see ImageCodecs.h); encoder parameters are not
+    // taken. A file is written beside its target and renamed onto it.
+    Status Save(const WCHAR* filename, const CLSID* clsidEncoder, const void* encoderParams = nullptr) const;
+    Status Save(IStream* stream, const CLSID* clsidEncoder, const void* encoderParams = nullptr) const;
+    Status Encode(const CLSID& clsidEncoder, std::vector<BYTE>& out) const;
 
     // For the drawing layer: the pixel rows (GetStride() bytes apart). Whoever writes through
     // GetPixelData calls MarkPixelsChanged afterwards.
@@ -89,9 +95,14 @@ protected:
     Status SetStatus(Status status) const;
     // Allocates transparent pixels; Ok or the reason it failed.
     Status Allocate(INT width, INT height, Gdiplus::PixelFormat format);
-    // Decodes an encoded image into straight 32bppARGB pixels.
+    // Decodes an encoded image (chosen by its first bytes) into 32-bit pixels.
     Status Decode(const BYTE* pData, size_t nBytes);
+    Status DecodePng(const BYTE* pData, size_t nBytes);
+    Status DecodeBmp(const BYTE* pData, size_t nBytes);
+    Status EncodeBmp(std::vector<BYTE>& out) const;
     Status DecodeFile(const WCHAR* filename);
+    // The pixel as straight 0xAARRGGBB.
+    DWORD StraightAt(INT x, INT y) const;
     bool HasPixels() const { return m_pExternal || !m_pixels.empty(); }
     DWORD& PixelAt(INT x, INT y)
     {
@@ -127,8 +138,10 @@ public:
 
     // Never null; the status tells whether the file decoded.
     static Bitmap* FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
-    // An encoded image in memory (PNG); never null, the status tells whether it decoded.
+    // An encoded image in memory; never null, the status tells whether it decoded.
     static Bitmap* FromMemory(const void* pData, size_t nBytes);
+    // The rest of the stream, decoded; never null.
+    static Bitmap* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
     // A copy of a cairo image surface (ARGB32 or RGB24), converted to the given format; null when
     // the surface is no image or the format is not one of ours.
     static Bitmap* FromCairoSurface(cairo_surface_t* pSurface, Gdiplus::PixelFormat format = PixelFormat32bppPARGB);

@@ -1,0 +1,208 @@
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gdiplus/Graphics.h"
+#include "platform/gdiplus/ImageCodecs.h"
+#include "platform/mfc/OleStream.h"
+#include "platform/win32/CodePage.h"
+#include "support/ImageProbe.h"
+#include "support/TempDir.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+// A colour ramp, with an alpha ramp when the format keeps alpha.
+std::unique_ptr<Bitmap> Ramp(PixelFormat format)
+{
+    auto p = std::make_unique<Bitmap>(13, 7, format);
+    for (INT y = 0; y < 7; ++y)
+        for (INT x = 0; x < 13; ++x)
+            p->SetPixel(x, y, Color(format == PixelFormat32bppRGB ? 255 : BYTE(40 + 16 * x), BYTE(19 * x), BYTE(36 * y), BYTE(200 - 9 * x)));
+    return p;
+}
+
+bool FindEncoder(const char16_t* mime, CLSID* pClsid)
+{
+    UINT count = 0, size = 0;
+    GetImageEncodersSize(&count, &size);
+    std::vector<BYTE> buffer(size);
+    auto* pCodecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+    if (GetImageEncoders(count, size, pCodecs) != Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i)
+        if (std::u16string(pCodecs[i].MimeType) == mime) {
+            *pClsid = pCodecs[i].Clsid;
+            return true;
+        }
+    return false;
+}
+
+std::vector<BYTE> Bytes(const Image& image, const CLSID& clsid)
+{
+    std::vector<BYTE> out;
+    EXPECT_EQ(Ok, image.Encode(clsid, out));
+    return out;
+}
+
+} // namespace
+
+TEST(GdiplusCodecTest, EncoderListHoldsTheFiveMimeTypes)
+{
+    CLSID clsid;
+    for (const char16_t* mime : {u"image/bmp", u"image/jpeg", u"image/gif", u"image/tiff", u"image/png"})
+        EXPECT_TRUE(FindEncoder(mime, &clsid)) << Utf16ToUtf8(mime);
+    ASSERT_TRUE(FindEncoder(u"image/png", &clsid));
+    EXPECT_TRUE(clsid == kEncoderPng);
+    EXPECT_FALSE(FindEncoder(u"IMAGE/PNG", &clsid));
+    UINT count = 0, size = 0;
+    ASSERT_EQ(Ok, GetImageDecodersSize(&count, &size));
+    std::vector<BYTE> small(size - 1);
+    EXPECT_EQ(InvalidParameter, GetImageDecoders(count, size - 1, reinterpret_cast<ImageCodecInfo*>(small.data())));
+}
+
+TEST(GdiplusCodecTest, PngAndBmpRoundTripsKeepEveryPixel)
+{
+    struct Case {
+        const char* name;
+        const CLSID* pEncoder;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        {"png with alpha", &kEncoderPng, PixelFormat32bppARGB},
+        {"png opaque", &kEncoderPng, PixelFormat32bppRGB},
+        {"bmp with alpha", &kEncoderBmp, PixelFormat32bppARGB},
+        {"bmp opaque", &kEncoderBmp, PixelFormat32bppRGB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pImage = Ramp(c.format);
+        const std::vector<BYTE> bytes = Bytes(*pImage, *c.pEncoder);
+        std::unique_ptr<Bitmap> pBack(Bitmap::FromMemory(bytes.data(), bytes.size()));
+        ASSERT_EQ(Ok, pBack->GetLastStatus());
+        EXPECT_EQ(c.format, pBack->GetPixelFormat());
+        EXPECT_TRUE(probe::SameImage(*pBack, *pImage, 0));
+    }
+    auto pImage = Ramp(PixelFormat32bppARGB);
+    std::vector<BYTE> out;
+    EXPECT_EQ(NotImplemented, pImage->Encode(kEncoderJpeg, out));
+}
+
+TEST(GdiplusCodecTest, BmpVariantsDecode)
+{
+    // A 3 x 2 8-bit palette image, bottom-up, and the same as RLE8.
+    auto header = [](std::vector<BYTE>& b, LONG w, LONG h, WORD bpp, DWORD compression, DWORD colours,
+                     size_t dataSize) {
+        const DWORD offset = 14 + 40 + 4 * colours;
+        auto put32 = [&](DWORD v) {
+            for (int i = 0; i < 4; ++i)
+                b.push_back(BYTE(v >> (8 * i)));
+        };
+        b = {'B', 'M'};
+        put32(DWORD(offset + dataSize));
+        put32(0);
+        put32(offset);
+        put32(40);
+        put32(DWORD(w));
+        put32(DWORD(h));
+        b.push_back(1), b.push_back(0), b.push_back(BYTE(bpp)), b.push_back(0);
+        put32(compression);
+        put32(DWORD(dataSize));
+        put32(0), put32(0), put32(colours), put32(0);
+        put32(0x000000FF);   // index 0: blue
+        put32(0x0000FF00);   // index 1: green
+    };
+    std::vector<BYTE> plain;
+    header(plain, 3, 2, 8, 0, 2, 8);
+    const BYTE rows[8] = {0, 1, 0, 0, 1, 1, 1, 0};   // bottom row first
+    plain.insert(plain.end(), rows, rows + 8);
+    std::unique_ptr<Bitmap> pPlain(Bitmap::FromMemory(plain.data(), plain.size()));
+    ASSERT_EQ(Ok, pPlain->GetLastStatus());
+    EXPECT_EQ(PixelFormat32bppRGB, pPlain->GetPixelFormat());
+    EXPECT_EQ(0xFF00FF00u, probe::At(*pPlain, 0, 0));
+    EXPECT_EQ(0xFF0000FFu, probe::At(*pPlain, 0, 1));
+    EXPECT_EQ(0xFF00FF00u, probe::At(*pPlain, 1, 1));
+
+    std::vector<BYTE> rle;
+    const BYTE runs[] = {1, 0, 1, 1, 1, 0, 0, 0, 3, 1, 0, 1};
+    header(rle, 3, 2, 8, 1, 2, sizeof runs);
+    rle.insert(rle.end(), runs, runs + sizeof runs);
+    std::unique_ptr<Bitmap> pRle(Bitmap::FromMemory(rle.data(), rle.size()));
+    ASSERT_EQ(Ok, pRle->GetLastStatus());
+    EXPECT_TRUE(probe::SameImage(*pRle, *pPlain, 0));
+}
+
+TEST(GdiplusCodecTest, BrokenDataFailsWithoutPixels)
+{
+    auto pImage = Ramp(PixelFormat32bppARGB);
+    const std::vector<BYTE> png = Bytes(*pImage, kEncoderPng), bmp = Bytes(*pImage, kEncoderBmp);
+    std::vector<BYTE> hugeBmp = bmp;
+    hugeBmp[18] = 0xA0, hugeBmp[19] = 0x86, hugeBmp[20] = 0x01, hugeBmp[21] = 0;   // 100,000 wide
+    hugeBmp[22] = 0x60, hugeBmp[23] = 0x79, hugeBmp[24] = 0xFE, hugeBmp[25] = 0xFF;  // 100,000 high, top-down
+    std::vector<BYTE> noise = {'B', 'M'};
+    for (int i = 0; i < 200; ++i)
+        noise.push_back(BYTE(i * 73 + 11));
+    const std::vector<std::vector<BYTE>> broken = {
+        std::vector<BYTE>(png.begin(), png.begin() + png.size() / 2),
+        std::vector<BYTE>(bmp.begin(), bmp.begin() + bmp.size() / 2),
+        noise, hugeBmp, {}, {0x47, 0x49, 0x46, 0x38, 0x39, 0x61}, {'x', 'y', 'z', 'w', 1, 2, 3, 4},
+    };
+    for (size_t i = 0; i < broken.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::unique_ptr<Bitmap> p(Bitmap::FromMemory(broken[i].data(), broken[i].size()));
+        EXPECT_NE(Ok, p->GetLastStatus());
+        EXPECT_EQ(nullptr, p->GetPixelData());
+    }
+    std::unique_ptr<Bitmap> pUnknown(Bitmap::FromMemory("not an image", 12));
+    EXPECT_EQ(UnknownImageFormat, pUnknown->GetLastStatus());
+}
+
+TEST(GdiplusCodecTest, MemoryStreamsAndImagesThroughThem)
+{
+    IStream* pStream = nullptr;
+    ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &pStream));
+    ULONG done = 0;
+    EXPECT_EQ(S_OK, pStream->Write("hello stream", 12, &done));
+    EXPECT_EQ(12u, done);
+    LARGE_INTEGER at;
+    at.QuadPart = 6;
+    ULARGE_INTEGER position;
+    EXPECT_EQ(S_OK, pStream->Seek(at, STREAM_SEEK_SET, &position));
+    char buf[16] = {};
+    EXPECT_EQ(S_FALSE, pStream->Read(buf, 16, &done));
+    EXPECT_EQ(6u, done);
+    EXPECT_STREQ("stream", buf);
+    at.QuadPart = -1;
+    EXPECT_EQ(STG_E_INVALIDFUNCTION, pStream->Seek(at, STREAM_SEEK_SET, &position));
+    STATSTG stat;
+    EXPECT_EQ(S_OK, pStream->Stat(&stat, STATFLAG_NONAME));
+    EXPECT_EQ(12u, stat.cbSize.QuadPart);
+    IStream* pClone = nullptr;
+    ASSERT_EQ(S_OK, pStream->Clone(&pClone));
+    pClone->Release();
+
+    // An image record through a stream file, as image forms store them.
+    auto pImage = Ramp(PixelFormat32bppARGB);
+    CLSID png;
+    ASSERT_TRUE(FindEncoder(u"image/png", &png));
+    COleStreamFile file;
+    ASSERT_TRUE(file.CreateMemoryStream());
+    ASSERT_EQ(Ok, pImage->Save(file.GetStream(), &png));
+    EXPECT_GT(file.GetLength(), 0u);
+    file.SeekToBegin();
+    std::unique_ptr<Bitmap> pBack(Bitmap::FromStream(file.GetStream()));
+    ASSERT_EQ(Ok, pBack->GetLastStatus());
+    EXPECT_TRUE(probe::SameImage(*pBack, *pImage, 0));
+    pStream->Release();
+
+    TempDir dir;
+    const std::u16string path = Utf8ToUtf16((dir.path() / "ramp.bmp").string());
+    ASSERT_EQ(Ok, pImage->Save(path.c_str(), &kEncoderBmp));
+    std::unique_ptr<Bitmap> pFile(Bitmap::FromFile(path.c_str()));
+    ASSERT_EQ(Ok, pFile->GetLastStatus());
+    EXPECT_TRUE(probe::SameImage(*pFile, *pImage, 0));
+}
