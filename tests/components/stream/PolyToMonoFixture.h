@@ -12,6 +12,7 @@
 #include "components/maths/AllMathsFixture.h"
 #include "components/stream/StreamPolyToMono.h"
 #include "core/InstFactory.h"
+#include "engine/DataBlockLayout.h"
 #include "engine/SoundProcess.h"
 #include "engine/VoicesComponents.h"
 #include "StreamRenderRig.h"
@@ -159,9 +160,12 @@ protected:
         return m_pVoices->GetVoicePool().AcquireVoice(nullptr, pLane);
     }
     // Lanes of the voices component's output n in a voice process.
+    // Nothing when the voices were laid out without that output (no end point reached it).
     void WriteVoiceOutput(CPolySoundProcess* p, int output, const std::array<float, 4>& lanes)
     {
-        PutLanes(p->GetDataBlock(), m_pVoices->GetOutputOffset(output), lanes);
+        const int offset = m_pVoices->GetOutputOffset(output);
+        if (offset >= DataBlock::kStreamDataStart && offset + 16 <= p->GetBlockSize())
+            PutLanes(p->GetDataBlock(), offset, lanes);
     }
     // Two processes: lanes (all, all, 0, 0) holding (1, 2, 3, 4) and (all, 0, 0, 0) holding
     // (10, 20, 30, 40) at the voices component's output 0.
