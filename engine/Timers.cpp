@@ -1,6 +1,7 @@
 #include "engine/Timers.h"
 
 #include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
 
 BYTE TimersPaused = 0;
 
@@ -27,7 +28,11 @@ CThreadTimerTable& CThreadTimerTable::Get()
     return *s_pTable;
 }
 
-CThreadTimerTable::CThreadTimerTable() : m_now(GetTickCount64()) {}
+CThreadTimerTable::CThreadTimerTable() : m_now(GetTickCount64())
+{
+    // The user-interface loop pumps the table with its clock.
+    AddLoopPump([](ULONGLONG nowMs) { CThreadTimerTable::Get().Pump(nowMs); });
+}
 
 UINT_PTR CThreadTimerTable::SetTimer(UINT periodMs, THREADTIMERPROC pfn)
 {

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "platform/win32/LastError.h"
@@ -96,7 +97,29 @@ bool ShiftTicks(const FILETIME* pIn, FILETIME* pOut, LONGLONG offset)
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
-ULONGLONG GetTickCount64() { return static_cast<ULONGLONG>(SteadyNanoseconds() / 1000000); }
+namespace {
+std::atomic<bool> g_bFakeClock{false};
+std::atomic<ULONGLONG> g_fakeNowMs{0};
+}
+
+ULONGLONG GetTickCount64()
+{
+    if (g_bFakeClock.load(std::memory_order_acquire))
+        return g_fakeNowMs.load(std::memory_order_acquire);
+    return static_cast<ULONGLONG>(SteadyNanoseconds() / 1000000);
+}
+
+void SetFakeClock(ULONGLONG startMs)
+{
+    g_fakeNowMs.store(startMs, std::memory_order_release);
+    g_bFakeClock.store(true, std::memory_order_release);
+}
+
+void AdvanceFakeClock(ULONGLONG ms) { g_fakeNowMs.fetch_add(ms, std::memory_order_acq_rel); }
+
+void ClearFakeClock() { g_bFakeClock.store(false, std::memory_order_release); }
+
+bool IsFakeClock() { return g_bFakeClock.load(std::memory_order_acquire); }
 
 DWORD timeGetTime() { return GetTickCount(); }
 

@@ -28,6 +28,12 @@ using LPFILETIME = FILETIME*;
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 DWORD timeGetTime();
+// Tests: the millisecond clocks above (and so message times and window timers) read a fake clock
+// that only moves when advanced. Any thread may call.
+void SetFakeClock(ULONGLONG startMs);
+void AdvanceFakeClock(ULONGLONG ms);
+void ClearFakeClock();
+bool IsFakeClock();
 // Timer resolution requests are accepted; the steady clock is already fine-grained.
 MMRESULT timeBeginPeriod(UINT uPeriod);
 MMRESULT timeEndPeriod(UINT uPeriod);

@@ -1,0 +1,1039 @@
+// Device contexts and GDI objects over the 2D layer, painting, and the headless screen's images.
+
+#include "platform/win32/Gdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Check.h"
+#include "platform/gdiplus/Graphics.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Headless.h"
+#include "platform/win32/Threads.h"
+#include "platform/win32/Window_p.h"
+
+using namespace wl;
+
+namespace {
+
+enum class EKind { Brush, Pen, Bitmap, Region };
+
+struct SObject {
+    UINT gen = 0;
+    bool bUsed = false;
+    bool bStock = false;
+    EKind kind = EKind::Brush;
+    COLORREF color = 0;
+    bool bNull = false;
+    int penWidth = 1;
+    std::unique_ptr<Gdiplus::Bitmap> pBitmap;
+    RectList region;
+    int selectedIn = 0;   // memory device contexts holding a bitmap
+};
+
+struct SDc {
+    UINT gen = 0;
+    bool bUsed = false;
+    HWND hWnd = nullptr;
+    bool bWindowDC = false;
+    bool bMemory = false;
+    HGDIOBJ hBitmap = nullptr;
+    HGDIOBJ hBrush = nullptr;
+    HGDIOBJ hPen = nullptr;
+    COLORREF text = 0;
+    COLORREF bk = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    POINT pos{0, 0};
+    POINT winOrg{0, 0};
+    POINT vpOrg{0, 0};
+    RectList baseClip;   // device coordinates
+    bool bUserClip = false;
+    RectList userClip;   // device coordinates
+};
+
+constexpr UINT_PTR kObjTag = UINT_PTR(0x47) << 40;
+constexpr UINT_PTR kDcTag = UINT_PTR(0x44) << 40;
+constexpr UINT_PTR kTagMask = UINT_PTR(0xFF) << 40;
+
+std::vector<SObject>& Objects()
+{
+    static auto* s_p = new std::vector<SObject>(1);
+    return *s_p;
+}
+
+std::vector<SDc>& Dcs()
+{
+    static auto* s_p = new std::vector<SDc>(1);
+    return *s_p;
+}
+
+template <class T>
+size_t Allocate(std::vector<T>& table)
+{
+    for (size_t i = 1; i < table.size(); ++i)
+        if (!table[i].bUsed) {
+            const UINT gen = table[i].gen;
+            table[i] = T{};
+            table[i].gen = (gen + 1) & 0xFFFFF ? (gen + 1) & 0xFFFFF : 1;
+            table[i].bUsed = true;
+            return i;
+        }
+    table.emplace_back();
+    table.back().gen = 1;
+    table.back().bUsed = true;
+    return table.size() - 1;
+}
+
+void* MakeHandle(UINT_PTR tag, size_t index, UINT gen) { return reinterpret_cast<void*>(tag | (UINT_PTR(gen) << 20) | index); }
+
+template <class T>
+T* FindIn(std::vector<T>& table, const void* h, UINT_PTR tag)
+{
+    const UINT_PTR v = reinterpret_cast<UINT_PTR>(h);
+    if ((v & kTagMask) != tag)
+        return nullptr;
+    const size_t i = v & 0xFFFFF;
+    const UINT gen = static_cast<UINT>((v >> 20) & 0xFFFFF);
+    if (i == 0 || i >= table.size() || !table[i].bUsed || table[i].gen != gen)
+        return nullptr;
+    return &table[i];
+}
+
+SObject* FindObj(const void* h) { return FindIn(Objects(), h, kObjTag); }
+SDc* FindDc(const void* h) { return FindIn(Dcs(), h, kDcTag); }
+
+HGDIOBJ NewObject(EKind kind, COLORREF color, bool bNull = false, bool bStock = false)
+{
+    const size_t i = Allocate(Objects());
+    SObject& o = Objects()[i];
+    o.kind = kind;
+    o.color = color;
+    o.bNull = bNull;
+    o.bStock = bStock;
+    return MakeHandle(kObjTag, i, o.gen);
+}
+
+const COLORREF kSysColors[31] = {
+    RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
+    RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255),
+    RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
+    RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(0, 120, 215),
+    RGB(240, 240, 240)};
+
+struct SStock {
+    HGDIOBJ objects[20] = {};
+    HBRUSH sysBrushes[31] = {};
+};
+
+SStock& Stock()
+{
+    static SStock* s_p = [] {
+        auto* p = new SStock;
+        const COLORREF grays[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64), 0};
+        for (int i = 0; i < 5; ++i)
+            p->objects[i] = NewObject(EKind::Brush, grays[i], false, true);
+        p->objects[NULL_BRUSH] = NewObject(EKind::Brush, 0, true, true);
+        p->objects[WHITE_PEN] = NewObject(EKind::Pen, RGB(255, 255, 255), false, true);
+        p->objects[BLACK_PEN] = NewObject(EKind::Pen, 0, false, true);
+        p->objects[NULL_PEN] = NewObject(EKind::Pen, 0, true, true);
+        p->objects[DC_BRUSH] = NewObject(EKind::Brush, RGB(255, 255, 255), false, true);
+        p->objects[DC_PEN] = NewObject(EKind::Pen, 0, false, true);
+        for (int i = 0; i < 31; ++i)
+            p->sysBrushes[i] = static_cast<HBRUSH>(NewObject(EKind::Brush, kSysColors[i], false, true));
+        // A one-pixel bitmap that a fresh memory device context holds.
+        p->objects[9] = NewObject(EKind::Bitmap, 0, false, true);
+        SObject* o = FindObj(p->objects[9]);
+        o->pBitmap = std::make_unique<Gdiplus::Bitmap>(1, 1, PixelFormat32bppARGB);
+        return p;
+    }();
+    return *s_p;
+}
+
+Gdiplus::Color ColorOf(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Where a device context draws: its bitmap and the bitmap position of device (0, 0).
+Gdiplus::Bitmap* TargetOf(const SDc& dc, POINT& devOrigin)
+{
+    devOrigin = POINT{0, 0};
+    if (dc.bMemory) {
+        SObject* o = FindObj(dc.hBitmap);
+        return o ? o->pBitmap.get() : nullptr;
+    }
+    SWindow* w = Find(dc.hWnd);
+    SWindow* r = Find(RootOf(dc.hWnd));
+    if (!w || !r || !r->pImage)
+        return nullptr;
+    if (dc.bWindowDC) {
+        RECT wr;
+        GetWindowRect(dc.hWnd, &wr);
+        devOrigin = POINT{wr.left - r->rect.left, wr.top - r->rect.top};
+    } else
+        devOrigin = ClientOriginInRoot(dc.hWnd);
+    return r->pImage.get();
+}
+
+// The clip in device coordinates.
+RectList DeviceClip(const SDc& dc)
+{
+    RectList clip = dc.baseClip;
+    if (dc.bMemory) {
+        SObject* o = FindObj(dc.hBitmap);
+        clip = o && o->pBitmap ? RectList{RECT{0, 0, static_cast<LONG>(o->pBitmap->GetWidth()),
+                                               static_cast<LONG>(o->pBitmap->GetHeight())}}
+                               : RectList{};
+    }
+    if (dc.bUserClip) {
+        RectList out;
+        for (const RECT& r : dc.userClip)
+            for (const RECT& c : IntersectList(clip, r))
+                out.push_back(c);
+        clip = out;
+    }
+    return clip;
+}
+
+// Runs a drawing once per clip rectangle, in logical coordinates.
+template <class F>
+BOOL Draw(HDC hdc, F&& f)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return FALSE;
+    POINT dev;
+    Gdiplus::Bitmap* bmp = TargetOf(*dc, dev);
+    if (!bmp)
+        return FALSE;
+    const Gdiplus::Point origin(dev.x + dc->vpOrg.x - dc->winOrg.x, dev.y + dc->vpOrg.y - dc->winOrg.y);
+    for (const RECT& r : DeviceClip(*dc)) {
+        Gdiplus::Graphics g(bmp, origin, Gdiplus::Rect(r.left + dev.x, r.top + dev.y, r.right - r.left, r.bottom - r.top));
+        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        f(g, *dc);
+    }
+    return TRUE;
+}
+
+void FillBox(Gdiplus::Graphics& g, COLORREF c, int l, int t, int r, int b)
+{
+    if (r <= l || b <= t)
+        return;
+    Gdiplus::SolidBrush br(ColorOf(c));
+    g.FillRectangle(&br, static_cast<Gdiplus::REAL>(l), static_cast<Gdiplus::REAL>(t),
+                    static_cast<Gdiplus::REAL>(r - l), static_cast<Gdiplus::REAL>(b - t));
+}
+
+const SObject* BrushOf(HBRUSH h)
+{
+    if (reinterpret_cast<UINT_PTR>(h) >= 1 && reinterpret_cast<UINT_PTR>(h) <= 31)
+        h = GetSysColorBrush(static_cast<int>(reinterpret_cast<UINT_PTR>(h)) - 1);
+    const SObject* o = FindObj(h);
+    return o && o->kind == EKind::Brush ? o : nullptr;
+}
+
+HDC NewDc(HWND hWnd, bool bWindowDC, bool bMemory)
+{
+    Stock();
+    const size_t i = Allocate(Dcs());
+    SDc& dc = Dcs()[i];
+    dc.hWnd = hWnd;
+    dc.bWindowDC = bWindowDC;
+    dc.bMemory = bMemory;
+    dc.hBrush = Stock().objects[WHITE_BRUSH];
+    dc.hPen = Stock().objects[BLACK_PEN];
+    if (bMemory)
+        dc.hBitmap = Stock().objects[9];
+    else
+        dc.baseClip = VisibleClientArea(hWnd, bWindowDC);
+    return static_cast<HDC>(MakeHandle(kDcTag, i, dc.gen));
+}
+
+void FreeDc(HDC hdc)
+{
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return;
+    if (SObject* o = FindObj(dc->hBitmap); o && !o->bStock)
+        --o->selectedIn;
+    const UINT gen = dc->gen;
+    *dc = SDc{};
+    dc->gen = gen;
+}
+
+void DrawFrame(HWND hWnd)
+{
+    // The frame drawn by the layer: a border and a caption band in the window's image.
+    SWindow* w = Find(hWnd);
+    if (!w || w->hParent || !w->pImage)
+        return;
+    const RECT ins = FrameInsets(w->style, w->exStyle);
+    if (!ins.left && !ins.top)
+        return;
+    Gdiplus::Graphics g(w->pImage.get());
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    const int cx = w->rect.right - w->rect.left, cy = w->rect.bottom - w->rect.top;
+    FillBox(g, kSysColors[COLOR_ACTIVEBORDER], 0, 0, cx, ins.top);
+    FillBox(g, kSysColors[COLOR_ACTIVEBORDER], 0, 0, ins.left, cy);
+    FillBox(g, kSysColors[COLOR_ACTIVEBORDER], cx - ins.right, 0, cx, cy);
+    FillBox(g, kSysColors[COLOR_ACTIVEBORDER], 0, cy - ins.bottom, cx, cy);
+    if (ins.top > ins.left)
+        FillBox(g, kSysColors[State().hActive == hWnd ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION], ins.left,
+                ins.left, cx - ins.right, ins.top);
+    FillBox(g, kSysColors[COLOR_WINDOWFRAME], 0, 0, cx, 1);
+    FillBox(g, kSysColors[COLOR_WINDOWFRAME], 0, cy - 1, cx, cy);
+    FillBox(g, kSysColors[COLOR_WINDOWFRAME], 0, 0, 1, cy);
+    FillBox(g, kSysColors[COLOR_WINDOWFRAME], cx - 1, 0, cx, cy);
+    w->pImage->MarkPixelsChanged();
+}
+
+}  // namespace
+
+namespace wl {
+void Present(HWND, const RECT&) {}   // headless: the image is the screen
+void PaintNonClient(HWND hWnd) { DrawFrame(hWnd); }
+}  // namespace wl
+
+// ---- painting ----
+BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase)
+{
+    RECT box;
+    if (hRgn && GetRgnBox(hRgn, &box) != ERROR)
+        return InvalidateRect(hWnd, &box, bErase);
+    return InvalidateRect(hWnd, nullptr, bErase);
+}
+
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
+{
+    if (!lpPaint || !IsWindow(hWnd) || !CheckOwnerThread(hWnd, "CWnd::BeginPaint>on the window's thread"))
+        return nullptr;
+    HDC hdc;
+    bool bErase;
+    {
+        auto lk = Lock();
+        SWindow* w = Find(hWnd);
+        memset(lpPaint, 0, sizeof *lpPaint);
+        lpPaint->rcPaint = w->bUpdate ? w->update : RECT{0, 0, 0, 0};
+        bErase = w->bErase && w->bUpdate;
+        w->bUpdate = w->bErase = false;
+        if (!w->hParent)
+            DrawFrame(hWnd);
+        hdc = NewDc(hWnd, false, false);
+        SDc* dc = FindDc(hdc);
+        dc->baseClip = IntersectList(dc->baseClip, lpPaint->rcPaint);
+    }
+    lpPaint->hdc = hdc;
+    lpPaint->fErase = bErase ? (SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE) : FALSE;
+    return hdc;
+}
+
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint)
+{
+    if (!lpPaint)
+        return FALSE;
+    auto lk = Lock();
+    FreeDc(lpPaint->hdc);
+    if (SWindow* r = Find(RootOf(hWnd))) {
+        if (r->pImage)
+            r->pImage->MarkPixelsChanged();
+        POINT o = ClientOriginInRoot(hWnd);
+        RECT rc = lpPaint->rcPaint;
+        Present(RootOf(hWnd), RECT{rc.left + o.x, rc.top + o.y, rc.right + o.x, rc.bottom + o.y});
+    }
+    return TRUE;
+}
+
+// ---- device contexts ----
+HDC GetDC(HWND hWnd)
+{
+    if (!hWnd || !IsWindow(hWnd) || !CheckOwnerThread(hWnd, "CWnd::GetDC>on the window's thread"))
+        return nullptr;
+    auto lk = Lock();
+    return NewDc(hWnd, false, false);
+}
+
+HDC GetWindowDC(HWND hWnd)
+{
+    if (!hWnd || !IsWindow(hWnd) || !CheckOwnerThread(hWnd, "CWnd::GetWindowDC>on the window's thread"))
+        return nullptr;
+    auto lk = Lock();
+    return NewDc(hWnd, true, false);
+}
+
+int ReleaseDC(HWND, HDC hDC)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hDC);
+    if (!dc || dc->bMemory)
+        return 0;
+    if (SWindow* r = Find(RootOf(dc->hWnd)); r && r->pImage)
+        r->pImage->MarkPixelsChanged();
+    FreeDc(hDC);
+    return 1;
+}
+
+HDC CreateCompatibleDC(HDC)
+{
+    auto lk = Lock();
+    return NewDc(nullptr, false, true);
+}
+
+BOOL DeleteDC(HDC hdc)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return FALSE;
+    FreeDc(hdc);
+    return TRUE;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy)
+{
+    if (cx <= 0 || cy <= 0 || cx > kMaxWindowSide || cy > kMaxWindowSide)
+        return nullptr;
+    auto lk = Lock();
+    HGDIOBJ h = NewObject(EKind::Bitmap, 0);
+    SObject* o = FindObj(h);
+    o->pBitmap = std::make_unique<Gdiplus::Bitmap>(cx, cy, PixelFormat32bppARGB);
+    DWORD* p = reinterpret_cast<DWORD*>(o->pBitmap->GetPixelData());
+    std::fill(p, p + static_cast<size_t>(cx) * cy, 0xFF000000u);
+    return static_cast<HBITMAP>(h);
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    SObject* o = FindObj(h);
+    if (!dc || !o)
+        return nullptr;
+    HGDIOBJ old = nullptr;
+    switch (o->kind) {
+    case EKind::Brush:
+        old = dc->hBrush;
+        dc->hBrush = h;
+        break;
+    case EKind::Pen:
+        old = dc->hPen;
+        dc->hPen = h;
+        break;
+    case EKind::Bitmap:
+        if (!dc->bMemory || (o->selectedIn > 0 && !o->bStock))
+            return nullptr;   // one device context at a time
+        old = dc->hBitmap;
+        if (SObject* prev = FindObj(old); prev && !prev->bStock)
+            --prev->selectedIn;
+        if (!o->bStock)
+            ++o->selectedIn;
+        dc->hBitmap = h;
+        break;
+    case EKind::Region: {
+        SelectClipRgn(hdc, static_cast<HRGN>(h));
+        return reinterpret_cast<HGDIOBJ>(static_cast<UINT_PTR>(o->region.size() > 1 ? COMPLEXREGION : SIMPLEREGION));
+    }
+    }
+    return old;
+}
+
+BOOL DeleteObject(HGDIOBJ ho)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(ho);
+    if (!o || o->bStock)
+        return o != nullptr;
+    if (o->selectedIn > 0)
+        return FALSE;
+    for (SDc& dc : Dcs())
+        if (dc.bUsed && (dc.hBrush == ho || dc.hPen == ho))
+            return FALSE;
+    const UINT gen = o->gen;
+    *o = SObject{};
+    o->gen = gen;
+    return TRUE;
+}
+
+HGDIOBJ GetStockObject(int i)
+{
+    auto lk = Lock();
+    if (i < 0 || i >= 20 || i == 9)
+        return nullptr;
+    return Stock().objects[i];
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return nullptr;
+    switch (type) {
+    case 1:   // OBJ_PEN
+        return dc->hPen;
+    case 2:   // OBJ_BRUSH
+        return dc->hBrush;
+    case 7:   // OBJ_BITMAP
+        return dc->hBitmap;
+    }
+    return nullptr;
+}
+
+HWND WindowFromDC(HDC hDC)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hDC);
+    return dc ? dc->hWnd : nullptr;
+}
+
+bool GetDeviceTarget(HDC hdc, SDeviceTarget& target)
+{
+    static thread_local RectList t_clip;
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return false;
+    POINT dev;
+    target.pBitmap = TargetOf(*dc, dev);
+    if (!target.pBitmap)
+        return false;
+    target.originX = dev.x + dc->vpOrg.x - dc->winOrg.x;
+    target.originY = dev.y + dc->vpOrg.y - dc->winOrg.y;
+    t_clip = OffsetList(DeviceClip(*dc), dev.x, dev.y);
+    target.clipCount = static_cast<int>(t_clip.size());
+    target.pClip = t_clip.data();
+    return true;
+}
+
+BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop)
+{
+    if (rop == BLACKNESS || rop == WHITENESS) {
+        RECT r{x, y, x + cx, y + cy};
+        return FillRect(hdc, &r, static_cast<HBRUSH>(GetStockObject(rop == BLACKNESS ? BLACK_BRUSH : WHITE_BRUSH)));
+    }
+    if (rop == PATCOPY) {
+        HBRUSH hbr;
+        {
+            auto lk = Lock();
+            SDc* dc = FindDc(hdc);
+            if (!dc)
+                return FALSE;
+            hbr = static_cast<HBRUSH>(dc->hBrush);
+        }
+        RECT r{x, y, x + cx, y + cy};
+        return FillRect(hdc, &r, hbr);
+    }
+    if (rop != SRCCOPY)
+        return FALSE;   // other raster operations are not drawn
+    auto lk = Lock();
+    SDc* dst = FindDc(hdc);
+    SDc* src = FindDc(hdcSrc);
+    if (!dst || !src || cx <= 0 || cy <= 0)
+        return FALSE;
+    POINT dDev, sDev;
+    Gdiplus::Bitmap* pDst = TargetOf(*dst, dDev);
+    Gdiplus::Bitmap* pSrc = TargetOf(*src, sDev);
+    if (!pDst || !pSrc)
+        return FALSE;
+    // Both in bitmap pixels.
+    const int dx0 = x + dDev.x + dst->vpOrg.x - dst->winOrg.x, dy0 = y + dDev.y + dst->vpOrg.y - dst->winOrg.y;
+    const int sx0 = x1 + sDev.x + src->vpOrg.x - src->winOrg.x, sy0 = y1 + sDev.y + src->vpOrg.y - src->winOrg.y;
+    const int sw = static_cast<int>(pSrc->GetWidth()), sh = static_cast<int>(pSrc->GetHeight());
+    std::vector<DWORD> copy;   // the source may be the target itself
+    copy.resize(static_cast<size_t>(cx) * cy, 0xFF000000u);
+    const DWORD* ps = reinterpret_cast<const DWORD*>(pSrc->GetPixelData());
+    for (int j = 0; j < cy; ++j)
+        for (int i = 0; i < cx; ++i) {
+            const int sx = sx0 + i, sy = sy0 + j;
+            if (sx >= 0 && sy >= 0 && sx < sw && sy < sh)
+                copy[static_cast<size_t>(j) * cx + i] = ps[static_cast<size_t>(sy) * sw + sx];
+        }
+    DWORD* pd = reinterpret_cast<DWORD*>(pDst->GetPixelData());
+    const int dw = static_cast<int>(pDst->GetWidth());
+    for (const RECT& c : OffsetList(DeviceClip(*dst), dDev.x, dDev.y)) {
+        const RECT r = IntersectRects(c, RECT{dx0, dy0, dx0 + cx, dy0 + cy});
+        for (int yy = r.top; yy < r.bottom; ++yy)
+            for (int xx = r.left; xx < r.right; ++xx)
+                pd[static_cast<size_t>(yy) * dw + xx] = copy[static_cast<size_t>(yy - dy0) * cx + (xx - dx0)];
+    }
+    pDst->MarkPixelsChanged();
+    return TRUE;
+}
+
+// -1 and the colour of a brush that paints; else what the caller answers (0 unknown, 1 hollow).
+static int BrushColor(HBRUSH hbr, COLORREF& c)
+{
+    auto lk = Lock();
+    const SObject* b = BrushOf(hbr);
+    if (!b)
+        return 0;
+    if (b->bNull)
+        return 1;
+    c = b->color;
+    return -1;
+}
+
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
+{
+    if (!lprc)
+        return 0;
+    COLORREF c;
+    if (const int r = BrushColor(hbr, c); r >= 0)
+        return r;
+    return Draw(hDC, [&](Gdiplus::Graphics& g, SDc&) { FillBox(g, c, lprc->left, lprc->top, lprc->right, lprc->bottom); });
+}
+
+int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
+{
+    if (!lprc)
+        return 0;
+    COLORREF c;
+    if (const int r = BrushColor(hbr, c); r >= 0)
+        return r;
+    const RECT r = *lprc;
+    return Draw(hDC, [&](Gdiplus::Graphics& g, SDc&) {
+        FillBox(g, c, r.left, r.top, r.right, r.top + 1);
+        FillBox(g, c, r.left, r.bottom - 1, r.right, r.bottom);
+        FillBox(g, c, r.left, r.top, r.left + 1, r.bottom);
+        FillBox(g, c, r.right - 1, r.top, r.right, r.bottom);
+    });
+}
+
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return FALSE;
+    if (lppt)
+        *lppt = dc->pos;
+    dc->pos = POINT{x, y};
+    return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y)
+{
+    POINT from;
+    COLORREF c;
+    int width;
+    bool bNull;
+    {
+        auto lk = Lock();
+        SDc* dc = FindDc(hdc);
+        if (!dc)
+            return FALSE;
+        from = dc->pos;
+        dc->pos = POINT{x, y};
+        SObject* pen = FindObj(dc->hPen);
+        if (!pen)
+            return FALSE;
+        c = pen->color;
+        width = std::max(1, pen->penWidth);
+        bNull = pen->bNull;
+    }
+    if (bNull)
+        return TRUE;
+    // The end point is not drawn.
+    return Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
+        const int h = (width - 1) / 2;
+        if (from.y == y)
+            FillBox(g, c, std::min(from.x, x + (x < from.x ? 1 : 0)), y - h, std::max(from.x + (x < from.x ? 1 : 0), x), y - h + width);
+        else if (from.x == x)
+            FillBox(g, c, x - h, std::min(from.y, y + (y < from.y ? 1 : 0)), x - h + width, std::max(from.y + (y < from.y ? 1 : 0), y));
+        else {
+            Gdiplus::Pen pen(ColorOf(c), static_cast<Gdiplus::REAL>(width));
+            g.DrawLine(&pen, from.x + 0.5f, from.y + 0.5f, x + 0.5f, y + 0.5f);
+        }
+    });
+}
+
+static bool PenAndBrush(HDC hdc, COLORREF& pen, int& width, bool& bNullPen, COLORREF& brush, bool& bNullBrush)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return false;
+    SObject* p = FindObj(dc->hPen);
+    SObject* b = FindObj(dc->hBrush);
+    if (!p || !b)
+        return false;
+    pen = p->color;
+    width = std::max(1, p->penWidth);
+    bNullPen = p->bNull;
+    brush = b->color;
+    bNullBrush = b->bNull;
+    return true;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
+{
+    COLORREF pen, brush;
+    int w;
+    bool bNullPen, bNullBrush;
+    if (!PenAndBrush(hdc, pen, w, bNullPen, brush, bNullBrush))
+        return FALSE;
+    return Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
+        if (bNullPen) {
+            if (!bNullBrush)
+                FillBox(g, brush, left, top, right - 1, bottom - 1);
+            return;
+        }
+        if (!bNullBrush)
+            FillBox(g, brush, left + w, top + w, right - w, bottom - w);
+        FillBox(g, pen, left, top, right, top + w);
+        FillBox(g, pen, left, bottom - w, right, bottom);
+        FillBox(g, pen, left, top, left + w, bottom);
+        FillBox(g, pen, right - w, top, right, bottom);
+    });
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+{
+    COLORREF pen, brush;
+    int w;
+    bool bNullPen, bNullBrush;
+    if (!PenAndBrush(hdc, pen, w, bNullPen, brush, bNullBrush))
+        return FALSE;
+    return Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
+        const Gdiplus::REAL l = static_cast<Gdiplus::REAL>(left), t = static_cast<Gdiplus::REAL>(top);
+        const Gdiplus::REAL cw = static_cast<Gdiplus::REAL>(right - left), ch = static_cast<Gdiplus::REAL>(bottom - top);
+        if (!bNullBrush) {
+            Gdiplus::SolidBrush br(ColorOf(brush));
+            g.FillEllipse(&br, l, t, cw, ch);
+        }
+        if (!bNullPen) {
+            Gdiplus::Pen p(ColorOf(pen), static_cast<Gdiplus::REAL>(w));
+            const Gdiplus::REAL half = static_cast<Gdiplus::REAL>(w) / 2;
+            g.DrawEllipse(&p, l + half, t + half, cw - 2 * half, ch - 2 * half);
+        }
+    });
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
+    BOOL ok = Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) { FillBox(g, color, x, y, x + 1, y + 1); });
+    return ok ? color : CLR_INVALID;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    POINT dev;
+    Gdiplus::Bitmap* bmp = TargetOf(*dc, dev);
+    if (!bmp)
+        return CLR_INVALID;
+    const int bx = x + dev.x + dc->vpOrg.x - dc->winOrg.x, by = y + dev.y + dc->vpOrg.y - dc->winOrg.y;
+    if (bx < 0 || by < 0 || bx >= static_cast<int>(bmp->GetWidth()) || by >= static_cast<int>(bmp->GetHeight()))
+        return CLR_INVALID;
+    const DWORD p = reinterpret_cast<const DWORD*>(bmp->GetPixelData())[static_cast<size_t>(by) * bmp->GetWidth() + bx];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+DWORD GetSysColor(int nIndex) { return nIndex >= 0 && nIndex < 31 ? kSysColors[nIndex] : 0; }
+
+HBRUSH GetSysColorBrush(int nIndex)
+{
+    auto lk = Lock();
+    return nIndex >= 0 && nIndex < 31 ? Stock().sysBrushes[nIndex] : nullptr;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color)
+{
+    auto lk = Lock();
+    Stock();
+    return static_cast<HBRUSH>(NewObject(EKind::Brush, color & 0xFFFFFF));
+}
+
+HPEN CreatePen(int iStyle, int cWidth, COLORREF color)
+{
+    auto lk = Lock();
+    Stock();
+    HGDIOBJ h = NewObject(EKind::Pen, color & 0xFFFFFF, iStyle == PS_NULL);
+    FindObj(h)->penWidth = std::clamp(cWidth, 1, 1000);
+    return static_cast<HPEN>(h);
+}
+
+#define QN_DC_FIELD(Setter, Getter, Type, field)      \
+    Type Setter(HDC hdc, Type value)                  \
+    {                                                 \
+        auto lk = Lock();                             \
+        SDc* dc = FindDc(hdc);                        \
+        if (!dc)                                      \
+            return 0;                                 \
+        Type old = dc->field;                         \
+        dc->field = value;                            \
+        return old;                                   \
+    }                                                 \
+    Type Getter(HDC hdc)                              \
+    {                                                 \
+        auto lk = Lock();                             \
+        SDc* dc = FindDc(hdc);                        \
+        return dc ? dc->field : 0;                    \
+    }
+QN_DC_FIELD(SetTextColor, GetTextColor, COLORREF, text)
+QN_DC_FIELD(SetBkColor, GetBkColor, COLORREF, bk)
+QN_DC_FIELD(SetBkMode, GetBkMode, int, bkMode)
+#undef QN_DC_FIELD
+
+static BOOL SetOrigin(HDC hdc, POINT SDc::*field, int x, int y, bool bOffset, LPPOINT lppt)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return FALSE;
+    POINT& p = dc->*field;
+    if (lppt)
+        *lppt = p;
+    p = bOffset ? POINT{p.x + x, p.y + y} : POINT{x, y};
+    return TRUE;
+}
+
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetOrigin(hdc, &SDc::winOrg, x, y, false, lppt); }
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetOrigin(hdc, &SDc::vpOrg, x, y, false, lppt); }
+BOOL OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetOrigin(hdc, &SDc::winOrg, x, y, true, lppt); }
+BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetOrigin(hdc, &SDc::vpOrg, x, y, true, lppt); }
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT lppt) { return SetOrigin(hdc, &SDc::winOrg, 0, 0, true, lppt); }
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt) { return SetOrigin(hdc, &SDc::vpOrg, 0, 0, true, lppt); }
+
+int SetMapMode(HDC hdc, int iMode)
+{
+    auto lk = Lock();
+    return FindDc(hdc) && iMode == MM_TEXT ? MM_TEXT : 0;
+}
+
+int GetMapMode(HDC hdc)
+{
+    auto lk = Lock();
+    return FindDc(hdc) ? MM_TEXT : 0;
+}
+
+static int RegionKind(const RectList& list) { return list.empty() ? NULLREGION : list.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
+
+int GetClipBox(HDC hdc, LPRECT lprect)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc || !lprect)
+        return ERROR;
+    RectList clip = DeviceClip(*dc);
+    RECT b = BoundsOf(clip);
+    const int dx = dc->winOrg.x - dc->vpOrg.x, dy = dc->winOrg.y - dc->vpOrg.y;   // back to logical
+    *lprect = RECT{b.left + dx, b.top + dy, b.right + dx, b.bottom + dy};
+    return RegionKind(clip);
+}
+
+static int ChangeClip(HDC hdc, int left, int top, int right, int bottom, bool bExclude)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return ERROR;
+    const int dx = dc->vpOrg.x - dc->winOrg.x, dy = dc->vpOrg.y - dc->winOrg.y;   // logical to device
+    const RECT r{left + dx, top + dy, right + dx, bottom + dy};
+    RectList current = DeviceClip(*dc);
+    dc->userClip = bExclude ? SubtractRect(current, r) : IntersectList(current, r);
+    dc->bUserClip = true;
+    if (dc->userClip.empty())
+        dc->userClip.push_back(RECT{0, 0, 0, 0});
+    return RegionKind(DeviceClip(*dc));
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) { return ChangeClip(hdc, left, top, right, bottom, false); }
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) { return ChangeClip(hdc, left, top, right, bottom, true); }
+
+int SelectClipRgn(HDC hdc, HRGN hrgn)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return ERROR;
+    if (!hrgn) {
+        dc->bUserClip = false;
+        dc->userClip.clear();
+        return RegionKind(DeviceClip(*dc));
+    }
+    SObject* o = FindObj(hrgn);
+    if (!o || o->kind != EKind::Region)
+        return ERROR;
+    dc->userClip = o->region;   // regions are in device coordinates
+    if (dc->userClip.empty())
+        dc->userClip.push_back(RECT{0, 0, 0, 0});
+    dc->bUserClip = true;
+    return RegionKind(DeviceClip(*dc));
+}
+
+HRGN CreateRectRgn(int x1, int y1, int x2, int y2)
+{
+    auto lk = Lock();
+    Stock();
+    HGDIOBJ h = NewObject(EKind::Region, 0);
+    RECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    if (!IsEmptyRect(r))
+        FindObj(h)->region.push_back(r);
+    return static_cast<HRGN>(h);
+}
+
+HRGN CreateRectRgnIndirect(const RECT* lprect)
+{
+    return lprect ? CreateRectRgn(lprect->left, lprect->top, lprect->right, lprect->bottom) : nullptr;
+}
+
+int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
+{
+    auto lk = Lock();
+    SObject* d = FindObj(hrgnDst);
+    SObject* a = FindObj(hrgnSrc1);
+    SObject* b = iMode == RGN_COPY ? a : FindObj(hrgnSrc2);
+    if (!d || !a || !b || d->kind != EKind::Region || a->kind != EKind::Region || b->kind != EKind::Region)
+        return ERROR;
+    RectList out;
+    switch (iMode) {
+    case RGN_AND:
+        for (const RECT& r : b->region)
+            for (const RECT& x : IntersectList(a->region, r))
+                out.push_back(x);
+        break;
+    case RGN_OR:
+        out = UnionList(a->region, b->region);
+        break;
+    case RGN_XOR:
+        out = UnionList(SubtractList(a->region, b->region), SubtractList(b->region, a->region));
+        break;
+    case RGN_DIFF:
+        out = SubtractList(a->region, b->region);
+        break;
+    case RGN_COPY:
+        out = a->region;
+        break;
+    default:
+        return ERROR;
+    }
+    d->region = out;
+    return RegionKind(out);
+}
+
+BOOL SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(hrgn);
+    if (!o || o->kind != EKind::Region)
+        return FALSE;
+    o->region.clear();
+    RECT r{left, top, right, bottom};
+    if (!IsEmptyRect(r))
+        o->region.push_back(r);
+    return TRUE;
+}
+
+int GetRgnBox(HRGN hrgn, LPRECT lprc)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(hrgn);
+    if (!o || o->kind != EKind::Region || !lprc)
+        return ERROR;
+    *lprc = BoundsOf(o->region);
+    return RegionKind(o->region);
+}
+
+BOOL PtInRegion(HRGN hrgn, int x, int y)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(hrgn);
+    if (!o || o->kind != EKind::Region)
+        return FALSE;
+    for (const RECT& r : o->region)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return TRUE;
+    return FALSE;
+}
+
+int OffsetRgn(HRGN hrgn, int x, int y)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(hrgn);
+    if (!o || o->kind != EKind::Region)
+        return ERROR;
+    o->region = OffsetList(o->region, x, y);
+    return RegionKind(o->region);
+}
+
+// ---- the headless screen's images ----
+namespace Headless {
+
+Gdiplus::Bitmap* WindowImage(HWND hWnd)
+{
+    auto lk = Lock();
+    SWindow* w = Find(hWnd);
+    return w && !w->hParent ? w->pImage.get() : nullptr;
+}
+
+std::unique_ptr<Gdiplus::Bitmap> CaptureScreen()
+{
+    auto lk = Lock();
+    SState& s = State();
+    auto out = std::make_unique<Gdiplus::Bitmap>(s.screenW, s.screenH, PixelFormat32bppARGB);
+    DWORD* pd = reinterpret_cast<DWORD*>(out->GetPixelData());
+    std::fill(pd, pd + static_cast<size_t>(s.screenW) * s.screenH, 0xFF000000u);
+    // Bottom first: foreign windows, then ours in creation order, the topmost last.
+    std::vector<size_t> order;
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t i = 1; i < s.windows.size(); ++i) {
+            const SWindow& w = s.windows[i];
+            if (!w.bUsed || w.hParent || !w.pImage || !(w.style & WS_VISIBLE))
+                continue;
+            const int rank = w.bForeign ? 0 : (w.exStyle & WS_EX_TOPMOST) ? 2 : 1;
+            if (rank == pass)
+                order.push_back(i);
+        }
+    for (size_t i : order) {
+        const SWindow& w = s.windows[i];
+        const DWORD* ps = reinterpret_cast<const DWORD*>(w.pImage->GetPixelData());
+        const int iw = static_cast<int>(w.pImage->GetWidth()), ih = static_cast<int>(w.pImage->GetHeight());
+        for (int y = 0; y < ih; ++y) {
+            const int sy = w.rect.top + y;
+            if (sy < 0 || sy >= s.screenH)
+                continue;
+            for (int x = 0; x < iw; ++x) {
+                const int sx = w.rect.left + x;
+                if (sx >= 0 && sx < s.screenW)
+                    pd[static_cast<size_t>(sy) * s.screenW + sx] = ps[static_cast<size_t>(y) * iw + x] | 0xFF000000u;
+            }
+        }
+    }
+    out->MarkPixelsChanged();
+    return out;
+}
+
+DWORD ClientPixel(HWND hWnd, int x, int y)
+{
+    auto lk = Lock();
+    RECT rc;
+    if (!GetClientRect(hWnd, &rc) || x < 0 || y < 0 || x >= rc.right || y >= rc.bottom)
+        return 0xFFFFFFFFu;
+    SWindow* r = Find(RootOf(hWnd));
+    if (!r || !r->pImage)
+        return 0xFFFFFFFFu;
+    const POINT o = ClientOriginInRoot(hWnd);
+    const int bx = o.x + x, by = o.y + y;
+    if (bx < 0 || by < 0 || bx >= static_cast<int>(r->pImage->GetWidth()) || by >= static_cast<int>(r->pImage->GetHeight()))
+        return 0xFFFFFFFFu;
+    return reinterpret_cast<const DWORD*>(r->pImage->GetPixelData())[static_cast<size_t>(by) * r->pImage->GetWidth() + bx] &
+           0xFFFFFFu;
+}
+
+static bool SavePng(const Gdiplus::Bitmap* pBitmap, const std::string& path)
+{
+    if (!pBitmap)
+        return false;
+    const std::u16string wide = Utf8ToUtf16(path);
+    return pBitmap->SaveAsPng(reinterpret_cast<const WCHAR*>(wide.c_str())) == Gdiplus::Ok;
+}
+
+bool SaveWindowPng(HWND hWnd, const std::string& path) { return SavePng(WindowImage(hWnd), path); }
+
+bool SaveScreenPng(const std::string& path) { return SavePng(CaptureScreen().get(), path); }
+
+}  // namespace Headless

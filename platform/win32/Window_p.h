@@ -1,0 +1,177 @@
+#pragma once
+// The window layer's shared state: the window table, the message queues, timers and input state.
+// One lock guards it; it is never held while a window procedure, hook or timer procedure runs.
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Gdi.h"
+#include "platform/win32/Window.h"
+
+namespace Gdiplus {
+class Bitmap;
+}
+
+namespace wl {
+
+// Rectangle lists: the clip and update areas of the layer (disjoint rectangles).
+using RectList = std::vector<RECT>;
+bool IsEmptyRect(const RECT& r);
+RECT IntersectRects(const RECT& a, const RECT& b);
+RECT UnionRects(const RECT& a, const RECT& b);
+RectList IntersectList(const RectList& list, const RECT& r);
+RectList SubtractRect(const RectList& list, const RECT& r);
+RectList SubtractList(const RectList& a, const RectList& b);
+RectList UnionList(const RectList& a, const RectList& b);
+RECT BoundsOf(const RectList& list);
+RectList OffsetList(const RectList& list, int dx, int dy);
+
+struct SClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;
+    HICON hIcon = nullptr;
+    int cbWndExtra = 0;
+};
+
+struct SWindow {
+    UINT gen = 0;
+    bool bUsed = false;
+    bool bDestroying = false;
+    bool bForeign = false;
+    unsigned long foreignId = 0;   // the outside window (an X window id or a stand-in host's id)
+    std::shared_ptr<SClass> pClass;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND hParent = nullptr;   // children: the parent; top-level: null
+    HWND hOwner = nullptr;
+    std::vector<HWND> children;   // z-order, topmost first
+    RECT rect{};                  // window rectangle: children in the parent's client coordinates, else screen
+    std::string text;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    DWORD thread = 0;
+    RECT update{};                // client coordinates
+    bool bUpdate = false;
+    bool bErase = false;
+    bool bTrackLeave = false;
+    std::unique_ptr<Gdiplus::Bitmap> pImage;   // top-level windows: the image of the whole window
+    std::vector<BYTE> extra;
+};
+
+struct SSent {
+    MSG msg{};
+    LRESULT result = 0;
+    bool bDone = false;
+    bool bAbandoned = false;
+};
+
+struct SQueue {
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    std::deque<std::shared_ptr<SSent>> sent;
+    bool bQuit = false;
+    int quitCode = 0;
+    MSG current{};
+    int wakeFd = -1;
+    std::condition_variable_any cv;
+};
+
+struct STimer {
+    HWND hWnd = nullptr;
+    UINT_PTR id = 0;
+    UINT period = 0;
+    ULONGLONG due = 0;
+    TIMERPROC proc = nullptr;
+    DWORD thread = 0;
+    bool bPending = false;   // a WM_TIMER is due and not yet taken
+};
+
+struct SHook {
+    UINT gen = 0;
+    int kind = 0;
+    HOOKPROC proc = nullptr;
+    DWORD thread = 0;
+    bool bUsed = false;
+};
+
+struct SLogEntry {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+struct SState {
+    std::recursive_mutex lock;
+    std::vector<SWindow> windows;   // index 0 unused
+    std::map<std::string, std::shared_ptr<SClass>> classes;   // lower-case names
+    std::map<DWORD, std::unique_ptr<SQueue>> queues;
+    std::vector<STimer> timers;
+    std::vector<SHook> hooks;   // index 0 unused; newest last
+    std::vector<LOOPPUMPPROC> pumps;
+    UINT_PTR nextThreadTimer = 0x7000;
+    HWND hFocus = nullptr;
+    HWND hActive = nullptr;
+    HWND hCapture = nullptr;
+    HWND hDesktop = nullptr;
+    HWND hLastMouseTarget = nullptr;
+    POINT cursor{0, 0};
+    HCURSOR hCursor = nullptr;
+    int showCount = 0;
+    int screenW = 1920;
+    int screenH = 1080;
+    BYTE keys[256] = {};       // as the keys are now (asynchronous)
+    BYTE syncKeys[256] = {};   // as of the input messages taken from the queue
+    // the last button press, for double clicks
+    UINT lastDownMsg = 0;
+    HWND lastDownWnd = nullptr;
+    DWORD lastDownTime = 0;
+    POINT lastDownPt{0, 0};
+    bool bLastWasDouble = false;
+    std::map<HWND, std::vector<SLogEntry>> logs;
+    PRETRANSLATEPROC pfnPreTranslate = nullptr;
+};
+
+SState& State();
+std::unique_lock<std::recursive_mutex> Lock();
+
+// Null for a stale or foreign handle value. Lock held.
+SWindow* Find(HWND hWnd);
+HWND HandleOf(size_t index, UINT gen);
+SQueue& QueueOf(DWORD thread);   // lock held
+void Wake(SQueue& q);
+
+// Client rectangle inside the window rectangle (window coordinates), from the frame the styles give.
+RECT FrameInsets(DWORD style, DWORD exStyle);
+// The client area's top-left in screen coordinates. Lock held.
+POINT ClientOriginOnScreen(const SWindow& w);
+// The top-level window of a window (itself when top-level). Lock held.
+HWND RootOf(HWND hWnd);
+// The client area's top-left inside its top-level window's image. Lock held.
+POINT ClientOriginInRoot(HWND hWnd);
+// Visible part of a window's client area, in its client coordinates, less clipped children and
+// siblings (as the styles ask); parents' clips included. Lock held.
+RectList VisibleClientArea(HWND hWnd, bool bWholeWindow);
+bool IsVisibleChain(HWND hWnd);   // lock held
+bool IsOwnerThread(const SWindow& w);
+// Off the window's thread: reports "what" and answers false.
+bool CheckOwnerThread(HWND hWnd, const char* pszCheck);
+
+void LogMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);   // lock held
+// Input routing (WindowInput.cpp): what the loop does before handing out an input message.
+bool PrepareInputMessage(MSG& msg);   // false: a hook swallowed it
+void CallGetMessageHooks(MSG& msg, UINT removeFlag);
+void ForgetWindowInput(HWND hWnd);   // lock held
+void PaintNonClient(HWND hWnd);
+// Presents the painted part of a top-level window on the back-end.
+void Present(HWND hRoot, const RECT& rcWindow);
+
+}  // namespace wl
