@@ -207,6 +207,13 @@ void CInstAllArrayBuilder::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::Poi
     CInst::Draw(pGraphics, position, scale, pClip, flags);
 }
 
+void CInstAllArrayBuilder::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags)
+{
+    (void)pClip, (void)flags;
+    DrawIndexLabels(*this, false, pGraphics, position, scale);
+}
+
 template <class T> std::vector<T>* CInstAllArrayBuilder::Build(DWORD id, int index)
 {
     CConnectorOut* pOut = GetOutput(index);
@@ -374,6 +381,13 @@ void CInstAllArraySplit::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::Point
 {
     PrepareGrowingFace(*this);
     CInst::Draw(pGraphics, position, scale, pClip, flags);
+}
+
+void CInstAllArraySplit::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags)
+{
+    (void)pClip, (void)flags;
+    DrawIndexLabels(*this, true, pGraphics, position, scale);
 }
 
 template <class T> T CInstAllArraySplit::Element(DWORD id, int index)

@@ -35,6 +35,8 @@ public:
     std::vector<int> GetOutputTypes(int index) override;
     void Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, const Gdiplus::RectF* pClip,
               int flags) override;
+    void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags) override;
     std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
     std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
@@ -80,6 +82,8 @@ public:
     std::vector<int> GetOutputTypes(int index) override;
     void Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, const Gdiplus::RectF* pClip,
               int flags) override;
+    void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags) override;
     int R2L_GetInt(DWORD id, int index) override;
     float R2L_GetFloat(DWORD id, int index) override;
     CString R2L_GetString(DWORD id, int index) override;

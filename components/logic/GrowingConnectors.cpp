@@ -8,6 +8,8 @@
 
 namespace {
 
+ITextMeasurer* s_pMeasurer = nullptr;
+
 float FaceWidth(const CInst& inst) { return inst.GetSymbol() ? inst.GetSymbol()->GetFaceRect().Width : 0.0f; }
 
 } // namespace
@@ -36,3 +38,39 @@ void PrepareGrowingFace(CInst& inst)
     if (CGOPrimitiveElement* pTitle = pSymbol->FindPrimitive(kKindStdPrimitiveTitle))
         pTitle->SetRect(Gdiplus::RectF(0, 0, width, 0));
 }
+
+std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst, bool outputs,
+                                                                      ITextMeasurer* pMeasure)
+{
+    std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> labels;
+    const int count = outputs ? inst.GetOutputCount() : inst.GetInputCount();
+    if (count <= 1)
+        return labels;
+    const float faceWidth = FaceWidth(inst);
+    for (int n = 0; n + 1 < count; ++n) {
+        CString text;
+        text.Format("%d", n);
+        std::unique_ptr<CGOStdPrimitiveLabel> pLabel;
+        if (outputs)
+            pLabel = std::make_unique<CGOStdPrimitiveOutputLabel>(n, text, 0.0f);
+        else
+            pLabel = std::make_unique<CGOStdPrimitiveInputLabel>(n, text, 0.0f);
+        Gdiplus::RectF r = pLabel->GetRect();
+        r.Width = std::min(pLabel->GetPreferredSize(pMeasure).Width, faceWidth - 3);
+        if (outputs)
+            r.X = faceWidth - r.Width - 2;
+        pLabel->SetRect(r);
+        labels.push_back(std::move(pLabel));
+    }
+    return labels;
+}
+
+void DrawIndexLabels(CInst& inst, bool outputs, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position,
+                     float scale)
+{
+    for (const auto& pLabel : LayOutIndexLabels(inst, outputs, s_pMeasurer))
+        if (pLabel->IsVisible())
+            pLabel->Draw(pGraphics, scale, position);
+}
+
+void SetGrowingFaceMeasurer(ITextMeasurer* pMeasure) { s_pMeasurer = pMeasure; }

@@ -4,6 +4,7 @@
 // which they come back (an undo may link a taken-off connector again). And the face that grows with
 // the connector rows. Main thread.
 
+#include <memory>
 #include <vector>
 
 #include "core/Connector.h"
@@ -11,6 +12,12 @@
 
 class CInst;
 class CInstSymbol;
+class CGOStdPrimitiveLabel;
+class ITextMeasurer;
+
+namespace Gdiplus {
+class Graphics;
+}
 
 // What differs between the users of the list.
 struct SSpareRule {
@@ -106,3 +113,13 @@ Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor);
 // 2 × max(inputs, outputs) + 3) and its title to (0, 0, face width - 2, 0). The primitives belong to
 // the descriptor, so every drawing sets them again.
 void PrepareGrowingFace(CInst& inst);
+
+// The index labels of the variable side, every connector but the free last one ("%d"): each as wide
+// as its text wants but at most face width - 3; on the output side right-aligned at face width - w - 2.
+// Nothing with a single variable connector.
+std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst, bool outputs,
+                                                                      ITextMeasurer* pMeasure);
+// Draws them; the editor hands the measurer of its face texts (none: the labels get only their room).
+void DrawIndexLabels(CInst& inst, bool outputs, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position,
+                     float scale);
+void SetGrowingFaceMeasurer(ITextMeasurer* pMeasure);

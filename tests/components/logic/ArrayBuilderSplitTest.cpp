@@ -186,6 +186,8 @@ TEST_F(ArrayBuilderSplitTest, RecordsOfEveryVersionBranch)
         Connect(Source(kConnectorInt), 0, p, n);
     ASSERT_EQ(p->GetInputCount(), 3);
     const Bytes saved = Write([&](CArchive& ar) { p->SaveData(ar); });
+    ASSERT_EQ(saved.size(), 9u) << "fixed, kind, count";
+    EXPECT_EQ(saved[5], 2) << "the free input is not counted";
     CInstAllArrayBuilder* pCopy = Builder();
     EXPECT_EQ(Read(saved, [&](CArchive& ar) { pCopy->LoadData(ar, 171); }), 0u);
     EXPECT_EQ(pCopy->GetInputCount(), 3) << "the count 2 beside the existing input";
@@ -243,4 +245,46 @@ TEST_F(ArrayBuilderSplitTest, RecordsOfEveryVersionBranch)
         EXPECT_THROW(Read(bad, [&](CArchive& ar) { pBadSplit->LoadData(ar, 171); }), CArchiveException);
         EXPECT_EQ(pBadSplit->GetOutputCount(), 1);
     }
+}
+
+namespace {
+
+// Each character one grid unit wide.
+class CUnitMeasurer : public ITextMeasurer {
+public:
+    Gdiplus::SizeF MeasureString(const CString& text, const CFaceFont&) override
+    {
+        return Gdiplus::SizeF(static_cast<float>(text.GetLength()), 1.0f);
+    }
+};
+
+} // namespace
+
+TEST_F(ArrayBuilderSplitTest, IndexLabelsNameEveryVariableConnectorButTheFreeOne)
+{
+    CUnitMeasurer measure;
+    CInstAllArraySplit* pSplit = Split();
+    EXPECT_TRUE(LayOutIndexLabels(*pSplit, true, &measure).empty()) << "a single variable connector";
+    Connect(Source(kConnectorIntArray), 0, pSplit, 0);
+    CArrayRecorder* pWatch = Adopt(std::make_unique<CArrayRecorder>(&m_module, std::vector<int>(12, kConnectorInt)));
+    for (int n = 0; n < 11; ++n)
+        Connect(pSplit, n, pWatch, n);
+    ASSERT_EQ(pSplit->GetOutputCount(), 12);
+    const float faceWidth = pSplit->GetSymbol()->GetFaceRect().Width;
+    const auto labels = LayOutIndexLabels(*pSplit, true, &measure);
+    ASSERT_EQ(labels.size(), 11u);
+    // "3": 1 + 1.75 room; "10": 2 + 1.75, held to face width - 3.
+    const float w3 = std::min(2.75f, faceWidth - 3), w10 = std::min(3.75f, faceWidth - 3);
+    EXPECT_FLOAT_EQ(labels[3]->GetRect().Width, w3);
+    EXPECT_FLOAT_EQ(labels[3]->GetRect().X, faceWidth - w3 - 2);
+    EXPECT_FLOAT_EQ(labels[10]->GetRect().Width, w10);
+    EXPECT_EQ(labels[10]->GetText(), CString("10"));
+    EXPECT_FLOAT_EQ(labels[3]->GetRect().Y, 2.0f * 3 + 2.2f) << "the label's own row";
+
+    CInstAllArrayBuilder* pBuilder = Builder();
+    Connect(Source(kConnectorInt), 0, pBuilder, 0);
+    const auto inputs = LayOutIndexLabels(*pBuilder, false, &measure);
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_FLOAT_EQ(inputs[0]->GetRect().X, 0.0f);
+    EXPECT_EQ(inputs[0]->GetKind(), kKindStdPrimitiveInputLabel);
 }
