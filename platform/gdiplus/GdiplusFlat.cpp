@@ -849,4 +849,338 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* string, INT length
     });
 }
 
+// ---------------------------------------------------------------- images
+
+namespace {
+
+// Hands out a bitmap whose status is Ok, else deletes it and answers its status.
+Status HandOutImage(Bitmap* pRaw, GpBitmap** out)
+{
+    std::unique_ptr<Bitmap> p(pRaw);
+    const Status status = p ? p->GetLastStatus() : OutOfMemory;
+    return HandOut(std::move(p), status, out);
+}
+
+} // namespace
+
+GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap)
+{
+    if (!filename)
+        return InvalidParameter;
+    return With(bitmap, [&](GpBitmap*& out) { return HandOutImage(Bitmap::FromFile(filename), &out); });
+}
+
+GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                                   GpBitmap** bitmap)
+{
+    return With(bitmap, [&](GpBitmap*& out) {
+        return HandOutImage(new Bitmap(width, height, stride, format, scan0), &out);
+    });
+}
+
+GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap)
+{
+    if (!stream)
+        return InvalidParameter;
+    return With(bitmap, [&](GpBitmap*& out) { return HandOutImage(Bitmap::FromStream(stream), &out); });
+}
+
+GpStatus GdipCloneBitmapAreaI(INT x, INT y, INT width, INT height, PixelFormat format, GpBitmap* srcBitmap,
+                              GpBitmap** dstBitmap)
+{
+    if (!dstBitmap)
+        return InvalidParameter;
+    return With(srcBitmap, [&](GpBitmap& b) {
+        Bitmap* pCopy = b.Clone(x, y, width, height, format);
+        if (!pCopy)
+            return b.GetLastStatus() == Ok ? InvalidParameter : b.GetLastStatus();
+        *dstBitmap = pCopy;
+        return Ok;
+    });
+}
+
+GpStatus GdipDisposeImage(GpImage* image)
+{
+    return With(image, [](GpImage& i) {
+        delete &i;
+        return Ok;
+    });
+}
+
+GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
+                             const EncoderParameters* encoderParams)
+{
+    return With(image, [&](GpImage& i) { return i.Save(filename, clsidEncoder, encoderParams); });
+}
+
+GpStatus GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* clsidEncoder,
+                               const EncoderParameters* encoderParams)
+{
+    return With(image, [&](GpImage& i) { return i.Save(stream, clsidEncoder, encoderParams); });
+}
+
+GpStatus GdipGetImageWidth(GpImage* image, UINT* width)
+{
+    if (!width)
+        return InvalidParameter;
+    return With(image, [&](GpImage& i) {
+        *width = i.GetWidth();
+        return Ok;
+    });
+}
+
+GpStatus GdipGetImageHeight(GpImage* image, UINT* height)
+{
+    if (!height)
+        return InvalidParameter;
+    return With(image, [&](GpImage& i) {
+        *height = i.GetHeight();
+        return Ok;
+    });
+}
+
+GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics)
+{
+    if (!graphics)
+        return InvalidParameter;
+    return With(image, [&](GpImage& i) {
+        auto p = std::make_unique<Graphics>(&i);
+        const Status status = p->GetLastStatus();
+        return HandOut(std::move(p), status, graphics);
+    });
+}
+
+GpStatus GdipDeleteGraphics(GpGraphics* graphics)
+{
+    return With(graphics, [](GpGraphics& g) {
+        delete &g;
+        return Ok;
+    });
+}
+
+GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
+                            BitmapData* lockedBitmapData)
+{
+    return With(bitmap, [&](GpBitmap& b) { return b.LockBits(rect, flags, format, lockedBitmapData); });
+}
+
+GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData)
+{
+    return With(bitmap, [&](GpBitmap& b) { return b.UnlockBits(lockedBitmapData); });
+}
+
+GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color)
+{
+    if (!color)
+        return InvalidParameter;
+    return With(bitmap, [&](GpBitmap& b) {
+        Color c;
+        const Status status = b.GetPixel(x, y, &c);
+        if (status == Ok)
+            *color = c.GetValue();
+        return status;
+    });
+}
+
+GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color)
+{
+    return With(bitmap, [&](GpBitmap& b) { return b.SetPixel(x, y, Color(color)); });
+}
+
+GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height)
+{
+    return Draw(graphics, image, [&](GpGraphics& g) { return g.DrawImage(image, x, y, width, height); });
+}
+
+GpStatus GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dstx, REAL dsty, REAL dstwidth,
+                               REAL dstheight, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight, GpUnit srcUnit,
+                               const GpImageAttributes* imageAttributes, DrawImageAbort, void*)
+{
+    return Draw(graphics, image, [&](GpGraphics& g) {
+        return g.DrawImage(image, RectF(dstx, dsty, dstwidth, dstheight), srcx, srcy, srcwidth, srcheight, srcUnit,
+                           imageAttributes);
+    });
+}
+
+GpStatus GdipCreateImageAttributes(GpImageAttributes** imageattr)
+{
+    return With(imageattr, [](GpImageAttributes*& out) {
+        out = new ImageAttributes();
+        return Ok;
+    });
+}
+
+GpStatus GdipDisposeImageAttributes(GpImageAttributes* imageattr)
+{
+    return With(imageattr, [](GpImageAttributes& a) {
+        delete &a;
+        return Ok;
+    });
+}
+
+GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* imageattr, ColorAdjustType type, BOOL enableFlag,
+                                           const ColorMatrix* colorMatrix, const ColorMatrix*, ColorMatrixFlags flags)
+{
+    return With(imageattr, [&](GpImageAttributes& a) {
+        return enableFlag ? a.SetColorMatrix(colorMatrix, flags, type) : a.ClearColorMatrix(type);
+    });
+}
+
+// ---------------------------------------------------------------- texture, hatch and path-gradient brushes
+
+namespace {
+
+template <class T>
+Status HandOutBrush(std::unique_ptr<T> p, T** out)
+{
+    const Status status = p->GetInitStatus();
+    return HandOut(std::move(p), status, out);
+}
+
+} // namespace
+
+GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapmode, GpTexture** texture)
+{
+    if (!image)
+        return InvalidParameter;
+    return With(texture, [&](GpTexture*& out) {
+        return HandOutBrush(std::make_unique<TextureBrush>(image, wrapmode), &out);
+    });
+}
+
+GpStatus GdipSetTextureWrapMode(GpTexture* brush, GpWrapMode wrapmode)
+{
+    return With(brush, [&](GpTexture& b) { return b.SetWrapMode(wrapmode); });
+}
+
+GpStatus GdipRotateTextureTransform(GpTexture* brush, REAL angle, GpMatrixOrder order)
+{
+    return With(brush, [&](GpTexture& b) { return b.RotateTransform(angle, order); });
+}
+
+GpStatus GdipScaleTextureTransform(GpTexture* brush, REAL sx, REAL sy, GpMatrixOrder order)
+{
+    return With(brush, [&](GpTexture& b) { return b.ScaleTransform(sx, sy, order); });
+}
+
+GpStatus GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, GpMatrixOrder order)
+{
+    return With(brush, [&](GpTexture& b) { return b.TranslateTransform(dx, dy, order); });
+}
+
+GpStatus GdipResetTextureTransform(GpTexture* brush)
+{
+    return With(brush, [](GpTexture& b) { return b.ResetTransform(); });
+}
+
+GpStatus GdipCreateHatchBrush(GpHatchStyle hatchstyle, ARGB forecol, ARGB backcol, GpHatch** brush)
+{
+    return With(brush, [&](GpHatch*& out) {
+        return HandOutBrush(std::make_unique<HatchBrush>(hatchstyle, Color(forecol), Color(backcol)), &out);
+    });
+}
+
+GpStatus GdipCreatePathGradient(const GpPointF* points, INT count, GpWrapMode wrapMode, GpPathGradient** polyGradient)
+{
+    return With(polyGradient, [&](GpPathGradient*& out) {
+        return HandOutBrush(std::make_unique<PathGradientBrush>(points, count, wrapMode), &out);
+    });
+}
+
+GpStatus GdipCreatePathGradientFromPath(const GpPath* path, GpPathGradient** polyGradient)
+{
+    if (!path)
+        return InvalidParameter;
+    return With(polyGradient, [&](GpPathGradient*& out) {
+        return HandOutBrush(std::make_unique<PathGradientBrush>(path), &out);
+    });
+}
+
+GpStatus GdipGetPathGradientPointCount(GpPathGradient* brush, INT* count)
+{
+    if (!count)
+        return InvalidParameter;
+    return With(brush, [&](GpPathGradient& b) {
+        *count = b.GetPointCount();
+        return Ok;
+    });
+}
+
+GpStatus GdipSetPathGradientCenterColor(GpPathGradient* brush, ARGB colors)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.SetCenterColor(Color(colors)); });
+}
+
+GpStatus GdipSetPathGradientCenterPoint(GpPathGradient* brush, const GpPointF* points)
+{
+    if (!points)
+        return InvalidParameter;
+    return With(brush, [&](GpPathGradient& b) { return b.SetCenterPoint(*points); });
+}
+
+GpStatus GdipSetPathGradientSurroundColorsWithCount(GpPathGradient* brush, const ARGB* color, INT* count)
+{
+    if (!color || !count || *count <= 0 || *count > kMaxPathPoints)
+        return InvalidParameter;
+    return With(brush, [&](GpPathGradient& b) {
+        std::vector<Color> colors(color, color + *count);
+        return b.SetSurroundColors(colors.data(), count);
+    });
+}
+
+GpStatus GdipSetPathGradientFocusScales(GpPathGradient* brush, REAL xScale, REAL yScale)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.SetFocusScales(xScale, yScale); });
+}
+
+GpStatus GdipSetPathGradientBlend(GpPathGradient* brush, const REAL* blend, const REAL* positions, INT count)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.SetBlend(blend, positions, count); });
+}
+
+GpStatus GdipSetPathGradientLinearBlend(GpPathGradient* brush, REAL focus, REAL scale)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.SetBlendTriangularShape(focus, scale); });
+}
+
+GpStatus GdipSetPathGradientSigmaBlend(GpPathGradient* brush, REAL focus, REAL scale)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.SetBlendBellShape(focus, scale); });
+}
+
+GpStatus GdipSetPathGradientPresetBlend(GpPathGradient* brush, const ARGB* blend, const REAL* positions, INT count)
+{
+    if (!blend || count < 2 || count > kMaxPathPoints)
+        return InvalidParameter;
+    return With(brush, [&](GpPathGradient& b) {
+        std::vector<Color> colors(blend, blend + count);
+        return b.SetInterpolationColors(colors.data(), positions, count);
+    });
+}
+
+GpStatus GdipSetPathGradientWrapMode(GpPathGradient* brush, GpWrapMode wrapmode)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.SetWrapMode(wrapmode); });
+}
+
+GpStatus GdipRotatePathGradientTransform(GpPathGradient* brush, REAL angle, GpMatrixOrder order)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.RotateTransform(angle, order); });
+}
+
+GpStatus GdipScalePathGradientTransform(GpPathGradient* brush, REAL sx, REAL sy, GpMatrixOrder order)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.ScaleTransform(sx, sy, order); });
+}
+
+GpStatus GdipTranslatePathGradientTransform(GpPathGradient* brush, REAL dx, REAL dy, GpMatrixOrder order)
+{
+    return With(brush, [&](GpPathGradient& b) { return b.TranslateTransform(dx, dy, order); });
+}
+
+GpStatus GdipResetPathGradientTransform(GpPathGradient* brush)
+{
+    return With(brush, [](GpPathGradient& b) { return b.ResetTransform(); });
+}
+
 } // namespace Gdiplus

@@ -9,6 +9,7 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/GraphicsPath.h"
+#include "platform/gdiplus/ImageAttributes.h"
 #include "platform/gdiplus/Matrix.h"
 #include "platform/gdiplus/Pens.h"
 #include "platform/gdiplus/Region.h"
@@ -26,6 +27,17 @@ using GpSolidFill = SolidBrush;
 using GpLineGradient = LinearGradientBrush;
 using GpCustomLineCap = CustomLineCap;
 using GpStringFormat = StringFormat;
+using GpImage = Image;
+using GpBitmap = Bitmap;
+using GpImageAttributes = ImageAttributes;
+using GpTexture = TextureBrush;
+using GpHatch = HatchBrush;
+using GpHatchStyle = HatchStyle;
+using GpPathGradient = PathGradientBrush;
+using GpRect = Rect;
+// No encoder parameters are taken; a non-null pointer answers NotImplemented.
+struct EncoderParameters;
+using DrawImageAbort = BOOL (*)(void*);
 using GpFont = Font;
 using GpPointF = PointF;
 using GpRectF = RectF;
@@ -177,6 +189,64 @@ GpStatus GdipFillPie(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL 
 GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count,
                          GpFillMode fillMode);
 GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height);
+
+// ---- images ----
+GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
+// A stride of 0 and no buffer make fresh pixels; else the bitmap works in the caller's buffer.
+GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                                   GpBitmap** bitmap);
+GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap);
+GpStatus GdipCloneBitmapAreaI(INT x, INT y, INT width, INT height, PixelFormat format, GpBitmap* srcBitmap,
+                              GpBitmap** dstBitmap);
+GpStatus GdipDisposeImage(GpImage* image);
+GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
+                             const EncoderParameters* encoderParams);
+GpStatus GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* clsidEncoder,
+                               const EncoderParameters* encoderParams);
+GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
+GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
+GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics);
+GpStatus GdipDeleteGraphics(GpGraphics* graphics);
+GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
+                            BitmapData* lockedBitmapData);
+GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData);
+GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color);
+GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color);
+GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height);
+GpStatus GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dstx, REAL dsty, REAL dstwidth,
+                               REAL dstheight, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight, GpUnit srcUnit,
+                               const GpImageAttributes* imageAttributes, DrawImageAbort callback,
+                               void* callbackData);
+GpStatus GdipCreateImageAttributes(GpImageAttributes** imageattr);
+GpStatus GdipDisposeImageAttributes(GpImageAttributes* imageattr);
+GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* imageattr, ColorAdjustType type, BOOL enableFlag,
+                                           const ColorMatrix* colorMatrix, const ColorMatrix* grayMatrix,
+                                           ColorMatrixFlags flags);
+
+// ---- texture, hatch and path-gradient brushes ----
+GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrapmode, GpTexture** texture);
+GpStatus GdipSetTextureWrapMode(GpTexture* brush, GpWrapMode wrapmode);
+GpStatus GdipRotateTextureTransform(GpTexture* brush, REAL angle, GpMatrixOrder order);
+GpStatus GdipScaleTextureTransform(GpTexture* brush, REAL sx, REAL sy, GpMatrixOrder order);
+GpStatus GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, GpMatrixOrder order);
+GpStatus GdipResetTextureTransform(GpTexture* brush);
+GpStatus GdipCreateHatchBrush(GpHatchStyle hatchstyle, ARGB forecol, ARGB backcol, GpHatch** brush);
+GpStatus GdipCreatePathGradient(const GpPointF* points, INT count, GpWrapMode wrapMode, GpPathGradient** polyGradient);
+GpStatus GdipCreatePathGradientFromPath(const GpPath* path, GpPathGradient** polyGradient);
+GpStatus GdipGetPathGradientPointCount(GpPathGradient* brush, INT* count);
+GpStatus GdipSetPathGradientCenterColor(GpPathGradient* brush, ARGB colors);
+GpStatus GdipSetPathGradientCenterPoint(GpPathGradient* brush, const GpPointF* points);
+GpStatus GdipSetPathGradientSurroundColorsWithCount(GpPathGradient* brush, const ARGB* color, INT* count);
+GpStatus GdipSetPathGradientFocusScales(GpPathGradient* brush, REAL xScale, REAL yScale);
+GpStatus GdipSetPathGradientBlend(GpPathGradient* brush, const REAL* blend, const REAL* positions, INT count);
+GpStatus GdipSetPathGradientLinearBlend(GpPathGradient* brush, REAL focus, REAL scale);
+GpStatus GdipSetPathGradientSigmaBlend(GpPathGradient* brush, REAL focus, REAL scale);
+GpStatus GdipSetPathGradientPresetBlend(GpPathGradient* brush, const ARGB* blend, const REAL* positions, INT count);
+GpStatus GdipSetPathGradientWrapMode(GpPathGradient* brush, GpWrapMode wrapmode);
+GpStatus GdipRotatePathGradientTransform(GpPathGradient* brush, REAL angle, GpMatrixOrder order);
+GpStatus GdipScalePathGradientTransform(GpPathGradient* brush, REAL sx, REAL sy, GpMatrixOrder order);
+GpStatus GdipTranslatePathGradientTransform(GpPathGradient* brush, REAL dx, REAL dy, GpMatrixOrder order);
+GpStatus GdipResetPathGradientTransform(GpPathGradient* brush);
 
 // ---- text ----
 GpStatus GdipCreateStringFormat(INT formatAttributes, LANGID language, GpStringFormat** format);

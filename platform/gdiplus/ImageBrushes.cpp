@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/gdiplus/Brushes.h"
 #include "platform/gdiplus/GraphicsPath.h"
@@ -448,7 +449,7 @@ Status PathGradientBrush::SetWrapMode(WrapMode wrapMode)
 ARGB PathGradientBrush::ColorAt(double f, const Color& edge) const
 {
     auto mix = [](const Color& a, const Color& b, double t) {
-        auto ch = [t](BYTE x, BYTE y) { return static_cast<BYTE>(std::lround(x + (double(y) - x) * t)); };
+        auto ch = [t](BYTE x, BYTE y) { return static_cast<BYTE>(x + (double(y) - x) * t + 0.5); };
         return Color(ch(a.GetA(), b.GetA()), ch(a.GetR(), b.GetR()), ch(a.GetG(), b.GetG()), ch(a.GetB(), b.GetB()));
     };
     // Piecewise linear over the blend's positions.
@@ -515,6 +516,29 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
             continue;
         edges.push_back({a.X - cx, a.Y - cy, double(b.X) - a.X, double(b.Y) - a.Y, i});
     }
+    // Whether each edge turns the same way round the centre, once in all: then the edge a ray meets
+    // follows from the ray's angle.
+    std::vector<double> edgeTurns;   // the turn from the first edge's start to each edge's end
+    double startAngle = 0, turnSign = 1;
+    bool bStar = edges.size() >= 3;
+    if (bStar) {
+        startAngle = std::atan2(edges[0].ay, edges[0].ax);
+        double total = 0, previous = startAngle;
+        for (const Edge& e : edges) {
+            const double endAngle = std::atan2(e.ay + e.dy, e.ax + e.dx);
+            const double step = std::remainder(endAngle - previous, 2 * std::numbers::pi);
+            if (edgeTurns.empty())
+                turnSign = step < 0 ? -1 : 1;
+            if (step * turnSign <= 0) {
+                bStar = false;
+                break;
+            }
+            total += step * turnSign;
+            edgeTurns.push_back(total);
+            previous = endAngle;
+        }
+        bStar = bStar && std::fabs(total - 2 * std::numbers::pi) < 1e-6;
+    }
     const Color last = m_surround.back();
     auto surround = [&](size_t i) { return i < m_surround.size() ? m_surround[i] : last; };
     for (int py = 0; py < h; ++py) {
@@ -523,14 +547,14 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
             // The pixel centre in brush space.
             const double x = box.X + ((px + 0.5) * sx - 1) / scale, y = box.Y + ((py + 0.5) * sy - 1) / scale;
             const double rx = x - cx, ry = y - cy;
-            const double dist = std::hypot(rx, ry);
+            const double dist = std::sqrt(rx * rx + ry * ry);
             // Where the ray through the pixel meets the boundary: the nearest hit beyond the centre.
             double best = HUGE_VAL, along = 0;
             size_t hit = 0;
-            for (const Edge& e : edges) {
+            auto test = [&](const Edge& e) {
                 const double denom = rx * e.dy - ry * e.dx;
                 if (std::fabs(denom) < 1e-12)
-                    continue;
+                    return;
                 const double t = (e.ax * e.dy - e.ay * e.dx) / denom;   // along the ray, 1 = the pixel
                 const double u = (e.ax * ry - e.ay * rx) / denom;       // along the edge
                 if (t > 0 && u >= -1e-9 && u <= 1 + 1e-9 && t < best) {
@@ -538,17 +562,30 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
                     along = std::clamp(u, 0.0, 1.0);
                     hit = e.index;
                 }
+            };
+            if (bStar && dist > 1e-9) {
+                // Seen from the centre the edges follow each other round: look only near the pixel's angle.
+                double turn = (std::atan2(ry, rx) - startAngle) * turnSign;
+                turn = std::fmod(turn + 4 * std::numbers::pi, 2 * std::numbers::pi);
+                const size_t k = size_t(std::upper_bound(edgeTurns.begin(), edgeTurns.end(), turn) - edgeTurns.begin());
+                const size_t m = edges.size();
+                for (size_t d : {size_t(0), size_t(1), m - 1})
+                    test(edges[(k + m - 1 + d) % m]);
             }
+            if (best == HUGE_VAL)
+                for (const Edge& e : edges)
+                    test(e);
             Color edge = last;
             double f = 1;   // towards the centre colour
             if (dist > 1e-9 && best < HUGE_VAL) {
                 const Color c0 = surround(hit), c1 = surround((hit + 1) % n);
-                auto ch = [along](BYTE a, BYTE b) { return static_cast<BYTE>(std::lround(a + (double(b) - a) * along)); };
+                auto ch = [along](BYTE a, BYTE b) { return static_cast<BYTE>(a + (double(b) - a) * along + 0.5); };
                 edge = Color(ch(c0.GetA(), c1.GetA()), ch(c0.GetR(), c1.GetR()), ch(c0.GetG(), c1.GetG()),
                              ch(c0.GetB(), c1.GetB()));
                 const double toBoundary = dist * best;   // from the centre to the boundary on this ray
                 const double bx = rx * best, by = ry * best;
-                const double inner = std::hypot(bx * m_focusX, by * m_focusY);
+                const double fx = bx * m_focusX, fy = by * m_focusY;
+                const double inner = std::sqrt(fx * fx + fy * fy);
                 f = dist <= inner ? 1 : std::clamp((toBoundary - dist) / std::max(toBoundary - inner, 1e-9), 0.0, 1.0);
             }
             row[px] = Premultiplied(Color(ColorAt(f, edge)));

@@ -353,16 +353,27 @@ Status Image::Encode(const CLSID& clsidEncoder, std::vector<BYTE>& out) const
     return SetStatus(FileNotFound);
 }
 
+namespace {
+
+// Encoder parameters are not taken.
+Status EncodeFor(const Image& image, const void* target, const CLSID* clsidEncoder, const void* encoderParams,
+                 std::vector<BYTE>& bytes)
+{
+    if (!target || !clsidEncoder)
+        return InvalidParameter;
+    if (encoderParams)
+        return NotImplemented;
+    return image.Encode(*clsidEncoder, bytes);
+}
+
+} // namespace
+
 Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const void* encoderParams) const
 {
-    if (!filename || !clsidEncoder)
-        return SetStatus(InvalidParameter);
-    if (encoderParams)
-        return SetStatus(NotImplemented);
     std::vector<BYTE> bytes;
-    const Status status = Encode(*clsidEncoder, bytes);
+    const Status status = EncodeFor(*this, filename, clsidEncoder, encoderParams, bytes);
     if (status != Ok)
-        return status;
+        return SetStatus(status);
     std::string path = Utf16ToUtf8(filename);
     std::replace(path.begin(), path.end(), '\\', '/');
     return SetStatus(WriteFileReplacing(path, bytes) ? Ok : Win32Error);
@@ -370,14 +381,10 @@ Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const void*
 
 Status Image::Save(IStream* stream, const CLSID* clsidEncoder, const void* encoderParams) const
 {
-    if (!stream || !clsidEncoder)
-        return SetStatus(InvalidParameter);
-    if (encoderParams)
-        return SetStatus(NotImplemented);
     std::vector<BYTE> bytes;
-    const Status status = Encode(*clsidEncoder, bytes);
+    const Status status = EncodeFor(*this, stream, clsidEncoder, encoderParams, bytes);
     if (status != Ok)
-        return status;
+        return SetStatus(status);
     ULONG written = 0;
     if (FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) || written != bytes.size())
         return SetStatus(Win32Error);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gdiplus/GdiplusFlat.h"
 #include "platform/gdiplus/Graphics.h"
+#include "platform/gdiplus/ImageCodecs.h"
 #include "support/ImageProbe.h"
 
 using namespace Gdiplus;
@@ -201,4 +203,103 @@ TEST(GdiplusImageBrushTest, PathGradientFromCentreToBoundary)
     const ARGB middle = probe::At(sq, 20, 0);
     EXPECT_GT(probe::Channel(middle, 16), 80);
     EXPECT_GT(probe::Channel(middle, 0), 80);
+}
+
+TEST(GdiplusImageBrushTest, FlatImageAndBrushCalls)
+{
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(Ok, GdipCreateBitmapFromScan0(20, 10, 0, PixelFormat32bppARGB, nullptr, &bitmap));
+    UINT w = 0, h = 0;
+    EXPECT_EQ(Ok, GdipGetImageWidth(bitmap, &w));
+    EXPECT_EQ(Ok, GdipGetImageHeight(bitmap, &h));
+    EXPECT_EQ(20u, w);
+    EXPECT_EQ(10u, h);
+    EXPECT_EQ(Ok, GdipBitmapSetPixel(bitmap, 3, 4, kRed));
+    ARGB colour = 0;
+    EXPECT_EQ(Ok, GdipBitmapGetPixel(bitmap, 3, 4, &colour));
+    EXPECT_EQ(kRed, colour);
+    GpGraphics* graphics = nullptr;
+    ASSERT_EQ(Ok, GdipGetImageGraphicsContext(bitmap, &graphics));
+
+    GpHatch* hatch = nullptr;
+    ASSERT_EQ(Ok, GdipCreateHatchBrush(HatchStyleLargeCheckerBoard, kBlack, kWhite, &hatch));
+    EXPECT_EQ(Ok, GdipFillRectangle(graphics, hatch, 8, 0, 12, 10));
+    EXPECT_EQ(kBlack, probe::At(*bitmap, 8, 0));
+    EXPECT_EQ(kWhite, probe::At(*bitmap, 12, 0));
+
+    GpBitmap* area = nullptr;
+    ASSERT_EQ(Ok, GdipCloneBitmapAreaI(2, 3, 4, 4, PixelFormat32bppPARGB, bitmap, &area));
+    EXPECT_EQ(kRed, probe::At(*area, 1, 1));
+    GpTexture* texture = nullptr;
+    ASSERT_EQ(Ok, GdipCreateTexture(area, WrapModeTile, &texture));
+    EXPECT_EQ(Ok, GdipScaleTextureTransform(texture, 2, 2, MatrixOrderPrepend));
+    EXPECT_EQ(Ok, GdipRotateTextureTransform(texture, 90, MatrixOrderAppend));
+    EXPECT_EQ(Ok, GdipTranslateTextureTransform(texture, 1, 1, MatrixOrderPrepend));
+    EXPECT_EQ(Ok, GdipResetTextureTransform(texture));
+    EXPECT_EQ(Ok, GdipSetTextureWrapMode(texture, WrapModeTileFlipXY));
+
+    const PointF triangle[3] = {PointF(0, 0), PointF(10, 0), PointF(5, 8)};
+    GpPathGradient* gradient = nullptr;
+    ASSERT_EQ(Ok, GdipCreatePathGradient(triangle, 3, WrapModeClamp, &gradient));
+    INT points = 0;
+    EXPECT_EQ(Ok, GdipGetPathGradientPointCount(gradient, &points));
+    EXPECT_EQ(3, points);
+    const ARGB surround[4] = {kRed, kBlue, kWhite, kBlack};
+    INT four = 4, two = 2;
+    EXPECT_EQ(InvalidParameter, GdipSetPathGradientSurroundColorsWithCount(gradient, surround, &four));
+    EXPECT_EQ(Ok, GdipSetPathGradientSurroundColorsWithCount(gradient, surround, &two));
+    EXPECT_EQ(Ok, GdipSetPathGradientCenterColor(gradient, kWhite));
+    const PointF centre(5, 3);
+    EXPECT_EQ(Ok, GdipSetPathGradientCenterPoint(gradient, &centre));
+    EXPECT_EQ(Ok, GdipSetPathGradientFocusScales(gradient, 0.2f, 0.2f));
+    const REAL factors[2] = {0, 1}, positions[2] = {0, 1};
+    EXPECT_EQ(Ok, GdipSetPathGradientBlend(gradient, factors, positions, 2));
+    EXPECT_EQ(Ok, GdipSetPathGradientLinearBlend(gradient, 0.5f, 1));
+    EXPECT_EQ(Ok, GdipSetPathGradientSigmaBlend(gradient, 0.5f, 1));
+    EXPECT_EQ(Ok, GdipSetPathGradientPresetBlend(gradient, surround, positions, 2));
+    EXPECT_EQ(Ok, GdipSetPathGradientWrapMode(gradient, WrapModeTile));
+    EXPECT_EQ(Ok, GdipRotatePathGradientTransform(gradient, 10, MatrixOrderPrepend));
+    EXPECT_EQ(Ok, GdipScalePathGradientTransform(gradient, 1, 2, MatrixOrderPrepend));
+    EXPECT_EQ(Ok, GdipTranslatePathGradientTransform(gradient, 1, 0, MatrixOrderPrepend));
+    EXPECT_EQ(Ok, GdipResetPathGradientTransform(gradient));
+    EXPECT_EQ(Ok, GdipFillRectangle(graphics, gradient, 0, 0, 10, 8));
+
+    GpImageAttributes* attributes = nullptr;
+    ASSERT_EQ(Ok, GdipCreateImageAttributes(&attributes));
+    ColorMatrix grey{};
+    for (int i = 0; i < 5; ++i)
+        grey.m[i][i] = 1;
+    EXPECT_EQ(Ok, GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeDefault, TRUE, &grey, nullptr,
+                                                    ColorMatrixFlagsDefault));
+    EXPECT_EQ(Ok, GdipDrawImageRectRect(graphics, area, 0, 0, 4, 4, 0, 0, 4, 4, UnitPixel, attributes, nullptr, nullptr));
+    EXPECT_EQ(Ok, GdipDrawImageRect(graphics, area, 10, 0, 4, 4));
+
+    IStream* stream = nullptr;
+    ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
+    EXPECT_EQ(Ok, GdipSaveImageToStream(bitmap, stream, &kEncoderPng, nullptr));
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    GpBitmap* back = nullptr;
+    ASSERT_EQ(Ok, GdipCreateBitmapFromStream(stream, &back));
+    EXPECT_TRUE(probe::SameImage(*back, *bitmap, 0));
+    stream->Release();
+
+    GpBitmap* refused = nullptr;
+    std::vector<DWORD> memory(20 * 10);
+    EXPECT_EQ(InvalidParameter, GdipCreateBitmapFromScan0(20, 10, 20 * 4 - 4, PixelFormat32bppARGB,
+                                                          reinterpret_cast<BYTE*>(memory.data()), &refused));
+    EXPECT_EQ(nullptr, refused);
+    EXPECT_EQ(InvalidParameter, GdipCreateHatchBrush(static_cast<HatchStyle>(60), kBlack, kWhite, &hatch));
+    EXPECT_EQ(InvalidParameter, GdipBitmapSetPixel(nullptr, 0, 0, 0));
+    EXPECT_EQ(InvalidParameter, GdipCreateTexture(nullptr, WrapModeTile, &texture));
+
+    EXPECT_EQ(Ok, GdipDisposeImageAttributes(attributes));
+    EXPECT_EQ(Ok, GdipDeleteBrush(gradient));
+    EXPECT_EQ(Ok, GdipDeleteBrush(texture));
+    EXPECT_EQ(Ok, GdipDeleteBrush(hatch));
+    EXPECT_EQ(Ok, GdipDeleteGraphics(graphics));
+    EXPECT_EQ(Ok, GdipDisposeImage(back));
+    EXPECT_EQ(Ok, GdipDisposeImage(area));
+    EXPECT_EQ(Ok, GdipDisposeImage(bitmap));
 }
