@@ -22,6 +22,7 @@ constexpr UINT kIdsCounterHelp = 11115;
 constexpr UINT kIdsConvertHelp = 11114;
 constexpr UINT kIdsHostHelp = 11121;
 constexpr UINT kIdsMemHelp = 11119;
+constexpr UINT kIdsArrayHelp = 11113;
 
 // Std: a laid-out face with the title; Inline: one input and one or two outputs around the face text;
 // Output: the output face of a value source, titled with its text.
@@ -62,6 +63,18 @@ std::vector<SConnectorRow> SelectInputs(int streamType)
     return {{streamType, "False", "Taken where the condition is false"},
             {streamType, "True", "Taken where the condition is true"},
             {kConnectorStreamBoolean, "Cond", "Condition"}};
+}
+
+std::vector<SConnectorRow> SpectrumInputs(const char* pszFirst, const char* pszSecond)
+{
+    return {{kConnectorFloatArray, pszFirst, ""},
+            {kConnectorFloatArray, pszSecond, ""},
+            {kConnectorTrigger, "Go", "Compute now"}};
+}
+
+std::vector<SConnectorRow> SpectrumOutputs(const char* pszFirst, const char* pszSecond)
+{
+    return {{kConnectorFloatArray, pszFirst, ""}, {kConnectorFloatArray, pszSecond, ""}};
 }
 
 std::vector<SConnectorRow> Lanes(int type, bool bInputs)
@@ -199,6 +212,10 @@ const std::vector<SSymbolRow>& Rows()
           {kConnectorInt, "Size", "Size in bytes"},
           {kConnectorInt, "Channels", "Channel count"}},
          kIdsMemHelp},
+        {1195, "FFT", SpectrumInputs("Re", "Im"), SpectrumOutputs("Re", "Im"), kIdsArrayHelp},
+        {1196, "IFFT", SpectrumInputs("Re", "Im"), SpectrumOutputs("Re", "Im"), kIdsArrayHelp},
+        {1197, "To Mag Phase", SpectrumInputs("Re", "Im"), SpectrumOutputs("Mag", "Phase"), kIdsArrayHelp},
+        {1198, "From Mag Phase", SpectrumInputs("Mag", "Phase"), SpectrumOutputs("Re", "Im"), kIdsArrayHelp},
         {1186,
          "MIDI CC",
          {{kConnectorMidi, "Midi", ""},

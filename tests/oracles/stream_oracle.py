@@ -32,6 +32,9 @@ Kinds and their fields:
            positions 0, t, 2t, ... reached by float32 addition, t = (h - 1) / (length - 1), or h / length
            when cyclic; linear by np.interp (over one period plus its first entry when cyclic), the
            cubic in float32 with neighbours wrapped (cyclic) or clamped.
+  fft      re, im, direction (1 or -1): both padded to the longer length c (at most 2^20); the first
+           e entries (e the largest power of two not above c) transformed, fft / e forward and
+           ifft * e inverse, the rest kept; actual is the real parts, then the imaginary parts.
 """
 
 import json
@@ -228,9 +231,23 @@ def expect_resample(case):
     return out, False
 
 
+def expect_fft(case):
+    re = np.asarray(_field(case, "re"), dtype=np.float64)
+    im = np.asarray(_field(case, "im"), dtype=np.float64)
+    c = min(max(re.size, im.size), 1 << 20)
+    x = np.zeros(c, dtype=np.complex128)
+    x[: min(re.size, c)] += re[:c]
+    x[: min(im.size, c)] += 1j * im[:c]
+    e = c if c < 2 else 1 << (c.bit_length() - 1)
+    if e:
+        head = x[:e]
+        x[:e] = np.fft.fft(head) / e if int(_field(case, "direction")) == 1 else np.fft.ifft(head) * e
+    return np.concatenate([x.real, x.imag]), False
+
+
 KINDS = {"freqz": expect_freqz, "lfilter": expect_lfilter, "ring": expect_ring, "values": expect_values,
          "ufunc": expect_ufunc, "table": expect_table, "ramp": expect_ramp, "pitch": expect_pitch,
-         "resample": expect_resample}
+         "resample": expect_resample, "fft": expect_fft}
 
 
 def _flatten(actual):
@@ -296,7 +313,9 @@ def self_test():
              "actual": [440.0 / 44100], "atol": 0, "rtol": 0}
     resample = {"kind": "resample", "name": "resample", "input": [0, 10], "length": 4, "mode": 1, "cyclic": True,
                 "actual": [0, 5, 10, 5]}
-    results = [check([good, ring, lfilter, floor, ramp, pitch, resample])[0], check([good, bad])[0], check([short])[0],
+    fft = {"kind": "fft", "name": "fft", "re": [1, 0, 0, 0], "im": [], "direction": 1,
+           "actual": [[0.25] * 4, [0] * 4]}
+    results = [check([good, ring, lfilter, floor, ramp, pitch, resample, fft])[0], check([good, bad])[0], check([short])[0],
                check([dict(floor, actual=[-1, 2, 3e9])])[0]]
     if results != [0, 1, 1, 1] or "ring[3]" not in check([bad])[1]:
         print("self-test failed: %r" % results)

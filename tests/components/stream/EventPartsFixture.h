@@ -17,13 +17,16 @@ namespace eventparts_test {
 constexpr WORD kSourceId = 887;
 constexpr WORD kSinkId = 886;
 
-// Outputs: 0-2 Int, 3 Boolean, 4 FloatArray, 5 IntArray, 6 and 7 Mem, 8 Float.
+// Outputs: 0-2 Int, 3 Boolean, 4 FloatArray, 5 IntArray, 6 and 7 Mem, 8 Float, 9 FloatArray.
 class CSource : public CInst {
 public:
     explicit CSource(CInstCustom* pParent) : CInst(kSourceId, pParent, nullptr) {}
     int R2L_GetInt(DWORD, int index) override { return index >= 0 && index < 3 ? m_ints[index] : 0; }
     bool R2L_GetBoolean(DWORD, int) override { return m_bool; }
-    std::vector<float>* R2L_GetFloatArray(DWORD, int) override { return m_bNoArray ? nullptr : &m_floats; }
+    std::vector<float>* R2L_GetFloatArray(DWORD, int index) override
+    {
+        return m_bNoArray ? nullptr : index == 9 ? &m_floats2 : &m_floats;
+    }
     std::vector<int>* R2L_GetIntArray(DWORD, int) override { return m_bNoArray ? nullptr : &m_intArray; }
     CMemBlock* R2L_GetMem(DWORD, int index) override { return index == 7 ? m_pMem2 : m_pMem; }
     float R2L_GetFloat(DWORD, int) override { return m_float; }
@@ -32,6 +35,7 @@ public:
     bool m_bool = false;
     bool m_bNoArray = false;
     std::vector<float> m_floats;
+    std::vector<float> m_floats2;
     std::vector<int> m_intArray;
     CMemBlock* m_pMem = nullptr;
     CMemBlock* m_pMem2 = nullptr;
@@ -73,11 +77,11 @@ inline void RegisterParts()
 {
     if (!GetInstSymbol(kSourceId)) {
         CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kSourceId);
-        p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 20));
+        p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 22));
         const int types[] = {kConnectorInt,        kConnectorInt,      kConnectorInt, kConnectorBoolean,
                              kConnectorFloatArray, kConnectorIntArray, kConnectorMem, kConnectorMem,
-                             kConnectorFloat};
-        for (int i = 0; i < 9; ++i)
+                             kConnectorFloat,      kConnectorFloatArray};
+        for (int i = 0; i < 10; ++i)
             p->AddOutput(float(2 * i + 1), types[i], "", "");
     }
     if (!GetInstSymbol(kSinkId)) {

@@ -23,7 +23,7 @@ namespace {
 
 using MemBlocksFixture = EventPartsFixture;
 
-// The factory builds every class (and the float-array tools) with the connectors of its descriptor and a name of its own.
+// The factory builds every class (and the float-array tools and spectra) with the connectors of its descriptor and a name of its own.
 TEST_F(MemBlocksFixture, DescriptorsGiveTheConnectors)
 {
     const int M = kConnectorMem, I = kConnectorInt, T = kConnectorTrigger, B = kConnectorBoolean;
@@ -39,6 +39,8 @@ TEST_F(MemBlocksFixture, DescriptorsGiveTheConnectors)
         {490, {IA}, {M}},                 {347, {M, I}, {FA, FA, FA, FA, I}},
         {232, {FA}, {I, kConnectorFloat}}, {550, {FA}, {I, kConnectorFloat}}, {195, {FA}, {FA}},
         {529, {FA, I, I, B}, {FA}},        {613, {I, I, kConnectorFloat, B, T, FA}, {FA}},
+        {1195, {FA, FA, T}, {FA, FA}},     {1196, {FA, FA, T}, {FA, FA}},     {1197, {FA, FA, T}, {FA, FA}},
+        {1198, {FA, FA, T}, {FA, FA}},
     };
     for (const SCase& c : cases) {
         CInst* p = Make<CInst>(c.typeId);
