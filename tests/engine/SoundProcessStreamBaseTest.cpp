@@ -22,7 +22,7 @@ using Gdiplus::RectF;
 namespace {
 
 // One Mono input; a Mono and a MonoDouble output.
-constexpr WORD kStreamPartId = 1197;
+constexpr WORD kStreamPartId = 889;  // a free id: no component type has it
 
 void RegisterDescriptor()
 {
