@@ -60,7 +60,8 @@ void LoadLanes(CArchive& ar, int version, T (&values)[4])
 // The last frame index a memory reference exposes for a block.
 float LastFrameIndex(long long size, int channels)
 {
-    long long frames = channels == 2 ? size / 8 : size / 4;
+    // Readers take every block of two or more channels as pairs, so its frames are pairs too.
+    long long frames = channels >= 2 ? size / 8 : size / 4;
     return static_cast<float>(frames - 1);
 }
 

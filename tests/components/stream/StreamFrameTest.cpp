@@ -92,6 +92,12 @@ const SBuildCase kBuildCases[] = {
     {520, 520, "CInstStreamToDouble", {S}, {D}},
     {206, 206, "CInstStreamUnpack", {kConnectorMono4}, {M, M, M, M}},
     {1131, 1131, "CInstStreamUnpackDouble", {kConnectorMono4Double}, {MD, MD, MD, MD}},
+    {451, 451, "CInstStreamWaveRead", {kConnectorMem, S}, {S, S}},
+    {532, 532, "CInstStreamWaveReadHop", {kConnectorMem, S, kConnectorInt}, {S, S}},
+    {1183, 1183, "CInstStreamWaveArrayRead", {kConnectorMemArray, S, S}, {S, S}},
+    {355, 355, "CInstStreamWaveWriteMono", {kConnectorMem, S, S}, {S}},
+    {345, 345, "CInstStreamWaveWriteStereo", {kConnectorMem, S, S, S}, {S, S}},
+    {1184, 1184, "CInstStreamTableRead", {kConnectorMem, S, S, B}, {S}},
 };
 
 class StreamFrameBuild : public StreamRenderFixture, public ::testing::WithParamInterface<SBuildCase> {};

@@ -1,0 +1,353 @@
+// The wave memory readers and writers and the wave-table reader rendered through the engine: a
+// source hands them blocks (or a memory array), the code reads and writes the blocks' floats, and a
+// refresh after a change of block makes the running code see the new one.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "asm/CodeModule.h"
+#include "components/stream/StreamWaveMemory.h"
+#include "StreamRenderRig.h"
+
+using namespace streamrender_test;
+
+namespace {
+
+constexpr WORD kMemSourceId = 885;
+
+// Output 0 Mem, output 1 MemArray, output 2 Int.
+class CMemSource : public CInst {
+public:
+    explicit CMemSource(CInstCustom* pParent) : CInst(kMemSourceId, pParent, nullptr) {}
+    CMemBlock* R2L_GetMem(DWORD, int) override { return m_pBlock; }
+    std::vector<CMemBlock*>* R2L_GetMemArray(DWORD, int) override { return &m_array; }
+    int R2L_GetInt(DWORD, int) override { return m_int; }
+    CMemBlock* m_pBlock = nullptr;
+    std::vector<CMemBlock*> m_array;
+    int m_int = 0;
+};
+
+void RegisterMemSource()
+{
+    if (GetInstSymbol(kMemSourceId))
+        return;
+    CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kMemSourceId);
+    p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 8));
+    p->AddOutput(1, kConnectorMem, "", "");
+    p->AddOutput(3, kConnectorMemArray, "", "");
+    p->AddOutput(5, kConnectorInt, "", "");
+}
+
+// Floats in a 16-byte aligned buffer of the test, with a block over them.
+struct SFloats {
+    SFloats(std::vector<float> v, int channels) : values(std::move(v))
+    {
+        bytes.assign((values.size() * 4 + 15) / 16 * 16 + 16, 0);
+        p = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(bytes.data()) + 15) / 16 * 16);
+        std::memcpy(p, values.data(), values.size() * 4);
+        block = std::make_unique<CMemBlock>(p, static_cast<UINT>(values.size() * 4), channels);
+    }
+    std::vector<float> values;
+    std::vector<BYTE> bytes;
+    float* p = nullptr;
+    std::unique_ptr<CMemBlock> block;
+};
+
+std::vector<float> Iota(int n, float from = 1)
+{
+    std::vector<float> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(from + float(i));
+    return v;
+}
+
+class StreamWaveMemoryTest : public StreamRenderFixture {
+protected:
+    void SetUp() override
+    {
+        StreamRenderFixture::SetUp();
+        RegisterMemSource();
+        m_pSource = Add<CMemSource>();
+    }
+    CInstStreamFrame* MakeFed(WORD typeId, int sourceOutput = 0)
+    {
+        CInstStreamFrame* p = AddBuilt(typeId);
+        if (p)
+            Connect(m_pSource->GetOutput(sourceOutput), p->GetInput(0));
+        return p;
+    }
+    // Runs one frame with the lanes of input 1 (and more inputs); both outputs' lanes.
+    std::array<std::array<float, 4>, 2> Frame(CInstStreamFrame* p, const std::vector<std::array<float, 4>>& inputs)
+    {
+        std::array<std::array<float, 4>, 2> out{};
+        m_pOutput->m_before = [&](BYTE* pBlock, int) {
+            for (size_t i = 0; i < inputs.size(); ++i)
+                PutLanes(pBlock, InputSlot(p, static_cast<int>(i) + 1), inputs[i]);
+        };
+        m_pOutput->m_after = [&](const BYTE* pBlock, int) {
+            for (int k = 0; k < 2 && k < p->GetOutputCount(); ++k)
+                out[k] = GetLanes<float>(pBlock, OutputSlot(p, k));
+        };
+        Run(1);
+        m_pOutput->m_before = nullptr;
+        m_pOutput->m_after = nullptr;
+        return out;
+    }
+    void Refresh(CInstStreamFrame* p) { p->L2R_TriggerId(p->NewTriggerId(), 0); }
+
+    CMemSource* m_pSource = nullptr;
+};
+
+TEST_F(StreamWaveMemoryTest, WaveReadRoundsAndLimitsTheIndex)
+{
+    CInstStreamFrame* p = MakeFed(451);
+    ASSERT_NE(nullptr, p);
+    SFloats mono({1, 2, 3, 4}, 1);
+    m_pSource->m_pBlock = mono.block.get();
+    Build({p->GetOutput(0), p->GetOutput(1)});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto got = Frame(p, {{1.5f, 2.5f, 9, -3}});
+    EXPECT_EQ((std::array<float, 4>{3, 3, 4, 1}), got[0]);
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ((std::array<float, 4>{1, 2, 1, 4}), Frame(p, {{nan, 1.2f, 0.5f, 3.5f}})[0]);
+    // Stereo: pairs; 3.2 is limited to the last frame, 3.
+    SFloats stereo(Iota(8, 0), 2);
+    m_pSource->m_pBlock = stereo.block.get();
+    Refresh(p);
+    got = Frame(p, {{3, 3.2f, 0, 1.6f}});
+    EXPECT_EQ((std::array<float, 4>{6, 6, 0, 4}), got[0]);
+    EXPECT_EQ((std::array<float, 4>{7, 7, 1, 5}), got[1]);
+    // Three channels are read as pairs and never past the block: 12 floats give frames 0 to 5.
+    SFloats three(Iota(12, 0), 3);
+    m_pSource->m_pBlock = three.block.get();
+    Refresh(p);
+    got = Frame(p, {{100, 5, 2, 0}});
+    EXPECT_EQ((std::array<float, 4>{10, 10, 4, 0}), got[0]);
+    EXPECT_EQ((std::array<float, 4>{11, 11, 5, 1}), got[1]);
+    // No memory: the outputs keep their last values.
+    m_pSource->m_pBlock = nullptr;
+    Refresh(p);
+    EXPECT_EQ(got, Frame(p, {{0, 0, 0, 0}}));
+}
+
+TEST_F(StreamWaveMemoryTest, HopReadsEveryTwoToTheKSamples)
+{
+    auto* p = dynamic_cast<CInstStreamWaveReadHop*>(MakeFed(532));
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0, p->GetHopMask());
+    Connect(m_pSource->GetOutput(2), p->GetInput(2));
+    // The exponent is held to 0 .. 12.
+    for (const auto& c : {std::array<int, 2>{2, 3}, {20, 4095}, {-1, 0}, {12, 4095}, {0, 0}}) {
+        m_pSource->m_int = c[0];
+        p->L2R_TriggerId(p->NewTriggerId(), 2);
+        EXPECT_EQ(c[1], p->GetHopMask()) << c[0];
+    }
+    // Entry k holds 10 + k, so no read is mistaken for the output's start value.
+    SFloats mono(Iota(64, 10), 1);
+    m_pSource->m_pBlock = mono.block.get();
+    Build({p->GetOutput(0)});
+    auto run = [&](int n) {
+        std::vector<float> got;
+        m_pOutput->m_before = [&](BYTE* pBlock, int k) {
+            const float index = float(k);
+            PutLanes(pBlock, InputSlot(p, 1), std::array<float, 4>{index, index, index, index});
+        };
+        m_pOutput->m_after = [&](const BYTE* pBlock, int) { got.push_back(GetLanes<float>(pBlock, OutputSlot(p, 0))[0]); };
+        Run(n);
+        return got;
+    };
+    // Exponent 2: a read on every 4th sample counter, the output held between.
+    m_pSource->m_int = 2;
+    p->L2R_TriggerId(p->NewTriggerId(), 2);
+    std::vector<float> got = run(20);
+    int reads = 0;
+    for (int k = 0; k < 20; ++k) {
+        if (got[k] == float(10 + k)) {
+            ++reads;
+            if (k >= 4) {
+                EXPECT_EQ(float(10 + k - 4), got[k - 1]) << k;
+            }
+        } else if (k > 0) {
+            EXPECT_EQ(got[k - 1], got[k]) << k;
+        }
+    }
+    EXPECT_EQ(5, reads);
+    // Exponent 0: every sample.
+    m_pSource->m_int = -1;
+    p->L2R_TriggerId(p->NewTriggerId(), 0);
+    EXPECT_EQ(Iota(6, 10), run(6));
+}
+
+TEST_F(StreamWaveMemoryTest, WritersStoreInsideTheBlockOnly)
+{
+    CInstStreamFrame* pMono = MakeFed(355);
+    CInstStreamFrame* pStereo = MakeFed(345);
+    ASSERT_TRUE(pMono && pStereo);
+    SFloats four({0, 0, 0, 0}, 1);
+    SFloats six({0, 0, 0, 0, 0, 0}, 2);
+    m_pSource->m_pBlock = four.block.get();
+    Build({pMono->GetOutput(0)});
+    // A mono process writes lane 0 only; the value passes through in every lane.
+    auto out = Frame(pMono, {{3, 0, 1, 2}, {7, 8, 9, 10}});
+    EXPECT_EQ((std::array<float, 4>{7, 8, 9, 10}), out[0]);
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 7}), std::vector<float>(four.p, four.p + 4));
+    Frame(pMono, {{3.4f, 3.4f, 3.4f, 3.4f}, {5, 5, 5, 5}});
+    EXPECT_EQ(7.0f, four.p[3]);
+    Frame(pMono, {{2.6f, 2.6f, 2.6f, 2.6f}, {6, 6, 6, 6}});
+    EXPECT_EQ(6.0f, four.p[3]);
+    Frame(pMono, {{-2, -2, -2, -2}, {1, 1, 1, 1}});
+    EXPECT_EQ((std::vector<float>{1, 0, 0, 6}), std::vector<float>(four.p, four.p + 4));
+    // When lane 0 is not written the other lanes are tried in turn.
+    Frame(pMono, {{3.5f, 1, 2, 2}, {8, 8, 8, 8}});
+    EXPECT_EQ((std::vector<float>{1, 8, 8, 6}), std::vector<float>(four.p, four.p + 4));
+    // Without a block the value still passes.
+    m_pSource->m_pBlock = nullptr;
+    Refresh(pMono);
+    EXPECT_EQ((std::array<float, 4>{4, 4, 4, 4}), Frame(pMono, {{0, 0, 0, 0}, {4, 4, 4, 4}})[0]);
+    EXPECT_EQ(1.0f, four.p[0]);
+
+    m_pSource->m_pBlock = six.block.get();
+    Build({pStereo->GetOutput(0), pStereo->GetOutput(1)});
+    out = Frame(pStereo, {{2, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}});
+    EXPECT_EQ((std::array<float, 4>{1, 1, 1, 1}), out[0]);
+    EXPECT_EQ((std::array<float, 4>{2, 2, 2, 2}), out[1]);
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 0, 1, 2}), std::vector<float>(six.p, six.p + 6));
+    Frame(pStereo, {{2.5f, 2.5f, 2.5f, 2.5f}, {9, 9, 9, 9}, {9, 9, 9, 9}});
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 0, 1, 2}), std::vector<float>(six.p, six.p + 6));
+}
+
+TEST_F(StreamWaveMemoryTest, ArrayReadPicksABlockPerLane)
+{
+    CInstStreamFrame* p = MakeFed(1183, 1);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(1183, p->GetTypeId());
+    SFloats first({10, 11, 12, 13}, 1);
+    SFloats third(Iota(8, 30), 2);
+    m_pSource->m_array = {first.block.get(), nullptr, third.block.get()};
+    Build({p->GetOutput(0), p->GetOutput(1)});
+    auto out = Frame(p, {{0, 2, -5, 7}, {1, 2, 9, 3}});
+    EXPECT_EQ((std::array<float, 4>{11, 34, 13, 36}), out[0]);
+    EXPECT_EQ((std::array<float, 4>{11, 35, 13, 37}), out[1]);
+    // All lanes on the missing block: nothing is written for that sample.
+    EXPECT_EQ(out, Frame(p, {{1, 1, 1, 1}, {0, 0, 0, 0}}));
+    // Lane 3 on a good block, lane 2 on the missing one: lane 3 is read, lanes 2 to 0 keep theirs.
+    const auto mixed = Frame(p, {{0, 0, 1, 2}, {0, 0, 0, 0}});
+    EXPECT_EQ((std::array<float, 4>{11, 34, 13, 30}), mixed[0]);
+    // An empty array writes nothing; a trigger at any input refills.
+    m_pSource->m_array.clear();
+    p->L2R_TriggerId(p->NewTriggerId(), 2);
+    EXPECT_EQ(mixed, Frame(p, {{0, 0, 0, 0}, {0, 0, 0, 0}}));
+}
+
+// ---- wave-table reader ----------------------------------------------------------------------------
+
+// b tables of 2b floats, table w holding w + (sample / 2b) (a ramp within each table).
+std::vector<float> Tables(int b)
+{
+    std::vector<float> v;
+    for (int w = 0; w < b; ++w)
+        for (int s = 0; s < 2 * b; ++s)
+            v.push_back(float(w) + float(s) / float(2 * b));
+    return v;
+}
+
+TEST_F(StreamWaveMemoryTest, TableReaderCellsFollowTheBlock)
+{
+    auto* p = dynamic_cast<CInstStreamTableRead*>(MakeFed(1184));
+    ASSERT_NE(nullptr, p);
+    SFloats tables(Tables(64), 1);
+    ASSERT_EQ(32768u, tables.block->m_nSize);
+    m_pSource->m_pBlock = tables.block.get();
+    Refresh(p);
+    EXPECT_EQ(128.0f, p->GetSampleMul());
+    EXPECT_EQ(63.0f, p->GetWaveLimit());
+    EXPECT_EQ(127, p->GetSampleMask());
+    EXPECT_EQ(63, p->GetWaveMask());
+    EXPECT_EQ(7, p->GetBits());
+    struct SCase {
+        long long bytes;
+        int b;
+    };
+    for (const SCase& c : {SCase{32768, 64}, SCase{8 * 48 * 48, 32}, SCase{8, 1}, SCase{7, 0}, SCase{8 * 65 * 65, 64}})
+        EXPECT_EQ(c.b, CInstStreamTableRead::TableCount(c.bytes)) << c.bytes;
+}
+
+TEST_F(StreamWaveMemoryTest, TableReaderPicksTheTableAndInterpolates)
+{
+    auto* p = dynamic_cast<CInstStreamTableRead*>(MakeFed(1184));
+    ASSERT_NE(nullptr, p);
+    SFloats tables(Tables(64), 1);
+    m_pSource->m_pBlock = tables.block.get();
+    Build({p->GetOutput(0)});
+    Refresh(p);
+    // The first sample reads at phase 0 (offset 0): x = 0, so the table's entries 0 and 1 at t = 0.5.
+    const auto first = Frame(p, {{0.01f, 0.3f, 0.01f, 0.3f}, {0, 0, 0.5f, 0.5f}, {0, 0, 0, 0}})[0];
+    auto table = [](float v) { return std::floor(v); };
+    EXPECT_EQ(62.0f, table(first[0]));
+    EXPECT_NEAR(3.0f, table(first[1]), 1.0f);
+    // Half a table later with an offset of 0.5: 64 samples on, t = 0.5.
+    EXPECT_NEAR(62.0f + 64.5f / 128.0f, first[2], 1e-5f);
+    EXPECT_NEAR(0.5f / 128.0f, first[0] - 62.0f, 1e-5f);
+    // No block: the output holds.
+    m_pSource->m_pBlock = nullptr;
+    Refresh(p);
+    EXPECT_EQ(first, Frame(p, {{0.01f, 0.3f, 0.01f, 0.3f}, {0, 0, 0, 0}, {0, 0, 0, 0}})[0]);
+}
+
+// One lane of the table reader's code, with an exact reciprocal (the frequencies stay away from the
+// table boundaries, where the estimate could pick the neighbour).
+struct STableLane {
+    float ramp = 0;
+    bool prev = false;
+    float Step(const std::vector<float>& t, int b, float freq, float offset, bool sync)
+    {
+        const float p = sync && !prev ? 0.0f : ramp;
+        prev = sync;
+        const int w = (static_cast<int>(std::nearbyint(std::min(1.0f / freq, float(b - 1)) - 0.5f)) & (b - 1)) * 2 * b;
+        const float q = p + freq * 0.5f;
+        ramp = q - std::trunc(q);
+        const float x = (p + offset) * float(2 * b);
+        const int i = static_cast<int>(std::nearbyint(x));
+        const float lower = t[size_t((i & (2 * b - 1)) + w)];
+        const float upper = t[size_t(((i + 1) & (2 * b - 1)) + w)];
+        const float f = float(i) - x - 0.5f;
+        return lower + (lower - upper) * f;
+    }
+};
+
+TEST_F(StreamWaveMemoryTest, TableReaderFollowsItsLaneModel)
+{
+    auto* p = dynamic_cast<CInstStreamTableRead*>(MakeFed(1184));
+    ASSERT_NE(nullptr, p);
+    std::vector<float> t;
+    for (int i = 0; i < 64 * 128; ++i)
+        t.push_back(std::sin(float(i) * 0.37f) + float(i / 128));
+    SFloats tables(t, 1);
+    m_pSource->m_pBlock = tables.block.get();
+    Build({p->GetOutput(0)});
+    Refresh(p);
+    const std::array<float, 4> freq = {0.013f, 0.07f, 0.21f, 0.9f};
+    const std::array<float, 4> offset = {0, 0.25f, -0.1f, 0.6f};
+    auto sync = [](int k, int lane) { return lane == 2 && (k == 5 || k == 6 || k == 11); };
+    std::array<STableLane, 4> model;
+    std::vector<std::array<float, 4>> got;
+    m_pOutput->m_before = [&](BYTE* pBlock, int k) {
+        PutLanes(pBlock, InputSlot(p, 1), freq);
+        PutLanes(pBlock, InputSlot(p, 2), offset);
+        PutLanes(pBlock, InputSlot(p, 3), Masks(sync(k, 0), sync(k, 1), sync(k, 2), sync(k, 3)));
+    };
+    m_pOutput->m_after = [&](const BYTE* pBlock, int) { got.push_back(GetLanes<float>(pBlock, OutputSlot(p, 0))); };
+    Run(40);
+    ASSERT_EQ(40u, got.size());
+    for (int k = 0; k < 40; ++k)
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_NEAR(model[lane].Step(t, 64, freq[lane], offset[lane], sync(k, lane)), got[k][lane], 1e-5f)
+                << "frame " << k << " lane " << lane;
+}
+
+} // namespace
