@@ -45,6 +45,7 @@
 #include "components/stream/StreamPitch.h"
 #include "components/stream/StreamShaping.h"
 #include "components/stream/StreamWaveMemory.h"
+#include "components/stream/WaveTables.h"
 #include "components/stream/SignalAnalyser.h"
 #include "components/stream/StreamMonoToPoly.h"
 #include "components/stream/StreamPolyToMono.h"

@@ -35,6 +35,9 @@ Kinds and their fields:
   fft      re, im, direction (1 or -1): both padded to the longer length c (at most 2^20); the first
            e entries (e the largest power of two not above c) transformed, fft / e forward and
            ifft * e inverse, the rest kept; actual is the real parts, then the imaginary parts.
+  wavetable wave, keep (bool), counts (harmonics per table; empty: table k keeps k, D / 2 tables):
+           D the largest power of two within min(len, 16384); each table the real part of the inverse
+           transform of fft(wave[:D]) / D with bins 1 .. h (0 .. h when keep) and D - h .. D - 1 kept.
 """
 
 import json
@@ -245,9 +248,31 @@ def expect_fft(case):
     return np.concatenate([x.real, x.imag]), False
 
 
+def expect_wavetable(case):
+    wave = np.asarray(_field(case, "wave"), dtype=np.float64)
+    counts = [int(c) for c in _field(case, "counts")]
+    keep = bool(_field(case, "keep"))
+    n = min(wave.size, 16384)
+    if n < 2:
+        return np.zeros(0), False
+    d = 1 << (n.bit_length() - 1)
+    spectrum = np.fft.fft(wave[:d]) / d
+    if not counts:
+        counts = list(range(d // 2))
+    tables = []
+    for h in counts:
+        h = min(max(h, 0), d // 2)
+        masked = np.zeros(d, dtype=np.complex128)
+        masked[(0 if keep else 1) : h + 1] = spectrum[(0 if keep else 1) : h + 1]
+        if h > 0:
+            masked[d - h :] = spectrum[d - h :]
+        tables.append(np.real(np.fft.ifft(masked) * d).astype(np.float32).astype(np.float64))
+    return np.concatenate(tables), False
+
+
 KINDS = {"freqz": expect_freqz, "lfilter": expect_lfilter, "ring": expect_ring, "values": expect_values,
          "ufunc": expect_ufunc, "table": expect_table, "ramp": expect_ramp, "pitch": expect_pitch,
-         "resample": expect_resample, "fft": expect_fft}
+         "resample": expect_resample, "fft": expect_fft, "wavetable": expect_wavetable}
 
 
 def _flatten(actual):
