@@ -49,6 +49,10 @@ public:
 
     // Never null; the status tells whether the image can be drawn on.
     static Graphics* FromImage(Image* image);
+    // On a device context of the window layer: its bitmap, origin and clip. A refused or unknown
+    // device context gives InvalidParameter.
+    explicit Graphics(HDC hdc);
+    static Graphics* FromHDC(HDC hdc);
     Status GetLastStatus() const;
     void Flush(FlushIntention intention = FlushIntentionFlush);
     REAL GetDpiX() const { return 96; }

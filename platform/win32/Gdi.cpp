@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/Check.h"
+#include "platform/gdiplus/Fonts.h"
 #include "platform/gdiplus/Graphics.h"
+#include "platform/gdiplus/StringFormat.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Headless.h"
 #include "platform/win32/Threads.h"
@@ -17,7 +20,7 @@ using namespace wl;
 
 namespace {
 
-enum class EKind { Brush, Pen, Bitmap, Region };
+enum class EKind { Brush, Pen, Bitmap, Region, Font };
 
 struct SObject {
     UINT gen = 0;
@@ -29,6 +32,8 @@ struct SObject {
     int penWidth = 1;
     std::unique_ptr<Gdiplus::Bitmap> pBitmap;
     RectList region;
+    LOGFONT font{};
+    std::shared_ptr<Gdiplus::Font> pFont;   // made on first use
     int selectedIn = 0;   // memory device contexts holding a bitmap
 };
 
@@ -41,6 +46,7 @@ struct SDc {
     HGDIOBJ hBitmap = nullptr;
     HGDIOBJ hBrush = nullptr;
     HGDIOBJ hPen = nullptr;
+    HGDIOBJ hFont = nullptr;
     COLORREF text = 0;
     COLORREF bk = RGB(255, 255, 255);
     int bkMode = OPAQUE;
@@ -141,6 +147,13 @@ SStock& Stock()
         p->objects[NULL_PEN] = NewObject(EKind::Pen, 0, true, true);
         p->objects[DC_BRUSH] = NewObject(EKind::Brush, RGB(255, 255, 255), false, true);
         p->objects[DC_PEN] = NewObject(EKind::Pen, 0, false, true);
+        for (int f : {SYSTEM_FONT, DEFAULT_GUI_FONT}) {
+            p->objects[f] = NewObject(EKind::Font, 0, false, true);
+            LOGFONT& lf = FindObj(p->objects[f])->font;
+            lf.lfHeight = f == SYSTEM_FONT ? -13 : -11;
+            lf.lfWeight = f == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
+            strcpy(lf.lfFaceName, "MS Shell Dlg");
+        }
         for (int i = 0; i < 31; ++i)
             p->sysBrushes[i] = static_cast<HBRUSH>(NewObject(EKind::Brush, kSysColors[i], false, true));
         // A one-pixel bitmap that a fresh memory device context holds.
@@ -243,6 +256,7 @@ HDC NewDc(HWND hWnd, bool bWindowDC, bool bMemory)
     dc.bMemory = bMemory;
     dc.hBrush = Stock().objects[WHITE_BRUSH];
     dc.hPen = Stock().objects[BLACK_PEN];
+    dc.hFont = Stock().objects[SYSTEM_FONT];
     if (bMemory)
         dc.hBitmap = Stock().objects[9];
     else
@@ -429,6 +443,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
             ++o->selectedIn;
         dc->hBitmap = h;
         break;
+    case EKind::Font:
+        old = dc->hFont;
+        dc->hFont = h;
+        break;
     case EKind::Region: {
         SelectClipRgn(hdc, static_cast<HRGN>(h));
         return reinterpret_cast<HGDIOBJ>(static_cast<UINT_PTR>(o->region.size() > 1 ? COMPLEXREGION : SIMPLEREGION));
@@ -446,7 +464,7 @@ BOOL DeleteObject(HGDIOBJ ho)
     if (o->selectedIn > 0)
         return FALSE;
     for (SDc& dc : Dcs())
-        if (dc.bUsed && (dc.hBrush == ho || dc.hPen == ho))
+        if (dc.bUsed && (dc.hBrush == ho || dc.hPen == ho || dc.hFont == ho))
             return FALSE;
     const UINT gen = o->gen;
     *o = SObject{};
@@ -473,6 +491,8 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
         return dc->hPen;
     case 2:   // OBJ_BRUSH
         return dc->hBrush;
+    case 6:   // OBJ_FONT
+        return dc->hFont;
     case 7:   // OBJ_BITMAP
         return dc->hBitmap;
     }
@@ -958,6 +978,358 @@ int OffsetRgn(HRGN hrgn, int x, int y)
         return ERROR;
     o->region = OffsetList(o->region, x, y);
     return RegionKind(o->region);
+}
+
+// ---- text ----
+namespace {
+
+bool IsSymbolFace(const LOGFONT& lf)
+{
+    return strcasecmp(lf.lfFaceName, "Marlett") == 0;
+}
+
+// The em in pixels of a logical font: a positive height is the cell, which holds about 1.15 em.
+float EmOf(const LOGFONT& lf)
+{
+    if (lf.lfHeight < 0)
+        return static_cast<float>(std::min<LONG>(-lf.lfHeight, 4096));
+    if (lf.lfHeight > 0)
+        return static_cast<float>(std::min<LONG>(lf.lfHeight, 4096)) / 1.15f;
+    return 12.0f;
+}
+
+std::shared_ptr<Gdiplus::Font> FontOf(SObject& o)
+{
+    if (!o.pFont) {
+        const LOGFONT& lf = o.font;
+        INT style = Gdiplus::FontStyleRegular;
+        if (lf.lfWeight >= 600)
+            style |= Gdiplus::FontStyleBold;
+        if (lf.lfItalic)
+            style |= Gdiplus::FontStyleItalic;
+        if (lf.lfUnderline)
+            style |= Gdiplus::FontStyleUnderline;
+        if (lf.lfStrikeOut)
+            style |= Gdiplus::FontStyleStrikeout;
+        const std::u16string face = AnsiToUtf16(lf.lfFaceName[0] ? lf.lfFaceName : "Arial");
+        o.pFont = std::make_shared<Gdiplus::Font>(reinterpret_cast<const WCHAR*>(face.c_str()), EmOf(lf), style,
+                                                  Gdiplus::UnitPixel);
+    }
+    return o.pFont;
+}
+
+struct STextFont {
+    LOGFONT lf{};
+    std::shared_ptr<Gdiplus::Font> pFont;
+    COLORREF text = 0;
+    COLORREF bk = 0;
+    int bkMode = OPAQUE;
+};
+
+bool TextFontOf(HDC hdc, STextFont& out)
+{
+    auto lk = Lock();
+    SDc* dc = FindDc(hdc);
+    if (!dc)
+        return false;
+    SObject* o = FindObj(dc->hFont);
+    if (!o || o->kind != EKind::Font)
+        return false;
+    out.lf = o->font;
+    out.pFont = FontOf(*o);
+    out.text = dc->text;
+    out.bk = dc->bk;
+    out.bkMode = dc->bkMode;
+    return true;
+}
+
+Gdiplus::Graphics& MeasuringGraphics()
+{
+    static thread_local Gdiplus::Bitmap t_bitmap(1, 1, PixelFormat32bppARGB);
+    static thread_local Gdiplus::Graphics t_graphics(&t_bitmap);
+    return t_graphics;
+}
+
+// The advance box of a line, as GDI gives it (no padding around the text).
+SIZE LineExtent(const STextFont& f, const std::string& line)
+{
+    const float em = EmOf(f.lf);
+    if (IsSymbolFace(f.lf))
+        return SIZE{static_cast<LONG>(std::lround(em * static_cast<float>(line.size()))), static_cast<LONG>(std::lround(em))};
+    const std::u16string wide = AnsiToUtf16(line.empty() ? std::string("X") : line);
+    Gdiplus::RectF box;
+    MeasuringGraphics().MeasureString(reinterpret_cast<const WCHAR*>(wide.c_str()), static_cast<INT>(wide.size()),
+                                      f.pFont.get(), Gdiplus::PointF(0, 0), &box);
+    const float pad = f.pFont->GetEmWorld() / 6;
+    const LONG cx = line.empty() ? 0 : static_cast<LONG>(std::lround(std::max(0.0f, box.Width - 2 * pad)));
+    return SIZE{cx, static_cast<LONG>(std::lround(box.Height))};
+}
+
+// Draws one line with its top-left at (x, y), in logical coordinates.
+void DrawLine(Gdiplus::Graphics& g, const STextFont& f, const std::string& line, int x, int y)
+{
+    const SIZE ext = LineExtent(f, line);
+    if (f.bkMode == OPAQUE)
+        FillBox(g, f.bk, x, y, x + ext.cx, y + ext.cy);
+    Gdiplus::SolidBrush brush(ColorOf(f.text));
+    if (IsSymbolFace(f.lf)) {
+        // The symbol face's arrows: "t" and "5" up, "u" and "6" down, "3" left, "4" right.
+        const float em = EmOf(f.lf);
+        for (size_t i = 0; i < line.size(); ++i) {
+            const float cx = static_cast<float>(x) + em * (static_cast<float>(i) + 0.5f), cy = static_cast<float>(y) + em / 2;
+            const float a = em * 0.25f, b = em * 0.125f;
+            Gdiplus::PointF p[3];
+            switch (line[i]) {
+            case 't':
+            case '5':
+                p[0] = {cx - a, cy + b}, p[1] = {cx + a, cy + b}, p[2] = {cx, cy - b * 1.5f};
+                break;
+            case 'u':
+            case '6':
+                p[0] = {cx - a, cy - b}, p[1] = {cx + a, cy - b}, p[2] = {cx, cy + b * 1.5f};
+                break;
+            case '3':
+                p[0] = {cx + b, cy - a}, p[1] = {cx + b, cy + a}, p[2] = {cx - b * 1.5f, cy};
+                break;
+            case '4':
+                p[0] = {cx - b, cy - a}, p[1] = {cx - b, cy + a}, p[2] = {cx + b * 1.5f, cy};
+                break;
+            default:
+                continue;
+            }
+            g.FillPolygon(&brush, p, 3);
+        }
+        return;
+    }
+    if (line.empty())
+        return;
+    const std::u16string wide = AnsiToUtf16(line);
+    const float pad = f.pFont->GetEmWorld() / 6;
+    g.DrawString(reinterpret_cast<const WCHAR*>(wide.c_str()), static_cast<INT>(wide.size()), f.pFont.get(),
+                 Gdiplus::PointF(static_cast<float>(x) - pad, static_cast<float>(y)), &brush);
+}
+
+std::string TextOf(LPCSTR psz, int c)
+{
+    if (!psz)
+        return {};
+    return c < 0 ? std::string(psz) : std::string(psz, strnlen(psz, static_cast<size_t>(c)));
+}
+
+}  // namespace
+
+HFONT CreateFontIndirect(const LOGFONT* lplf)
+{
+    if (!lplf)
+        return nullptr;
+    auto lk = Lock();
+    Stock();
+    HGDIOBJ h = NewObject(EKind::Font, 0);
+    SObject* o = FindObj(h);
+    o->font = *lplf;
+    o->font.lfFaceName[LF_FACESIZE - 1] = 0;
+    return static_cast<HFONT>(h);
+}
+
+HFONT CreateFont(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
+                 DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
+                 DWORD iQuality, DWORD iPitchAndFamily, LPCSTR pszFaceName)
+{
+    LOGFONT lf{};
+    lf.lfHeight = cHeight;
+    lf.lfWidth = cWidth;
+    lf.lfEscapement = cEscapement;
+    lf.lfOrientation = cOrientation;
+    lf.lfWeight = cWeight;
+    lf.lfItalic = static_cast<BYTE>(bItalic != 0);
+    lf.lfUnderline = static_cast<BYTE>(bUnderline != 0);
+    lf.lfStrikeOut = static_cast<BYTE>(bStrikeOut != 0);
+    lf.lfCharSet = static_cast<BYTE>(iCharSet);
+    lf.lfOutPrecision = static_cast<BYTE>(iOutPrecision);
+    lf.lfClipPrecision = static_cast<BYTE>(iClipPrecision);
+    lf.lfQuality = static_cast<BYTE>(iQuality);
+    lf.lfPitchAndFamily = static_cast<BYTE>(iPitchAndFamily);
+    if (pszFaceName)
+        strncpy(lf.lfFaceName, pszFaceName, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+}
+
+int GetObject(HGDIOBJ h, int c, LPVOID pv)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(h);
+    if (!o || o->kind != EKind::Font)
+        return 0;
+    if (!pv)
+        return sizeof(LOGFONT);
+    const int n = std::min<int>(c, sizeof(LOGFONT));
+    memcpy(pv, &o->font, static_cast<size_t>(std::max(0, n)));
+    return n;
+}
+
+BOOL GetTextExtentPoint32(HDC hdc, LPCSTR lpString, int c, SIZE* psizl)
+{
+    STextFont f;
+    if (!psizl || !TextFontOf(hdc, f))
+        return FALSE;
+    *psizl = LineExtent(f, TextOf(lpString, c));
+    return TRUE;
+}
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* lptm)
+{
+    STextFont f;
+    if (!lptm || !TextFontOf(hdc, f))
+        return FALSE;
+    memset(lptm, 0, sizeof *lptm);
+    const SIZE cell = LineExtent(f, "Ag");
+    const LONG em = static_cast<LONG>(std::lround(EmOf(f.lf)));
+    lptm->tmHeight = cell.cy;
+    lptm->tmAscent = std::min<LONG>(cell.cy, static_cast<LONG>(std::lround(EmOf(f.lf) * 0.905f)));
+    lptm->tmDescent = cell.cy - lptm->tmAscent;
+    lptm->tmInternalLeading = std::max<LONG>(0, cell.cy - em);
+    lptm->tmAveCharWidth = LineExtent(f, "x").cx;
+    lptm->tmMaxCharWidth = LineExtent(f, "W").cx;
+    lptm->tmWeight = f.lf.lfWeight ? f.lf.lfWeight : FW_NORMAL;
+    lptm->tmDigitizedAspectX = lptm->tmDigitizedAspectY = 96;
+    lptm->tmFirstChar = 0x20;
+    lptm->tmLastChar = 0xFF;
+    lptm->tmDefaultChar = '?';
+    lptm->tmBreakChar = ' ';
+    lptm->tmItalic = f.lf.lfItalic;
+    lptm->tmUnderlined = f.lf.lfUnderline;
+    lptm->tmStruckOut = f.lf.lfStrikeOut;
+    lptm->tmPitchAndFamily = f.lf.lfPitchAndFamily;
+    lptm->tmCharSet = f.lf.lfCharSet;
+    return TRUE;
+}
+
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c, const INT*)
+{
+    STextFont f;
+    if (!TextFontOf(hdc, f))
+        return FALSE;
+    const std::string text = TextOf(lpString, static_cast<int>(c));
+    return Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
+        if (lprect && (options & ETO_OPAQUE))
+            FillBox(g, f.bk, lprect->left, lprect->top, lprect->right, lprect->bottom);
+        if (lprect && (options & ETO_CLIPPED))
+            g.IntersectClip(Gdiplus::RectF(static_cast<float>(lprect->left), static_cast<float>(lprect->top),
+                                           static_cast<float>(lprect->right - lprect->left),
+                                           static_cast<float>(lprect->bottom - lprect->top)));
+        STextFont plain = f;
+        if (lprect && (options & ETO_OPAQUE))
+            plain.bkMode = TRANSPARENT;
+        DrawLine(g, plain, text, x, y);
+    });
+}
+
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR lpString, int c) { return ExtTextOut(hdc, x, y, 0, nullptr, lpString, static_cast<UINT>(std::max(0, c)), nullptr); }
+
+int DrawText(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format)
+{
+    STextFont f;
+    if (!lprc || !TextFontOf(hdc, f))
+        return 0;
+    std::string text = TextOf(lpchText, cchText);
+    if (!(format & DT_NOPREFIX)) {
+        // "&x" marks a mnemonic (its underline is not drawn); "&&" is an ampersand.
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '&' && i + 1 < text.size())
+                ++i;
+            out += text[i];
+        }
+        text = out;
+    }
+    if (format & DT_EXPANDTABS) {
+        std::string out;
+        for (char ch : text)
+            out += ch == '\t' ? std::string(8 - out.size() % 8, ' ') : std::string(1, ch);
+        text = out;
+    }
+    const int width = lprc->right - lprc->left;
+    std::vector<std::string> lines;
+    if (format & DT_SINGLELINE) {
+        std::string one;
+        for (char ch : text)
+            one += (ch == '\r' || ch == '\n') ? ' ' : ch;
+        lines.push_back(one);
+    } else {
+        std::string cur;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == '\n') {
+                if (!cur.empty() && cur.back() == '\r')
+                    cur.pop_back();
+                if (!(format & DT_WORDBREAK)) {
+                    lines.push_back(cur);
+                } else {
+                    // Greedy wrapping at spaces; a word wider than the line stands alone.
+                    std::string line;
+                    size_t pos = 0;
+                    while (pos <= cur.size()) {
+                        size_t end = cur.find(' ', pos);
+                        if (end == std::string::npos)
+                            end = cur.size();
+                        const std::string word = cur.substr(pos, end - pos);
+                        const std::string trial = line.empty() ? word : line + " " + word;
+                        if (!line.empty() && LineExtent(f, trial).cx > width) {
+                            lines.push_back(line);
+                            line = word;
+                        } else
+                            line = trial;
+                        pos = end + 1;
+                    }
+                    lines.push_back(line);
+                }
+                cur.clear();
+            } else
+                cur += text[i];
+        }
+    }
+    if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+        for (std::string& line : lines) {
+            if (LineExtent(f, line).cx <= width)
+                continue;
+            std::string cut = line;
+            while (!cut.empty() && LineExtent(f, cut + "...").cx > width)
+                cut.pop_back();
+            line = cut + "...";
+        }
+    }
+    const int lineHeight = LineExtent(f, "Ag").cy;
+    const int textHeight = lineHeight * static_cast<int>(lines.size());
+    int textWidth = 0;
+    for (const std::string& line : lines)
+        textWidth = std::max<int>(textWidth, LineExtent(f, line).cx);
+    if (format & DT_CALCRECT) {
+        lprc->right = lprc->left + textWidth;
+        lprc->bottom = lprc->top + textHeight;
+        return textHeight;
+    }
+    int y = lprc->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = lprc->top + (lprc->bottom - lprc->top - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            y = lprc->bottom - lineHeight;
+    }
+    const RECT r = *lprc;
+    Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
+        if (!(format & DT_NOCLIP))
+            g.IntersectClip(Gdiplus::RectF(static_cast<float>(r.left), static_cast<float>(r.top),
+                                           static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)));
+        int ly = y;
+        for (const std::string& line : lines) {
+            const int w = LineExtent(f, line).cx;
+            const int x = (format & DT_CENTER) ? r.left + (r.right - r.left - w) / 2
+                          : (format & DT_RIGHT) ? r.right - w
+                                                : r.left;
+            DrawLine(g, f, line, x, ly);
+            ly += lineHeight;
+        }
+    });
+    return textHeight;
 }
 
 // ---- the headless screen's images ----

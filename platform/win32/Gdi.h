@@ -102,6 +102,75 @@ using LPPAINTSTRUCT = PAINTSTRUCT*;
 
 #define CLR_INVALID 0xFFFFFFFF
 
+#ifndef LF_FACESIZE
+#define LF_FACESIZE 32
+#endif
+struct LOGFONT {
+    LONG lfHeight;   // negative: the em in pixels; positive: the cell height
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+};
+using LOGFONTA = LOGFONT;
+
+struct TEXTMETRIC {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define SYMBOL_CHARSET 2
+
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_NOCLIP 0x00000100
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_PATH_ELLIPSIS 0x00004000
+#define DT_END_ELLIPSIS 0x00008000
+#define DT_WORD_ELLIPSIS 0x00040000
+
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
 // ---- painting ----
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);   // any thread
 BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);   // any thread
@@ -168,6 +237,19 @@ BOOL SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom);
 int GetRgnBox(HRGN hrgn, LPRECT lprc);
 BOOL PtInRegion(HRGN hrgn, int x, int y);
 int OffsetRgn(HRGN hrgn, int x, int y);
+
+// ---- text (the ANSI code page; faces through the 2D layer's families, 96 dots per inch) ----
+HFONT CreateFontIndirect(const LOGFONT* lplf);
+HFONT CreateFont(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
+                 DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
+                 DWORD iQuality, DWORD iPitchAndFamily, LPCSTR pszFaceName);
+int GetObject(HGDIOBJ h, int c, LPVOID pv);   // a font's LOGFONT
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR lpString, int c);
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c, const INT* lpDx);
+// The text's height; with DT_CALCRECT the rectangle is set to the text's and nothing is drawn.
+int DrawText(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format);
+BOOL GetTextExtentPoint32(HDC hdc, LPCSTR lpString, int c, SIZE* psizl);
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* lptm);
 
 // For the 2D layer: the bitmap a device context draws into, the device position of its logical
 // origin and its clip in the bitmap's pixels (a list of rectangles). False for a refused or

@@ -174,6 +174,8 @@ using HOOKPROC = LRESULT (*)(int, WPARAM, LPARAM);
 #define WH_GETMESSAGE 3
 #define WH_KEYBOARD 2
 #define WH_MOUSE 7
+#define WH_CBT 5
+#define HCBT_CREATEWND 3
 #define HC_ACTION 0
 #define HC_NOREMOVE 3
 
@@ -294,6 +296,12 @@ struct MOUSEHOOKSTRUCT {
     HWND hwnd;
     UINT wHitTestCode;
     ULONG_PTR dwExtraInfo;
+};
+
+// What a CBT hook gets for HCBT_CREATEWND (before the window's first message).
+struct CBT_CREATEWND {
+    CREATESTRUCT* lpcs;
+    HWND hwndInsertAfter;
 };
 
 struct NMHDR {

@@ -326,6 +326,17 @@ bool PrepareInputMessage(MSG& msg)
                 SetActive(hRoot);
         }
     } else if (IsKeyMessage(msg.message) && msg.message != WM_CHAR && msg.message != WM_SYSCHAR) {
+        if (!msg.hwnd) {
+            // To the focus window; without one, to the active window as a system key.
+            msg.hwnd = GetFocus();
+            if (!msg.hwnd) {
+                msg.hwnd = GetActiveWindow();
+                if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)
+                    msg.message += WM_SYSKEYDOWN - WM_KEYDOWN;
+            }
+            if (!msg.hwnd)
+                return false;
+        }
         const LPARAM flags = msg.lParam;
         if (CallFirstHook(WH_KEYBOARD, HC_ACTION, msg.wParam, flags))
             return false;
@@ -337,6 +348,8 @@ void CallGetMessageHooks(MSG& msg, UINT removeFlag)
 {
     CallFirstHook(WH_GETMESSAGE, HC_ACTION, removeFlag, reinterpret_cast<LPARAM>(&msg));
 }
+
+LRESULT CallHook(int kind, int code, WPARAM wParam, LPARAM lParam) { return CallFirstHook(kind, code, wParam, lParam); }
 
 void ForgetWindowInput(HWND hWnd)
 {
@@ -580,7 +593,7 @@ BOOL TranslateMessage(const MSG* lpMsg)
 // ---- hooks ----
 HHOOK SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThreadId)
 {
-    if (!lpfn || (idHook != WH_KEYBOARD && idHook != WH_MOUSE && idHook != WH_GETMESSAGE))
+    if (!lpfn || (idHook != WH_KEYBOARD && idHook != WH_MOUSE && idHook != WH_GETMESSAGE && idHook != WH_CBT))
         return nullptr;
     if (dwThreadId == 0)
         return nullptr;   // no hooks across programs here
@@ -906,21 +919,16 @@ void Key(UINT vk, bool bDown)
     const bool bAlt = (s.keys[VK_MENU] & 0x80) || (!bDown && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU));
     const bool bCtrl = (s.keys[VK_CONTROL] & 0x80) != 0;
     const bool bSys = (bAlt && !bCtrl) || vk == VK_F10;
-    HWND hTarget = Find(s.hFocus) ? s.hFocus : nullptr;
-    bool bNoFocus = false;
-    if (!hTarget) {
-        hTarget = Find(s.hActive) ? s.hActive : nullptr;
-        bNoFocus = true;   // the active window gets every key as a system key
-    }
-    if (!hTarget)
-        return;
     UINT msg = bDown ? WM_KEYDOWN : WM_KEYUP;
-    if (bSys || bNoFocus)
+    if (bSys)
         msg = bDown ? WM_SYSKEYDOWN : WM_SYSKEYUP;
     LPARAM flags = KeyFlags(vk, bDown, bDown ? bWasDown : true);
     if (!bDown && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU))
         flags |= LPARAM(1) << 29;
-    QueueInput(hTarget, msg, vk, flags);
+    // The window is the focus when the loop takes the key (PrepareInputMessage).
+    SQueue& q = QueueOf(GetCurrentThreadId());
+    q.input.push_back(MSG{nullptr, msg, vk, flags, GetTickCount(), s.cursor});
+    Wake(q);
 }
 
 void TypeText(const char* pszText)

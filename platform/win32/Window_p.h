@@ -169,6 +169,8 @@ void LogMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);   // lock he
 // Input routing (WindowInput.cpp): what the loop does before handing out an input message.
 bool PrepareInputMessage(MSG& msg);   // false: a hook swallowed it
 void CallGetMessageHooks(MSG& msg, UINT removeFlag);
+// The newest hook of a kind on the calling thread; 0 without one.
+LRESULT CallHook(int kind, int code, WPARAM wParam, LPARAM lParam);
 void ForgetWindowInput(HWND hWnd);   // lock held
 void PaintNonClient(HWND hWnd);
 // Presents the painted part of a top-level window on the back-end.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/HeadlessFixture.h"
+
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -71,31 +73,14 @@ LRESULT CALLBACK_TestProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public HeadlessTest {
 protected:
     void SetUp() override
     {
-        Headless::Reset();
+        HeadlessTest::SetUp();
         Behaviours().clear();
-        ClearDebugOutput();
-        static bool s_registered = false;
-        if (!s_registered) {
-            for (auto [name, style] : {std::pair<const char*, UINT>{"QnTest", 0}, {"QnTestDbl", CS_DBLCLKS}}) {
-                WNDCLASSEX wc{};
-                wc.cbSize = sizeof wc;
-                wc.style = style;
-                wc.lpfnWndProc = CALLBACK_TestProc;
-                wc.lpszClassName = name;
-                ASSERT_NE(RegisterClassEx(&wc), 0);
-            }
-            s_registered = true;
-        }
-    }
-    void TearDown() override
-    {
-        Headless::Reset();
-        ClearFakeClock();
-        TakeDebugOutput();
+        RegisterTestClass("QnTest", 0, CALLBACK_TestProc);
+        RegisterTestClass("QnTestDbl", CS_DBLCLKS, CALLBACK_TestProc);
     }
     HWND Top(int x, int y, int cx, int cy, COLORREF fill = RGB(255, 255, 255), const char* cls = "QnTest",
              DWORD style = WS_POPUP | WS_VISIBLE)

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "support/HeadlessFixture.h"
+
+#include <mutex>
+#include <thread>
+
+#include "platform/gdiplus/Graphics.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win32/CursorPicture.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Headless.h"
+#include "platform/win32/Threads.h"
+#include "platform/win32/Time.h"
+#include "plugin/Cursors.h"
+
+namespace {
+
+class WndTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        RegisterTestClass("QnWndTest", CS_DBLCLKS, DefWindowProc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    }
+};
+
+// A window object as the system's windows are written: handlers under their usual names.
+class CTestWnd : public CWnd {
+public:
+    std::vector<std::string> calls;
+    COLORREF fill = RGB(0, 128, 0);
+    bool bSwallowF10 = false;
+    int OnCreate(LPCREATESTRUCT cs) override
+    {
+        calls.push_back("create");
+        return CWnd::OnCreate(cs);
+    }
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, fill);
+        dc.Draw3dRect(&rc, RGB(255, 255, 255), RGB(0, 0, 0));
+        calls.push_back("paint");
+    }
+    void OnLButtonDown(UINT, CPoint point) override
+    {
+        calls.push_back("down " + std::to_string(point.x) + "," + std::to_string(point.y));
+        SetFocus();
+    }
+    void OnKeyDown(UINT nChar, UINT, UINT) override { calls.push_back("key " + std::to_string(nChar)); }
+    void OnChar(UINT nChar, UINT, UINT) override { calls.push_back(std::string("char ") + static_cast<char>(nChar)); }
+    void OnTimer(UINT_PTR id) override
+    {
+        calls.push_back("timer " + std::to_string(id));
+        KillTimer(id);
+    }
+    void OnDestroy() override
+    {
+        calls.push_back("destroy");
+        CWnd::OnDestroy();
+    }
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        // System F10 becomes a plain key, as the schematic window wants it.
+        if (bSwallowF10 && pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F10) {
+            pMsg->message = WM_KEYDOWN;
+            return FALSE;
+        }
+        return FALSE;
+    }
+};
+
+TEST_F(WndTest, HandlersPaintInputTimersAndPreTranslate)
+{
+    CTestWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, "QnWndTest", "wnd", WS_POPUP | WS_VISIBLE, CRect(100, 100, 300, 200), nullptr, 0));
+    EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_hWnd), &wnd);
+    EXPECT_EQ(CWnd::FromHandle(wnd.m_hWnd), &wnd);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Headless::ClientPixel(wnd, 50, 50), 0x008000u);
+    EXPECT_EQ(Headless::ClientPixel(wnd, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(Headless::ClientPixel(wnd, 199, 99), 0x000000u);
+    Headless::Click(Headless::Left, 110, 120);
+    wnd.bSwallowF10 = true;
+    Headless::TypeText("q");
+    Headless::Key(VK_F10, true);
+    Headless::Key(VK_F10, false);
+    wnd.SetTimer(7, 50);
+    Headless::Advance(200);
+    const std::vector<std::string> want = {"create", "paint", "down 10,20", "key 81", "char q", "key 121", "timer 7"};
+    EXPECT_EQ(wnd.calls, want);
+    wnd.calls.clear();
+    HWND h = wnd.m_hWnd;
+    EXPECT_TRUE(wnd.DestroyWindow());
+    EXPECT_EQ(wnd.m_hWnd, nullptr);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(wnd.calls, std::vector<std::string>{"destroy"});
+}
+
+TEST_F(WndTest, SubclassingAForeignProcedureAndTemporaryObjects)
+{
+    HWND h = CreateWindowEx(0, "QnWndTest", "plain", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                            nullptr);
+    CWnd* pTemp = CWnd::FromHandle(h);
+    ASSERT_NE(pTemp, nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+    {
+        CTestWnd wnd;
+        ASSERT_TRUE(wnd.SubclassWindow(h));
+        Headless::RunUntilIdle();
+        EXPECT_EQ(Headless::ClientPixel(h, 25, 25), 0x008000u);
+        EXPECT_EQ(wnd.UnsubclassWindow(), h);
+    }
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_EQ(GetWindowLongPtr(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&DefWindowProc));
+    DestroyWindow(h);
+    EXPECT_EQ(CWnd::FromHandle(h), nullptr);
+}
+
+TEST_F(WndTest, GraphicsOnAPaintDcDrawsInsideTheUpdateAreaOnly)
+{
+    static RECT s_paint;
+    struct CGraphicsWnd : CTestWnd {
+        bool bGraphics = false;
+        void OnPaint() override
+        {
+            if (!bGraphics)
+                return CTestWnd::OnPaint();
+            CPaintDC dc(this);
+            s_paint = dc.m_ps.rcPaint;
+            Gdiplus::Graphics g(dc.m_hDC);
+            Gdiplus::SolidBrush red(Gdiplus::Color(255, 255, 0, 0));
+            g.FillRectangle(&red, 0, 0, 1000, 1000);
+        }
+    } wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, "QnWndTest", "g", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 100, 100),
+                             nullptr, 0));
+    CTestWnd child;
+    child.fill = RGB(0, 0, 255);
+    ASSERT_TRUE(child.Create("QnWndTest", "", WS_VISIBLE, CRect(50, 50, 60, 60), &wnd, 1));
+    Headless::RunUntilIdle();
+    wnd.bGraphics = true;
+    CRect part(10, 10, 70, 70);
+    wnd.InvalidateRect(&part, FALSE);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(s_paint.left, 10);
+    EXPECT_EQ(Headless::ClientPixel(wnd, 10, 10), 0xFF0000u);
+    EXPECT_EQ(Headless::ClientPixel(wnd, 69, 30), 0xFF0000u);
+    EXPECT_EQ(Headless::ClientPixel(wnd, 70, 30), 0x008000u);
+    EXPECT_EQ(Headless::ClientPixel(wnd, 9, 30), 0x008000u);
+    EXPECT_EQ(Headless::ClientPixel(wnd, 55, 55), 0x0000FFu);   // the child is clipped out
+}
+
+TEST_F(WndTest, ProgramCursorsHavePicturesAndHotSpots)
+{
+    for (UINT id : {5003u, 5004u, 5005u, 5006u, 5007u, 5008u, 5011u, 5012u, 5018u, 5021u, 5022u, 5023u, 32512u, 32513u}) {
+        SCursorPicture pic;
+        ASSERT_TRUE(GetCursorPicture(LoadAppCursor(id), pic)) << id;
+        EXPECT_FALSE(pic.IsEmpty()) << id;
+        ASSERT_GE(pic.hotX, 0);
+        ASSERT_LT(pic.hotX, SCursorPicture::kSide);
+        // The hot spot lies on or next to the ink.
+        bool bNear = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int x = pic.hotX + dx, y = pic.hotY + dy;
+                if (x >= 0 && y >= 0 && x < SCursorPicture::kSide && y < SCursorPicture::kSide)
+                    bNear = bNear || pic.At(x, y) != SCursorPicture::Clear;
+            }
+        EXPECT_TRUE(bNear) << id;
+    }
+    SCursorPicture pointing;
+    ASSERT_TRUE(GetCursorPicture(LoadAppCursor(5007), pointing));
+    EXPECT_EQ(pointing.hotX, 10);
+    EXPECT_EQ(pointing.hotY, 4);
+    SCursorPicture hidden;
+    ASSERT_TRUE(GetCursorPicture(LoadAppCursor(5019), hidden));
+    EXPECT_TRUE(hidden.IsEmpty());
+    SCursorPicture none;
+    EXPECT_FALSE(GetCursorPicture(nullptr, none));
+}
+
+TEST_F(WndTest, SendMessageIntoALockCycleGivesUpAfterFiveSeconds)
+{
+    HWND h = CreateWindowEx(0, "QnWndTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    std::mutex engine;
+    std::atomic<bool> bHolding{false};
+    std::atomic<LRESULT> answer{-1};
+    std::thread worker([&] {
+        std::lock_guard<std::mutex> hold(engine);
+        bHolding = true;
+        answer = SendMessage(h, WM_USER, 0, 0);
+    });
+    while (!bHolding)
+        std::this_thread::yield();
+    { std::lock_guard<std::mutex> wait(engine); }   // the user-interface thread waits for the sender
+    worker.join();
+    EXPECT_EQ(answer.load(), 0);
+    bool bText = false;
+    for (const CString& s : TakeDebugOutput())
+        bText = bText || std::string(static_cast<const char*>(s)).find("CWnd::SendMessage>") != std::string::npos;
+    EXPECT_TRUE(bText);
+    PumpMessages();   // the late message is not delivered to anyone waiting
+}
+
+}  // namespace
+
+namespace {
+
+class GdiTextTest : public WndTest {
+protected:
+    // The ink box of what differs from white in a window's client area.
+    static RECT Ink(HWND h, int cx, int cy)
+    {
+        RECT r{cx, cy, -1, -1};
+        for (int y = 0; y < cy; ++y)
+            for (int x = 0; x < cx; ++x)
+                if (Headless::ClientPixel(h, x, y) != 0xFFFFFFu) {
+                    r.left = std::min<LONG>(r.left, x);
+                    r.top = std::min<LONG>(r.top, y);
+                    r.right = std::max<LONG>(r.right, x + 1);
+                    r.bottom = std::max<LONG>(r.bottom, y + 1);
+                }
+        return r;
+    }
+    HWND White(int cx, int cy)
+    {
+        HWND h = CreateWindowEx(0, "QnWndTest", "", WS_POPUP | WS_VISIBLE, 0, 0, cx, cy, nullptr, nullptr, nullptr,
+                                nullptr);
+        Headless::RunUntilIdle();
+        return h;
+    }
+};
+
+TEST_F(GdiTextTest, ArialEmAndExtentAgreeWithTheInk)
+{
+    HWND h = White(200, 60);
+    CClientDC dc(CWnd::FromHandle(h));
+    HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = dc.SelectObject(font);
+    dc.SetBkMode(TRANSPARENT);
+    for (const char* text : {"lg", "HHH"}) {
+        SCOPED_TRACE(text);
+        RECT all{0, 0, 200, 60};
+        dc.FillSolidRect(&all, RGB(255, 255, 255));
+        ASSERT_TRUE(TextOut(dc, 10, 10, text, static_cast<int>(strlen(text))));
+        const RECT ink = Ink(h, 200, 60);
+        SIZE ext;
+        ASSERT_TRUE(GetTextExtentPoint32(dc, text, static_cast<int>(strlen(text)), &ext));
+        EXPECT_NEAR(ink.right - ink.left, ext.cx, 1);
+        EXPECT_NEAR(ink.left, 10, 1);
+        if (text[0] == 'l') {
+            EXPECT_NEAR(ink.bottom - ink.top, 12, 1);   // ascender to descender: about the em
+        }
+    }
+    TEXTMETRIC tm;
+    ASSERT_TRUE(GetTextMetrics(dc, &tm));
+    EXPECT_GE(tm.tmHeight, 12);
+    EXPECT_LE(tm.tmAscent, tm.tmHeight);
+    // Centred in a rectangle; DT_CALCRECT measures without drawing.
+    RECT all{0, 0, 200, 60};
+    dc.FillSolidRect(&all, RGB(255, 255, 255));
+    RECT box{0, 0, 200, 60};
+    DrawText(dc, "HHH", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const RECT ink = Ink(h, 200, 60);
+    EXPECT_NEAR((ink.left + ink.right) / 2, 100, 2);
+    EXPECT_NEAR((ink.top + ink.bottom) / 2, 30, 3);
+    RECT calc{5, 5, 5, 5};
+    DrawText(dc, "HHH\nHHH", -1, &calc, DT_CALCRECT);
+    EXPECT_EQ(calc.bottom - calc.top, 2 * tm.tmHeight);
+    EXPECT_NEAR(calc.right - calc.left, ink.right - ink.left, 1);
+    dc.SelectObject(old);
+    DeleteObject(font);
+}
+
+TEST_F(GdiTextTest, SymbolFaceArrowsPointUpAndDown)
+{
+    HWND h = White(40, 40);
+    CClientDC dc(CWnd::FromHandle(h));
+    HFONT font = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "Marlett");
+    HGDIOBJ old = dc.SelectObject(font);
+    for (auto [ch, bUp] : {std::pair<const char*, bool>{"t", true}, {"u", false}}) {
+        SCOPED_TRACE(ch);
+        RECT all{0, 0, 40, 40};
+        dc.FillSolidRect(&all, RGB(255, 255, 255));
+        TextOut(dc, 10, 10, ch, 1);
+        const RECT ink = Ink(h, 40, 40);
+        ASSERT_LT(ink.left, ink.right);
+        auto rowWidth = [&](int y) {
+            int n = 0;
+            for (int x = 0; x < 40; ++x)
+                n += Headless::ClientPixel(h, x, y) != 0xFFFFFFu;
+            return n;
+        };
+        const int top = rowWidth(ink.top), bottom = rowWidth(ink.bottom - 1);
+        if (bUp)
+            EXPECT_LT(top, bottom);
+        else
+            EXPECT_GT(top, bottom);
+        EXPECT_GE(ink.right - ink.left, 6);
+    }
+    dc.SelectObject(old);
+    DeleteObject(font);
+}
+
+}  // namespace
