@@ -305,7 +305,11 @@ void DrawFrame(HWND hWnd)
 }  // namespace
 
 namespace wl {
-void Present(HWND, const RECT&) {}   // headless: the image is the screen
+void Present(HWND hRoot, const RECT& rc)
+{
+    if (Backend().pfnPresent)
+        Backend().pfnPresent(hRoot, rc);   // headless: the image is the screen
+}
 void PaintNonClient(HWND hWnd) { DrawFrame(hWnd); }
 }  // namespace wl
 

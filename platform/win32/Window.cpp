@@ -151,6 +151,26 @@ SQueue& QueueOf(DWORD thread)
     return *slot;
 }
 
+namespace {
+SBackend g_backend;
+DWORD g_backendThread = 0;
+}
+
+void SetBackend(const SBackend& backend, int cxScreen, int cyScreen)
+{
+    auto lk = Lock();
+    g_backend = backend;
+    g_backendThread = backend.pfnDrain ? GetCurrentThreadId() : 0;
+    if (cxScreen > 0 && cyScreen > 0) {
+        State().screenW = std::min(cxScreen, kMaxWindowSide);
+        State().screenH = std::min(cyScreen, kMaxWindowSide);
+    }
+}
+
+const SBackend& Backend() { return g_backend; }
+
+bool IsBackendThread() { return g_backendThread && g_backendThread == GetCurrentThreadId(); }
+
 void Wake(SQueue& q)
 {
     if (q.wakeFd >= 0) {
@@ -427,6 +447,8 @@ bool TakeMessage(MSG& out, HWND hFilter, UINT lo, UINT hi, UINT flags)
     const bool bRemove = (flags & PM_REMOVE) != 0;
     const DWORD thread = GetCurrentThreadId();
     for (int guard = 0; guard < 100000; ++guard) {
+        if (Backend().pfnDrain && IsBackendThread())
+            Backend().pfnDrain();
         auto lk = Lock();
         SQueue& q = QueueOf(thread);
         ProcessSent(q, lk);
@@ -527,8 +549,10 @@ void WaitForWork(int timeoutMs)
         auto lk = Lock();
         fd = QueueOf(GetCurrentThreadId()).wakeFd;
     }
-    pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, timeoutMs) > 0) {
+    pollfd pfd[2] = {{fd, POLLIN, 0}, {-1, POLLIN, 0}};
+    if (Backend().pfnFd && IsBackendThread())
+        pfd[1].fd = Backend().pfnFd();
+    if (poll(pfd, pfd[1].fd >= 0 ? 2 : 1, timeoutMs) > 0 && (pfd[0].revents & POLLIN)) {
         uint64_t v;
         ssize_t n = read(fd, &v, sizeof v);
         (void)n;
@@ -558,6 +582,8 @@ void FreeWindow(HWND hWnd)
     }
     ForgetWindowInput(hWnd);
     s.logs.erase(hWnd);
+    if (!w->hParent && Backend().pfnDestroy)
+        Backend().pfnDestroy(hWnd);
     const UINT gen = w->gen + 1;
     *w = SWindow{};
     w->gen = gen;
@@ -953,6 +979,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
             w->style &= ~WS_VISIBLE;
             InvalidateParentArea(hWnd);
         }
+        if (!w->hParent && !w->bForeign && Backend().pfnShow)
+            Backend().pfnShow(hWnd, bShow);
     }
     if (bShow && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE) {
         auto lk = Lock();
@@ -1019,6 +1047,8 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
         }
         if (!w->hParent)
             ResizeImage(*w);
+        if (!w->hParent && Backend().pfnGeometry && memcmp(&oldRect, &w->rect, sizeof(RECT)) != 0)
+            Backend().pfnGeometry(hWnd);
         const bool bChanged = memcmp(&oldRect, &w->rect, sizeof(RECT)) != 0;
         if (!(uFlags & SWP_NOREDRAW) && (bChanged || (uFlags & SWP_FRAMECHANGED))) {
             if (w->hParent)

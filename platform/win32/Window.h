@@ -379,6 +379,14 @@ BOOL GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* lpmi);   // any thread
 // SetParent. Headless: the id of a stand-in host window; null for an unknown id.
 HWND AttachForeignWindow(unsigned long nativeId);
 
+// The X11 back-end on a display (null: DISPLAY), started on the user-interface thread; false when
+// the display does not open (the headless screen stays). Stopping goes back to the headless screen.
+bool StartX11Backend(const char* pszDisplay);
+void StopX11Backend();
+// The X window showing a top-level window, 0 for none; the connection (a Display*), or null.
+unsigned long X11WindowOf(HWND hWnd);
+void* X11Display();
+
 // The largest window side in pixels; larger sizes are limited to it.
 constexpr int kMaxWindowSide = 16384;
 

@@ -655,9 +655,14 @@ HCURSOR LoadCursor(HINSTANCE, LPCSTR lpCursorName)
 
 HCURSOR SetCursor(HCURSOR hCursor)
 {
-    auto lk = Lock();
-    HCURSOR hOld = State().hCursor;
-    State().hCursor = hCursor;
+    HCURSOR hOld;
+    {
+        auto lk = Lock();
+        hOld = State().hCursor;
+        State().hCursor = hCursor;
+    }
+    if (hOld != hCursor && Backend().pfnCursor && IsBackendThread())
+        Backend().pfnCursor(hCursor);
     return hOld;
 }
 
@@ -857,7 +862,14 @@ void Reset(int cxScreen, int cyScreen)
     SetFakeClock(GetTickCount64());   // the real time, so tables that remember times stay in step
 }
 
-void MouseMove(int x, int y)
+void MouseMove(int x, int y) { InjectMove(x, y); }
+void MouseButton(EButton button, bool bDown, int x, int y) { InjectButton(button, bDown, x, y); }
+void Wheel(int notches, int x, int y) { InjectWheel(notches, x, y); }
+void Key(UINT vk, bool bDown) { InjectKey(vk, bDown); }
+
+}  // namespace Headless
+
+void wl::InjectMove(int x, int y)
 {
     auto lk = Lock();
     if (!OnScreen(x, y))
@@ -866,8 +878,10 @@ void MouseMove(int x, int y)
     RouteMouse(WM_MOUSEMOVE, x, y, 0);
 }
 
-void MouseButton(EButton button, bool bDown, int x, int y)
+void wl::InjectButton(int button, bool bDown, int x, int y)
 {
+    if (button < 0 || button > 2)
+        return;
     auto lk = Lock();
     if (!OnScreen(x, y))
         return;
@@ -885,13 +899,7 @@ void MouseButton(EButton button, bool bDown, int x, int y)
     RouteMouse(bDown ? kDown[button] : kDown[button] + 1, x, y, 0);
 }
 
-void Click(EButton button, int x, int y)
-{
-    MouseButton(button, true, x, y);
-    MouseButton(button, false, x, y);
-}
-
-void Wheel(int notches, int x, int y)
+void wl::InjectWheel(int notches, int x, int y)
 {
     auto lk = Lock();
     if (!OnScreen(x, y) || notches == 0)
@@ -908,7 +916,17 @@ void Wheel(int notches, int x, int y)
                MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
-void Key(UINT vk, bool bDown)
+namespace Headless {
+
+void Click(EButton button, int x, int y)
+{
+    MouseButton(button, true, x, y);
+    MouseButton(button, false, x, y);
+}
+
+}  // namespace Headless
+
+void wl::InjectKey(UINT vk, bool bDown)
 {
     if (vk == 0 || vk > 255)
         return;
@@ -930,6 +948,8 @@ void Key(UINT vk, bool bDown)
     q.input.push_back(MSG{nullptr, msg, vk, flags, GetTickCount(), s.cursor});
     Wake(q);
 }
+
+namespace Headless {
 
 void TypeText(const char* pszText)
 {

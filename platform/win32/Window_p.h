@@ -176,4 +176,25 @@ void PaintNonClient(HWND hWnd);
 // Presents the painted part of a top-level window on the back-end.
 void Present(HWND hRoot, const RECT& rcWindow);
 
+// A back-end that shows top-level windows (none: the headless screen). Its calls come on the
+// thread that started it, the lock held for all but pfnDrain.
+struct SBackend {
+    void (*pfnShow)(HWND hWnd, bool bShow) = nullptr;
+    void (*pfnGeometry)(HWND hWnd) = nullptr;
+    void (*pfnDestroy)(HWND hWnd) = nullptr;
+    void (*pfnPresent)(HWND hRoot, const RECT& rc) = nullptr;
+    void (*pfnCursor)(HCURSOR hCursor) = nullptr;
+    void (*pfnDrain)() = nullptr;   // turns what the connection holds into input
+    int (*pfnFd)() = nullptr;       // the descriptor the loop also waits on
+};
+// Screen sizes of 0 keep the current ones.
+void SetBackend(const SBackend& backend, int cxScreen, int cyScreen);
+const SBackend& Backend();
+bool IsBackendThread();
+// Input at screen points, routed as real input (the back-ends and the headless screen).
+void InjectMove(int x, int y);
+void InjectButton(int button, bool bDown, int x, int y);   // 0 left, 1 right, 2 middle
+void InjectWheel(int notches, int x, int y);
+void InjectKey(UINT vk, bool bDown);
+
 }  // namespace wl

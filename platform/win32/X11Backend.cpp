@@ -1,0 +1,417 @@
+// The X11 back-end: each visible top-level window of ours is an X window showing its image; X
+// input is routed like the headless screen's. One connection, used on the user-interface thread.
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Window_p.h"
+#include "plugin/Cursors.h"
+
+// Xlib last: its macros (None, Status) would clash with our names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#undef None
+#undef Status
+
+using namespace wl;
+
+namespace {
+
+struct SX11 {
+    Display* pDisplay = nullptr;
+    int screen = 0;
+    std::map<HWND, Window> windows;
+    std::map<Window, HWND> byX;
+    Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0, netWmType = 0, typeNormal = 0, typeDialog = 0,
+         typeUtility = 0, netWmState = 0, stateAbove = 0;
+    std::map<unsigned, Cursor> fontCursors;
+    int lastError = 0;
+};
+
+SX11& X() { static SX11 s; return s; }
+
+// Calls that may meet a window that is gone run with a handler of their own (the host's handler is
+// put back after), so that an error is reported and not fatal.
+int (*g_pfnPrevHandler)(Display*, XErrorEvent*) = nullptr;
+
+int OnXError(Display*, XErrorEvent* e)
+{
+    X().lastError = e->error_code;
+    OutputDebugString(("X11 error " + std::to_string(e->error_code) + " on request " +
+                       std::to_string(e->request_code) + "\r\n").c_str());
+    return 0;
+}
+
+template <class F>
+void Guarded(F&& f)
+{
+    Display* d = X().pDisplay;
+    XSync(d, False);
+    g_pfnPrevHandler = XSetErrorHandler(OnXError);
+    f();
+    XSync(d, False);
+    XSetErrorHandler(g_pfnPrevHandler);
+}
+
+Atom AtomOf(const char* name) { return XInternAtom(X().pDisplay, name, False); }
+
+void SetTitle(Window xw, const std::string& ansi)
+{
+    SX11& x = X();
+    const std::string utf8 = AnsiToUtf8(ansi);
+    XChangeProperty(x.pDisplay, xw, x.netWmName, x.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    XStoreName(x.pDisplay, xw, utf8.c_str());
+}
+
+bool IsManaged(const SWindow& w) { return !(w.style & WS_POPUP) || (w.style & WS_CAPTION) == WS_CAPTION; }
+
+Window Ensure(HWND hWnd)
+{
+    SX11& x = X();
+    auto it = x.windows.find(hWnd);
+    if (it != x.windows.end())
+        return it->second;
+    SWindow* w = Find(hWnd);
+    if (!w || w->hParent || w->bForeign)
+        return 0;
+    XSetWindowAttributes a{};
+    a.override_redirect = IsManaged(*w) ? False : True;
+    a.background_pixel = WhitePixel(x.pDisplay, x.screen);
+    a.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | ButtonPressMask | ButtonReleaseMask |
+                   PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask;
+    const int cx = std::max(1, static_cast<int>(w->rect.right - w->rect.left));
+    const int cy = std::max(1, static_cast<int>(w->rect.bottom - w->rect.top));
+    Window xw = XCreateWindow(x.pDisplay, RootWindow(x.pDisplay, x.screen), w->rect.left, w->rect.top,
+                              static_cast<unsigned>(cx), static_cast<unsigned>(cy), 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+    XSetWMProtocols(x.pDisplay, xw, &x.wmDelete, 1);
+    XClassHint hint{const_cast<char*>("quarnel"), const_cast<char*>("Quarnel")};
+    XSetClassHint(x.pDisplay, xw, &hint);
+    SetTitle(xw, w->text);
+    XSizeHints size{};
+    size.flags = PPosition | USPosition;
+    size.x = w->rect.left;
+    size.y = w->rect.top;
+    if (!(w->style & WS_THICKFRAME)) {
+        size.flags |= PMinSize | PMaxSize;
+        size.min_width = size.max_width = cx;
+        size.min_height = size.max_height = cy;
+    }
+    XSetWMNormalHints(x.pDisplay, xw, &size);
+    Atom type = (w->exStyle & WS_EX_TOOLWINDOW) ? x.typeUtility : w->hOwner ? x.typeDialog : x.typeNormal;
+    XChangeProperty(x.pDisplay, xw, x.netWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    if (w->exStyle & WS_EX_TOPMOST)
+        XChangeProperty(x.pDisplay, xw, x.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&x.stateAbove), 1);
+    if (w->hOwner) {
+        auto owner = x.windows.find(w->hOwner);
+        if (owner != x.windows.end())
+            XSetTransientForHint(x.pDisplay, xw, owner->second);
+    }
+    x.windows[hWnd] = xw;
+    x.byX[xw] = hWnd;
+    return xw;
+}
+
+unsigned FontCursorOf(ECursorShape shape)
+{
+    switch (shape) {
+    case ECursorShape::IBeam:
+        return XC_xterm;
+    case ECursorShape::Wait:
+    case ECursorShape::AppStarting:
+        return XC_watch;
+    case ECursorShape::Cross:
+    case ECursorShape::Crosshair:
+        return XC_crosshair;
+    case ECursorShape::UpArrow:
+        return XC_sb_up_arrow;
+    case ECursorShape::SizeNWSE:
+        return XC_bottom_right_corner;
+    case ECursorShape::SizeNESW:
+        return XC_bottom_left_corner;
+    case ECursorShape::SizeWE:
+    case ECursorShape::SplitWE:
+        return XC_sb_h_double_arrow;
+    case ECursorShape::SizeNS:
+    case ECursorShape::SplitNS:
+        return XC_sb_v_double_arrow;
+    case ECursorShape::SizeAll:
+    case ECursorShape::Move:
+        return XC_fleur;
+    case ECursorShape::No:
+    case ECursorShape::Deny:
+        return XC_pirate;
+    case ECursorShape::Hand:
+    case ECursorShape::HandPointer:
+    case ECursorShape::HandOpen:
+    case ECursorShape::HandClosed:
+        return XC_hand2;
+    case ECursorShape::Help:
+        return XC_question_arrow;
+    default:
+        return XC_left_ptr;
+    }
+}
+
+UINT VkOfKeysym(KeySym k)
+{
+    if (k >= XK_a && k <= XK_z)
+        return static_cast<UINT>('A' + (k - XK_a));
+    if (k >= XK_A && k <= XK_Z)
+        return static_cast<UINT>('A' + (k - XK_A));
+    if (k >= XK_0 && k <= XK_9)
+        return static_cast<UINT>('0' + (k - XK_0));
+    if (k >= XK_F1 && k <= XK_F24)
+        return static_cast<UINT>(VK_F1 + (k - XK_F1));
+    if (k >= XK_KP_0 && k <= XK_KP_9)
+        return static_cast<UINT>(VK_NUMPAD0 + (k - XK_KP_0));
+    static const std::pair<KeySym, UINT> kTable[] = {
+        {XK_BackSpace, VK_BACK},   {XK_Tab, VK_TAB},         {XK_Return, VK_RETURN},     {XK_KP_Enter, VK_RETURN},
+        {XK_Escape, VK_ESCAPE},    {XK_space, VK_SPACE},     {XK_Prior, VK_PRIOR},       {XK_Next, VK_NEXT},
+        {XK_End, VK_END},          {XK_Home, VK_HOME},       {XK_Left, VK_LEFT},         {XK_Up, VK_UP},
+        {XK_Right, VK_RIGHT},      {XK_Down, VK_DOWN},       {XK_Insert, VK_INSERT},     {XK_Delete, VK_DELETE},
+        {XK_Shift_L, VK_SHIFT},    {XK_Shift_R, VK_SHIFT},   {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
+        {XK_Alt_L, VK_MENU},       {XK_Alt_R, VK_MENU},      {XK_Caps_Lock, VK_CAPITAL}, {XK_Num_Lock, VK_NUMLOCK},
+        {XK_Scroll_Lock, VK_SCROLL}, {XK_Pause, VK_PAUSE},   {XK_Print, VK_SNAPSHOT},    {XK_Menu, VK_APPS},
+        {XK_Super_L, VK_LWIN},     {XK_Super_R, VK_RWIN},    {XK_semicolon, VK_OEM_1},   {XK_colon, VK_OEM_1},
+        {XK_equal, VK_OEM_PLUS},   {XK_plus, VK_OEM_PLUS},   {XK_comma, VK_OEM_COMMA},   {XK_less, VK_OEM_COMMA},
+        {XK_minus, VK_OEM_MINUS},  {XK_underscore, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD}, {XK_greater, VK_OEM_PERIOD},
+        {XK_slash, VK_OEM_2},      {XK_question, VK_OEM_2},  {XK_grave, VK_OEM_3},       {XK_asciitilde, VK_OEM_3},
+        {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4}, {XK_backslash, VK_OEM_5},  {XK_bar, VK_OEM_5},
+        {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7}, {XK_quotedbl, VK_OEM_7},
+        {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD},  {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL},
+        {XK_KP_Divide, VK_DIVIDE},
+    };
+    for (auto [sym, vk] : kTable)
+        if (sym == k)
+            return vk;
+    return 0;
+}
+
+void OnShow(HWND hWnd, bool bShow)
+{
+    SX11& x = X();
+    if (!x.pDisplay)
+        return;
+    if (bShow) {
+        if (Window xw = Ensure(hWnd))
+            XMapRaised(x.pDisplay, xw);
+    } else {
+        auto it = x.windows.find(hWnd);
+        if (it != x.windows.end())
+            XUnmapWindow(x.pDisplay, it->second);
+    }
+    XFlush(x.pDisplay);
+}
+
+void OnGeometry(HWND hWnd)
+{
+    SX11& x = X();
+    auto it = x.windows.find(hWnd);
+    SWindow* w = Find(hWnd);
+    if (!x.pDisplay || it == x.windows.end() || !w)
+        return;
+    XMoveResizeWindow(x.pDisplay, it->second, w->rect.left, w->rect.top,
+                      static_cast<unsigned>(std::max<LONG>(1, w->rect.right - w->rect.left)),
+                      static_cast<unsigned>(std::max<LONG>(1, w->rect.bottom - w->rect.top)));
+    XFlush(x.pDisplay);
+}
+
+void OnDestroy(HWND hWnd)
+{
+    SX11& x = X();
+    auto it = x.windows.find(hWnd);
+    if (!x.pDisplay || it == x.windows.end())
+        return;
+    x.byX.erase(it->second);
+    const Window xw = it->second;
+    Guarded([&] { XDestroyWindow(x.pDisplay, xw); });
+    x.windows.erase(it);
+    XFlush(x.pDisplay);
+}
+
+void OnPresent(HWND hRoot, const RECT& rc)
+{
+    SX11& x = X();
+    auto it = x.windows.find(hRoot);
+    SWindow* w = Find(hRoot);
+    if (!x.pDisplay || it == x.windows.end() || !w || !w->pImage)
+        return;
+    Gdiplus::Bitmap& img = *w->pImage;
+    const int iw = static_cast<int>(img.GetWidth()), ih = static_cast<int>(img.GetHeight());
+    const RECT r = IntersectRects(rc, RECT{0, 0, iw, ih});
+    if (IsEmptyRect(r))
+        return;
+    // The image rows are 32-bit little-endian ARGB, as a 24-bit TrueColor visual takes them.
+    XImage* pImage = XCreateImage(x.pDisplay, DefaultVisual(x.pDisplay, x.screen), 24, ZPixmap, 0,
+                                  reinterpret_cast<char*>(img.GetPixelData()), static_cast<unsigned>(iw),
+                                  static_cast<unsigned>(ih), 32, img.GetStride());
+    if (!pImage)
+        return;
+    XPutImage(x.pDisplay, it->second, DefaultGC(x.pDisplay, x.screen), pImage, r.left, r.top, r.left, r.top,
+              static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
+    pImage->data = nullptr;   // the pixels stay the image's
+    XDestroyImage(pImage);
+    XFlush(x.pDisplay);
+}
+
+void OnCursor(HCURSOR hCursor)
+{
+    SX11& x = X();
+    if (!x.pDisplay)
+        return;
+    const ECursorShape shape = CursorShapeOf(hCursor);
+    const unsigned id = FontCursorOf(shape);
+    Cursor& c = x.fontCursors[id];
+    if (!c)
+        c = XCreateFontCursor(x.pDisplay, id);
+    for (auto& [h, xw] : x.windows)
+        XDefineCursor(x.pDisplay, xw, c);
+    XFlush(x.pDisplay);
+}
+
+void HandleEvent(XEvent& e)
+{
+    SX11& x = X();
+    auto it = x.byX.find(e.xany.window);
+    if (it == x.byX.end())
+        return;
+    const HWND h = it->second;
+    switch (e.type) {
+    case Expose: {
+        RECT r{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
+        Present(h, r);
+        break;
+    }
+    case ClientMessage:
+        if (static_cast<Atom>(e.xclient.data.l[0]) == x.wmDelete)
+            PostMessage(h, WM_CLOSE, 0, 0);
+        break;
+    case ButtonPress:
+    case ButtonRelease: {
+        const bool bDown = e.type == ButtonPress;
+        const int bx = e.xbutton.x_root, by = e.xbutton.y_root;
+        if (e.xbutton.button == 4 || e.xbutton.button == 5) {
+            if (bDown)
+                InjectWheel(e.xbutton.button == 4 ? 1 : -1, bx, by);
+        } else if (e.xbutton.button >= 1 && e.xbutton.button <= 3) {
+            static const int kButton[4] = {0, 0, 2, 1};
+            InjectButton(kButton[e.xbutton.button], bDown, bx, by);
+        }
+        break;
+    }
+    case MotionNotify: {
+        XEvent next;
+        while (XCheckTypedWindowEvent(x.pDisplay, e.xany.window, MotionNotify, &next))
+            e = next;   // only the latest position counts
+        InjectMove(e.xmotion.x_root, e.xmotion.y_root);
+        break;
+    }
+    case LeaveNotify:
+        InjectMove(-100000, -100000);
+        break;
+    case KeyPress:
+    case KeyRelease: {
+        const KeySym sym = XLookupKeysym(&e.xkey, 0);
+        const UINT vk = VkOfKeysym(sym);
+        if (vk)
+            InjectKey(vk, e.type == KeyPress);
+        break;
+    }
+    case FocusIn:
+        SetActiveWindow(h);
+        break;
+    case ConfigureNotify: {
+        SWindow* w = Find(h);
+        if (w && IsManaged(*w)) {
+            const int cx = e.xconfigure.width, cy = e.xconfigure.height;
+            if (cx != w->rect.right - w->rect.left || cy != w->rect.bottom - w->rect.top)
+                SetWindowPos(h, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        break;
+    }
+    }
+}
+
+void Drain()
+{
+    SX11& x = X();
+    if (!x.pDisplay)
+        return;
+    while (XPending(x.pDisplay)) {
+        XEvent e;
+        XNextEvent(x.pDisplay, &e);
+        HandleEvent(e);
+    }
+}
+
+int Fd() { return X().pDisplay ? ConnectionNumber(X().pDisplay) : -1; }
+
+}  // namespace
+
+bool StartX11Backend(const char* pszDisplay)
+{
+    SX11& x = X();
+    if (x.pDisplay)
+        return true;
+    x.pDisplay = XOpenDisplay(pszDisplay);
+    if (!x.pDisplay)
+        return false;
+    int major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbLibraryVersion(&major, &minor)) {
+        Bool supported = False;
+        XkbSetDetectableAutoRepeat(x.pDisplay, True, &supported);   // repeats come as presses only
+    }
+    x.screen = DefaultScreen(x.pDisplay);
+    x.wmProtocols = AtomOf("WM_PROTOCOLS");
+    x.wmDelete = AtomOf("WM_DELETE_WINDOW");
+    x.netWmName = AtomOf("_NET_WM_NAME");
+    x.utf8 = AtomOf("UTF8_STRING");
+    x.netWmType = AtomOf("_NET_WM_WINDOW_TYPE");
+    x.typeNormal = AtomOf("_NET_WM_WINDOW_TYPE_NORMAL");
+    x.typeDialog = AtomOf("_NET_WM_WINDOW_TYPE_DIALOG");
+    x.typeUtility = AtomOf("_NET_WM_WINDOW_TYPE_UTILITY");
+    x.netWmState = AtomOf("_NET_WM_STATE");
+    x.stateAbove = AtomOf("_NET_WM_STATE_ABOVE");
+    SBackend b;
+    b.pfnShow = OnShow;
+    b.pfnGeometry = OnGeometry;
+    b.pfnDestroy = OnDestroy;
+    b.pfnPresent = OnPresent;
+    b.pfnCursor = OnCursor;
+    b.pfnDrain = Drain;
+    b.pfnFd = Fd;
+    SetBackend(b, DisplayWidth(x.pDisplay, x.screen), DisplayHeight(x.pDisplay, x.screen));
+    return true;
+}
+
+void StopX11Backend()
+{
+    SX11& x = X();
+    if (!x.pDisplay)
+        return;
+    SetBackend(SBackend{}, 0, 0);
+    XCloseDisplay(x.pDisplay);
+    x.pDisplay = nullptr;
+    x.windows.clear();
+    x.byX.clear();
+    x.fontCursors.clear();
+}
+
+unsigned long X11WindowOf(HWND hWnd)
+{
+    auto it = X().windows.find(hWnd);
+    return it == X().windows.end() ? 0 : it->second;
+}
+
+void* X11Display() { return X().pDisplay; }

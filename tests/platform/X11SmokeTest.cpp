@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <filesystem>
+#include <thread>
+
+#include "support/HeadlessFixture.h"
+
+// Xlib last: its macros (None, Status) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#undef None
+#undef Status
+
+extern char** environ;
+
+namespace {
+
+// A private X server for the case: its own display number, ended with the case.
+class CXvfb {
+public:
+    CXvfb()
+    {
+        if (!std::filesystem::exists("/usr/bin/Xvfb"))
+            return;
+        for (int n = 90 + getpid() % 300; n < 990; ++n) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+                continue;
+            m_name = ":" + std::to_string(n);
+            break;
+        }
+        if (m_name.empty())
+            return;
+        std::string args[] = {"/usr/bin/Xvfb", m_name, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
+                        args[5].data(), args[6].data(), nullptr};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, argv[0], &fa, nullptr, argv, environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&fa);
+        for (int i = 0; m_pid && i < 100 && !m_pDisplay; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_pDisplay = XOpenDisplay(m_name.c_str());
+        }
+    }
+    ~CXvfb()
+    {
+        if (m_pDisplay)
+            XCloseDisplay(m_pDisplay);
+        if (m_pid) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Display* Get() const { return m_pDisplay; }
+    const std::string& Name() const { return m_name; }
+
+private:
+    std::string m_name;
+    pid_t m_pid = 0;
+    Display* m_pDisplay = nullptr;   // the test's own connection, as another program's would be
+};
+
+LRESULT RedProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(hdc, &rc, red);
+        DeleteObject(red);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    if (msg == WM_CLOSE)
+        return 0;   // logged; the test decides
+    return DefWindowProc(h, msg, w, l);
+}
+
+class X11SmokeTest : public HeadlessTest {
+protected:
+    void TearDown() override
+    {
+        Headless::Reset();   // our windows go while the server still runs
+        StopX11Backend();
+        m_pServer.reset();
+        HeadlessTest::TearDown();
+    }
+    std::unique_ptr<CXvfb> m_pServer;
+    static void PumpFor(Display* d, int ms)
+    {
+        for (int i = 0; i < ms / 5; ++i) {
+            XSync(d, False);
+            PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+TEST_F(X11SmokeTest, WindowsPixelsInputCloseAndPopups)
+{
+    m_pServer = std::make_unique<CXvfb>();
+    CXvfb& server = *m_pServer;
+    if (!server.Get())
+        GTEST_SKIP() << "Xvfb could not start on a free display; the X11 path is not checked here";
+    ClearFakeClock();
+    ASSERT_TRUE(StartX11Backend(server.Name().c_str()));
+    RegisterTestClass("QnX11Red", 0, RedProc);
+    RECT want{0, 0, 200, 100};
+    AdjustWindowRectEx(&want, WS_POPUP | WS_CAPTION, FALSE, 0);
+    HWND h = CreateWindowEx(0, "QnX11Red", "X11 test", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30,
+                            want.right - want.left, want.bottom - want.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    Display* d = server.Get();
+    PumpFor(d, 300);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    POINT client{0, 0};
+    ClientToScreen(h, &client);
+    RECT wr;
+    GetWindowRect(h, &wr);
+    const int cx = client.x - wr.left, cy = client.y - wr.top;   // the client area inside the X window
+    XImage* img = XGetImage(d, xw, cx + 100, cy + 50, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(XGetPixel(img, 0, 0) & 0xFFFFFF, 0xFF0000u);
+    XDestroyImage(img);
+
+    // A click and a key sent to the window arrive with client coordinates and the key code.
+    Headless::StartLog(h);
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.display = d;
+    e.xbutton.window = xw;
+    e.xbutton.root = DefaultRootWindow(d);
+    e.xbutton.button = 1;
+    e.xbutton.x = cx + 20;
+    e.xbutton.y = cy + 30;
+    e.xbutton.x_root = client.x + 20;
+    e.xbutton.y_root = client.y + 30;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, xw, True, ButtonPressMask, &e);
+    e.xbutton.type = ButtonRelease;
+    XSendEvent(d, xw, True, ButtonReleaseMask, &e);
+    SetFocus(h);
+    XEvent k{};
+    k.xkey.type = KeyPress;
+    k.xkey.display = d;
+    k.xkey.window = xw;
+    k.xkey.root = DefaultRootWindow(d);
+    k.xkey.keycode = XKeysymToKeycode(d, XK_a);
+    k.xkey.same_screen = True;
+    XSendEvent(d, xw, True, KeyPressMask, &k);
+    XEvent c{};
+    c.xclient.type = ClientMessage;
+    c.xclient.window = xw;
+    c.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    c.xclient.format = 32;
+    c.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XSendEvent(d, xw, False, NoEventMask, &c);
+    XFlush(d);
+    PumpFor(d, 300);
+    bool bDown = false, bKey = false, bClose = false;
+    for (const auto& m : Headless::TakeLog(h)) {
+        if (m.message == WM_LBUTTONDOWN) {
+            bDown = true;
+            EXPECT_EQ(GET_X_LPARAM(m.lParam), 20);
+            EXPECT_EQ(GET_Y_LPARAM(m.lParam), 30);
+        }
+        bKey = bKey || (m.message == WM_KEYDOWN && m.wParam == 'A');
+        bClose = bClose || m.message == WM_CLOSE;
+    }
+    EXPECT_TRUE(bDown);
+    EXPECT_TRUE(bKey);
+    EXPECT_TRUE(bClose);
+
+    // A popup without a caption is an override-redirect window at its screen place.
+    HWND pop = CreateWindowEx(WS_EX_TOOLWINDOW, "QnX11Red", "", WS_POPUP | WS_VISIBLE, 300, 200, 50, 40, nullptr,
+                              nullptr, nullptr, nullptr);
+    PumpFor(d, 200);
+    const Window xp = X11WindowOf(pop);
+    ASSERT_NE(xp, 0u);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(d, xp, &a));
+    EXPECT_TRUE(a.override_redirect);
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(d, xp, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+    EXPECT_EQ(rx, 300);
+    EXPECT_EQ(ry, 200);
+    DestroyWindow(pop);
+    DestroyWindow(h);
+}
+
+}  // namespace
