@@ -56,6 +56,7 @@ struct SDc {
     RectList baseClip;   // device coordinates
     bool bUserClip = false;
     RectList userClip;   // device coordinates
+    RectList target;     // the clip GetDeviceTarget gave last, in the bitmap's pixels
 };
 
 constexpr UINT_PTR kObjTag = UINT_PTR(0x47) << 40;
@@ -512,7 +513,6 @@ HWND WindowFromDC(HDC hDC)
 
 bool GetDeviceTarget(HDC hdc, SDeviceTarget& target)
 {
-    static thread_local RectList t_clip;
     auto lk = Lock();
     SDc* dc = FindDc(hdc);
     if (!dc)
@@ -523,9 +523,9 @@ bool GetDeviceTarget(HDC hdc, SDeviceTarget& target)
         return false;
     target.originX = dev.x + dc->vpOrg.x - dc->winOrg.x;
     target.originY = dev.y + dc->vpOrg.y - dc->winOrg.y;
-    t_clip = OffsetList(DeviceClip(*dc), dev.x, dev.y);
-    target.clipCount = static_cast<int>(t_clip.size());
-    target.pClip = t_clip.data();
+    dc->target = OffsetList(DeviceClip(*dc), dev.x, dev.y);
+    target.clipCount = static_cast<int>(dc->target.size());
+    target.pClip = dc->target.data();
     return true;
 }
 
@@ -1047,11 +1047,13 @@ bool TextFontOf(HDC hdc, STextFont& out)
     return true;
 }
 
+// Measuring shares one graphics under the layer's lock (no thread-local objects: a plug-in's copy
+// of this code has little room for them).
 Gdiplus::Graphics& MeasuringGraphics()
 {
-    static thread_local Gdiplus::Bitmap t_bitmap(1, 1, PixelFormat32bppARGB);
-    static thread_local Gdiplus::Graphics t_graphics(&t_bitmap);
-    return t_graphics;
+    static auto* s_pBitmap = new Gdiplus::Bitmap(1, 1, PixelFormat32bppARGB);
+    static auto* s_pGraphics = new Gdiplus::Graphics(s_pBitmap);
+    return *s_pGraphics;
 }
 
 // The advance box of a line, as GDI gives it (no padding around the text).
@@ -1062,6 +1064,7 @@ SIZE LineExtent(const STextFont& f, const std::string& line)
         return SIZE{static_cast<LONG>(std::lround(em * static_cast<float>(line.size()))), static_cast<LONG>(std::lround(em))};
     const std::u16string wide = AnsiToUtf16(line.empty() ? std::string("X") : line);
     Gdiplus::RectF box;
+    auto lk = Lock();
     MeasuringGraphics().MeasureString(reinterpret_cast<const WCHAR*>(wide.c_str()), static_cast<INT>(wide.size()),
                                       f.pFont.get(), Gdiplus::PointF(0, 0), &box);
     const float pad = f.pFont->GetEmWorld() / 6;

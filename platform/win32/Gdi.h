@@ -252,8 +252,8 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR lpString, int c, SIZE* psizl);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* lptm);
 
 // For the 2D layer: the bitmap a device context draws into, the device position of its logical
-// origin and its clip in the bitmap's pixels (a list of rectangles). False for a refused or
-// unknown device context.
+// origin and its clip in the bitmap's pixels (a list of rectangles, valid until the next call
+// for that device context). False for a refused or unknown device context.
 struct SDeviceTarget {
     Gdiplus::Bitmap* pBitmap = nullptr;
     int originX = 0;
