@@ -17,6 +17,7 @@
 #include "components/maths/RuleComponents.h"
 #include "components/logic/ChangeComponents.h"
 #include "components/logic/CompareComponents.h"
+#include "components/logic/CounterComponents.h"
 #include "components/logic/ArrayGeneric.h"
 #include "components/logic/ArrayAppend.h"
 #include "components/logic/ArrayBuilderSplit.h"
