@@ -100,6 +100,13 @@ protected:
     Status DecodePng(const BYTE* pData, size_t nBytes);
     Status DecodeBmp(const BYTE* pData, size_t nBytes);
     Status EncodeBmp(std::vector<BYTE>& out) const;
+    Status DecodeJpeg(const BYTE* pData, size_t nBytes);
+    Status EncodeJpeg(std::vector<BYTE>& out) const;
+    Status DecodeGif(const BYTE* pData, size_t nBytes);
+    Status EncodeGif(std::vector<BYTE>& out) const;
+    Status DecodeTiff(const BYTE* pData, size_t nBytes);
+    Status EncodeTiff(std::vector<BYTE>& out) const;
+    Status DecodeIco(const BYTE* pData, size_t nBytes);
     Status DecodeFile(const WCHAR* filename);
     // The pixel as straight 0xAARRGGBB.
     DWORD StraightAt(INT x, INT y) const;

@@ -134,12 +134,14 @@ Status Image::Decode(const BYTE* pData, size_t nBytes)
         return DecodePng(pData, nBytes);
     if (pData[0] == 'B' && pData[1] == 'M')
         return DecodeBmp(pData, nBytes);
-    const bool jpeg = pData[0] == 0xFF && pData[1] == 0xD8 && pData[2] == 0xFF;
-    const bool gif = std::memcmp(pData, "GIF8", 4) == 0;
-    const bool tiff = std::memcmp(pData, "II*\0", 4) == 0 || std::memcmp(pData, "MM\0*", 4) == 0;
-    const bool ico = pData[0] == 0 && pData[1] == 0 && pData[2] == 1 && pData[3] == 0;
-    if (jpeg || gif || tiff || ico)
-        return NotImplemented;
+    if (pData[0] == 0xFF && pData[1] == 0xD8 && pData[2] == 0xFF)
+        return DecodeJpeg(pData, nBytes);
+    if (std::memcmp(pData, "GIF8", 4) == 0)
+        return DecodeGif(pData, nBytes);
+    if (std::memcmp(pData, "II*\0", 4) == 0 || std::memcmp(pData, "MM\0*", 4) == 0)
+        return DecodeTiff(pData, nBytes);
+    if (pData[0] == 0 && pData[1] == 0 && pData[2] == 1 && pData[3] == 0)
+        return DecodeIco(pData, nBytes);
     return UnknownImageFormat;
 }
 
@@ -348,8 +350,12 @@ Status Image::Encode(const CLSID& clsidEncoder, std::vector<BYTE>& out) const
         return SaveAsPng(out);
     if (clsidEncoder == kEncoderBmp)
         return SetStatus(EncodeBmp(out));
-    if (clsidEncoder == kEncoderJpeg || clsidEncoder == kEncoderGif || clsidEncoder == kEncoderTiff)
-        return SetStatus(NotImplemented);
+    if (clsidEncoder == kEncoderJpeg)
+        return SetStatus(EncodeJpeg(out));
+    if (clsidEncoder == kEncoderGif)
+        return SetStatus(EncodeGif(out));
+    if (clsidEncoder == kEncoderTiff)
+        return SetStatus(EncodeTiff(out));
     return SetStatus(FileNotFound);
 }
 

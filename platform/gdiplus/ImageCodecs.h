@@ -1,7 +1,7 @@
 #pragma once
 // The image codecs of the drawing layer: the encoder and decoder records callers look codecs up
-// in, and the BMP codec. PNG and BMP encode and decode; JPEG, GIF and TIFF are listed (their class
-// ids and MIME types) but answer NotImplemented, as does ICO decoding.
+// in. BMP, PNG, JPEG, GIF and TIFF encode and decode, ICO decodes; the kind is told by the first
+// bytes, never by a file name.
 
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/win32/Guid.h"

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,9 +88,6 @@ TEST(GdiplusCodecTest, PngAndBmpRoundTripsKeepEveryPixel)
         EXPECT_EQ(c.format, pBack->GetPixelFormat());
         EXPECT_TRUE(probe::SameImage(*pBack, *pImage, 0));
     }
-    auto pImage = Ramp(PixelFormat32bppARGB);
-    std::vector<BYTE> out;
-    EXPECT_EQ(NotImplemented, pImage->Encode(kEncoderJpeg, out));
 }
 
 TEST(GdiplusCodecTest, BmpVariantsDecode)
@@ -205,4 +203,63 @@ TEST(GdiplusCodecTest, MemoryStreamsAndImagesThroughThem)
     std::unique_ptr<Bitmap> pFile(Bitmap::FromFile(path.c_str()));
     ASSERT_EQ(Ok, pFile->GetLastStatus());
     EXPECT_TRUE(probe::SameImage(*pFile, *pImage, 0));
+}
+
+TEST(GdiplusCodecTest, JpegGifTiffRoundTrips)
+{
+    auto pImage = Ramp(PixelFormat32bppARGB);
+    // TIFF keeps every pixel and its alpha.
+    const std::vector<BYTE> tiff = Bytes(*pImage, kEncoderTiff);
+    std::unique_ptr<Bitmap> pTiff(Bitmap::FromMemory(tiff.data(), tiff.size()));
+    ASSERT_EQ(Ok, pTiff->GetLastStatus());
+    EXPECT_EQ(PixelFormat32bppARGB, pTiff->GetPixelFormat());
+    EXPECT_TRUE(probe::SameImage(*pTiff, *pImage, 0));
+
+    // JPEG comes back close, and opaque.
+    auto pOpaque = Ramp(PixelFormat32bppRGB);
+    const std::vector<BYTE> jpeg = Bytes(*pOpaque, kEncoderJpeg);
+    std::unique_ptr<Bitmap> pJpeg(Bitmap::FromMemory(jpeg.data(), jpeg.size()));
+    ASSERT_EQ(Ok, pJpeg->GetLastStatus());
+    EXPECT_EQ(PixelFormat32bppRGB, pJpeg->GetPixelFormat());
+    double error = 0;
+    for (INT y = 0; y < 7; ++y)
+        for (INT x = 0; x < 13; ++x)
+            for (int shift : {0, 8, 16})
+                error += std::abs(probe::Channel(probe::At(*pJpeg, x, y), shift) -
+                                  probe::Channel(probe::At(*pOpaque, x, y), shift));
+    EXPECT_LT(error / (13 * 7 * 3), 12);
+
+    // GIF: at most 256 colours, fully transparent pixels stay transparent.
+    pImage->SetPixel(4, 4, Color(0, 0, 0, 0));
+    const std::vector<BYTE> gif = Bytes(*pImage, kEncoderGif);
+    std::unique_ptr<Bitmap> pGif(Bitmap::FromMemory(gif.data(), gif.size()));
+    ASSERT_EQ(Ok, pGif->GetLastStatus());
+    EXPECT_EQ(PixelFormat32bppARGB, pGif->GetPixelFormat());
+    EXPECT_EQ(0u, probe::At(*pGif, 4, 4) >> 24);
+    EXPECT_EQ(255u, probe::At(*pGif, 5, 4) >> 24);
+    EXPECT_TRUE(probe::Near(probe::At(*pGif, 5, 4) | 0xFF000000, probe::At(*pOpaque, 5, 4), 30));
+}
+
+TEST(GdiplusCodecTest, IconFirstImageDecodes)
+{
+    // An icon holding one 2 x 2 24-bit image whose AND mask hides its last pixel.
+    std::vector<BYTE> dib = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24, 0};
+    dib.resize(40, 0);
+    const BYTE colours[] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};   // bottom row first
+    dib.insert(dib.end(), colours, colours + sizeof colours);
+    const BYTE mask[] = {0x40, 0, 0, 0, 0x00, 0, 0, 0};   // bottom row: second pixel masked
+    dib.insert(dib.end(), mask, mask + sizeof mask);
+    std::vector<BYTE> ico = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 24, 0};
+    const DWORD size = DWORD(dib.size()), offset = 22;
+    for (int i = 0; i < 4; ++i)
+        ico.push_back(BYTE(size >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        ico.push_back(BYTE(offset >> (8 * i)));
+    ico.insert(ico.end(), dib.begin(), dib.end());
+    std::unique_ptr<Bitmap> pIcon(Bitmap::FromMemory(ico.data(), ico.size()));
+    ASSERT_EQ(Ok, pIcon->GetLastStatus());
+    EXPECT_EQ(PixelFormat32bppARGB, pIcon->GetPixelFormat());
+    EXPECT_EQ(0xFF0000FFu, probe::At(*pIcon, 0, 0));
+    EXPECT_EQ(0xFFFF0000u, probe::At(*pIcon, 0, 1));
+    EXPECT_EQ(0u, probe::At(*pIcon, 1, 1));
 }
