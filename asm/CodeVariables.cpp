@@ -1,5 +1,7 @@
 #include "asm/CodeVariables.h"
 
+#include "asm/CodeModule.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
@@ -611,13 +613,40 @@ CString CVarMemBase::Dump()
     return m_name + "\r\n" + DumpFixUps();
 }
 
+CVarMemRef::~CVarMemRef() { Watch(nullptr); }
+
+void CVarMemRef::Watch(CMemBlock* pBlock)
+{
+    if (pBlock == m_pWatched)
+        return;
+    if (m_pWatched)
+        m_pWatched->RemoveDependent(this);
+    m_pWatched = pBlock;
+    if (m_pWatched)
+        m_pWatched->AddDependent(this);
+}
+
+void CVarMemRef::OnMemBlockDeleted(CMemBlock* pBlock)
+{
+    if (pBlock != m_pWatched)
+        return;
+    // The block is going: forget it and write the empty content, without pulling, everywhere.
+    m_pWatched = nullptr;
+    m_bBlank = true;
+    if (m_pModule)
+        m_pModule->InitVariableInProcesses(m_name, 0);
+    m_bBlank = false;
+}
+
 void CVarMemRef::WriteLane(DWORD triggerId, BYTE*& pBlock, int lane)
 {
     if (lane != 0)
         return;
     BYTE* p = Place(pBlock);
-    CConnectorIn* pIn = dynamic_cast<CConnectorIn*>(m_pConnector);
+    CConnectorIn* pIn = m_bBlank ? nullptr : dynamic_cast<CConnectorIn*>(m_pConnector);
     CMemBlock* pMem = pIn ? pIn->GetMem(triggerId) : nullptr;
+    if (!m_bBlank)
+        Watch(pMem);
     if (!pMem) {
         std::memset(p, 0, 48);
         return;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/Listeners.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
@@ -164,12 +165,25 @@ public:
     int m_inputIndex = -1;
 };
 
-class CVarMemRef : public CVarMemBase {
+// Watches the block it last wrote into the processes: when that block is deleted, the variable is
+// cleared in every process of its module, so running code never reads the freed bytes.
+class CVarMemRef : public CVarMemBase, public IMemDependent {
 public:
     CVarMemRef(CCodeModule* pModule, const CString& name) : CVarMemBase(pModule, name, CVAR_MEM_REF) {}
+    ~CVarMemRef() override;
     void WriteLane(DWORD triggerId, BYTE*& pBlock, int lane) override;
     CVar* Clone(CCodeModule* pModule) override;
     int GetDataSize() override { return 48; }
+    // Under the global engine mutex (the producers delete blocks under it).
+    void OnMemBlockDeleted(CMemBlock* pBlock) override;
+
+    CMemBlock* GetWatchedBlock() const { return m_pWatched; }
+
+private:
+    void Watch(CMemBlock* pBlock);
+
+    CMemBlock* m_pWatched = nullptr;
+    bool m_bBlank = false;
 };
 
 class CVarMemArrayRef : public CVarMemBase {

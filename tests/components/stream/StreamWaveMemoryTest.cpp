@@ -350,4 +350,31 @@ TEST_F(StreamWaveMemoryTest, TableReaderFollowsItsLaneModel)
                 << "frame " << k << " lane " << lane;
 }
 
+// A block deleted behind a running reader: the memory variable hears of it and is cleared in the
+// process, so the code holds its output instead of reading the bytes that are going.
+TEST_F(StreamWaveMemoryTest, ADeletedBlockIsNotReadAgain)
+{
+    CInstStreamFrame* p = MakeFed(451);
+    ASSERT_NE(nullptr, p);
+    SFloats mono({1, 2, 3, 4}, 1);
+    m_pSource->m_pBlock = mono.block.get();
+    Build({p->GetOutput(0)});
+    EXPECT_EQ((std::array<float, 4>{1, 2, 3, 4}), Frame(p, {{0, 1, 2, 3}})[0]);
+    // The owner deletes the block (and would free the bytes); here the bytes stay to show a read.
+    m_pSource->m_pBlock = nullptr;
+    mono.block.reset();
+    for (int i = 0; i < 4; ++i)
+        mono.p[i] = 99;
+    EXPECT_EQ((std::array<float, 4>{1, 2, 3, 4}), Frame(p, {{0, 1, 2, 3}})[0]);
+    // A new block and a refresh: read again, and watched again.
+    SFloats next({5, 6, 7, 8}, 1);
+    m_pSource->m_pBlock = next.block.get();
+    Refresh(p);
+    EXPECT_EQ((std::array<float, 4>{8, 7, 6, 5}), Frame(p, {{3, 2, 1, 0}})[0]);
+    m_pSource->m_pBlock = nullptr;
+    next.block.reset();
+    next.p[0] = 99;
+    EXPECT_EQ((std::array<float, 4>{8, 7, 6, 5}), Frame(p, {{0, 0, 0, 0}})[0]);
+}
+
 } // namespace
