@@ -28,6 +28,7 @@
 #include "components/logic/ArrayRotateSection.h"
 #include "components/logic/SelectComponents.h"
 #include "components/logic/StateMachine.h"
+#include "components/logic/SortComponent.h"
 #include "components/logic/SwitchComponents.h"
 #include "components/maths/EvaluatorComponent.h"
 #include "components/stream/BiquadResponse.h"

@@ -119,9 +119,11 @@ public:
     DWORD GetTriggerId() const { return m_id; }
     void Free();
 
-private:
+    // The typed forms of the above, for code generic over the element type; T matches the kind.
     template <class T> T& Prepare(DWORD id, int kind);
     template <class T> T* Get(int kind) { return m_kind == kind ? static_cast<T*>(m_pResult) : nullptr; }
+
+private:
 
     void* m_pResult = nullptr;
     int m_kind = kNone;

@@ -57,6 +57,30 @@ int TextCharLength(const CString& text, int pos, UINT codePage)
     return IsTextLeadByte(static_cast<BYTE>(s[static_cast<size_t>(pos)]), codePage) ? 2 : 1;
 }
 
+int CompareMultibyteText(const CString& a, const CString& b, UINT codePage)
+{
+    const std::string& sa = a.str();
+    const std::string& sb = b.str();
+    size_t i = 0, j = 0;
+    while (i < sa.size() && j < sb.size()) {
+        const int na = TextCharLength(a, static_cast<int>(i), codePage);
+        const int nb = TextCharLength(b, static_cast<int>(j), codePage);
+        unsigned ca = static_cast<BYTE>(sa[i]);
+        unsigned cb = static_cast<BYTE>(sb[j]);
+        if (na == 2)
+            ca = (ca << 8) | static_cast<BYTE>(sa[i + 1]);
+        if (nb == 2)
+            cb = (cb << 8) | static_cast<BYTE>(sb[j + 1]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        i += static_cast<size_t>(na);
+        j += static_cast<size_t>(nb);
+    }
+    if (i < sa.size())
+        return 1;
+    return j < sb.size() ? -1 : 0;
+}
+
 int FindTextFrom(const CString& text, const CString& what, int start, UINT codePage)
 {
     const std::string& s = text.str();

@@ -9,6 +9,9 @@
 bool IsTextLeadByte(BYTE b, UINT codePage = 0);
 // The byte length of the character that starts at pos (1, or 2 for a lead byte with a byte after it).
 int TextCharLength(const CString& text, int pos, UINT codePage = 0);
+// Character by character, a double-byte character as one code above every single byte, bytes unsigned;
+// a text before every longer text that it begins. Negative, 0 or positive.
+int CompareMultibyteText(const CString& a, const CString& b, UINT codePage = 0);
 
 // The first position at or after start (a character start) where what begins; -1 for none or an
 // empty what.
