@@ -15,6 +15,7 @@
 #include "components/maths/StringSearchComponents.h"
 #include "components/maths/TextFile.h"
 #include "components/maths/RuleComponents.h"
+#include "components/maths/StringFormatComponents.h"
 #include "components/logic/ChangeComponents.h"
 #include "components/logic/CompareComponents.h"
 #include "components/logic/CounterComponents.h"

@@ -1,0 +1,242 @@
+#include "components/maths/StringFormatComponents.h"
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "core/Connector.h"
+#include "core/InstCustom.h"
+#include "platform/mfc/Archive.h"
+#include "platform/win32/Resources.h"
+#include "plugin/StringHelpers.h"
+
+namespace {
+
+constexpr WORD kPanelResource = 4007;
+constexpr int kRightToLeft = 1;
+constexpr int kVertical = 2;
+constexpr int kNoWrap = 4096;
+
+// The leading decimal number after optional white space and sign, 0 without digits.
+int LeadingNumber(const CString& text)
+{
+    const long n = std::strtol(text.GetString(), nullptr, 10);
+    return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+}
+
+bool Contains(const CString& upper, const char* word) { return upper.Find(word) >= 0; }
+
+// A number, or 0 and the text upper-cased for the word scan.
+int NumberOrWords(const CString& text, CString& upper)
+{
+    if (text.IsEmpty())
+        return 0;
+    const int n = LeadingNumber(text);
+    if (n == 0) {
+        upper = text;
+        upper.MakeUpper();
+    }
+    return n;
+}
+
+} // namespace
+
+int StringFormatFlagsFromText(const CString& text)
+{
+    CString upper;
+    const int n = NumberOrWords(text, upper);
+    if (n != 0 || upper.IsEmpty())
+        return n;
+    int flags = Contains(upper, "RIGHTTO") ? kRightToLeft : 0;
+    if (Contains(upper, "VERT"))
+        flags += kVertical;
+    if (Contains(upper, "NOWRAP"))
+        flags += kNoWrap;
+    return flags;
+}
+
+int StringAlignmentFromText(const CString& text)
+{
+    CString upper;
+    const int n = NumberOrWords(text, upper);
+    if (n != 0 || upper.IsEmpty())
+        return n;
+    if (Contains(upper, "CENT"))
+        return 1;
+    return Contains(upper, "RIGHT") || Contains(upper, "FAR") ? 2 : 0;
+}
+
+int LineAlignmentFromText(const CString& text)
+{
+    CString upper;
+    const int n = NumberOrWords(text, upper);
+    if (n != 0 || upper.IsEmpty())
+        return n;
+    if (Contains(upper, "CENT"))
+        return 1;
+    return Contains(upper, "BOTT") || Contains(upper, "DOWN") || Contains(upper, "FAR") ? 2 : 0;
+}
+
+CString StringFormatFlagsText(int flags)
+{
+    if (flags & ~(kRightToLeft | kVertical | kNoWrap)) {
+        CString text;
+        text.Format("%d", flags);
+        return text;
+    }
+    std::vector<CString> names;
+    if (flags & kRightToLeft)
+        names.emplace_back("righttoleft");
+    if (flags & kVertical)
+        names.emplace_back("vertical");
+    if (flags & kNoWrap)
+        names.emplace_back("nowrap");
+    CString text;
+    JoinStrings(names, text, ", ", false);
+    return text;
+}
+
+CString StringAlignmentText(int alignment)
+{
+    return alignment == 1 ? CString("center") : alignment == 2 ? CString("right") : CString("left");
+}
+
+CString LineAlignmentText(int alignment)
+{
+    return alignment == 1 ? CString("center") : alignment == 2 ? CString("bottom") : CString("top");
+}
+
+CInstStringFormat::CInstStringFormat(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstProperty(typeId, pParent, pPosition)
+{
+}
+
+CInstStringFormat::~CInstStringFormat() = default;
+
+CString CInstStringFormat::GetName() { return LoadResString(25294); }
+
+CString CInstStringFormat::GetDescription() { return LoadResString(25294); }
+
+void CInstStringFormat::Replace(int flags, int alignment, int lineAlignment)
+{
+    // A refused value stays in the new object's last status; the others are still set.
+    auto pFormat = std::make_unique<Gdiplus::StringFormat>(0, 0);
+    pFormat->SetFormatFlags(flags);
+    pFormat->SetAlignment(static_cast<Gdiplus::StringAlignment>(alignment));
+    pFormat->SetLineAlignment(static_cast<Gdiplus::StringAlignment>(lineAlignment));
+    m_pFormat = std::move(pFormat);
+}
+
+void CInstStringFormat::Build(DWORD id)
+{
+    auto text = [&](int n) {
+        CConnectorIn* pIn = GetInput(n);
+        return pIn ? pIn->GetString(id) : CString();
+    };
+    Replace(StringFormatFlagsFromText(text(0)), StringAlignmentFromText(text(1)), LineAlignmentFromText(text(2)));
+}
+
+void CInstStringFormat::LoadData(CArchive& ar, short version)
+{
+    if (version <= 158) {
+        m_bRebuildAtInit = 1;
+        AddToSoundList();
+        return;
+    }
+    CInstProperty::LoadData(ar, version);
+    int flags = 0, alignment = 0, lineAlignment = 0;
+    ar >> flags >> alignment >> lineAlignment;
+    Replace(flags, alignment, lineAlignment);
+}
+
+void CInstStringFormat::SaveData(CArchive& ar)
+{
+    CInstProperty::SaveData(ar);
+    const int flags = m_pFormat ? m_pFormat->GetFormatFlags() : 0;
+    const int alignment = m_pFormat ? m_pFormat->GetAlignment() : 0;
+    const int lineAlignment = m_pFormat ? m_pFormat->GetLineAlignment() : 0;
+    ar << flags << alignment << lineAlignment;
+}
+
+void CInstStringFormat::Init()
+{
+    if (m_bRebuildAtInit)
+        Build(NewTriggerId());
+}
+
+void CInstStringFormat::L2R_TriggerId(DWORD id, int index)
+{
+    (void)index;
+    Build(id);
+    if (IsPropertyMode() && m_propertyLink)
+        m_propertyLink->Trigger(NewTriggerId(), 1);
+    if (CConnectorOut* pOut = GetOutput(0))
+        pOut->Trigger(id);
+}
+
+void CInstStringFormat::OnPropertyValueChanged(DWORD id, int outputIndex)
+{
+    (void)outputIndex;
+    if (!m_propertyLink)
+        return;
+    // A panel without a format keeps the current one (a default one when there is none) and still fires.
+    if (const Gdiplus::StringFormat* pPanel = m_propertyLink->GetStringFormat(id, 0))
+        Replace(pPanel->GetFormatFlags(), pPanel->GetAlignment(), pPanel->GetLineAlignment());
+    else if (!m_pFormat)
+        Replace(0, 0, 0);
+    if (CConnectorOut* pOut = GetOutput(0))
+        pOut->Trigger(id);
+}
+
+void CInstStringFormat::CreatePropertyModule()
+{
+    if (!m_propertyLink || m_propertyLink->GetModule())
+        return;
+    auto* pModule = new CInstCustom(1, nullptr, nullptr, GetSynth());
+    pModule->LoadFromResource(kPanelResource);
+    m_propertyLink->SetModule(pModule);
+}
+
+Gdiplus::StringFormat* CInstStringFormat::R2L_GetStringFormat(DWORD id, int index)
+{
+    (void)id;
+    (void)index;
+    return m_pFormat.get();
+}
+
+CInstStringFormatAttributes::CInstStringFormatAttributes(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+CString CInstStringFormatAttributes::GetName() { return LoadResString(25304); }
+
+CString CInstStringFormatAttributes::GetDescription() { return LoadResString(25304); }
+
+void CInstStringFormatAttributes::Describe(DWORD id)
+{
+    CConnectorIn* pIn = GetInput(0);
+    const Gdiplus::StringFormat* pFormat = pIn ? pIn->GetStringFormat(id) : nullptr;
+    m_alignment = StringAlignmentText(pFormat ? pFormat->GetAlignment() : 0);
+    m_lineAlignment = LineAlignmentText(pFormat ? pFormat->GetLineAlignment() : 0);
+    m_flags = pFormat ? StringFormatFlagsText(pFormat->GetFormatFlags()) : CString();
+}
+
+void CInstStringFormatAttributes::L2R_TriggerId(DWORD id, int index)
+{
+    (void)index;
+    Describe(id);
+    for (int n = 0; n < 3; ++n) {
+        if (CConnectorOut* pOut = GetOutput(n))
+            pOut->Trigger(id);
+    }
+}
+
+CString CInstStringFormatAttributes::R2L_GetString(DWORD id, int index)
+{
+    if (index < 0 || index > 2)
+        return CString();
+    if (m_alignment.IsEmpty())
+        Describe(id);
+    return index == 0 ? m_flags : index == 1 ? m_alignment : m_lineAlignment;
+}
