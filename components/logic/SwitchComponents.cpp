@@ -6,6 +6,7 @@
 #include "core/ConnectorTypes.h"
 #include "core/InstSymbol.h"
 #include "core/SymbolTable.h"
+#include "platform/gdiplus/StringFormat.h"
 #include "platform/mfc/Archive.h"
 #include "plugin/FontDescription.h"
 #include "platform/win32/Resources.h"
@@ -79,6 +80,22 @@ template <class V, class Eq> bool Store(V& held, const V& v, Eq eq)
     return true;
 }
 
+using Gdiplus::StringFormat;
+
+bool FormatsEqual(const StringFormat& a, const StringFormat& b)
+{
+    return a.GetFormatFlags() == b.GetFormatFlags() && a.GetAlignment() == b.GetAlignment() &&
+           a.GetLineAlignment() == b.GetLineAlignment();
+}
+
+// Only the three properties a format carries through a switch's record.
+void SetFormat(StringFormat& format, int flags, int alignment, int lineAlignment)
+{
+    format.SetFormatFlags(flags);
+    format.SetAlignment(static_cast<Gdiplus::StringAlignment>(alignment));
+    format.SetLineAlignment(static_cast<Gdiplus::StringAlignment>(lineAlignment));
+}
+
 template <class V> void SaveArray(CArchive& ar, const std::vector<V>* p)
 {
     ar << static_cast<int>(p ? p->size() : 0);
@@ -121,6 +138,7 @@ int CHeldValue::KindOfType(int connectorType)
     case kConnectorPoint: return kPoint;
     case kConnectorColour: return kColour;
     case kConnectorFont: return kFont;
+    case kConnectorStringFormat: return kStringFormat;
     case kConnectorArea: return kArea;
     case kConnectorFloatArray: return kFloatArray;
     case kConnectorIntArray: return kIntArray;
@@ -140,6 +158,7 @@ void CHeldValue::Free()
     case kPoint: delete static_cast<PointF*>(m_pValue); break;
     case kColour: delete static_cast<ARGB*>(m_pValue); break;
     case kFont: delete static_cast<CFontSpec*>(m_pValue); break;
+    case kStringFormat: delete static_cast<StringFormat*>(m_pValue); break;
     case kArea: delete static_cast<RectF*>(m_pValue); break;
     case kFloatArray: delete static_cast<std::vector<float>*>(m_pValue); break;
     case kIntArray: delete static_cast<std::vector<int>*>(m_pValue); break;
@@ -165,6 +184,7 @@ void CHeldValue::SwitchTo(int kind)
     case kPoint: m_pValue = new PointF(0, 0); break;
     case kColour: m_pValue = new ARGB(kOpaqueBlack); break;
     case kFont: m_pValue = new CFontSpec("Arial", 1.0f, 0); break;
+    case kStringFormat: m_pValue = new StringFormat(0, 0); break;
     case kArea: m_pValue = new RectF(0, 0, 0, 0); break;
     case kFloatArray: m_pValue = new std::vector<float>(); break;
     case kIntArray: m_pValue = new std::vector<int>(); break;
@@ -175,9 +195,23 @@ void CHeldValue::SwitchTo(int kind)
     m_kind = m_pValue ? kind : kNone;
 }
 
-bool CHeldValue::ReadFrom(CConnectorIn* pIn, DWORD id)
+bool CHeldValue::ReadFrom(CConnectorIn* pIn, DWORD id, bool bReplace)
 {
     switch (m_kind) {
+    case kStringFormat: {
+        const StringFormat* p = pIn->GetStringFormat(id);
+        if (bReplace) {
+            const bool changed = !FormatsEqual(As<StringFormat>(), p ? *p : StringFormat(0, 0));
+            delete static_cast<StringFormat*>(m_pValue);
+            m_pValue = p ? p->Clone() : new StringFormat(0, 0);
+            return changed;
+        }
+        const StringFormat from = p ? *p : StringFormat(0, 0);
+        if (FormatsEqual(As<StringFormat>(), from))
+            return false;
+        SetFormat(As<StringFormat>(), from.GetFormatFlags(), from.GetAlignment(), from.GetLineAlignment());
+        return true;
+    }
     case kFloat: return Store(As<float>(), pIn->GetFloat(id), FloatsEqual);
     case kInt: return Store(As<int>(), pIn->GetInt(id), [](int a, int b) { return a == b; });
     case kString: return Store(As<CString>(), pIn->GetString(id), [](const CString& a, const CString& b) { return a == b; });
@@ -258,10 +292,12 @@ void CHeldValue::Save(CArchive& ar, int connectorType)
         (p ? *p : CFontSpec("Arial", 1.0f, 0)).Save(ar);
         break;
     }
-    case kConnectorStringFormat:
-        // Flags, alignment and line alignment; no string format is held in this build.
-        ar << 0 << 0 << 0;
+    case kConnectorStringFormat: {
+        const StringFormat* p = Get<StringFormat>(kStringFormat);
+        ar << (p ? p->GetFormatFlags() : 0) << static_cast<int>(p ? p->GetAlignment() : 0)
+           << static_cast<int>(p ? p->GetLineAlignment() : 0);
         break;
+    }
     case kConnectorArea: {
         const RectF* p = Get<RectF>(kArea);
         const RectF area = p ? *p : RectF(0, 0, 0, 0);
@@ -300,6 +336,7 @@ void CHeldValue::Load(CArchive& ar, int connectorType, short version)
     case kConnectorStringFormat: {
         int flags = 0, alignment = 0, lineAlignment = 0;
         ar >> flags >> alignment >> lineAlignment;
+        SetFormat(As<StringFormat>(), flags, alignment, lineAlignment);
         break;
     }
     case kConnectorArea:
@@ -369,6 +406,7 @@ QN_HELD_ANSWER(PointF, Point, kConnectorPoint, kPoint, PointF, PointF(0, 0), *pV
 QN_HELD_ANSWER(ARGB*, Colour, kConnectorColour, kColour, ARGB, nullptr, pValue)
 QN_HELD_ANSWER(RectF*, Area, kConnectorArea, kArea, RectF, nullptr, pValue)
 QN_HELD_ANSWER(CFontSpec*, Font, kConnectorFont, kFont, CFontSpec, nullptr, pValue)
+QN_HELD_ANSWER(StringFormat*, Format, kConnectorStringFormat, kStringFormat, StringFormat, nullptr, pValue)
 QN_HELD_ANSWER(std::vector<float>*, FloatArray, kConnectorFloatArray, kFloatArray, std::vector<float>, nullptr, pValue)
 QN_HELD_ANSWER(std::vector<int>*, IntArray, kConnectorIntArray, kIntArray, std::vector<int>, nullptr, pValue)
 QN_HELD_ANSWER(std::vector<CString>*, StringArray, kConnectorStringArray, kStringArray, std::vector<CString>, nullptr,
@@ -409,7 +447,7 @@ void CInstAllLSwitch::LatchInput(DWORD id, int index)
         return;
     CConnectorIn* pIn = GetInput(index);
     m_held.SwitchTo(CHeldValue::KindOfType(pIn->GetType()));
-    m_held.ReadFrom(pIn, id);
+    m_held.ReadFrom(pIn, id, true);
 }
 
 void CInstAllLSwitch::EnsureLatched(DWORD id)
@@ -449,6 +487,7 @@ QN_LSWITCH_GETTER(RectF*, R2L_GetArea, Area, kConnectorArea)
 QN_LSWITCH_GETTER(PointF, R2L_GetPoint, Point, kConnectorPoint)
 QN_LSWITCH_GETTER(std::vector<PointF>*, R2L_GetPointArray, PointArray, kConnectorPointArray)
 QN_LSWITCH_GETTER(ARGB*, R2L_GetColor, Colour, kConnectorColour)
+QN_LSWITCH_GETTER(StringFormat*, R2L_GetStringFormat, Format, kConnectorStringFormat)
 QN_LSWITCH_GETTER(std::vector<int>*, R2L_GetIntArray, IntArray, kConnectorIntArray)
 QN_LSWITCH_GETTER(std::vector<float>*, R2L_GetFloatArray, FloatArray, kConnectorFloatArray)
 QN_LSWITCH_GETTER(std::vector<CString>*, R2L_GetStringArray, StringArray, kConnectorStringArray)
@@ -539,6 +578,7 @@ QN_TSWITCH_GETTER(RectF*, R2L_GetArea, Area)
 QN_TSWITCH_GETTER(PointF, R2L_GetPoint, Point)
 QN_TSWITCH_GETTER(std::vector<PointF>*, R2L_GetPointArray, PointArray)
 QN_TSWITCH_GETTER(ARGB*, R2L_GetColor, Colour)
+QN_TSWITCH_GETTER(StringFormat*, R2L_GetStringFormat, Format)
 QN_TSWITCH_GETTER(std::vector<int>*, R2L_GetIntArray, IntArray)
 QN_TSWITCH_GETTER(std::vector<float>*, R2L_GetFloatArray, FloatArray)
 QN_TSWITCH_GETTER(std::vector<CString>*, R2L_GetStringArray, StringArray)

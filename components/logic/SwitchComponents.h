@@ -12,8 +12,8 @@
 class CFontSpec;
 class CInstSymbolTable;
 
-// The copy a switch keeps: one owned object and its kind. Paint tools and string formats have no
-// value object in this build, so those types are held as nothing.
+// The copy a switch keeps: one owned object and its kind. Paint tools have no value object in this
+// build, so that type is held as nothing.
 class CHeldValue {
 public:
     enum EKind {
@@ -41,7 +41,9 @@ public:
 
     // Reads input pIn by the kind's getter with id into the storage, which must be of the kind.
     // True when the value stored differs from the one there before (ordered equality for floats).
-    bool ReadFrom(CConnectorIn* pIn, DWORD id);
+    // bReplace (latching) puts a whole copy of a string format in place; sampling sets only its flags
+    // and alignments on the held one.
+    bool ReadFrom(CConnectorIn* pIn, DWORD id, bool bReplace = false);
 
     // The record form of the kind that input type connectorType selects; writes the default when the
     // held value is of another kind.
@@ -66,6 +68,7 @@ public:
     static Gdiplus::ARGB* Colour(CInst* p, CHeldValue& held, int index);
     static Gdiplus::RectF* Area(CInst* p, CHeldValue& held, int index);
     static CFontSpec* Font(CInst* p, CHeldValue& held, int index);
+    static Gdiplus::StringFormat* Format(CInst* p, CHeldValue& held, int index);
     static std::vector<float>* FloatArray(CInst* p, CHeldValue& held, int index);
     static std::vector<int>* IntArray(CInst* p, CHeldValue& held, int index);
     static std::vector<CString>* StringArray(CInst* p, CHeldValue& held, int index);
@@ -94,6 +97,7 @@ public:
     Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
     std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
     Gdiplus::ARGB* R2L_GetColor(DWORD id, int index) override;
+    Gdiplus::StringFormat* R2L_GetStringFormat(DWORD id, int index) override;
     CFontSpec* R2L_GetFont(DWORD id, CConnectorOut* pAsking, int index) override;
     std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
@@ -136,6 +140,7 @@ public:
     Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
     std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
     Gdiplus::ARGB* R2L_GetColor(DWORD id, int index) override;
+    Gdiplus::StringFormat* R2L_GetStringFormat(DWORD id, int index) override;
     CFontSpec* R2L_GetFont(DWORD id, CConnectorOut* pAsking, int index) override;
     std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;

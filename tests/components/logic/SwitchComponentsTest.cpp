@@ -275,3 +275,77 @@ TEST(HeldValueTest, SwitchingKindsKeepsOneObject)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<int> FormatNumbers(const Gdiplus::StringFormat* p)
+{
+    if (!p)
+        return {};
+    return {p->GetFormatFlags(), p->GetAlignment(), p->GetLineAlignment()};
+}
+
+} // namespace
+
+TEST_F(SwitchTest, SampleSwitchComparesStringFormatsByFlagsAndAlignments)
+{
+    auto* p = Make<CInstAllTSwitch>(1053);
+    CMathsSource* pValue = Feed(p, 0, kConnectorStringFormat);
+    CMathsSink* pSink = Watch(p, kConnectorStringFormat);
+    pValue->m_format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    pValue->m_format.SetTrimming(Gdiplus::StringTrimmingWord);
+    EXPECT_TRUE(p->SampleInput(NewId()));
+    EXPECT_FALSE(p->SampleInput(NewId())) << "an equal format";
+    const Gdiplus::StringFormat* pHeld = p->R2L_GetStringFormat(1, 0);
+    ASSERT_NE(pHeld, nullptr);
+    EXPECT_NE(pHeld, &pValue->m_format);
+    EXPECT_EQ(pHeld->GetTrimming(), Gdiplus::StringTrimmingCharacter) << "only the three are set";
+    pSink->m_triggers.clear();
+    p->L2R_TriggerId(NewId(), 1);
+    EXPECT_EQ(pSink->m_triggers.size(), 1u) << "fires without a change";
+    pValue->m_format.SetAlignment(Gdiplus::StringAlignmentFar);
+    EXPECT_TRUE(p->SampleInput(NewId()));
+    EXPECT_EQ(FormatNumbers(p->R2L_GetStringFormat(1, 0)), (std::vector<int>{4096, 2, 0}));
+    EXPECT_EQ(p->R2L_GetFont(1, nullptr, 0), nullptr) << "another type's request";
+
+    pValue->m_bFormat = false;
+    EXPECT_TRUE(p->SampleInput(NewId())) << "no format samples the default";
+    EXPECT_EQ(FormatNumbers(p->R2L_GetStringFormat(1, 0)), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(SwitchTest, LastSwitchLatchesAWholeCopyOfAStringFormat)
+{
+    auto* p = Make<CInstAllLSwitch>(1054);
+    CMathsSource* pA = Feed(p, 0, kConnectorStringFormat);
+    Feed(p, 1, kConnectorStringFormat)->m_bFormat = false;
+    pA->m_format.SetFormatFlags(Gdiplus::StringFormatFlagsDirectionVertical);
+    pA->m_format.SetTrimming(Gdiplus::StringTrimmingWord);
+    p->L2R_TriggerId(NewId(), 0);
+    const Gdiplus::StringFormat* pHeld = p->R2L_GetStringFormat(1, 0);
+    ASSERT_NE(pHeld, nullptr);
+    EXPECT_NE(pHeld, &pA->m_format);
+    EXPECT_EQ(pHeld->GetFormatFlags(), Gdiplus::StringFormatFlagsDirectionVertical);
+    EXPECT_EQ(pHeld->GetTrimming(), Gdiplus::StringTrimmingWord) << "a clone";
+    p->L2R_TriggerId(NewId(), 1);
+    EXPECT_EQ(FormatNumbers(p->R2L_GetStringFormat(1, 0)), (std::vector<int>{0, 0, 0})) << "a new default one";
+}
+
+TEST_F(SwitchTest, StringFormatRecordsRoundTrip)
+{
+    auto* p = Make<CInstAllTSwitch>(1053);
+    CMathsSource* pValue = Feed(p, 0, kConnectorStringFormat);
+    pValue->m_format.SetFormatFlags(4099);
+    pValue->m_format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    p->SampleInput(NewId());
+    const Bytes data = Write([&](CArchive& ar) { p->SaveData(ar); });
+    auto* pCopy = Make<CInstAllTSwitch>(1053);
+    EXPECT_EQ(Read(data, [&](CArchive& ar) { pCopy->LoadData(ar, 171); }), 0u);
+    EXPECT_EQ(FormatNumbers(pCopy->R2L_GetStringFormat(1, 0)), (std::vector<int>{4099, 0, 1}));
+
+    auto* pEmpty = Make<CInstAllTSwitch>(1053);
+    Feed(pEmpty, 0, kConnectorStringFormat);
+    const Bytes empty = Write([&](CArchive& ar) { pEmpty->SaveData(ar); });
+    auto* pEmptyCopy = Make<CInstAllTSwitch>(1053);
+    EXPECT_EQ(Read(empty, [&](CArchive& ar) { pEmptyCopy->LoadData(ar, 171); }), 0u);
+    EXPECT_EQ(FormatNumbers(pEmptyCopy->R2L_GetStringFormat(1, 0)), (std::vector<int>{0, 0, 0}));
+}

@@ -10,6 +10,7 @@
 #include "components/maths/AllBase.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
+#include "platform/gdiplus/StringFormat.h"
 #include "core/Inst.h"
 #include "core/InstCustomFwd.h"
 #include "core/InstFactory.h"
@@ -36,6 +37,7 @@ public:
     std::vector<int>* R2L_GetIntArray(DWORD, int) override { return ++m_asks, &m_ints; }
     std::vector<CString>* R2L_GetStringArray(DWORD, int) override { return ++m_asks, &m_strings; }
     std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD, int) override { return ++m_asks, &m_points; }
+    Gdiplus::StringFormat* R2L_GetStringFormat(DWORD, int) override { return ++m_asks, m_bFormat ? &m_format : nullptr; }
 
     bool m_b = false;
     int m_i = 0;
@@ -48,6 +50,8 @@ public:
     std::vector<int> m_ints;
     std::vector<CString> m_strings;
     std::vector<Gdiplus::PointF> m_points;
+    Gdiplus::StringFormat m_format;
+    bool m_bFormat = true;
     int m_asks = 0;
 };
 
