@@ -150,7 +150,7 @@ bool BuildsOwnConnectors(WORD builtAs)
 // their element type.
 bool TypedByAskedId(WORD builtAs)
 {
-    static const std::set<WORD> s_arrays = {391, 392, 617, 619, 620, 627, 629, 1059, 1171};
+    static const std::set<WORD> s_arrays = {391, 392, 617, 619, 620, 627, 629, 1059, 1169, 1171};
     if (s_arrays.count(builtAs) != 0)
         return true;
     static const std::set<WORD> s_maths = {465,  466,  651,  652,  654,  655,  656,  658,  659,  664,  665,
