@@ -312,6 +312,16 @@ RectList VisibleClientArea(HWND hWnd, bool bWholeWindow)
     return OffsetList(area, -base.x, -base.y);
 }
 
+bool IsShownByBackend(const SWindow& w)
+{
+    if (w.bForeign)
+        return false;
+    if (!w.hParent)
+        return true;
+    SWindow* p = Find(w.hParent);
+    return p && p->bForeign;
+}
+
 bool IsOwnerThread(const SWindow& w) { return w.thread == GetCurrentThreadId(); }
 
 bool CheckOwnerThread(HWND hWnd, const char* pszCheck)
@@ -582,7 +592,7 @@ void FreeWindow(HWND hWnd)
     }
     ForgetWindowInput(hWnd);
     s.logs.erase(hWnd);
-    if (!w->hParent && Backend().pfnDestroy)
+    if (IsShownByBackend(*w) && Backend().pfnDestroy)
         Backend().pfnDestroy(hWnd);
     const UINT gen = w->gen + 1;
     *w = SWindow{};
@@ -979,7 +989,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
             w->style &= ~WS_VISIBLE;
             InvalidateParentArea(hWnd);
         }
-        if (!w->hParent && !w->bForeign && Backend().pfnShow)
+        if (IsShownByBackend(*w) && Backend().pfnShow)
             Backend().pfnShow(hWnd, bShow);
     }
     if (bShow && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE) {
@@ -1047,7 +1057,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
         }
         if (!w->hParent)
             ResizeImage(*w);
-        if (!w->hParent && Backend().pfnGeometry && memcmp(&oldRect, &w->rect, sizeof(RECT)) != 0)
+        if (IsShownByBackend(*w) && Backend().pfnGeometry && memcmp(&oldRect, &w->rect, sizeof(RECT)) != 0)
             Backend().pfnGeometry(hWnd);
         const bool bChanged = memcmp(&oldRect, &w->rect, sizeof(RECT)) != 0;
         if (!(uFlags & SWP_NOREDRAW) && (bChanged || (uFlags & SWP_FRAMECHANGED))) {
@@ -1186,6 +1196,8 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent)
             ResizeImage(*w);
         }
         InvalidateTree(hWndChild, nullptr, true, true);
+        if (Backend().pfnReparent)
+            Backend().pfnReparent(hWndChild);
     }
     return hOld;
 }

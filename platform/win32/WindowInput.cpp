@@ -812,7 +812,7 @@ HWND AttachForeignWindow(unsigned long nativeId)
     for (size_t i = 1; i < s.windows.size(); ++i)
         if (s.windows[i].bUsed && s.windows[i].bForeign && s.windows[i].foreignId == nativeId && nativeId)
             return HandleOf(i, s.windows[i].gen);
-    return nullptr;
+    return Backend().pfnAttachForeign && nativeId ? Backend().pfnAttachForeign(nativeId) : nullptr;
 }
 
 // ---- the headless screen ----
@@ -824,9 +824,13 @@ void Reset(int cxScreen, int cyScreen)
     {
         auto lk = Lock();
         SState& s = State();
-        for (size_t i = 1; i < s.windows.size(); ++i)
-            if (s.windows[i].bUsed && !s.windows[i].hParent && !s.windows[i].bForeign)
-                tops.push_back(HandleOf(i, s.windows[i].gen));
+        for (size_t i = 1; i < s.windows.size(); ++i) {
+            const SWindow& w = s.windows[i];
+            const SWindow* p = w.hParent ? Find(w.hParent) : nullptr;
+            // Ours: top-level windows and the children we set into foreign windows.
+            if (w.bUsed && !w.bForeign && (!w.hParent || (p && p->bForeign)))
+                tops.push_back(HandleOf(i, w.gen));
+        }
     }
     for (HWND h : tops)
         DestroyWindow(h);
@@ -1010,11 +1014,22 @@ std::vector<SLogged> TakeLog(HWND hWnd)
 
 unsigned long CreateHostWindow(int x, int y, int cx, int cy)
 {
+    static unsigned long s_nextId = 0x3A00001;
+    auto lk = Lock();
+    const unsigned long id = s_nextId++;
+    NewForeignWindow(id, RECT{x, y, x + cx, y + cy});
+    return id;
+}
+
+}  // namespace Headless
+
+HWND wl::NewForeignWindow(unsigned long nativeId, const RECT& rc)
+{
     auto lk = Lock();
     SState& s = State();
     if (s.windows.empty())
         s.windows.resize(1);
-    static unsigned long s_nextId = 0x3A00001;
+    const int x = rc.left, y = rc.top, cx = rc.right - rc.left, cy = rc.bottom - rc.top;
     size_t index = 0;
     for (size_t i = 1; i < s.windows.size(); ++i)
         if (!s.windows[i].bUsed) {
@@ -1029,7 +1044,7 @@ unsigned long CreateHostWindow(int x, int y, int cx, int cy)
     w.bUsed = true;
     w.gen = ((w.gen + 1) & 0xFFFFF) ? (w.gen + 1) & 0xFFFFF : 1;
     w.bForeign = true;
-    w.foreignId = s_nextId++;
+    w.foreignId = nativeId;
     w.style = WS_VISIBLE | WS_POPUP;
     w.rect = RECT{x, y, x + std::clamp(cx, 1, kMaxWindowSide), y + std::clamp(cy, 1, kMaxWindowSide)};
     w.thread = GetCurrentThreadId();
@@ -1037,7 +1052,9 @@ unsigned long CreateHostWindow(int x, int y, int cx, int cy)
     DWORD* p = reinterpret_cast<DWORD*>(w.pImage->GetPixelData());
     std::fill(p, p + static_cast<size_t>(w.rect.right - x) * (w.rect.bottom - y), 0xFF404040u);
     s.logs[HandleOf(index, w.gen)];
-    return w.foreignId;
+    return HandleOf(index, w.gen);
 }
+
+namespace Headless {
 
 }  // namespace Headless

@@ -186,7 +186,13 @@ struct SBackend {
     void (*pfnCursor)(HCURSOR hCursor) = nullptr;
     void (*pfnDrain)() = nullptr;   // turns what the connection holds into input
     int (*pfnFd)() = nullptr;       // the descriptor the loop also waits on
+    HWND (*pfnAttachForeign)(unsigned long nativeId) = nullptr;
+    void (*pfnReparent)(HWND hWnd) = nullptr;   // after SetParent
 };
+// A foreign window of our tree at a screen place, with an image its children of ours paint into.
+HWND NewForeignWindow(unsigned long nativeId, const RECT& rc);
+// Whether a window shows on the back-end by itself: top-level, or a child of a foreign window.
+bool IsShownByBackend(const SWindow& w);
 // Screen sizes of 0 keep the current ones.
 void SetBackend(const SBackend& backend, int cxScreen, int cyScreen);
 const SBackend& Backend();

@@ -81,8 +81,29 @@ Window Ensure(HWND hWnd)
     if (it != x.windows.end())
         return it->second;
     SWindow* w = Find(hWnd);
-    if (!w || w->hParent || w->bForeign)
+    if (!w || !IsShownByBackend(*w))
         return 0;
+    if (w->hParent) {
+        // A child of an outside window (a host's): an X child window there.
+        SWindow* p = Find(w->hParent);
+        XSetWindowAttributes a{};
+        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                       LeaveWindowMask | KeyPressMask | KeyReleaseMask;
+        Window xw = 0;
+        Guarded([&] {
+            xw = XCreateWindow(x.pDisplay, p->foreignId, w->rect.left, w->rect.top,
+                               static_cast<unsigned>(std::max<LONG>(1, w->rect.right - w->rect.left)),
+                               static_cast<unsigned>(std::max<LONG>(1, w->rect.bottom - w->rect.top)), 0,
+                               CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &a);
+        });
+        if (!xw || x.lastError) {
+            x.lastError = 0;
+            return 0;
+        }
+        x.windows[hWnd] = xw;
+        x.byX[xw] = hWnd;
+        return xw;
+    }
     XSetWindowAttributes a{};
     a.override_redirect = IsManaged(*w) ? False : True;
     a.background_pixel = WhitePixel(x.pDisplay, x.screen);
@@ -243,9 +264,38 @@ void OnDestroy(HWND hWnd)
 void OnPresent(HWND hRoot, const RECT& rc)
 {
     SX11& x = X();
-    auto it = x.windows.find(hRoot);
     SWindow* w = Find(hRoot);
-    if (!x.pDisplay || it == x.windows.end() || !w || !w->pImage)
+    if (!x.pDisplay || !w || !w->pImage)
+        return;
+    if (w->bForeign) {
+        // The image of an outside window holds our children: each shows its part.
+        for (HWND c : w->children) {
+            auto cx = x.windows.find(c);
+            SWindow* cw = Find(c);
+            if (cx == x.windows.end() || !cw)
+                continue;
+            const RECT part = IntersectRects(rc, cw->rect);
+            if (IsEmptyRect(part))
+                continue;
+            Gdiplus::Bitmap& img = *w->pImage;
+            XImage* pImage = XCreateImage(x.pDisplay, DefaultVisual(x.pDisplay, x.screen), 24, ZPixmap, 0,
+                                          reinterpret_cast<char*>(img.GetPixelData()), img.GetWidth(), img.GetHeight(),
+                                          32, img.GetStride());
+            if (!pImage)
+                continue;
+            const Window dst = cx->second;
+            Guarded([&] {
+                XPutImage(x.pDisplay, dst, DefaultGC(x.pDisplay, x.screen), pImage, part.left, part.top,
+                          part.left - cw->rect.left, part.top - cw->rect.top,
+                          static_cast<unsigned>(part.right - part.left), static_cast<unsigned>(part.bottom - part.top));
+            });
+            pImage->data = nullptr;
+            XDestroyImage(pImage);
+        }
+        return;
+    }
+    auto it = x.windows.find(hRoot);
+    if (it == x.windows.end())
         return;
     Gdiplus::Bitmap& img = *w->pImage;
     const int iw = static_cast<int>(img.GetWidth()), ih = static_cast<int>(img.GetHeight());
@@ -290,7 +340,12 @@ void HandleEvent(XEvent& e)
     switch (e.type) {
     case Expose: {
         RECT r{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
-        Present(h, r);
+        SWindow* w = Find(h);
+        if (w && w->hParent) {   // a child of an outside window: its place in that window's image
+            r = RECT{r.left + w->rect.left, r.top + w->rect.top, r.right + w->rect.left, r.bottom + w->rect.top};
+            Present(w->hParent, r);
+        } else
+            Present(h, r);
         break;
     }
     case ClientMessage:
@@ -357,6 +412,41 @@ void Drain()
 
 int Fd() { return X().pDisplay ? ConnectionNumber(X().pDisplay) : -1; }
 
+HWND AttachForeign(unsigned long id)
+{
+    SX11& x = X();
+    Window root = 0;
+    int gx = 0, gy = 0;
+    unsigned gw = 0, gh = 0, border = 0, depth = 0;
+    int ok = 0;
+    int sx = 0, sy = 0;
+    Window child = 0;
+    Guarded([&] {
+        ok = XGetGeometry(x.pDisplay, id, &root, &gx, &gy, &gw, &gh, &border, &depth);
+        if (ok)
+            XTranslateCoordinates(x.pDisplay, id, root, 0, 0, &sx, &sy, &child);
+    });
+    if (!ok || x.lastError) {
+        x.lastError = 0;
+        return nullptr;   // no such window (the error went to the debug output)
+    }
+    return NewForeignWindow(id, RECT{sx, sy, sx + static_cast<int>(gw), sy + static_cast<int>(gh)});
+}
+
+void Reparent(HWND hWnd)
+{
+    SX11& x = X();
+    auto it = x.windows.find(hWnd);
+    if (it != x.windows.end())
+        OnDestroy(hWnd);   // its X window was for its old place
+    SWindow* w = Find(hWnd);
+    if (w && IsShownByBackend(*w) && (w->style & WS_VISIBLE))
+        if (Window xw = Ensure(hWnd)) {
+            XMapRaised(x.pDisplay, xw);
+            XFlush(x.pDisplay);
+        }
+}
+
 }  // namespace
 
 bool StartX11Backend(const char* pszDisplay)
@@ -391,6 +481,8 @@ bool StartX11Backend(const char* pszDisplay)
     b.pfnCursor = OnCursor;
     b.pfnDrain = Drain;
     b.pfnFd = Fd;
+    b.pfnAttachForeign = AttachForeign;
+    b.pfnReparent = Reparent;
     SetBackend(b, DisplayWidth(x.pDisplay, x.screen), DisplayHeight(x.pDisplay, x.screen));
     return true;
 }

@@ -72,6 +72,23 @@ private:
     Display* m_pDisplay = nullptr;   // the test's own connection, as another program's would be
 };
 
+// A press or release of button 1 as the X server would report it.
+void SendButton(Display* d, Window xw, int type, int x, int y, int xRoot, int yRoot)
+{
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = d;
+    e.xbutton.window = xw;
+    e.xbutton.root = DefaultRootWindow(d);
+    e.xbutton.button = 1;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.x_root = xRoot;
+    e.xbutton.y_root = yRoot;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, xw, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+}
+
 LRESULT RedProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
     if (msg == WM_PAINT) {
@@ -140,20 +157,8 @@ TEST_F(X11SmokeTest, WindowsPixelsInputCloseAndPopups)
 
     // A click and a key sent to the window arrive with client coordinates and the key code.
     Headless::StartLog(h);
-    XEvent e{};
-    e.xbutton.type = ButtonPress;
-    e.xbutton.display = d;
-    e.xbutton.window = xw;
-    e.xbutton.root = DefaultRootWindow(d);
-    e.xbutton.button = 1;
-    e.xbutton.x = cx + 20;
-    e.xbutton.y = cy + 30;
-    e.xbutton.x_root = client.x + 20;
-    e.xbutton.y_root = client.y + 30;
-    e.xbutton.same_screen = True;
-    XSendEvent(d, xw, True, ButtonPressMask, &e);
-    e.xbutton.type = ButtonRelease;
-    XSendEvent(d, xw, True, ButtonReleaseMask, &e);
+    SendButton(d, xw, ButtonPress, cx + 20, cy + 30, client.x + 20, client.y + 30);
+    SendButton(d, xw, ButtonRelease, cx + 20, cy + 30, client.x + 20, client.y + 30);
     SetFocus(h);
     XEvent k{};
     k.xkey.type = KeyPress;
@@ -202,6 +207,58 @@ TEST_F(X11SmokeTest, WindowsPixelsInputCloseAndPopups)
     EXPECT_EQ(ry, 200);
     DestroyWindow(pop);
     DestroyWindow(h);
+}
+
+TEST_F(X11SmokeTest, AWindowSetIntoAForeignWindowIsItsChildPaintsAndHearsClicks)
+{
+    m_pServer = std::make_unique<CXvfb>();
+    Display* d = m_pServer->Get();
+    if (!d)
+        GTEST_SKIP() << "Xvfb could not start on a free display; the X11 path is not checked here";
+    ClearFakeClock();
+    ASSERT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
+    RegisterTestClass("QnX11Red", 0, RedProc);
+    // The host's window, made by another connection.
+    const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 80, 300, 200, 0, 0, 0x404040);
+    XMapWindow(d, host);
+    XSync(d, False);
+    HWND hHost = AttachForeignWindow(host);
+    ASSERT_NE(hHost, nullptr);
+    EXPECT_EQ(AttachForeignWindow(12345), nullptr);   // no such window: refused, not fatal
+    HWND h = CreateWindowEx(0, "QnX11Red", "", WS_POPUP, 0, 0, 120, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(SetParent(h, hHost), nullptr);
+    SetWindowPos(h, nullptr, 10, 20, 120, 60, SWP_NOZORDER | SWP_SHOWWINDOW);
+    PumpFor(d, 300);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    Window root = 0, parent = 0, *pChildren = nullptr;
+    unsigned n = 0;
+    ASSERT_TRUE(XQueryTree(d, host, &root, &parent, &pChildren, &n));
+    bool bChild = false;
+    for (unsigned i = 0; i < n; ++i)
+        bChild = bChild || pChildren[i] == xw;
+    if (pChildren)
+        XFree(pChildren);
+    EXPECT_TRUE(bChild);
+    XImage* img = XGetImage(d, host, 60, 40, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(XGetPixel(img, 0, 0) & 0xFFFFFF, 0xFF0000u);
+    XDestroyImage(img);
+    Headless::StartLog(h);
+    SendButton(d, xw, ButtonPress, 7, 9, 100 + 10 + 7, 80 + 20 + 9);
+    XFlush(d);
+    PumpFor(d, 200);
+    bool bDown = false;
+    for (const auto& m : Headless::TakeLog(h))
+        if (m.message == WM_LBUTTONDOWN) {
+            bDown = true;
+            EXPECT_EQ(GET_X_LPARAM(m.lParam), 7);
+            EXPECT_EQ(GET_Y_LPARAM(m.lParam), 9);
+        }
+    EXPECT_TRUE(bDown);
+    DestroyWindow(h);
+    XDestroyWindow(d, host);
+    XSync(d, False);
 }
 
 }  // namespace
