@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/ImageCodecs.h"
@@ -141,13 +142,20 @@ TEST(GdiplusCodecTest, BrokenDataFailsWithoutPixels)
     std::vector<BYTE> hugeBmp = bmp;
     hugeBmp[18] = 0xA0, hugeBmp[19] = 0x86, hugeBmp[20] = 0x01, hugeBmp[21] = 0;   // 100,000 wide
     hugeBmp[22] = 0x60, hugeBmp[23] = 0x79, hugeBmp[24] = 0xFE, hugeBmp[25] = 0xFF;  // 100,000 high, top-down
+    // A PNG whose header claims 30,000 x 30,000 pixels over a few bytes.
+    std::vector<BYTE> hugePng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 8, 6, 0, 0, 0};
+    const uLong crc = crc32(crc32(0, nullptr, 0), hugePng.data() + 12, 17);
+    for (int i = 3; i >= 0; --i)
+        hugePng.push_back(BYTE(crc >> (8 * i)));
+    hugePng.insert(hugePng.end(), png.begin() + 33, png.end());
     std::vector<BYTE> noise = {'B', 'M'};
     for (int i = 0; i < 200; ++i)
         noise.push_back(BYTE(i * 73 + 11));
     const std::vector<std::vector<BYTE>> broken = {
         std::vector<BYTE>(png.begin(), png.begin() + png.size() / 2),
         std::vector<BYTE>(bmp.begin(), bmp.begin() + bmp.size() / 2),
-        noise, hugeBmp, {}, {0x47, 0x49, 0x46, 0x38, 0x39, 0x61}, {'x', 'y', 'z', 'w', 1, 2, 3, 4},
+        noise, hugeBmp, hugePng, {}, {0x47, 0x49, 0x46, 0x38, 0x39, 0x61}, {'x', 'y', 'z', 'w', 1, 2, 3, 4},
     };
     for (size_t i = 0; i < broken.size(); ++i) {
         SCOPED_TRACE(i);
