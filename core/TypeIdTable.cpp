@@ -19,6 +19,7 @@
 #include "components/logic/ChangeComponents.h"
 #include "components/logic/CompareComponents.h"
 #include "components/logic/CounterComponents.h"
+#include "components/logic/FlowComponents.h"
 #include "components/logic/ArrayGeneric.h"
 #include "components/logic/ArrayAppend.h"
 #include "components/logic/ArrayBuilderSplit.h"

@@ -1,0 +1,274 @@
+#include "components/logic/FlowComponents.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "core/Connector.h"
+#include "core/Link.h"
+#include "engine/EngineMutex.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/CrtFormat.h"
+#include "platform/win32/Resources.h"
+
+namespace {
+
+void Fire(CInst* p, int n, DWORD id)
+{
+    if (n < p->GetOutputCount())
+        p->GetOutput(n)->Trigger(id);
+}
+
+CConnectorIn* In(CInst* p, int n) { return n < p->GetInputCount() ? p->GetInput(n) : nullptr; }
+
+int InInt(CInst* p, int n, DWORD id)
+{
+    CConnectorIn* pIn = In(p, n);
+    return pIn ? pIn->GetInt(id) : 0;
+}
+
+bool InBool(CInst* p, int n, DWORD id)
+{
+    CConnectorIn* pIn = In(p, n);
+    return pIn && pIn->GetBoolean(id);
+}
+
+constexpr long long kLoopStepCap = 1000;
+
+} // namespace
+
+// ---- CInstBoolNot ------------------------------------------------------------------------------
+
+CInstBoolNot::CInstBoolNot(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+CString CInstBoolNot::GetName() { return LoadResString(20595); }
+CString CInstBoolNot::GetDescription() { return LoadResString(20594); }
+bool CInstBoolNot::R2L_GetBoolean(DWORD id, int index) { (void)index; return !InBool(this, 0, id); }
+void CInstBoolNot::L2R_TriggerId(DWORD id, int index) { (void)index, Fire(this, 0, id); }
+
+// ---- CInstBoolEdge -----------------------------------------------------------------------------
+
+CInstBoolEdge::CInstBoolEdge(WORD typeId, CInstCustom* pParent, const float* pPosition, bool bOnRise)
+    : CInst(typeId, pParent, pPosition), m_bOnRise(bOnRise)
+{
+}
+
+void CInstBoolEdge::LoadData(CArchive& ar, short version)
+{
+    if (version < 40)
+        return;
+    ar >> m_bLast;
+    m_bLast = m_bLast ? 1 : 0;
+}
+
+void CInstBoolEdge::SaveData(CArchive& ar) { ar << BYTE(m_bLast ? 1 : 0); }
+
+void CInstBoolEdge::L2R_TriggerId(DWORD id, int index)
+{
+    (void)index;
+    const bool value = InBool(this, 0, id);
+    const bool fires = m_bOnRise ? (!m_bLast && value) : (m_bLast && !value);
+    m_bLast = value ? 1 : 0;
+    if (fires)
+        Fire(this, 0, id);
+}
+
+CInstBoolToTrue::CInstBoolToTrue(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstBoolEdge(typeId, pParent, pPosition, true)
+{
+}
+
+CString CInstBoolToTrue::GetName() { return LoadResString(20599); }
+CString CInstBoolToTrue::GetDescription() { return LoadResString(20598); }
+
+CInstBoolToFalse::CInstBoolToFalse(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInstBoolEdge(typeId, pParent, pPosition, false)
+{
+}
+
+CString CInstBoolToFalse::GetName() { return LoadResString(20597); }
+CString CInstBoolToFalse::GetDescription() { return LoadResString(20596); }
+
+// ---- CInstIntLoop ------------------------------------------------------------------------------
+
+CInstIntLoop::CInstIntLoop(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+CString CInstIntLoop::GetName() { return LoadResString(22584); }
+CString CInstIntLoop::GetDescription() { return LoadResString(22583); }
+int CInstIntLoop::R2L_GetInt(DWORD id, int index) { (void)id, (void)index; return m_current; }
+
+void CInstIntLoop::L2R_TriggerId(DWORD id, int index)
+{
+    if (index != 2)
+        return;
+    if (m_bRunning) {
+        // Back from inside the run: the links now carrying it close the loop.
+        if (CConnectorIn* pIn = In(this, 2)) {
+            for (CLink* pLink : pIn->GetLinks()) {
+                if (pLink && pLink->GetTriggerDepth() > 0)
+                    pLink->SetLooping(true, false);
+            }
+        }
+        return;
+    }
+    m_bRunning = 1;
+    m_bNoLimit = InBool(this, 3, id) ? 1 : 0;
+    const int count = InInt(this, 0, NewTriggerId());
+    const int start = InInt(this, 1, NewTriggerId());
+    // 64-bit bounds: start + count may lie beyond the 32-bit range.
+    const long long end = static_cast<long long>(start) + count;
+    for (long long i = start; i < end; ++i) {
+        m_current = static_cast<int>(i);
+        Fire(this, 0, NewTriggerId());
+        Fire(this, 1, NewTriggerId());
+        if (i - start >= kLoopStepCap - 1 && !m_bNoLimit)
+            break;
+    }
+    Fire(this, 2, NewTriggerId());
+    m_bRunning = 0;
+}
+
+// ---- CInstTriggerDiv ---------------------------------------------------------------------------
+
+CInstTriggerDiv::CInstTriggerDiv(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    AddToSoundList();
+}
+
+CString CInstTriggerDiv::GetName() { return LoadResString(25808); }
+CString CInstTriggerDiv::GetDescription() { return LoadResString(25807); }
+
+bool CInstTriggerDiv::IsInputLinked(int index)
+{
+    CConnectorIn* pIn = In(this, index);
+    return index == 1 && pIn && pIn->GetLinkCount() > 0;
+}
+
+void CInstTriggerDiv::ReadDivisor()
+{
+    m_divisor = InInt(this, 1, NewTriggerId());
+    m_count = 0;
+}
+
+void CInstTriggerDiv::Init() { ReadDivisor(); }
+
+void CInstTriggerDiv::OnInputLinkChanged(int inputIndex)
+{
+    CInst::OnInputLinkChanged(inputIndex);
+    if (inputIndex == 1)
+        ReadDivisor();
+}
+
+void CInstTriggerDiv::L2R_TriggerId(DWORD id, int index)
+{
+    if (index == 1) {
+        ReadDivisor();
+        return;
+    }
+    if (index != 0)
+        return;
+    ++m_count;
+    if (m_count >= m_divisor) {
+        m_count = 0;
+        Fire(this, 0, id);
+    }
+}
+
+// ---- CInstTriggerThread ------------------------------------------------------------------------
+
+CInstTriggerThread::CInstTriggerThread(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+CInstTriggerThread::~CInstTriggerThread()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bStop = true;
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+CString CInstTriggerThread::GetName() { return LoadResString(25811); }
+CString CInstTriggerThread::GetDescription() { return LoadResString(25810); }
+bool CInstTriggerThread::IsInputLinked(int index) { (void)index; return false; }
+
+size_t CInstTriggerThread::GetPending()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pending;
+}
+
+void CInstTriggerThread::L2R_TriggerId(DWORD id, int index)
+{
+    (void)id, (void)index;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_bStop)
+            return;
+        ++m_pending;
+        // One worker for the component's life, started by the first trigger.
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { Run(); });
+    }
+    m_wake.notify_one();
+}
+
+void CInstTriggerThread::Run()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+        m_wake.wait(guard, [this] { return m_bStop || m_pending > 0; });
+        if (m_bStop)
+            return;
+        guard.unlock();
+        // The destructor may hold the engine mutex while it waits for this thread: poll, so a stop
+        // is seen instead of blocking on the mutex for ever.
+        std::unique_lock<std::recursive_mutex> engine(g_engineMutex, std::defer_lock);
+        while (!engine.try_lock()) {
+            {
+                std::lock_guard<std::mutex> check(m_lock);
+                if (m_bStop)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Fire(this, 0, NewTriggerId());
+        engine.unlock();
+        guard.lock();
+        --m_pending;
+    }
+}
+
+// ---- CInstIntRand ------------------------------------------------------------------------------
+
+CInstIntRand::CInstIntRand(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition), m_value(CrtRand())
+{
+}
+
+CString CInstIntRand::GetName() { return LoadResString(24910); }
+CString CInstIntRand::GetDescription() { return LoadResString(24911); }
+void CInstIntRand::LoadData(CArchive& ar, short version) { (void)version, ar >> m_value; }
+void CInstIntRand::SaveData(CArchive& ar) { ar << m_value; }
+int CInstIntRand::R2L_GetInt(DWORD id, int index) { (void)id, (void)index; return m_value; }
+
+void CInstIntRand::L2R_TriggerId(DWORD id, int index)
+{
+    if (index == 0) {
+        m_value = CrtRand();
+        Fire(this, 0, id);
+    } else if (index == 1) {
+        const int seed = InInt(this, 1, id);
+        CrtSrand(seed != 0 ? static_cast<unsigned>(seed) : static_cast<unsigned>(std::time(nullptr)));
+    }
+}

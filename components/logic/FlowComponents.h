@@ -1,0 +1,125 @@
+#pragma once
+// Small trigger-flow components: boolean not, trigger on rise and on fall, the integer loop, the
+// trigger divider, the trigger thread and the random integer. All but the trigger thread run on the
+// thread that delivers the trigger or asks for the value.
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "core/Inst.h"
+
+// Type id 256: not of input 0.
+class CInstBoolNot : public CInst {
+public:
+    CInstBoolNot(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
+    bool R2L_GetBoolean(DWORD id, int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+};
+
+// Types 197 (fires when input 0 turns true) and 198 (when it turns false).
+class CInstBoolEdge : public CInst {
+public:
+    // Records from file 40 on hold the last value.
+    void LoadData(CArchive& ar, short version) override;
+    void SaveData(CArchive& ar) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+
+    BYTE m_bLast = 0;
+
+protected:
+    CInstBoolEdge(WORD typeId, CInstCustom* pParent, const float* pPosition, bool bOnRise);
+
+private:
+    bool m_bOnRise;
+};
+
+class CInstBoolToTrue : public CInstBoolEdge {
+public:
+    CInstBoolToTrue(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
+};
+
+class CInstBoolToFalse : public CInstBoolEdge {
+public:
+    CInstBoolToFalse(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
+};
+
+// Type id 272: inputs 0 count, 1 start, 2 run, 3 no step limit; outputs 0 the current value, 1 each
+// step, 2 finished. Without input 3 a run stops after 1000 steps.
+class CInstIntLoop : public CInst {
+public:
+    CInstIntLoop(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
+    int R2L_GetInt(DWORD id, int index) override;
+    // A run trigger that comes back while running marks the links that carried it as looping.
+    void L2R_TriggerId(DWORD id, int index) override;
+
+    int m_current = 0;
+    BYTE m_bRunning = 0;
+    BYTE m_bNoLimit = 0;
+};
+
+// Type id 231: passes every divisor-th trigger of input 0.
+class CInstTriggerDiv : public CInst {
+public:
+    CInstTriggerDiv(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
+    void Init() override;
+    void OnInputLinkChanged(int inputIndex) override;
+    bool IsInputLinked(int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+
+    int m_divisor = 1;
+    int m_count = 0;
+
+private:
+    void ReadDivisor();
+};
+
+// Type id 262: output 0 fires on a worker thread of the component, once per trigger, with a trigger
+// id taken there, serialised under the global engine mutex. The caller never waits.
+class CInstTriggerThread : public CInst {
+public:
+    CInstTriggerThread(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    ~CInstTriggerThread() override;
+    CString GetName() override;
+    CString GetDescription() override;
+    bool IsInputLinked(int index) override;
+    // Any thread.
+    void L2R_TriggerId(DWORD id, int index) override;
+
+    // Triggers queued and not yet fired. Any thread.
+    size_t GetPending();
+
+private:
+    void Run();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    size_t m_pending = 0;
+    bool m_bStop = false;
+    std::thread m_worker;
+};
+
+// Type id 483: inputs 0 draw, 1 seed (0: the current time); output 0 the last value drawn. The
+// generator is the runtime's, one state per thread.
+class CInstIntRand : public CInst {
+public:
+    CInstIntRand(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
+    void LoadData(CArchive& ar, short version) override;
+    void SaveData(CArchive& ar) override;
+    int R2L_GetInt(DWORD id, int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+
+    int m_value = 0;
+};

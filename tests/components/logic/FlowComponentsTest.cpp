@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "components/logic/FlowComponents.h"
+#include "core/Link.h"
+#include "engine/EngineMutex.h"
+#include "platform/mfc/CrtFormat.h"
+#include "tests/components/maths/AllMathsFixture.h"
+#include "tests/support/ArchiveBytes.h"
+
+namespace {
+
+class FlowTest : public AllMathsFixture {
+protected:
+    CMathsSink* SinkOn(CInst* p, int output)
+    {
+        CMathsSink* pSink = Sink(p->GetOutput(output)->GetType());
+        Connect(p, output, pSink, 0);
+        pSink->m_triggers.clear();
+        return pSink;
+    }
+};
+
+TEST_F(FlowTest, NotAnswersTheComplementAndPassesTriggers)
+{
+    auto* p = Make<CInstBoolNot>(256);
+    CMathsSource* pIn = Feed(p, 0, kConnectorBoolean);
+    CMathsSink* pOut = SinkOn(p, 0);
+    pIn->m_b = true;
+    EXPECT_FALSE(p->R2L_GetBoolean(NewId(), 0));
+    pIn->m_b = false;
+    EXPECT_TRUE(p->R2L_GetBoolean(NewId(), 0));
+    const DWORD id = NewId();
+    p->L2R_TriggerId(id, 0);
+    EXPECT_EQ(pOut->m_triggers, std::vector<DWORD>{id});
+}
+
+TEST_F(FlowTest, RiseAndFallFireOnTheirEdgeOnly)
+{
+    struct Case {
+        WORD typeId;
+        std::vector<bool> inputs;
+        std::vector<bool> fires;
+    };
+    const Case cases[] = {
+        {197, {true, true, false, true}, {true, false, false, true}},
+        {198, {true, false, false, true, false}, {false, true, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeId);
+        auto* p = Make<CInstBoolEdge>(c.typeId);
+        CMathsSource* pIn = Feed(p, 0, kConnectorBoolean);
+        CMathsSink* pOut = SinkOn(p, 0);
+        for (size_t i = 0; i < c.inputs.size(); ++i) {
+            pOut->m_triggers.clear();
+            pIn->m_b = c.inputs[i];
+            p->L2R_TriggerId(NewId(), 0);
+            EXPECT_EQ(!pOut->m_triggers.empty(), c.fires[i]) << i;
+        }
+    }
+}
+
+TEST_F(FlowTest, RiseLoadedWithTrueWaitsForAFalse)
+{
+    auto* p = Make<CInstBoolEdge>(197);
+    CMathsSource* pIn = Feed(p, 0, kConnectorBoolean);
+    CMathsSink* pOut = SinkOn(p, 0);
+    EXPECT_EQ(Read(Bytes{1}, [&](CArchive& ar) { p->LoadData(ar, 40); }), 0u);
+    EXPECT_EQ(Write([&](CArchive& ar) { p->SaveData(ar); }), Bytes{1});
+    for (bool value : {true, false, true}) {
+        pIn->m_b = value;
+        p->L2R_TriggerId(NewId(), 0);
+    }
+    EXPECT_EQ(pOut->m_triggers.size(), 1u);
+    // Older records hold no byte.
+    CInstBoolToTrue old(197, &m_module, nullptr);
+    EXPECT_EQ(Read(Bytes{1}, [&](CArchive& ar) { old.LoadData(ar, 39); }), 1u);
+    EXPECT_FALSE(old.m_bLast);
+}
+
+TEST_F(FlowTest, LoopRunsAtMostAThousandStepsUnlessUnlimited)
+{
+    struct Case {
+        int count;
+        int start;
+        bool noLimit;
+        size_t steps;
+    };
+    const Case cases[] = {{5000, 7, false, 1000}, {1500, 0, true, 1500}, {0, 3, false, 0}, {-4, 3, false, 0},
+                          {3, 2147483646, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        auto* p = Make<CInstIntLoop>(272);
+        CMathsSource* pCount = Feed(p, 0, kConnectorInt);
+        CMathsSource* pStart = Feed(p, 1, kConnectorInt);
+        CMathsSource* pNoLimit = Feed(p, 3, kConnectorBoolean);
+        CMathsSink* pSteps = SinkOn(p, 1);
+        CMathsSink* pDone = SinkOn(p, 2);
+        pCount->m_i = c.count;
+        pStart->m_i = c.start;
+        pNoLimit->m_b = c.noLimit;
+        p->L2R_TriggerId(NewId(), 2);
+        EXPECT_EQ(pSteps->m_triggers.size(), c.steps);
+        EXPECT_EQ(pDone->m_triggers.size(), 1u);
+        if (c.steps > 0) {
+            EXPECT_EQ(p->m_current, static_cast<int>(c.start + static_cast<long long>(c.steps) - 1));
+        }
+        EXPECT_FALSE(p->m_bRunning);
+    }
+}
+
+TEST_F(FlowTest, LoopFedBackIntoItselfMarksTheLinkAndCompletes)
+{
+    auto* p = Make<CInstIntLoop>(272);
+    CMathsSource* pCount = Feed(p, 0, kConnectorInt);
+    CMathsSink* pDone = SinkOn(p, 2);
+    // The new link runs the loop once; with no step nothing comes back through it.
+    CLink* pBack = Connect(p, 1, p, 2);
+    EXPECT_FALSE(pBack->IsTriggerLooping());
+    pDone->m_triggers.clear();
+    pCount->m_i = 3;
+    p->L2R_TriggerId(NewId(), 2);
+    EXPECT_TRUE(pBack->IsTriggerLooping());
+    EXPECT_EQ(pDone->m_triggers.size(), 1u);
+    EXPECT_EQ(p->m_current, 2);
+}
+
+TEST_F(FlowTest, DividerPassesEveryNthTrigger)
+{
+    auto* p = Make<CInstTriggerDiv>(231);
+    CMathsSource* pDivisor = Source(kConnectorInt);
+    pDivisor->m_i = 3;
+    Connect(pDivisor, 0, p, 1);
+    EXPECT_EQ(p->m_divisor, 3);
+    EXPECT_TRUE(p->IsInputLinked(1));
+    EXPECT_FALSE(p->IsInputLinked(0));
+    CMathsSink* pOut = SinkOn(p, 0);
+    std::vector<int> passed;
+    for (int i = 1; i <= 9; ++i) {
+        const size_t before = pOut->m_triggers.size();
+        p->L2R_TriggerId(NewId(), 0);
+        if (pOut->m_triggers.size() > before)
+            passed.push_back(i);
+    }
+    EXPECT_EQ(passed, (std::vector<int>{3, 6, 9}));
+}
+
+// Counts triggers and the threads they arrive on.
+class CThreadSink : public CMathsSink {
+public:
+    using CMathsSink::CMathsSink;
+    void L2R_TriggerId(DWORD, int) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_count;
+        m_threads.insert(std::this_thread::get_id());
+    }
+    std::mutex m_lock;
+    int m_count = 0;
+    std::set<std::thread::id> m_threads;
+};
+
+TEST_F(FlowTest, TriggerThreadFiresOnOneWorkerWithoutMakingTheCallerWait)
+{
+    auto* p = Make<CInstTriggerThread>(262);
+    auto* pSink = Adopt(std::make_unique<CThreadSink>(&m_module, kConnectorTrigger));
+    Connect(p, 0, pSink, 0);
+    pSink->m_count = 0;
+    pSink->m_threads.clear();
+    constexpr int kBurst = 10000;
+    {
+        // While the caller holds the engine mutex nothing can fire, so returning proves it did not wait.
+        CEngineLock lock(g_engineMutex);
+        for (int i = 0; i < kBurst; ++i)
+            p->L2R_TriggerId(NewId(), 0);
+        EXPECT_GT(p->GetPending(), 0u);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (p->GetPending() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard<std::mutex> guard(pSink->m_lock);
+    EXPECT_EQ(pSink->m_count, kBurst);
+    ASSERT_EQ(pSink->m_threads.size(), 1u);
+    EXPECT_NE(*pSink->m_threads.begin(), std::this_thread::get_id());
+}
+
+TEST_F(FlowTest, RandomSeededWithOneRepeatsAFreshThreadsSequence)
+{
+    std::vector<int> fresh;
+    std::thread([&] {
+        for (int i = 0; i < 4; ++i)
+            fresh.push_back(CrtRand());
+    }).join();
+
+    auto* p = Make<CInstIntRand>(483);
+    CMathsSource* pSeed = Feed(p, 1, kConnectorInt);
+    CMathsSink* pOut = SinkOn(p, 0);
+    pSeed->m_i = 1;
+    p->L2R_TriggerId(NewId(), 1);
+    EXPECT_TRUE(pOut->m_triggers.empty());
+    std::vector<int> drawn;
+    for (int i = 0; i < 4; ++i) {
+        p->L2R_TriggerId(NewId(), 0);
+        drawn.push_back(p->R2L_GetInt(NewId(), 0));
+    }
+    EXPECT_EQ(drawn, fresh);
+    EXPECT_EQ(pOut->m_triggers.size(), 4u);
+
+    CInstIntRand copy(483, &m_module, nullptr);
+    EXPECT_EQ(Read(Write([&](CArchive& ar) { p->SaveData(ar); }), [&](CArchive& ar) { copy.LoadData(ar, 1); }),
+              0u);
+    EXPECT_EQ(copy.m_value, drawn.back());
+}
+
+} // namespace
