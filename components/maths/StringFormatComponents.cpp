@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/Connector.h"
@@ -55,26 +57,33 @@ int StringFormatFlagsFromText(const CString& text)
     return flags;
 }
 
-int StringAlignmentFromText(const CString& text)
+namespace {
+
+// The value of the first word of the list that the text contains, 0 when none does; a leading number
+// wins over words.
+int AlignmentFromText(const CString& text, std::initializer_list<std::pair<const char*, int>> words)
 {
     CString upper;
     const int n = NumberOrWords(text, upper);
     if (n != 0 || upper.IsEmpty())
         return n;
-    if (Contains(upper, "CENT"))
-        return 1;
-    return Contains(upper, "RIGHT") || Contains(upper, "FAR") ? 2 : 0;
+    for (const auto& [word, value] : words) {
+        if (Contains(upper, word))
+            return value;
+    }
+    return 0;
+}
+
+} // namespace
+
+int StringAlignmentFromText(const CString& text)
+{
+    return AlignmentFromText(text, {{"CENT", 1}, {"RIGHT", 2}, {"FAR", 2}});
 }
 
 int LineAlignmentFromText(const CString& text)
 {
-    CString upper;
-    const int n = NumberOrWords(text, upper);
-    if (n != 0 || upper.IsEmpty())
-        return n;
-    if (Contains(upper, "CENT"))
-        return 1;
-    return Contains(upper, "BOTT") || Contains(upper, "DOWN") || Contains(upper, "FAR") ? 2 : 0;
+    return AlignmentFromText(text, {{"CENT", 1}, {"BOTT", 2}, {"DOWN", 2}, {"FAR", 2}});
 }
 
 CString StringFormatFlagsText(int flags)
