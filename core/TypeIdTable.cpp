@@ -20,6 +20,7 @@
 #include "components/logic/CompareComponents.h"
 #include "components/logic/CounterComponents.h"
 #include "components/logic/FlowComponents.h"
+#include "components/logic/VoiceFilterLayer.h"
 #include "components/logic/ArrayGeneric.h"
 #include "components/logic/ArrayAppend.h"
 #include "components/logic/ArrayBuilderSplit.h"
