@@ -2,6 +2,8 @@
 # Builds everything (through setup.sh) and runs every stage, each one even when one before failed:
 #   build   ./setup.sh: packages (with those only the tests need), configure, build of all targets
 #   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
+#   asan    the stream components' suite under AddressSanitizer and UndefinedBehaviorSanitizer (cells
+#           and blocks that running code reads are freed only when their last user goes)
 #   tsan    the plug-in's state and parameter paths and the response-curve pull under
 #           ThreadSanitizer (a state read or a pull while another thread renders)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
@@ -26,6 +28,11 @@ run_stage() {
 
 stage_build() { TEST_PACKAGES=1 ./setup.sh; }
 stage_ctest() { (cd build && ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"); }
+stage_asan() {
+  BUILD_DIR=build-asan CMAKE_ARGS=-DQUARNEL_SANITIZE=ON ./setup.sh components_stream_tests &&
+    ASAN_OPTIONS=detect_leaks=0 build-asan/bin/components_stream_tests &&
+    ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_stream_tests --gtest_filter='*Pitch*'
+}
 stage_tsan() {
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/plugin_tests \
@@ -58,6 +65,7 @@ stage_fuzz() {
 
 run_stage build stage_build
 run_stage ctest stage_ctest "$@"
+run_stage asan stage_asan
 run_stage tsan stage_tsan
 run_stage fuzz stage_fuzz
 
