@@ -37,7 +37,7 @@
 #include "components/stream/BiquadResponse.h"
 #include "components/stream/FloatArrayTools.h"
 #include "components/stream/MemBlocks.h"
-#include "components/stream/Spectra.h"
+#include "components/stream/FloatArrayFourier.h"
 #include "components/stream/StreamBiquad.h"
 #include "components/stream/StreamCode.h"
 #include "components/stream/StreamCounter.h"

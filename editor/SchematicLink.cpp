@@ -325,13 +325,13 @@ float CSchematicLink::FindNearestPoint(const PointF& p, float z, PointF* pPoint,
 
 // ---- link candidates --------------------------------------------------------------------------------
 
-CSchematicLinkSpec::CSchematicLinkSpec(const CSchematicItem& from, int fromIndex, const CSchematicItem& to,
+CSchematicLinkEnds::CSchematicLinkEnds(const CSchematicItem& from, int fromIndex, const CSchematicItem& to,
                                        int toInput)
     : m_from(from.GetInst()), m_to(to.GetInst()), m_fromOutput(fromIndex - from.GetInputCount()), m_toInput(toInput)
 {
 }
 
-CSchematicLinkSpec::CSchematicLinkSpec(CLink* pLink)
+CSchematicLinkEnds::CSchematicLinkEnds(CLink* pLink)
 {
     if (!pLink)
         return;
@@ -342,13 +342,13 @@ CSchematicLinkSpec::CSchematicLinkSpec(CLink* pLink)
     m_toInput = link.GetToIndex();
 }
 
-bool CSchematicLinkSpec::operator==(const CSchematicLinkSpec& other) const
+bool CSchematicLinkEnds::operator==(const CSchematicLinkEnds& other) const
 {
     return m_from == other.m_from && m_to == other.m_to && m_fromOutput == other.m_fromOutput &&
            m_toInput == other.m_toInput;
 }
 
-Gdiplus::Color CSchematicLinkSpec::GetColor(float z) const
+Gdiplus::Color CSchematicLinkEnds::GetColor(float z) const
 {
     CConnectorBase* pOut = m_from.IsOutputIndex(m_from.GetInputCount() + m_fromOutput)
                                ? m_from.GetConnector(m_from.GetInputCount() + m_fromOutput)
@@ -356,18 +356,18 @@ Gdiplus::Color CSchematicLinkSpec::GetColor(float z) const
     return pOut ? pOut->GetLinkColor(z) : SchematicColor(SchematicStyle::ColorLinkDefault);
 }
 
-CSchematicLinkSpec CSchematicLinkSpec::Retarget(const CSchematicItem& fromRoot, const CSchematicItem& toRoot) const
+CSchematicLinkEnds CSchematicLinkEnds::Retarget(const CSchematicItem& fromRoot, const CSchematicItem& toRoot) const
 {
-    CSchematicLinkSpec spec;
-    spec.m_from = m_from.Retarget(fromRoot, toRoot);
-    spec.m_to = m_to.Retarget(fromRoot, toRoot);
+    CSchematicLinkEnds ends;
+    ends.m_from = m_from.Retarget(fromRoot, toRoot);
+    ends.m_to = m_to.Retarget(fromRoot, toRoot);
     // The same physical output: its combined index on the old item, renumbered on the new one.
-    spec.m_fromOutput = m_from.GetInputCount() + m_fromOutput - spec.m_from.GetInputCount();
-    spec.m_toInput = m_toInput;
-    return spec;
+    ends.m_fromOutput = m_from.GetInputCount() + m_fromOutput - ends.m_from.GetInputCount();
+    ends.m_toInput = m_toInput;
+    return ends;
 }
 
-CLink* CSchematicLinkSpec::FindLink() const
+CLink* CSchematicLinkEnds::FindLink() const
 {
     const int fromIndex = m_from.GetInputCount() + m_fromOutput;
     if (!m_to.IsInputIndex(m_toInput) || !m_from.IsOutputIndex(fromIndex))
@@ -379,13 +379,13 @@ CLink* CSchematicLinkSpec::FindLink() const
     return nullptr;
 }
 
-std::vector<int> CSchematicLinkSpec::GetFromTypes() const
+std::vector<int> CSchematicLinkEnds::GetFromTypes() const
 {
     const int fromIndex = m_from.GetInputCount() + m_fromOutput;
     return m_from.IsOutputIndex(fromIndex) ? m_from.GetConnectorTypes(fromIndex) : std::vector<int>();
 }
 
-std::vector<int> CSchematicLinkSpec::GetToTypes() const
+std::vector<int> CSchematicLinkEnds::GetToTypes() const
 {
     return m_to.IsInputIndex(m_toInput) ? m_to.GetConnectorTypes(m_toInput) : std::vector<int>();
 }

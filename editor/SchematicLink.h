@@ -1,6 +1,6 @@
 #pragma once
 // CSchematicLink, the editor's handle of one link: the queries on its two ends, the editing of its
-// bend points and the geometry of its drawn curve. CSchematicLinkSpec, a link candidate: two item
+// bend points and the geometry of its drawn curve. CSchematicLinkEnds, a link candidate: two item
 // handles and the output and input numbers, for links about to be made or to be made again.
 // Plain copyable values that own nothing. User-interface thread.
 //
@@ -80,20 +80,20 @@ private:
     CLink* m_pLink = nullptr;
 };
 
-class CSchematicLinkSpec {
+class CSchematicLinkEnds {
 public:
-    CSchematicLinkSpec() = default;
+    CSchematicLinkEnds() = default;
     // fromIndex is a combined index on the from item.
-    CSchematicLinkSpec(const CSchematicItem& from, int fromIndex, const CSchematicItem& to, int toInput);
-    explicit CSchematicLinkSpec(CLink* pLink);
+    CSchematicLinkEnds(const CSchematicItem& from, int fromIndex, const CSchematicItem& to, int toInput);
+    explicit CSchematicLinkEnds(CLink* pLink);
 
     // The items' flash bytes are not compared.
-    bool operator==(const CSchematicLinkSpec& other) const;
-    bool operator!=(const CSchematicLinkSpec& other) const { return !(*this == other); }
+    bool operator==(const CSchematicLinkEnds& other) const;
+    bool operator!=(const CSchematicLinkEnds& other) const { return !(*this == other); }
 
     Gdiplus::Color GetColor(float z) const;
     // Onto a twin tree, keeping the same physical output.
-    CSchematicLinkSpec Retarget(const CSchematicItem& fromRoot, const CSchematicItem& toRoot) const;
+    CSchematicLinkEnds Retarget(const CSchematicItem& fromRoot, const CSchematicItem& toRoot) const;
     // The existing link between the two ends, or null.
     CLink* FindLink() const;
     std::vector<int> GetFromTypes() const;

@@ -199,18 +199,18 @@ TEST_F(SchematicLinkTest, BoundsWithoutBendPointsSpanThePins)
 TEST_F(SchematicLinkTest, LinkCandidates)
 {
     const CSchematicItem a(m_pA), b(m_pB);
-    const CSchematicLinkSpec fromItems(a, 2, b, 0);
+    const CSchematicLinkEnds fromItems(a, 2, b, 0);
     EXPECT_EQ(fromItems.m_fromOutput, 1);
-    const CSchematicLinkSpec fromLink(m_pLink);
+    const CSchematicLinkEnds fromLink(m_pLink);
     EXPECT_EQ(fromLink.m_fromOutput, 0);
     EXPECT_EQ(fromLink.m_toInput, 0);
     EXPECT_EQ(fromLink.FindLink(), m_pLink);
     EXPECT_EQ(fromItems.FindLink(), nullptr);
-    CSchematicLinkSpec flashing = fromLink;
+    CSchematicLinkEnds flashing = fromLink;
     flashing.m_from.SetFlash(1);
     EXPECT_EQ(flashing, fromLink);
     EXPECT_NE(fromItems, fromLink);
-    const CSchematicLinkSpec none(nullptr);
+    const CSchematicLinkEnds none(nullptr);
     EXPECT_TRUE(none.m_from.IsEmpty());
     EXPECT_EQ(none.m_fromOutput, -1);
     EXPECT_EQ(none.m_toInput, -1);
@@ -222,7 +222,7 @@ TEST_F(SchematicLinkTest, LinkCandidates)
     CBox* pTwinA = AddBox(pTwin, 2, 2, RectF(10, 10, 4, 4));
     CBox* pTwinB = AddBox(pTwin, 1, 1, RectF(60, 20, 4, 4));
     CLink* pTwinLink = pTwin->AddLink(pTwinA->GetOutput(0), pTwinB->GetInput(0));
-    const CSchematicLinkSpec moved = fromItems.Retarget(CSchematicItem(m_pModule), CSchematicItem(pTwin));
+    const CSchematicLinkEnds moved = fromItems.Retarget(CSchematicItem(m_pModule), CSchematicItem(pTwin));
     EXPECT_EQ(moved.m_from.GetInst(), pTwinA);
     EXPECT_EQ(moved.m_to.GetInst(), pTwinB);
     EXPECT_EQ(moved.m_fromOutput, 0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "components/stream/Spectra.h"
+#include "components/stream/FloatArrayFourier.h"
 #include "EventPartsFixture.h"
 #include "platform/mfc/Exceptions.h"
 #include "support/ArchiveBytes.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr int kFirst = 4;   // the source's first FloatArray output
 constexpr int kSecond = 9;  // its second
 
-class SpectraTest : public EventPartsFixture {
+class FloatArrayFourierTest : public EventPartsFixture {
 protected:
     CInstFloatArraySpectrum* MakeWired(WORD typeId)
     {
@@ -41,7 +41,7 @@ protected:
     static const std::vector<float>& Result(CInstFloatArraySpectrum* p, int k) { return *p->R2L_GetFloatArray(0, k); }
 };
 
-TEST_F(SpectraTest, AnImpulseAndBack)
+TEST_F(FloatArrayFourierTest, AnImpulseAndBack)
 {
     auto* pFft = MakeWired(1195);
     auto* pIfft = MakeWired(1196);
@@ -66,7 +66,7 @@ TEST_F(SpectraTest, AnImpulseAndBack)
     EXPECT_EQ(0.25f, Result(pFft, 0)[3]);
 }
 
-TEST_F(SpectraTest, TransformsFollowNumpy)
+TEST_F(FloatArrayFourierTest, TransformsFollowNumpy)
 {
     auto* pFft = MakeWired(1195);
     auto* pIfft = MakeWired(1196);
@@ -108,7 +108,7 @@ TEST_F(SpectraTest, TransformsFollowNumpy)
     EXPECT_EQ(0.0f, Result(pFft, 1)[5]);
 }
 
-TEST_F(SpectraTest, MagnitudeAndPhaseBothWays)
+TEST_F(FloatArrayFourierTest, MagnitudeAndPhaseBothWays)
 {
     auto* pTo = MakeWired(1197);
     auto* pFrom = MakeWired(1198);
@@ -137,7 +137,7 @@ TEST_F(SpectraTest, MagnitudeAndPhaseBothWays)
     EXPECT_EQ(fires + 1, m_pSink->m_fires[5]);
 }
 
-TEST_F(SpectraTest, ResultsSurviveSaveAndLoadBitForBit)
+TEST_F(FloatArrayFourierTest, ResultsSurviveSaveAndLoadBitForBit)
 {
     auto* p = MakeWired(1195);
     ASSERT_NE(nullptr, p);

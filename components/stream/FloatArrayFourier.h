@@ -1,5 +1,5 @@
 #pragma once
-// Spectra of float arrays on demand: the forward transform (scaled by 1/n) and the inverse of a
+// Fourier transforms of float arrays on demand: the forward transform (scaled by 1/n) and the inverse of a
 // complex signal held as real and imaginary arrays, and the conversions between that form and
 // magnitude and phase. Each computes on a trigger at input 2, keeps its two results and stores them
 // in the schematic file. The transforms cover the largest power of two within the working length

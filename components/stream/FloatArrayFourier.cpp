@@ -1,4 +1,4 @@
-#include "components/stream/Spectra.h"
+#include "components/stream/FloatArrayFourier.h"
 
 #include <algorithm>
 #include <cmath>
