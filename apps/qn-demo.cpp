@@ -1,7 +1,7 @@
 // Builds the demo schematic with our own code and exports it as a plug-in file: a stereo module
-// whose DSP code components play a short repeating tone sequence and pass it through a tremolo
-// and a gain; the tremolo depth and the gain are preset Floats, so the host sees them as
-// parameters. Usage: qn-demo OUTPUT_FOLDER [TEMPLATE]
+// whose DSP code components play a short repeating tone sequence, pass it through a tremolo and a
+// gain and mix it into the host's stereo input; the tremolo depth and the gain are preset Floats,
+// so the host sees them as parameters. Usage: qn-demo OUTPUT_FOLDER [TEMPLATE]
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +56,12 @@ const char kTremoloText[] =
     "lp = (lp > 1) ? lp - 1 : lp;\r\n"
     "y = x * (1 - depth + depth * (0.5 + 0.5 * sin1(lp))) * gain;\r\n";
 
+// The tone mixed into each channel of the host's input, which passes unchanged.
+const char kMixText[] =
+    "streamin x; streamin left; streamin right; streamout outl; streamout outr;\r\n"
+    "outl = x + left;\r\n"
+    "outr = x + right;\r\n";
+
 constexpr WORD kPresetManagerTypeId = 190;
 constexpr WORD kPresetFloatTypeId = 189;
 constexpr WORD kPresetStringTypeId = 536;
@@ -108,14 +114,20 @@ CInstPresetBase* AddParameter(CInstCustom* pModule, CInst* pManager, const char*
     return pFloat;
 }
 
-// The module's output component carries no face of its own in the catalogue: give it one input.
-void EnsureModuleOutputSymbol()
+// The module's input and output components carry no face of their own in the catalogue: give
+// each its one connector.
+void EnsureModuleIoSymbols()
 {
-    if (GetInstSymbol(kAllOutTypeId))
-        return;
-    CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kAllOutTypeId);
-    p->SetFaceRect(Gdiplus::RectF(0, 0, 8, 2));
-    p->AddInput(1, kConnectorTemplate, "", "");
+    if (!GetInstSymbol(kAllOutTypeId)) {
+        CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kAllOutTypeId);
+        p->SetFaceRect(Gdiplus::RectF(0, 0, 8, 2));
+        p->AddInput(1, kConnectorTemplate, "", "");
+    }
+    if (!GetInstSymbol(kAllInTypeId)) {
+        CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kAllInTypeId);
+        p->SetFaceRect(Gdiplus::RectF(0, 0, 8, 2));
+        p->AddOutput(1, kConnectorTemplate, "", "");
+    }
 }
 
 } // namespace
@@ -160,14 +172,15 @@ int main(int argc, char** argv)
     }
     SetMessageSinkHeadless(true);
     InstallModuleSeams();
-    EnsureModuleOutputSymbol();
+    EnsureModuleIoSymbols();
 
     CSynth synth;
     auto* pModule = new CInstCustom(1, synth.m_pTopModule, nullptr);
     synth.m_pTopModule->GetModuleContents().AddInst(pModule);
     CInstStreamCode* pTone = AddCode(pModule, kToneText);
     CInstStreamCode* pTremolo = AddCode(pModule, kTremoloText);
-    if (!pTone || !pTremolo) {
+    CInstStreamCode* pMix = AddCode(pModule, kMixText);
+    if (!pTone || !pTremolo || !pMix || pMix->GetInputCount() < 3 || pMix->GetOutputCount() < 3) {
         std::fprintf(stderr, "qn-demo: a code component did not compile\n");
         return 1;
     }
@@ -187,12 +200,18 @@ int main(int argc, char** argv)
     }
     pModule->AddLink(pDepth->GetOutput(0), pTremolo->GetInput(1))->NotifyEnds();
     pModule->AddLink(pGain->GetOutput(0), pTremolo->GetInput(2))->NotifyEnds();
+    pModule->AddLink(pTremolo->GetOutput(1), pMix->GetInput(0))->NotifyEnds();
     for (int channel = 0; channel < 2; ++channel) {
+        CInst* pIn = CreateInstById(kAllInTypeId, pModule, nullptr);
         CInst* pOut = CreateInstById(kAllOutTypeId, pModule, nullptr);
-        if (!pOut)
+        if (!pIn || !pOut || pIn->GetOutputCount() < 1 || pOut->GetInputCount() < 1) {
+            std::fprintf(stderr, "qn-demo: the module's inputs and outputs could not be made\n");
             return 1;
+        }
+        pModule->GetModuleContents().AddInst(pIn);
         pModule->GetModuleContents().AddInst(pOut);
-        pModule->AddLink(pTremolo->GetOutput(1), pOut->GetInput(0))->NotifyEnds();
+        pModule->AddLink(pIn->GetOutput(0), pMix->GetInput(1 + channel))->NotifyEnds();
+        pModule->AddLink(pMix->GetOutput(1 + channel), pOut->GetInput(0))->NotifyEnds();
     }
 
     CExportVst3Settings record;

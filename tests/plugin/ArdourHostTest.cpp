@@ -80,7 +80,7 @@ TEST_F(ArdourHostTest, ScannerReportsTheClassesOfTheDemoAndOfAMadePlugin)
     EXPECT_EQ(text.find("Invalid VST3"), std::string::npos) << text;
     ExpectLines(text, {"Class: 0 'Quarnel Demo' 'Audio Module Class'", "Found Plugin: Quarnel Demo",
                        "name=\"Quarnel Demo\" vendor=\"Quarnel\" category=\"Fx\" version=\"1.1.0.0\" sdk-version=\"VST 3.6.13\"",
-                       "n_inputs=\"0\" n_outputs=\"2\"", "n_midi_inputs=\"1\""});
+                       "n_inputs=\"2\" n_outputs=\"2\"", "n_midi_inputs=\"1\""});
 
     // Another name and class id, made as a user makes one.
     const std::string other = m_dir.file("plugins/Other Synth.vst3");

@@ -1,6 +1,6 @@
 // The main job's demo: qn-demo exports the plug-in, quarnel-host renders it, and the notes of the
-// tone sequence come out at their pitches in both channels; its gain and tremolo depth are host
-// parameters.
+// tone sequence come out at their pitches in both channels, mixed into the host's stereo input; its
+// gain and tremolo depth are host parameters.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -181,6 +181,43 @@ TEST(DemoTest, GainAndDepthAreHostParameters)
     ASSERT_EQ(renders[0].size(), fromState.size());
     for (size_t k = 0; k < fromState.size(); ++k)
         ASSERT_EQ(fromState[k], renders[0][k] * 0.5f) << "sample " << k;
+}
+
+// The host's stereo input passes through, each channel to its own output, with the tone added.
+TEST(DemoTest, HostInputPassesThroughWithTheToneMixedIn)
+{
+    if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "demo or template not built";
+    TempDir dir;
+    const CProcessOutput made =
+        RunProcess((BinFolder() / "qn-demo").c_str(), {CString(dir.file("examples").c_str())}, "", true, false);
+    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
+    CString plugin = made.text;
+    plugin.TrimRight();
+    const int frames = 2000;
+    std::vector<float> input(2 * frames);
+    for (int k = 0; k < frames; ++k) {
+        input[2 * k] = 0.25f;
+        input[2 * k + 1] = 0.1f * static_cast<float>(std::sin(k * 0.05));
+    }
+    const std::string in = dir.file("in.wav"), alone = dir.file("alone.wav"), mixed = dir.file("mixed.wav");
+    ASSERT_TRUE(WriteFloatWav(in, input, 2, 44100));
+    const std::string host = (BinFolder() / "quarnel-host").string();
+    const CProcessOutput r1 = RunProcess(host.c_str(),
+        {plugin, "--frames", CString(std::to_string(frames).c_str()), "--out", CString(alone.c_str())}, "", true, false);
+    ASSERT_EQ(0, r1.nExitCode) << r1.text.GetString();
+    const CProcessOutput r2 =
+        RunProcess(host.c_str(), {plugin, "--in", CString(in.c_str()), "--out", CString(mixed.c_str())}, "", true, false);
+    ASSERT_EQ(0, r2.nExitCode) << r2.text.GetString();
+
+    int nAlone = 0, nMixed = 0;
+    const std::vector<float> tone = ReadFloatWav(alone, nAlone);
+    const std::vector<float> out = ReadFloatWav(mixed, nMixed);
+    ASSERT_EQ(2, nMixed);
+    ASSERT_EQ(input.size(), out.size());
+    ASSERT_EQ(input.size(), tone.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR(tone[i] + input[i], out[i], 1e-6f) << (i % 2 ? "right" : "left") << " frame " << i / 2;
 }
 
 } // namespace

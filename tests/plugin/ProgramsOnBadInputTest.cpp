@@ -89,8 +89,9 @@ protected:
         WriteFile(m_dir.file("cut-bundle.vst3"), bytes.substr(0, bytes.size() - 100));
         WriteFile(m_dir.file("text.txt"), "not a plug-in\n");
         fs::create_directory(m_dir.file("folder"));
-        // A plug-in rendered once, as input for a plug-in that takes none.
+        // A plug-in rendered once, as input for a plug-in of an empty module, which takes none.
         ASSERT_EQ(RunIn(m_dir.path(), "quarnel-host", {"demo.vst3", "--frames", "64", "--out", "in.wav"}).exitCode, 0);
+        ASSERT_EQ(RunIn(m_dir.path(), "qn-mkplugin", {"empty.vst3"}).exitCode, 0);
     }
 
     void RunCases(const std::vector<SCase>& cases)
@@ -142,7 +143,7 @@ TEST_F(ProgramsOnBadInputTest, HostRefusesBadNumbersAndFiles)
         {"quarnel-host", {"cut-bundle.vst3", "--frames", "10"}, 2, "File corrupted!"},
         {"quarnel-host", {"demo.vst3", "--in", "missing.wav"}, 1, "cannot read input missing.wav"},
         {"quarnel-host", {"demo.vst3", "--in", "text.txt"}, 1, "cannot read text.txt"},
-        {"quarnel-host", {"demo.vst3", "--in", "in.wav", "--out", "out.wav"}, 1, "no audio input"},
+        {"quarnel-host", {"empty.vst3", "--in", "in.wav", "--out", "out.wav"}, 1, "no audio input"},
         {"quarnel-host", {"demo.vst3", "--state-in", "folder"}, 1, "not a regular file"},
         // A bare name is the file in the current folder, not one on the library search path.
         {"quarnel-host", {"demo.vst3", "--frames", "100", "--out", "bare.wav"}, 0, "rendered 100 frames"},

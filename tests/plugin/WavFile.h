@@ -48,3 +48,26 @@ inline std::vector<float> ReadFloatWav(const std::string& path, int& nChannels)
     }
     return samples;
 }
+
+// Writes interleaved float samples as a 32-bit float WAV file.
+inline bool WriteFloatWav(const std::string& path, const std::vector<float>& samples, int nChannels, int rate)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto put32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t dataSize = static_cast<uint32_t>(samples.size() * sizeof(float));
+    out.write("RIFF", 4);
+    put32(36 + dataSize);
+    out.write("WAVEfmt ", 8);
+    put32(16);
+    put16(3);
+    put16(static_cast<uint16_t>(nChannels));
+    put32(static_cast<uint32_t>(rate));
+    put32(static_cast<uint32_t>(rate * nChannels * 4));
+    put16(static_cast<uint16_t>(nChannels * 4));
+    put16(32);
+    out.write("data", 4);
+    put32(dataSize);
+    out.write(reinterpret_cast<const char*>(samples.data()), dataSize);
+    return static_cast<bool>(out);
+}
