@@ -14,6 +14,13 @@ void PrepareFormat(Gdiplus::StringFormat& format, const Gdiplus::Font* pFont, in
     SetTabStopsFromFont(&format, pFont, 4);
 }
 
+Gdiplus::GraphicsPath RoundRectPath(const Gdiplus::RectF& rect, float c1, float c2, float c3, float c4)
+{
+    Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
+    AddRoundRectToPath(&path, rect, c1, c2, c3, c4);
+    return path;
+}
+
 } // namespace
 
 void AddRoundRectToPath(Gdiplus::GraphicsPath* pPath, const Gdiplus::RectF& rect, float c1, float c2, float c3,
@@ -57,8 +64,7 @@ void DrawRoundRect(Gdiplus::Graphics* pGraphics, const Gdiplus::Pen* pPen, const
 {
     if (!pGraphics || !pPen)
         return;
-    Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
-    AddRoundRectToPath(&path, rect, c1, c2, c3, c4);
+    const Gdiplus::GraphicsPath path = RoundRectPath(rect, c1, c2, c3, c4);
     pGraphics->DrawPath(pPen, &path);
 }
 
@@ -67,8 +73,7 @@ void FillRoundRect(Gdiplus::Graphics* pGraphics, const Gdiplus::Brush* pBrush, c
 {
     if (!pGraphics || !pBrush)
         return;
-    Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
-    AddRoundRectToPath(&path, rect, c1, c2, c3, c4);
+    const Gdiplus::GraphicsPath path = RoundRectPath(rect, c1, c2, c3, c4);
     pGraphics->FillPath(pBrush, &path);
 }
 
