@@ -1,6 +1,7 @@
 #include "engine/VoicePool.h"
 
 #include <cstring>
+#include <new>
 
 #include "asm/CodeModule.h"
 #include "asm/CodeVariables.h"
@@ -20,7 +21,20 @@ void SetLane(BYTE* pBlock, int offset, int lane, bool bOn) { Lanes(pBlock, offse
 
 } // namespace
 
-CPolyVoicePool::CPolyVoicePool(CSynth* pSynth) : m_pSynth(pSynth)
+namespace {
+
+SVoiceTable& MakeVoiceTable(CCodeStagingArea& area, std::unique_ptr<SVoiceTable>& pHeap)
+{
+    if (area.Allocate(static_cast<int>(sizeof(SVoiceTable))))
+        return *new (area.GetBase()) SVoiceTable{};
+    pHeap = std::make_unique<SVoiceTable>();
+    return *pHeap;
+}
+
+} // namespace
+
+CPolyVoicePool::CPolyVoicePool(CSynth* pSynth)
+    : m_pSynth(pSynth), m_table(MakeVoiceTable(m_tableArea, m_pHeapTable))
 {
     InstallHooks();
     m_processes.reserve(kMaxVoiceProcesses);

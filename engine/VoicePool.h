@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/CodeBuffer.h"
 #include "platform/win32/Types.h"
 
 class CCodeModule;
@@ -100,7 +101,11 @@ private:
     int m_nDataSize = 0;
     std::vector<BYTE> m_template;
     std::set<CCodeModule*> m_modules;
-    SVoiceTable m_table{};
+    // Generated code indexes the table: its end touches a guard page, so a read past it faults
+    // instead of picking up a neighbour's bytes. The heap copy serves only when no page is had.
+    CCodeStagingArea m_tableArea;
+    std::unique_ptr<SVoiceTable> m_pHeapTable;
+    SVoiceTable& m_table;
     // Parallel to the table: the owned processes and their lane bits.
     std::vector<std::unique_ptr<CPolySoundProcess>> m_processes;
     std::vector<int> m_laneBits;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "asm/CodeModule.h"
@@ -28,6 +31,38 @@ float FloatLane(const CPolySoundProcess* p, int offset, int lane)
     float v;
     std::memcpy(&v, p->GetDataBlock() + offset + 4 * lane, 4);
     return v;
+}
+
+// The permissions of the mapping that holds an address, as /proc/self/maps gives them ("" when none).
+std::string MappingPermissions(const void* p)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    std::FILE* pMaps = std::fopen("/proc/self/maps", "r");
+    if (!pMaps)
+        return "";
+    std::string found;
+    unsigned long long start = 0, end = 0;
+    char perms[8] = {};
+    char line[512];
+    while (std::fgets(line, sizeof line, pMaps)) {
+        if (std::sscanf(line, "%llx-%llx %7s", &start, &end, perms) == 3 && address >= start && address < end) {
+            found = perms;
+            break;
+        }
+    }
+    std::fclose(pMaps);
+    return found;
+}
+
+// Generated code indexes the voice table; a read just past its end must fault, not see other data.
+TEST(VoiceTableGuard, TheTableEndsAtAPageWithNoAccess)
+{
+    CPolyVoicePool pool(nullptr);
+    const SVoiceTable* pTable = pool.GetVoiceTable();
+    EXPECT_EQ(0, pTable->count);
+    EXPECT_EQ(nullptr, pTable->blocks[kMaxVoiceProcesses - 1]);
+    EXPECT_EQ('r', MappingPermissions(&pTable->count)[0]);
+    EXPECT_EQ("---p", MappingPermissions(reinterpret_cast<const BYTE*>(pTable) + sizeof(SVoiceTable)));
 }
 
 class VoicePoolTest : public ::testing::Test {

@@ -150,8 +150,8 @@ TEST_F(PolyToMonoEnds, HopMaskTable)
 }
 
 // The select value, rounded to nearest with halves to even, picks a process; anything outside the
-// table (negative, too large, not a number) gives 0 and reads nothing else (a read outside the
-// table would fault inside the generated code, which Run checks).
+// table (negative, too large, not a number) gives 0 and reads nothing else (the table's end
+// touches a guard page, so a read past it would fault inside the generated code, which Run checks).
 TEST_F(PolyToMonoEnds, SelectiveReadsOnlyInsideTheTable)
 {
     auto* pSel = AddEnd<CInstStreamPolyToMonoSelective>(1177, m_pVoices->GetOutput(0));
