@@ -1,6 +1,10 @@
 #include "components/logic/FlowComponents.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <compare>
+#include <cstdlib>
 #include <ctime>
 
 #include "core/Connector.h"
@@ -32,7 +36,56 @@ bool InBool(CInst* p, int n, DWORD id)
     return pIn && pIn->GetBoolean(id);
 }
 
+CString InString(CInst* p, int n, DWORD id)
+{
+    CConnectorIn* pIn = In(p, n);
+    return pIn ? pIn->GetString(id) : CString();
+}
+
 constexpr long long kLoopStepCap = 1000;
+
+// "<", "<=", ">=" and ">" order v against c; anything else, the empty text included, tests equality.
+template <class T> bool Passes(const CString& op, const T& v, const T& c)
+{
+    if (op == "<")
+        return v < c;
+    if (op == "<=")
+        return v <= c;
+    if (op == ">=")
+        return v >= c;
+    if (op == ">")
+        return v > c;
+    return v == c;
+}
+
+// A 32-bit long's strtol: out-of-range texts saturate, texts without digits give 0.
+int CaseInt(const CString& text)
+{
+    const long long value = std::strtoll(text.GetString(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+float CaseFloat(const CString& text) { return static_cast<float>(std::atof(text.GetString())); }
+
+// Texts in exact byte order.
+struct SText {
+    const CString& text;
+    friend std::strong_ordering operator<=>(const SText& a, const SText& b)
+    {
+        return a.text.Compare(b.text.GetString()) <=> 0;
+    }
+    friend bool operator==(const SText& a, const SText& b) { return a.text.Compare(b.text.GetString()) == 0; }
+};
+
+// The first i below n whose case value c(i) the value v passes.
+template <class T, class Convert>
+int FirstPassing(const CString& op, const T& v, const std::vector<CString>& cases, Convert convert)
+{
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (Passes(op, v, convert(cases[i])))
+            return static_cast<int>(i);
+    return -1;
+}
 
 } // namespace
 
@@ -47,6 +100,61 @@ CString CInstBoolNot::GetName() { return LoadResString(20595); }
 CString CInstBoolNot::GetDescription() { return LoadResString(20594); }
 bool CInstBoolNot::R2L_GetBoolean(DWORD id, int index) { (void)index; return !InBool(this, 0, id); }
 void CInstBoolNot::L2R_TriggerId(DWORD id, int index) { (void)index, Fire(this, 0, id); }
+
+// ---- CInstIntNot -------------------------------------------------------------------------------
+
+CInstIntNot::CInstIntNot(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+CString CInstIntNot::GetName() { return LoadResString(22586); }
+CString CInstIntNot::GetDescription() { return LoadResString(22585); }
+int CInstIntNot::R2L_GetInt(DWORD id, int index) { (void)index; return ~InInt(this, 0, id); }
+void CInstIntNot::L2R_TriggerId(DWORD id, int index) { (void)index, Fire(this, 0, id); }
+
+// ---- CInstIfThenElse ---------------------------------------------------------------------------
+
+CInstIfThenElse::CInstIfThenElse(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+}
+
+CString CInstIfThenElse::GetName() { return LoadResString(22542); }
+CString CInstIfThenElse::GetDescription() { return LoadResString(22541); }
+void CInstIfThenElse::L2R_TriggerId(DWORD id, int index) { (void)index, Fire(this, 0, id); }
+
+CString CInstIfThenElse::R2L_GetString(DWORD id, int index)
+{
+    (void)index;
+    CConnectorIn* pCasesIn = In(this, 3);
+    const std::vector<CString>* pCases = pCasesIn ? pCasesIn->GetStringArray(id) : nullptr;
+    if (!pCases)
+        return InString(this, 5, id);
+    // Copied before the next read: another request may renew the array the pointer shows.
+    std::vector<CString> cases(pCases->begin(), pCases->end());
+    CConnectorIn* pResultsIn = In(this, 4);
+    const std::vector<CString>* pResults = pResultsIn ? pResultsIn->GetStringArray(id) : nullptr;
+    if (!pResults)
+        return InString(this, 5, id);
+    std::vector<CString> results(pResults->begin(), pResults->end());
+    const size_t n = std::min(cases.size(), results.size());
+    cases.resize(n);
+    const CString op = InString(this, 2, id);
+    CString type = InString(this, 0, id);
+    type.MakeLower();
+    int match = -1;
+    if (type == "int")
+        match = FirstPassing(op, InInt(this, 1, id), cases, CaseInt);
+    else if (type == "float") {
+        CConnectorIn* pValue = In(this, 1);
+        match = FirstPassing(op, pValue ? pValue->GetFloat(id) : 0.0f, cases, CaseFloat);
+    } else {
+        const CString v = InString(this, 1, id);
+        match = FirstPassing(op, SText{v}, cases, [](const CString& c) { return SText{c}; });
+    }
+    return match >= 0 ? results[static_cast<size_t>(match)] : InString(this, 5, id);
+}
 
 // ---- CInstBoolEdge -----------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #pragma once
-// Small trigger-flow components: boolean not, trigger on rise and on fall, the integer loop, the
-// trigger divider, the trigger thread and the random integer. All but the trigger thread run on the
-// thread that delivers the trigger or asks for the value.
+// Small trigger-flow components: boolean and integer not, trigger on rise and on fall, if-then-else,
+// the integer loop, the trigger divider, the trigger thread and the random integer. All but the trigger
+// thread run on the thread that delivers the trigger or asks for the value.
 
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +16,28 @@ public:
     CString GetName() override;
     CString GetDescription() override;
     bool R2L_GetBoolean(DWORD id, int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+};
+
+// Type id 1023: bitwise complement of input 0.
+class CInstIntNot : public CInst {
+public:
+    CInstIntNot(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
+    int R2L_GetInt(DWORD id, int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+};
+
+// Type id 1006: inputs 0 value type ("int", "float", else text), 1 value, 2 operator, 3 case values,
+// 4 results, 5 default. Output 0 answers the result of the first case value the value passes the
+// operator's test against, else the default.
+class CInstIfThenElse : public CInst {
+public:
+    CInstIfThenElse(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
+    CString R2L_GetString(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
 };
 

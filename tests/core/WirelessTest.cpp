@@ -839,4 +839,14 @@ TEST_F(WirelessTest, DynamicNamesMoveTheLinksAtRunTime)
     EXPECT_EQ(fired(), consumers({0}));
     EXPECT_EQ(receivers[0].pIn->GetLinkedOuts(), std::vector<CInstWirelessOut*>{pB});
     EXPECT_EQ(receivers[0].pIn->R2L_GetFloat(NewId(), 0), 2.5f);
+    // The same name again at a receiver does nothing.
+    rename(receivers[0].pName, "C", receivers[0].pIn, 0);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(receivers[0].pIn->GetLinkedOuts(), std::vector<CInstWirelessOut*>{pB});
+
+    // A sender renamed to a name nobody has still tells the receivers it left.
+    rename(pNameB, "Z", pB, 1);
+    EXPECT_EQ(fired(), consumers({0}));
+    EXPECT_TRUE(pB->GetLinkedIns().empty());
+    EXPECT_TRUE(receivers[0].pIn->GetLinkedOuts().empty());
 }

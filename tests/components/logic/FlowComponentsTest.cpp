@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -36,6 +38,78 @@ TEST_F(FlowTest, NotAnswersTheComplementAndPassesTriggers)
     EXPECT_TRUE(p->R2L_GetBoolean(NewId(), 0));
     const DWORD id = NewId();
     p->L2R_TriggerId(id, 0);
+    EXPECT_EQ(pOut->m_triggers, std::vector<DWORD>{id});
+}
+
+TEST_F(FlowTest, IntNotAnswersTheBitwiseComplementAndPassesTriggers)
+{
+    auto* p = Make<CInstIntNot>(1023);
+    CMathsSource* pIn = Feed(p, 0, kConnectorInt);
+    CMathsSink* pOut = SinkOn(p, 0);
+    for (int v : {0, -1, 5, INT_MAX, INT_MIN}) {
+        pIn->m_i = v;
+        EXPECT_EQ(p->R2L_GetInt(NewId(), 0), ~v) << v;
+    }
+    const DWORD id = NewId();
+    p->L2R_TriggerId(id, 0);
+    EXPECT_EQ(pOut->m_triggers, std::vector<DWORD>{id});
+}
+
+TEST_F(FlowTest, IfThenElseAnswersTheResultOfTheFirstPassingCase)
+{
+    struct Case {
+        const char* type;
+        const char* value;
+        const char* op;
+        std::vector<CString> cases;
+        std::vector<CString> results;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"INT", "5", "=>", {"3", "5", "7"}, {"a", "b", "c"}, "b"},
+        {"int", "7", "=", {"3", "5", "7"}, {"a", "b"}, "default"},
+        {"int", "4", "<", {"10", "3"}, {"a", "b"}, "a"},
+        {"int", "3", "<=", {"2", "3"}, {"a", "b"}, "b"},
+        {"int", "0", "", {"x", "1"}, {"a", "b"}, "a"},
+        {"int", "2147483647", "=", {"99999999999"}, {"a"}, "a"},
+        {"Float", "2.5", ">=", {"3.0", "2.5"}, {"a", "b"}, "b"},
+        {"float", "nan", "=", {"nan"}, {"a"}, "default"},
+        {"float", "0.1", "=", {"0.1"}, {"a"}, "a"},
+        {"text", "b", "<", {"a", "c"}, {"a", "c"}, "c"},
+        {"", "B", "=", {"b", "B"}, {"lower", "upper"}, "upper"},
+        {"", "b", ">", {"b"}, {"a"}, "default"},
+        {"int", "1", "=", {}, {}, "default"},
+    };
+    auto* p = Make<CInstIfThenElse>(1006);
+    CMathsSource* pType = Feed(p, 0, kConnectorString);
+    CMathsSource* pValue = Feed(p, 1, kConnectorString);
+    CMathsSource* pOp = Feed(p, 2, kConnectorString);
+    CMathsSource* pCases = Feed(p, 3, kConnectorStringArray);
+    CMathsSource* pResults = Feed(p, 4, kConnectorStringArray);
+    CMathsSource* pDefault = Feed(p, 5, kConnectorString);
+    pDefault->m_s = "default";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value + " " + c.op);
+        pType->m_s = c.type;
+        pValue->m_s = c.value;
+        pValue->m_i = std::atoi(c.value);
+        pValue->m_f = static_cast<float>(std::atof(c.value));
+        pOp->m_s = c.op;
+        pCases->m_strings = c.cases;
+        pResults->m_strings = c.results;
+        EXPECT_EQ(p->R2L_GetString(NewId(), 0), c.expected);
+    }
+
+    // Without either array the default answers.
+    for (int input : {3, 4}) {
+        auto* pAlone = Make<CInstIfThenElse>(1006);
+        Connect(pDefault, 0, pAlone, 5);
+        Connect(input == 3 ? pResults : pCases, 0, pAlone, input == 3 ? 4 : 3);
+        EXPECT_EQ(pAlone->R2L_GetString(NewId(), 0), "default") << input;
+    }
+    CMathsSink* pOut = SinkOn(p, 0);
+    const DWORD id = NewId();
+    p->L2R_TriggerId(id, 1);
     EXPECT_EQ(pOut->m_triggers, std::vector<DWORD>{id});
 }
 
