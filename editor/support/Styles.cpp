@@ -12,6 +12,17 @@ namespace {
 bool g_bSchematicLoaded = false;
 bool g_bUiLoaded = false;
 
+// A theme name is one folder name below the styles folder: nothing that would lead elsewhere.
+bool IsSafeThemeName(const CString& name)
+{
+    if (name == "." || name == "..")
+        return false;
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (name[i] == '/' || name[i] == '\\' || name[i] == '\0')
+            return false;
+    return true;
+}
+
 // Loads one family for the current run mode: the light text into the default set, then the theme.
 void LoadFamily(CStyleSet& defaults, CStyleSet& theme, UINT nLightId, UINT nDarkId,
                 CString (*pThemePath)(const CString&))
@@ -24,7 +35,7 @@ void LoadFamily(CStyleSet& defaults, CStyleSet& theme, UINT nLightId, UINT nDark
     defaults.LoadFromResource(nLightId, kStyleResourceType);
     if (themeName == "(default_dark)")
         theme.LoadFromResource(nDarkId, kStyleResourceType);
-    else if (themeName != "(default)")
+    else if (themeName != "(default)" && IsSafeThemeName(themeName))
         // Without a user data folder the path would point at the root: read nothing instead.
         theme.LoadFromFile(HasUserDataFolder() ? pThemePath(themeName) : CString());
 }

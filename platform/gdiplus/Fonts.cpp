@@ -66,6 +66,7 @@ constexpr NameMapping kNameTable[] = {
 };
 
 std::atomic<bool> s_bNameTable{true};
+std::atomic<bool> s_nameEntryOff[std::size(kNameTable)];   // entries switched off one by one; none at start
 
 std::string NativePathFromWide(const WCHAR* filename)
 {
@@ -363,18 +364,30 @@ FontFamily::FontFamily(const WCHAR* name, const FontCollection* fontCollection)
         return;
     }
     if (pSet && !fontCollection && s_bNameTable)
-        for (const NameMapping& mapping : kNameTable)
-            if (EqualNoCase(wanted, mapping.pszName) && pSet->FindFamily(mapping.pszFace, spelling)) {
+        for (size_t i = 0; i < std::size(kNameTable); ++i) {
+            const NameMapping& mapping = kNameTable[i];
+            if (!s_nameEntryOff[i] && EqualNoCase(wanted, mapping.pszName) &&
+                pSet->FindFamily(mapping.pszFace, spelling)) {
                 m_name = mapping.pszName;
                 m_face = std::move(spelling);
                 m_bFaceBold = mapping.bBold;
                 m_pSet = std::move(pSet);
                 return;
             }
+        }
     m_lastResult = FontFamilyNotFound;
 }
 
 void FontFamily::SetNameTableEnabled(bool bEnabled) { s_bNameTable = bEnabled; }
+
+void FontFamily::SetNameTableEnabled(const char* pszName, bool bEnabled)
+{
+    if (!pszName)
+        return;
+    for (size_t i = 0; i < std::size(kNameTable); ++i)
+        if (EqualNoCase(pszName, kNameTable[i].pszName))
+            s_nameEntryOff[i] = !bEnabled;
+}
 
 TextAccess FontFamily::OpenText() const
 {

@@ -81,6 +81,8 @@ public:
     // Whether installed families are looked up in that table too (on unless switched off, for tests
     // of the callers' own fallbacks).
     static void SetNameTableEnabled(bool bEnabled);
+    // The same for one name of the table only, so that a test can miss one family and keep another.
+    static void SetNameTableEnabled(const char* pszName, bool bEnabled);
 
     // At most LF_FACESIZE - 1 characters and a zero.
     Status GetFamilyName(WCHAR name[LF_FACESIZE], LANGID language = 0) const;

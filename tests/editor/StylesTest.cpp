@@ -103,25 +103,36 @@ TEST_F(StylesTest, LightDefaultsDefineEveryKeyAndTheThemeSetStaysEmpty)
     CStyleSet ui(&GetUiStyleKeys(), nullptr);
     EXPECT_TRUE(ui.LoadFromResource(kUiLightStylesId, kStyleResourceType));
 
-    // Every key has a value of the kind its prefix promises, and no text defines names of its own.
+    // Every key has a value of the kind its readers take from it (the prefix, but for the connector
+    // type icons' opacities and desaturations, read as floats), and no text defines names of its own.
     struct Family {
         const CStyleKeyTable& keys;
         const CStyleValue& (*pGet)(int);
         int count;
-    } families[] = {{GetSchematicStyleKeys(), &GetSchematicStyle, 966}, {GetUiStyleKeys(), &GetUiStyle, 921}};
+        int firstFloatColor, lastFloatColor;
+    } families[] = {{GetSchematicStyleKeys(), &GetSchematicStyle, 966, -1, -1},
+                    {GetUiStyleKeys(), &GetUiStyle, 921, UiStyle::ColorIOModifierModifierTypeSelAlpha,
+                     UiStyle::ColorIOModifierModifierTypeDesat}};
     for (const Family& f : families) {
         ASSERT_EQ(f.keys.GetSize(), f.count);
         for (int id = 1; id < f.count; ++id) {
             const CString& name = f.keys.GetName(id);
             const CStyleValue& value = f.pGet(id);
-            const int expected = name.Left(5) == "Color"  ? CStyleValue::kColor
-                                 : name.Left(4) == "Bool" ? CStyleValue::kInt
-                                                          : CStyleValue::kFloat;
+            const bool bReadAsFloat = id >= f.firstFloatColor && id <= f.lastFloatColor;
+            const int expected = bReadAsFloat              ? CStyleValue::kFloat
+                                 : name.Left(5) == "Color" ? CStyleValue::kColor
+                                 : name.Left(4) == "Bool"  ? CStyleValue::kInt
+                                                           : CStyleValue::kFloat;
             EXPECT_EQ(value.m_kind, expected) << name.GetString();
             EXPECT_EQ(value.m_name, name);
         }
         EXPECT_EQ(f.pGet(f.count).m_kind, CStyleValue::kNone);
     }
+    static_assert(UiStyle::ColorIOModifierModifierTypeSelAlpha == 466 &&
+                  UiStyle::ColorIOModifierModifierTypeDesat == 475);
+    // The icons of the connector editing buttons are visible in every state.
+    for (int id = UiStyle::ColorIOModifierModifierTypeSelAlpha; id <= UiStyle::ColorIOModifierModifierTypeAlpha; ++id)
+        EXPECT_GT(GetUiStyle(id).m_float, 0.0f) << id;
     EXPECT_NE(GetSchematicStyle(SchematicStyle::ColorWirelessPrimitiveSymbol).m_color,
               GetSchematicStyle(SchematicStyle::ColorWirelessPrimitiveSymbolActive).m_color);
     EXPECT_GT(GetSchematicStyle(SchematicStyle::FloatLinkWidth).m_float, 0.0f);
@@ -208,6 +219,36 @@ TEST_F(StylesTest, ThemeNamesAreCaseSensitiveAndAMissingThemeLooksLikeTheDefault
     UseEditorWithTheme("NoSuchTheme");
     EXPECT_EQ(GetSchematicStyle(SchematicStyle::ColorGridBackground).m_color, lightGrid);
     EXPECT_EQ(GetSchematicThemeStyles().GetEntryCount(), 966);   // its own copies of the defaults
+}
+
+TEST_F(StylesTest, ThemeNamesThatLeadOutOfTheirFolderReadNoFile)
+{
+    UseEditorWithTheme("(default)");
+    const DWORD lightGrid = GetSchematicStyle(SchematicStyle::ColorGridBackground).m_color;
+    const DWORD lightTooltip = GetUiStyle(UiStyle::ColorTooltipText).m_color;
+    // Each name with the folder (below the styles folder) that its unsafe path would read.
+    struct Case {
+        std::string name;
+        std::string planted;
+    } cases[] = {
+        {"../x", "../x"}, {"a/b", "a/b"}, {".", "."}, {"..", ".."}, {"a\\b", "a\\b"}, {std::string("a\0b", 3), "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planted);
+        WriteTheme(c.planted, "ColorGridBackground = #0A0B0C\n", "ColorTooltipText = #0D0E0F\n");
+        ResetStylesForTest();
+        SetRunMode(kRunModeEditor);
+        GetAppSettings().m_styleName = CString(c.name.data(), static_cast<int>(c.name.size()));
+        EXPECT_EQ(GetSchematicStyle(SchematicStyle::ColorGridBackground).m_color, lightGrid);
+        EXPECT_EQ(GetUiStyle(UiStyle::ColorTooltipText).m_color, lightTooltip);
+        EXPECT_EQ(GetSchematicThemeStyles().GetEntryCount(), 0);
+        EXPECT_EQ(GetUiThemeStyles().GetEntryCount(), 0);
+    }
+    // A name with dots inside is an ordinary folder.
+    WriteTheme("my..theme", "ColorGridBackground = #0A0B0C\n", "");
+    ResetStylesForTest();
+    UseEditorWithTheme("my..theme");
+    EXPECT_EQ(GetSchematicStyle(SchematicStyle::ColorGridBackground).m_color, 0xFF0A0B0Cu);
 }
 
 TEST_F(StylesTest, AFamilyLoadsOnceUntilReset)

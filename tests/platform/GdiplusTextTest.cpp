@@ -59,6 +59,11 @@ TEST(GdiplusTextTest, FamilyTableNamesTheOtherSystemsFamilies)
     FontFamily::SetNameTableEnabled(false);
     EXPECT_FALSE(FontFamily(u"Arial").IsAvailable());
     FontFamily::SetNameTableEnabled(true);
+    FontFamily::SetNameTableEnabled("segoe ui black", false);
+    EXPECT_FALSE(FontFamily(u"Segoe UI Black").IsAvailable());
+    EXPECT_TRUE(FontFamily(u"Segoe UI").IsAvailable());
+    FontFamily::SetNameTableEnabled("Segoe UI Black", true);
+    EXPECT_TRUE(FontFamily(u"Segoe UI Black").IsAvailable());
     const FontFamily none(u"NoSuchFamily");
     EXPECT_EQ(FontFamilyNotFound, none.GetLastStatus());
 }
