@@ -36,6 +36,7 @@
 #include "components/maths/EvaluatorComponent.h"
 #include "components/stream/BiquadResponse.h"
 #include "components/stream/FloatArrayTools.h"
+#include "components/stream/MemArrays.h"
 #include "components/stream/MemBlocks.h"
 #include "components/stream/FloatArrayFourier.h"
 #include "components/stream/StreamBiquad.h"

@@ -27,6 +27,12 @@ inline CMemBlock* PullMem(CInst* pInst, int input, DWORD id)
     return pIn ? pIn->GetMem(id) : nullptr;
 }
 
+inline std::vector<CMemBlock*>* PullMemArray(CInst* pInst, int input, DWORD id)
+{
+    CConnectorIn* pIn = pInst->GetInput(input);
+    return pIn ? pIn->GetMemArray(id) : nullptr;
+}
+
 inline std::vector<float>* PullFloatArray(CInst* pInst, int input, DWORD id)
 {
     CConnectorIn* pIn = pInst->GetInput(input);

@@ -56,6 +56,17 @@ void* CMemBlockOwner::AllocateBuffer(size_t nBytes)
 
 void CMemBlockOwner::FreeBuffer(void* pBuffer) { std::free(pBuffer); }
 
+void CMemBlockOwner::SkipBytes(CArchive& ar, size_t n)
+{
+    BYTE skipped[4096];
+    for (size_t left = n; left > 0;) {
+        const UINT piece = static_cast<UINT>(std::min(left, sizeof skipped));
+        if (ar.Read(skipped, piece) != piece)
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+        left -= piece;
+    }
+}
+
 void CMemBlockOwner::Replace(void* pBuffer, CMemBlock* pBlock, const std::function<void()>& fire)
 {
     void* pOldBuffer = m_pBuffer;
@@ -173,13 +184,7 @@ void CInstMemCreate::LoadData(CArchive& ar, short version)
     void* pBuffer = CMemBlockOwner::AllocateBuffer(static_cast<size_t>(size));
     if (!pBuffer) {
         // No memory: the record is passed over and the component has no block.
-        BYTE skipped[4096];
-        for (int left = size; left > 0;) {
-            const UINT n = static_cast<UINT>(std::min<int>(left, sizeof skipped));
-            if (ar.Read(skipped, n) != n)
-                AfxThrowArchiveException(CArchiveException::endOfFile);
-            left -= static_cast<int>(n);
-        }
+        CMemBlockOwner::SkipBytes(ar, static_cast<size_t>(size));
         m_block.Replace(nullptr, nullptr, nullptr);
         return;
     }

@@ -32,6 +32,9 @@ public:
     // the memory cannot be had.
     static void* AllocateBuffer(size_t nBytes);
     static void FreeBuffer(void* pBuffer);
+    // Passes over n bytes of a record whose buffer could not be had; a short record raises the
+    // archive's end-of-file exception.
+    static void SkipBytes(CArchive& ar, size_t n);
 
     // Stores the block and its buffer (both may be null) as current, runs fire, then deletes the old
     // block and frees the old buffer unless the new block uses it.

@@ -23,11 +23,11 @@ namespace {
 
 using MemBlocksFixture = EventPartsFixture;
 
-// The factory builds every class (and the float-array tools and spectra) with the connectors of its descriptor and a name of its own.
+// The factory builds every class (and the memory arrays, float-array tools and spectra) with the connectors of its descriptor and a name of its own.
 TEST_F(MemBlocksFixture, DescriptorsGiveTheConnectors)
 {
     const int M = kConnectorMem, I = kConnectorInt, T = kConnectorTrigger, B = kConnectorBoolean;
-    const int FA = kConnectorFloatArray, IA = kConnectorIntArray;
+    const int FA = kConnectorFloatArray, IA = kConnectorIntArray, MA = kConnectorMemArray;
     struct SCase {
         WORD typeId;
         std::vector<int> inputs, outputs;
@@ -41,6 +41,8 @@ TEST_F(MemBlocksFixture, DescriptorsGiveTheConnectors)
         {529, {FA, I, I, B}, {FA}},        {613, {I, I, kConnectorFloat, B, T, FA}, {FA}},
         {1195, {FA, FA, T}, {FA, FA}},     {1196, {FA, FA, T}, {FA, FA}},     {1197, {FA, FA, T}, {FA, FA}},
         {1198, {FA, FA, T}, {FA, FA}},
+        {362, {M, I}, {MA}},               {346, {MA, I, T}, {M, T}},
+        {537, {I, T, T, I, M, T, B}, {MA, IA, I}},
     };
     for (const SCase& c : cases) {
         CInst* p = Make<CInst>(c.typeId);
