@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CountingLocks.h"
 #include "CountingNew.h"
 #include "asm/AssemblerSeams.h"
 #include "asm/WaveTables.h"
@@ -93,12 +94,16 @@ void BM_PolyVoicesInTheBlockLoop(benchmark::State& state)
         io.ppOutputs = outputs;
         io.nOutputs = 2;
         const long long before = g_newCount.load();
+        const long long locksBefore = g_lockCount.load(), otherLocksBefore = g_otherLockCount.load();
         for (auto _ : state) {
             synth.RenderBlock(kBlock, &io, false);
             benchmark::ClobberMemory();
         }
-        state.counters["allocs_per_block"] =
-            static_cast<double>(g_newCount.load() - before) / static_cast<double>(state.iterations());
+        const auto perBlock = [&state](long long n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
+        state.counters["allocs_per_block"] = perBlock(g_newCount.load() - before);
+        state.counters["locks_per_block"] = perBlock(g_lockCount.load() - locksBefore);
+        // Locks other than the global engine mutex.
+        state.counters["other_locks_per_block"] = perBlock(g_otherLockCount.load() - otherLocksBefore);
         const double frames = static_cast<double>(state.iterations()) * kBlock;
         state.counters["ns_per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["ns_per_voice_sample"] =

@@ -25,6 +25,7 @@ CEventScheduler::~CEventScheduler()
             events.push_back(e.pEvent);
         m_timed.clear();
         m_posted.clear();
+        NoteTimedChanged();
     }
     for (CTimedEventBase* p : events)
         p->Dispose();
@@ -38,6 +39,14 @@ void CEventScheduler::Queue(Heap& heap, CTimedEventBase* pEvent)
     double time = std::isnan(pEvent->m_time) ? 0.0 : pEvent->m_time;
     std::lock_guard<std::mutex> guard(m_lock);
     heap.insert(SEntry{time, m_nextSeq++, pEvent});
+    if (&heap == &m_timed)
+        NoteTimedChanged();
+}
+
+void CEventScheduler::NoteTimedChanged()
+{
+    m_firstTimed.store(m_timed.empty() ? std::numeric_limits<double>::infinity() : m_timed.begin()->time,
+                       std::memory_order_release);
 }
 
 void CEventScheduler::ScheduleEvent(CTimedEventBase* pEvent)
@@ -69,6 +78,7 @@ void CEventScheduler::CancelEvents(CInst* pOwner, bool bDispose, const std::vect
                 }
             }
         }
+        NoteTimedChanged();
     }
     // Destructors may run actions that queue events: never under the heap lock.
     for (CTimedEventBase* p : removed) {
@@ -133,6 +143,8 @@ void CEventScheduler::FireOne(CTimedEventBase* pEvent)
 
 void CEventScheduler::FirePass(Heap& heap, double now)
 {
+    if (&heap == &m_timed && !(m_firstTimed.load(std::memory_order_acquire) <= now))
+        return;
     std::uint64_t seqLimit;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -154,6 +166,8 @@ void CEventScheduler::FirePass(Heap& heap, double now)
                 } else {
                     pEvent = it->pEvent;
                     heap.erase(it);
+                    if (&heap == &m_timed)
+                        NoteTimedChanged();
                 }
                 break;
             }
@@ -192,13 +206,9 @@ int CEventScheduler::SamplesUntilNextTimed(int nMax) const
 {
     if (nMax <= 1)
         return nMax < 1 ? 0 : 1;
-    double next;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_timed.empty())
-            return nMax;
-        next = m_timed.begin()->time;
-    }
+    const double next = m_firstTimed.load(std::memory_order_acquire);
+    if (std::isinf(next))
+        return nMax;
     // The first sample whose time reaches the event: m_baseTime + s / rate >= next.
     double s = std::ceil((next - m_baseTime) * m_sampleRate);
     double ahead = s - static_cast<double>(m_samples);

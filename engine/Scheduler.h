@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -96,8 +97,14 @@ private:
     ULONGLONG NowMs() const;
     void PublishTime();
 
+    // Under m_lock, after every change of m_timed.
+    void NoteTimedChanged();
+
     mutable std::mutex m_lock;   // both heaps and the sequence counter; a leaf lock
     Heap m_timed;
+    // The time of the first timed event, infinity when none: the block loop reads it without the
+    // heaps' lock, so a block with nothing due takes no lock but the engine's.
+    std::atomic<double> m_firstTimed{std::numeric_limits<double>::infinity()};
     Heap m_posted;
     std::uint64_t m_nextSeq = 0;
 

@@ -133,6 +133,23 @@ TEST_F(SchedulerTest, BlockSizeDoesNotMoveTheFiringSample)
     }
 }
 
+// A block is cut only at the events still queued: a fired or cancelled one no longer cuts it.
+TEST_F(SchedulerTest, BlocksAreCutOnlyAtQueuedEvents)
+{
+    CInst a(0, nullptr, nullptr), b(0, nullptr, nullptr);
+    m_scheduler.ScheduleEvent(Probe(1, 0.25, &a));
+    m_scheduler.ScheduleEvent(Probe(2, 0.5, &b));
+    m_scheduler.ScheduleEvent(Probe(3, 0.75, &b));
+    m_scheduler.CancelEvents(&a, true, {});
+    std::vector<int> pieces;
+    m_scheduler.RenderBlock(48000, [&](int, int count) { pieces.push_back(count); });
+    EXPECT_EQ((std::vector<int>{24000, 12000, 12000}), pieces);
+    EXPECT_EQ((std::vector<int>{2, 3}), m_log.fired);
+    pieces.clear();
+    m_scheduler.RenderBlock(4800, [&](int, int count) { pieces.push_back(count); });
+    EXPECT_EQ((std::vector<int>{4800}), pieces);
+}
+
 TEST_F(SchedulerTest, PostedEventFiresAtTheFirstPumpAfterItsTime)
 {
     m_scheduler.PostEvent(Probe(1, 0.5));
