@@ -39,18 +39,6 @@ int ReadKind(CArchive& ar)
     return IsElementKind(stored) ? stored : kElementUntyped;
 }
 
-// The last variable connector's index after a load that appends count of them beside those there are;
-// a negative count, or a last pin row past the 16-bit pin offset, is refused.
-int CheckedLastIndex(CArchive& ar, int count, int existing)
-{
-    const long long last = static_cast<long long>(count) + existing - 1;
-    if (count < 0 || last >= kMaxGrowingConnectors)
-        throw CArchiveException(CArchiveException::badIndex, ar.m_strFileName.GetString());
-    return static_cast<int>(last);
-}
-
-bool IsLoading(CInst& inst) { return inst.GetSynth() && inst.GetSynth()->m_loading; }
-
 // Whether a linked type decides the kind: d takes the first, a different one afterwards is a conflict.
 bool Decide(int& d, int t)
 {
@@ -114,7 +102,7 @@ void CInstAllArrayBuilder::LoadData(CArchive& ar, short version)
         if (count >= 0 && count < kMaxGrowingConnectors)
             ++count;
     }
-    count = CheckedLastIndex(ar, count, GetInputCount());
+    count = CheckedGrowingLastIndex(ar, count, GetInputCount());
     for (CConnectorIn* pIn : m_inputs)
         pIn->SetType(m_elementKind);
     while (GetInputCount() <= count)
@@ -136,7 +124,7 @@ Gdiplus::RectF CInstAllArrayBuilder::GetLabelRect(const Gdiplus::PointF& positio
 
 void CInstAllArrayBuilder::Grow()
 {
-    if (IsLoading(*this))
+    if (IsSchematicLoading(*this))
         return;
     m_spares.Ensure(m_inputs, m_elementKind, [this](int index) { return MakeInput(index); });
     m_spares.Trim(m_inputs);
@@ -292,7 +280,7 @@ void CInstAllArraySplit::LoadData(CArchive& ar, short version)
         ar >> count;
         m_elementKind = ReadKind(ar);
     }
-    count = CheckedLastIndex(ar, count, GetOutputCount());
+    count = CheckedGrowingLastIndex(ar, count, GetOutputCount());
     for (CConnectorOut* pOut : m_outputs)
         pOut->SetType(m_elementKind);
     while (GetOutputCount() <= count)
@@ -311,7 +299,7 @@ Gdiplus::RectF CInstAllArraySplit::GetLabelRect(const Gdiplus::PointF& position)
 
 void CInstAllArraySplit::Grow()
 {
-    if (IsLoading(*this))
+    if (IsSchematicLoading(*this))
         return;
     m_spares.Ensure(m_outputs, m_elementKind, [this](int index) { return MakeOutput(index); });
     m_spares.Trim(m_outputs);

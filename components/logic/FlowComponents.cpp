@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "core/Connector.h"
+#include "core/ConnectorTypes.h"
 #include "core/Link.h"
 #include "engine/EngineMutex.h"
 #include "platform/mfc/Archive.h"
@@ -43,6 +44,13 @@ CString InString(CInst* p, int n, DWORD id)
 }
 
 constexpr long long kLoopStepCap = 1000;
+
+// Trigger to index records: from 148 the bare count; from 128 a byte and an int before it and an int
+// after it; before that two ints after it and one input fewer.
+constexpr short kIndexRecordBare = 148;
+constexpr short kIndexRecordPadded = 128;
+constexpr int kIndexFaceMinimumRows = 1;
+constexpr float kIndexLabelStripWidth = 6.0f;
 
 // "<", "<=", ">=" and ">" order v against c; anything else, the empty text included, tests equality.
 template <class T> bool Passes(const CString& op, const T& v, const T& c)
@@ -355,6 +363,94 @@ void CInstTriggerThread::Run()
         guard.lock();
         --m_pending;
     }
+}
+
+// ---- CInstTriggerToIndex -----------------------------------------------------------------------
+
+CInstTriggerToIndex::CInstTriggerToIndex(WORD typeId, CInstCustom* pParent, const float* pPosition)
+    : CInst(typeId, pParent, pPosition)
+{
+    if (m_inputs.empty())
+        m_inputs.push_back(MakeInput(0));
+    if (m_outputs.empty()) {
+        m_outputs.push_back(new CConnectorOut(this, 0, 6, 1));
+        m_outputs.back()->SetType(kConnectorInt);
+    }
+}
+
+CInstTriggerToIndex::~CInstTriggerToIndex() = default;
+
+CString CInstTriggerToIndex::GetName() { return LoadResString(25813); }
+CString CInstTriggerToIndex::GetDescription() { return LoadResString(25812); }
+
+CConnectorIn* CInstTriggerToIndex::MakeInput(int index)
+{
+    auto* p = new CConnectorIn(this, index, 0, SparePinY(index));
+    p->SetType(kConnectorTrigger);
+    return p;
+}
+
+void CInstTriggerToIndex::LoadData(CArchive& ar, short version)
+{
+    int count = 0;
+    int skipped = 0;
+    if (version >= kIndexRecordBare) {
+        ar >> count;
+    } else if (version >= kIndexRecordPadded) {
+        BYTE skippedByte = 0;
+        ar >> skippedByte >> skipped >> count >> skipped;
+    } else {
+        ar >> count >> skipped >> skipped;
+        if (count >= 0 && count < kMaxGrowingConnectors)
+            ++count;
+    }
+    const int last = CheckedGrowingLastIndex(ar, count, GetInputCount());
+    while (GetInputCount() <= last)
+        m_inputs.push_back(MakeInput(GetInputCount()));
+}
+
+void CInstTriggerToIndex::SaveData(CArchive& ar) { ar << static_cast<int>(GetInputCount() - 1); }
+
+Gdiplus::RectF CInstTriggerToIndex::GetBodyRect(float scale)
+{
+    return GrowingFaceBodyRect(*this, scale, kIndexFaceMinimumRows);
+}
+
+Gdiplus::RectF CInstTriggerToIndex::GetLabelRect(const Gdiplus::PointF& position)
+{
+    return GrowingFaceLabelRect(position, kIndexLabelStripWidth);
+}
+
+void CInstTriggerToIndex::OnInputLinkChanged(int inputIndex)
+{
+    (void)inputIndex;
+    if (IsSchematicLoading(*this))
+        return;
+    m_spareInputs.Ensure(m_inputs, kConnectorTrigger, [this](int index) { return MakeInput(index); });
+    m_spareInputs.Trim(m_inputs);
+    Fire(this, 0, NewTriggerId());
+}
+
+void CInstTriggerToIndex::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                               const Gdiplus::RectF* pClip, int flags)
+{
+    PrepareGrowingFace(*this);
+    CInst::Draw(pGraphics, position, scale, pClip, flags);
+}
+
+void CInstTriggerToIndex::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                                     const Gdiplus::RectF* pClip, int flags)
+{
+    (void)pClip, (void)flags;
+    DrawIndexLabels(*this, false, pGraphics, position, scale, kLabelFitWidth);
+}
+
+int CInstTriggerToIndex::R2L_GetInt(DWORD id, int index) { (void)id, (void)index; return m_lastIndex; }
+
+void CInstTriggerToIndex::L2R_TriggerId(DWORD id, int index)
+{
+    m_lastIndex = index;
+    Fire(this, 0, id);
 }
 
 // ---- CInstIntRand ------------------------------------------------------------------------------

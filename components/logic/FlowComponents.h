@@ -1,12 +1,13 @@
 #pragma once
 // Small trigger-flow components: boolean and integer not, trigger on rise and on fall, if-then-else,
-// the integer loop, the trigger divider, the trigger thread and the random integer. All but the trigger
+// the integer loop, the trigger divider, the trigger thread, trigger to index and the random integer. All but the trigger
 // thread run on the thread that delivers the trigger or asks for the value.
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "components/logic/GrowingConnectors.h"
 #include "core/Inst.h"
 
 // Type id 256: not of input 0.
@@ -129,6 +130,41 @@ private:
     size_t m_pending = 0;
     bool m_bStop = false;
     std::thread m_worker;
+};
+
+// Type id 1085: output 0 answers the index of the input triggered last. The Trigger inputs follow the
+// links: one free input always ends the list. Link changes on the main thread.
+class CInstTriggerToIndex : public CInst {
+public:
+    CInstTriggerToIndex(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    ~CInstTriggerToIndex() override;
+    CString GetName() override;
+    CString GetDescription() override;
+    // The record holds the input count - 1; older ones carry values that are skipped.
+    void LoadData(CArchive& ar, short version) override;
+    void SaveData(CArchive& ar) override;
+    Gdiplus::RectF GetBodyRect(float scale) override;
+    Gdiplus::RectF GetLabelRect(const Gdiplus::PointF& position) override;
+    // Grows or trims the inputs, then fires output 0 with a new trigger id.
+    void OnInputLinkChanged(int inputIndex) override;
+    void Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, const Gdiplus::RectF* pClip,
+              int flags) override;
+    // The index labels of every input but the free one.
+    void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags) override;
+    int R2L_GetInt(DWORD id, int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+
+    const std::vector<CConnectorIn*>& GetSpareInputs() const { return m_spareInputs.GetSpares(); }
+    // Room of an index label; a wider one is cut with "...".
+    static constexpr float kLabelFitWidth = 4.0f;
+
+    int m_lastIndex = 0;
+
+private:
+    CConnectorIn* MakeInput(int index);
+
+    CSpareConnectors<CConnectorIn> m_spareInputs;
 };
 
 // Type id 483: inputs 0 draw, 1 seed (0: the current time); output 0 the last value drawn. The

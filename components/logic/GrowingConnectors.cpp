@@ -5,6 +5,8 @@
 #include "core/Inst.h"
 #include "core/InstSymbol.h"
 #include "editor/support/FacePrimitives.h"
+#include "engine/Synth.h"
+#include "platform/mfc/Archive.h"
 
 namespace {
 
@@ -14,6 +16,16 @@ float FaceWidth(const CInst& inst) { return inst.GetSymbol() ? inst.GetSymbol()-
 
 } // namespace
 
+int CheckedGrowingLastIndex(CArchive& ar, int count, int existing)
+{
+    const long long last = static_cast<long long>(count) + existing - 1;
+    if (count < 0 || last >= kMaxGrowingConnectors)
+        throw CArchiveException(CArchiveException::badIndex, ar.m_strFileName.GetString());
+    return static_cast<int>(last);
+}
+
+bool IsSchematicLoading(CInst& inst) { return inst.GetSynth() && inst.GetSynth()->m_loading; }
+
 Gdiplus::RectF GrowingFaceBodyRect(CInst& inst, float scale, int minimumRows)
 {
     const int rows = std::max({inst.GetInputCount() + 1, inst.GetOutputCount() + 1, minimumRows});
@@ -21,9 +33,9 @@ Gdiplus::RectF GrowingFaceBodyRect(CInst& inst, float scale, int minimumRows)
                           FaceWidth(inst) * scale, static_cast<float>(2 * rows + 1) * scale);
 }
 
-Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor)
+Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor, float width)
 {
-    return Gdiplus::RectF(anchor.X, anchor.Y - 1.5f, 8.0f, 2.0f);
+    return Gdiplus::RectF(anchor.X, anchor.Y - 1.5f, width, 2.0f);
 }
 
 void PrepareGrowingFace(CInst& inst)
@@ -40,7 +52,7 @@ void PrepareGrowingFace(CInst& inst)
 }
 
 std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst, bool outputs,
-                                                                      ITextMeasurer* pMeasure)
+                                                                      ITextMeasurer* pMeasure, float fitWidth)
 {
     std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> labels;
     const int count = outputs ? inst.GetOutputCount() : inst.GetInputCount();
@@ -50,13 +62,15 @@ std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst
     for (int n = 0; n + 1 < count; ++n) {
         CString text;
         text.Format("%d", n);
+        if (fitWidth > 0)
+            text = CGOStdPrimitiveLabel::FitText(text, fitWidth, pMeasure);
         std::unique_ptr<CGOStdPrimitiveLabel> pLabel;
         if (outputs)
             pLabel = std::make_unique<CGOStdPrimitiveOutputLabel>(n, text, 0.0f);
         else
             pLabel = std::make_unique<CGOStdPrimitiveInputLabel>(n, text, 0.0f);
         Gdiplus::RectF r = pLabel->GetRect();
-        r.Width = std::min(pLabel->GetPreferredSize(pMeasure).Width, faceWidth - 3);
+        r.Width = std::min(pLabel->GetPreferredSize(pMeasure).Width, fitWidth > 0 ? fitWidth : faceWidth - 3);
         if (outputs)
             r.X = faceWidth - r.Width - 2;
         pLabel->SetRect(r);
@@ -66,9 +80,9 @@ std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst
 }
 
 void DrawIndexLabels(CInst& inst, bool outputs, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position,
-                     float scale)
+                     float scale, float fitWidth)
 {
-    for (const auto& pLabel : LayOutIndexLabels(inst, outputs, s_pMeasurer))
+    for (const auto& pLabel : LayOutIndexLabels(inst, outputs, s_pMeasurer, fitWidth))
         if (pLabel->IsVisible())
             pLabel->Draw(pGraphics, scale, position);
 }

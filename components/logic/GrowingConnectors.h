@@ -10,6 +10,7 @@
 #include "core/Connector.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
+class CArchive;
 class CInst;
 class CInstSymbol;
 class CGOStdPrimitiveLabel;
@@ -31,6 +32,12 @@ struct SSpareRule {
 inline SHORT SparePinY(int n) { return static_cast<SHORT>(2 * n + 3); }
 // The largest connector count whose last pin row still fits the 16-bit pin offset.
 constexpr int kMaxGrowingConnectors = (32767 - 3) / 2 + 1;
+
+// The last variable connector's index after a load that appends count of them beside the existing
+// ones; a negative count, or a last pin row past the 16-bit pin offset, raises the archive's exception.
+int CheckedGrowingLastIndex(CArchive& ar, int count, int existing);
+// Links made while a schematic loads change no connector list.
+bool IsSchematicLoading(CInst& inst);
 
 template <class TConnector> class CSpareConnectors {
 public:
@@ -107,8 +114,8 @@ private:
 // The growing face: left (x - 1), top y, the descriptor's face width, and 2 × max(inputs + 1,
 // outputs + 1, minimumRows) + 1 rows, times scale.
 Gdiplus::RectF GrowingFaceBodyRect(CInst& inst, float scale, int minimumRows);
-// The label strip over it: (x, y - 1.5, 8, 2).
-Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor);
+// The label strip over it: (x, y - 1.5, width, 2).
+Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor, float width = 8.0f);
 // Before the common drawing: the descriptor's background primitive to (0, 0, face width - 2,
 // 2 × max(inputs, outputs) + 3) and its title to (0, 0, face width - 2, 0). The primitives belong to
 // the descriptor, so every drawing sets them again.
@@ -116,10 +123,11 @@ void PrepareGrowingFace(CInst& inst);
 
 // The index labels of the variable side, every connector but the free last one ("%d"): each as wide
 // as its text wants but at most face width - 3; on the output side right-aligned at face width - w - 2.
-// Nothing with a single variable connector.
+// With a fit width, a text wider than it is cut with "..." until it fits, and the label is as wide as
+// that text wants. Nothing with a single variable connector.
 std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst, bool outputs,
-                                                                      ITextMeasurer* pMeasure);
+                                                                      ITextMeasurer* pMeasure, float fitWidth = 0);
 // Draws them; the editor hands the measurer of its face texts (none: the labels get only their room).
 void DrawIndexLabels(CInst& inst, bool outputs, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position,
-                     float scale);
+                     float scale, float fitWidth = 0);
 void SetGrowingFaceMeasurer(ITextMeasurer* pMeasure);

@@ -253,19 +253,9 @@ CString CInstMathEvaluator::GetFittedLabel(int i, ITextMeasurer* pMeasure) const
         return CString();
     const CString text =
         i > GetVariableInputTarget() ? CString(kUnusedLabel) : m_inputs[static_cast<size_t>(i)]->GetLabel();
-    const float room = m_width - 2.0f;
     if (text.IsEmpty() || m_width <= 2.0f)
         return CString();
-    const int length = text.GetLength();
-    for (int j = length; j >= 1; --j) {
-        CString candidate = text.Left(j);
-        if (j < length)
-            candidate += "...";
-        const CGOStdPrimitiveInputLabel label(i, candidate, room);
-        if (label.GetPreferredSize(pMeasure).Width <= room)
-            return candidate;
-    }
-    return CString();
+    return CGOStdPrimitiveLabel::FitText(text, m_width - 2.0f, pMeasure);
 }
 
 void CInstMathEvaluator::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,

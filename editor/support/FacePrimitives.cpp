@@ -14,6 +14,9 @@ SizeF MeasureWithRoom(ITextMeasurer* pMeasure, const CString& text, const CFaceF
     return size;
 }
 
+// Room a connector label keeps beside its text.
+constexpr float kLabelRoom = 1.75f;
+
 // Stores only the fields that differ; the text objects answer true either way.
 void StoreRect(RectF& held, const RectF& rect)
 {
@@ -90,7 +93,20 @@ bool CGOStdPrimitiveLabel::SetRect(const RectF& rect)
 
 SizeF CGOStdPrimitiveLabel::GetPreferredSize(ITextMeasurer* pMeasure) const
 {
-    return MeasureWithRoom(pMeasure, m_text, kConnectorLabelFont, 1.75f);
+    return MeasureWithRoom(pMeasure, m_text, kConnectorLabelFont, kLabelRoom);
+}
+
+CString CGOStdPrimitiveLabel::FitText(const CString& text, float room, ITextMeasurer* pMeasure)
+{
+    const int length = text.GetLength();
+    for (int j = length; j >= 1; --j) {
+        CString candidate = text.Left(j);
+        if (j < length)
+            candidate += "...";
+        if (MeasureWithRoom(pMeasure, candidate, kConnectorLabelFont, kLabelRoom).Width <= room)
+            return candidate;
+    }
+    return CString();
 }
 
 void CGOStdPrimitiveInputLabel::Draw(Gdiplus::Graphics*, float, const PointF&) {}

@@ -150,6 +150,9 @@ public:
     Gdiplus::SizeF GetPreferredSize(ITextMeasurer* pMeasure) const override;
 
     const CString& GetText() const { return m_text; }
+    // The text cut from the right, with "..." appended, until a label of it prefers at most room;
+    // the whole text when it fits, empty when not even one character does.
+    static CString FitText(const CString& text, float room, ITextMeasurer* pMeasure);
     // Components rename pins and grey out unused ones right before drawing.
     void SetText(const CString& text) { m_text = text; }
     int GetConnectorIndex() const { return m_connectorIndex; }

@@ -4,11 +4,15 @@
 #include <climits>
 #include <cstdlib>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "components/logic/FlowComponents.h"
+#include "core/InstSymbol.h"
 #include "core/Link.h"
+#include "editor/support/FacePrimitives.h"
+#include "platform/mfc/Exceptions.h"
 #include "engine/EngineMutex.h"
 #include "platform/mfc/CrtFormat.h"
 #include "tests/components/maths/AllMathsFixture.h"
@@ -260,6 +264,136 @@ TEST_F(FlowTest, TriggerThreadFiresOnOneWorkerWithoutMakingTheCallerWait)
     EXPECT_EQ(pSink->m_count, kBurst);
     ASSERT_EQ(pSink->m_threads.size(), 1u);
     EXPECT_NE(*pSink->m_threads.begin(), std::this_thread::get_id());
+}
+
+TEST_F(FlowTest, TriggerToIndexGrowsWithItsLinksAndAnswersTheInputTriggeredLast)
+{
+    auto* p = Make<CInstTriggerToIndex>(1085);
+    ASSERT_EQ(p->GetInputCount(), 1);
+    ASSERT_EQ(p->GetOutputCount(), 1);
+    EXPECT_EQ(p->GetOutput(0)->GetType(), kConnectorInt);
+    CMathsSink* pOut = SinkOn(p, 0);
+    std::vector<CLink*> links;
+    for (int n = 0; n < 3; ++n) {
+        pOut->m_triggers.clear();
+        links.push_back(Connect(Source(kConnectorTrigger), 0, p, n));
+        ASSERT_EQ(p->GetInputCount(), n + 2) << "a new free input after the linked one";
+        EXPECT_FALSE(pOut->m_triggers.empty()) << "a link change fires output 0";
+    }
+    for (int n = 0; n < p->GetInputCount(); ++n) {
+        EXPECT_EQ(p->GetInput(n)->GetType(), kConnectorTrigger);
+        EXPECT_EQ(p->GetInput(n)->GetPinX(), 0);
+        EXPECT_EQ(p->GetInput(n)->GetPinY(), 2 * n + 3);
+    }
+    pOut->m_triggers.clear();
+    const DWORD id = NewId();
+    p->L2R_TriggerId(id, 2);
+    EXPECT_EQ(p->R2L_GetInt(NewId(), 0), 2);
+    EXPECT_EQ(pOut->m_triggers, std::vector<DWORD>{id});
+
+    // Unlinking from the end takes the surplus off; one input always stays.
+    const std::vector<int> left = {3, 2, 1};
+    for (int k = 2; k >= 0; --k) {
+        pOut->m_triggers.clear();
+        Disconnect(links[static_cast<size_t>(k)]);
+        EXPECT_EQ(p->GetInputCount(), left[static_cast<size_t>(2 - k)]) << k;
+        ASSERT_EQ(pOut->m_triggers.size(), 1u);
+        EXPECT_NE(pOut->m_triggers[0], id) << "with a new trigger id";
+    }
+    EXPECT_EQ(p->GetSpareInputs().size(), 3u);
+    Connect(Source(kConnectorTrigger), 0, p, 0);
+    EXPECT_EQ(p->GetInputCount(), 2);
+    EXPECT_EQ(p->GetSpareInputs().size(), 2u) << "a spare is reused";
+}
+
+TEST_F(FlowTest, TriggerToIndexRecordsOfEveryVersionBranch)
+{
+    auto* p = Make<CInstTriggerToIndex>(1085);
+    for (int n = 0; n < 3; ++n)
+        Connect(Source(kConnectorTrigger), 0, p, n);
+    ASSERT_EQ(p->GetInputCount(), 4);
+    const Bytes saved = Write([&](CArchive& ar) { p->SaveData(ar); });
+    EXPECT_EQ(saved, (Bytes{3, 0, 0, 0})) << "the free input is not counted";
+
+    struct Case {
+        short version;
+        std::function<void(CArchive&)> write;
+        int inputs;
+    };
+    const Case cases[] = {
+        {171, [&](CArchive& ar) { ar.Write(saved.data(), static_cast<UINT>(saved.size())); }, 4},
+        {148, [](CArchive& ar) { ar << int(1); }, 2},
+        {147, [](CArchive& ar) { ar << BYTE(1) << int(77) << int(2) << int(78); }, 3},
+        {128, [](CArchive& ar) { ar << BYTE(0) << int(77) << int(0) << int(78); }, 1},
+        {127, [](CArchive& ar) { ar << int(2) << int(77) << int(78); }, 4},
+        {100, [](CArchive& ar) { ar << int(0) << int(77) << int(78); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto* pLoaded = Make<CInstTriggerToIndex>(1085);
+        EXPECT_EQ(Read(Write(c.write), [&](CArchive& ar) { pLoaded->LoadData(ar, c.version); }), 0u);
+        ASSERT_EQ(pLoaded->GetInputCount(), c.inputs);
+        EXPECT_EQ(pLoaded->GetInput(c.inputs - 1)->GetPinY(), 2 * (c.inputs - 1) + 3);
+        EXPECT_EQ(pLoaded->GetInput(c.inputs - 1)->GetType(), kConnectorTrigger);
+    }
+
+    // A negative count, or one whose last row leaves the 16-bit pin range, is refused.
+    for (int count : {-1, 16383, INT_MAX}) {
+        for (short version : {short(171), short(100)}) {
+            SCOPED_TRACE(std::to_string(count) + " " + std::to_string(version));
+            auto* pBad = Make<CInstTriggerToIndex>(1085);
+            const Bytes bad = Write([&](CArchive& ar) { ar << count << int(0) << int(0); });
+            EXPECT_THROW(Read(bad, [&](CArchive& ar) { pBad->LoadData(ar, version); }), CArchiveException);
+            EXPECT_EQ(pBad->GetInputCount(), 1);
+        }
+    }
+}
+
+namespace {
+
+// Digits one grid unit wide, dots a quarter.
+class CNarrowDotMeasurer : public ITextMeasurer {
+public:
+    Gdiplus::SizeF MeasureString(const CString& text, const CFaceFont&) override
+    {
+        float width = 0;
+        for (char c : text.str())
+            width += c == '.' ? 0.25f : 1.0f;
+        return Gdiplus::SizeF(width, 1.0f);
+    }
+};
+
+} // namespace
+
+TEST_F(FlowTest, TriggerToIndexFaceGrowsAndCutsWideIndexLabels)
+{
+    auto* p = Make<CInstTriggerToIndex>(1085);
+    ASSERT_NE(p->GetSymbol(), nullptr);
+    CNarrowDotMeasurer measure;
+    EXPECT_TRUE(LayOutIndexLabels(*p, false, &measure, CInstTriggerToIndex::kLabelFitWidth).empty())
+        << "only the free input";
+    EXPECT_FLOAT_EQ(p->GetBodyRect(1).Height, 5.0f) << "2 x (1 input + 1) + 1";
+    EXPECT_EQ(Read(Write([](CArchive& ar) { ar << int(101); }), [&](CArchive& ar) { p->LoadData(ar, 171); }), 0u);
+    ASSERT_EQ(p->GetInputCount(), 102);
+    EXPECT_FLOAT_EQ(p->GetBodyRect(2).Height, 2.0f * (2 * 103 + 1));
+    const Gdiplus::RectF strip = p->GetLabelRect(Gdiplus::PointF(3, 4));
+    EXPECT_TRUE(strip.Equals(Gdiplus::RectF(3, 2.5f, 6, 2)));
+
+    const auto labels = LayOutIndexLabels(*p, false, &measure, CInstTriggerToIndex::kLabelFitWidth);
+    ASSERT_EQ(labels.size(), 101u) << "every input but the free one";
+    struct Case {
+        size_t index;
+        const char* text;
+        float width;
+    };
+    // "99": 2 + 1.75 room fits 4; "100" (4.75) and "10..." (4.5) do not, "1..." (3.5) does.
+    for (const Case& c : {Case{0, "0", 2.75f}, Case{99, "99", 3.75f}, Case{100, "1...", 3.5f}}) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(labels[c.index]->GetText(), CString(c.text));
+        EXPECT_FLOAT_EQ(labels[c.index]->GetRect().Width, c.width);
+        EXPECT_FLOAT_EQ(labels[c.index]->GetRect().X, 0.0f);
+        EXPECT_EQ(labels[c.index]->GetKind(), kKindStdPrimitiveInputLabel);
+    }
 }
 
 TEST_F(FlowTest, RandomSeededWithOneRepeatsAFreshThreadsSequence)
