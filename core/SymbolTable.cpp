@@ -110,14 +110,19 @@ CInstSymbol* CreateInstSymbol(CInstSymbolTable& table, int typeId)
 
 void SetSymbolMeasurerFactory(SymbolMeasurerFactory factory) { TheMeasurerFactory() = std::move(factory); }
 
+std::unique_ptr<ITextMeasurer> MakeSymbolMeasurer()
+{
+    if (GetRunMode() != kRunModeEditor || !TheMeasurerFactory())
+        return nullptr;
+    return TheMeasurerFactory()();
+}
+
 void BuildSymbolTable(CInstSymbolTable& table)
 {
     table.Clear();
     // The texts the descriptors load, also when a static initialiser asks for the table first.
     RegisterComponentTexts();
-    std::unique_ptr<ITextMeasurer> pMeasure;
-    if (GetRunMode() == kRunModeEditor && TheMeasurerFactory())
-        pMeasure = TheMeasurerFactory()();
+    std::unique_ptr<ITextMeasurer> pMeasure = MakeSymbolMeasurer();
     BuildInstSymbols1(table, pMeasure.get());
     BuildInstSymbols2(table, pMeasure.get());
     BuildInstSymbols3(table, pMeasure.get());

@@ -62,3 +62,6 @@ void BuildInstSymbols5(CInstSymbolTable& table, ITextMeasurer* pMeasure);
 // Without a factory, or when it gives null, faces are built but not sized. Main thread.
 using SymbolMeasurerFactory = std::function<std::unique_ptr<ITextMeasurer>()>;
 void SetSymbolMeasurerFactory(SymbolMeasurerFactory factory);
+// A measurer from the factory in the editor run mode; null in the other run modes or without one.
+// Faces built outside the table (SDK modules, their placeholders) are laid out with it. Main thread.
+std::unique_ptr<ITextMeasurer> MakeSymbolMeasurer();

@@ -5,6 +5,8 @@
 
 #include "core/ConnectorTypes.h"
 #include "core/InstSymbol.h"
+#include "core/SymbolTable.h"
+#include "editor/support/FacePrimitives.h"
 #include "platform/win32/FileSystem.h"
 #include "plugin/Paths.h"
 #include "plugin/RunMode.h"
@@ -113,8 +115,7 @@ bool LoadSdkModule(CSdkModule& module, HMODULE hLibrary, const CString& path, CS
                                        FixedText(c.m_name, sizeof c.m_name), 0.0f);
             module.m_nStreamOutputs += IsStreamType(c.m_type) ? 1 : 0;
         }
-        // Measured faces come with the drawing layer; without a measurer the layout is left as built.
-        LayoutInstSymbol(nullptr, pSymbol.get());
+        LayoutInstSymbol(MakeSymbolMeasurer().get(), pSymbol.get());
         module.m_pSymbol = std::move(pSymbol);
     } catch (const std::exception& e) {
         SetError(pError, CString(e.what()));

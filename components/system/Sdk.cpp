@@ -10,8 +10,11 @@
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstSymbol.h"
+#include "core/SymbolTable.h"
+#include "editor/support/FacePrimitives.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
+#include "platform/win32/DebugOutput.h"
 #include "plugin/Export.h"
 
 using Gdiplus::ARGB;
@@ -68,6 +71,52 @@ const CSdkModule* SdkModuleOfInst(CInst* pInst)
 }
 
 const bool s_bExportHookInstalled = (SetSdkModuleOfInst(&SdkModuleOfInst), true);
+
+// An exception must not unwind through a module's frames (one built without unwind tables ends the
+// process there), so a callback keeps its error in the slot of the module call running on its
+// thread, and the host raises it once the module has returned.
+thread_local std::exception_ptr* t_pCallbackError = nullptr;
+
+class CModuleCall {
+public:
+    CModuleCall() : m_pOuter(t_pCallbackError) { t_pCallbackError = &m_error; }
+    ~CModuleCall() { t_pCallbackError = m_pOuter; }
+    CModuleCall(const CModuleCall&) = delete;
+    CModuleCall& operator=(const CModuleCall&) = delete;
+
+    const std::exception_ptr& Error() const { return m_error; }
+
+private:
+    std::exception_ptr m_error;
+    std::exception_ptr* m_pOuter;
+};
+
+CString ErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return CString(e.what());
+    } catch (...) {
+        return CString("SDK module callback raised");
+    }
+}
+
+void WriteErrorToDebugOutput(const std::exception_ptr& error)
+{
+    OutputDebugString(ErrorText(error) + "\n");
+}
+
+// Inside a catch block of a callback: the first error of the running module call is the one raised.
+void KeepCallbackError()
+{
+    if (!t_pCallbackError) {
+        // A callback outside any call of ours has nowhere to raise.
+        WriteErrorToDebugOutput(std::current_exception());
+    } else if (!*t_pCallbackError) {
+        *t_pCallbackError = std::current_exception();
+    }
+}
 
 }  // namespace
 
@@ -158,7 +207,7 @@ void CInstSdk::BuildPlaceholderSymbol()
     row = 1;
     for (int type : m_outputTypes)
         pSymbol->AddLabelledOutput(row++, type, CString(), CString(), 0.0f);
-    LayoutInstSymbol(nullptr, pSymbol.get());
+    LayoutInstSymbol(MakeSymbolMeasurer().get(), pSymbol.get());
     ReplaceConnectors(pSymbol.get());
     m_pPlaceholder = std::move(pSymbol);
 }
@@ -281,7 +330,10 @@ void CInstSdk::SendEvent(int nEvent, DWORD id)
         return;
     m_currentId = id;
     m_instance.nEvent = nEvent;
+    CModuleCall call;
     m_pModule->GetEntryPoint()(kSdkEvent, &m_instance);
+    if (call.Error())
+        std::rethrow_exception(call.Error());
 }
 
 void* CInstSdk::InputCallback(void* pContext, INT32 index)
@@ -289,10 +341,10 @@ void* CInstSdk::InputCallback(void* pContext, INT32 index)
     auto* pThis = static_cast<CInstSdk*>(pContext);
     if (!pThis)
         return nullptr;
-    // An exception must not unwind through the module's frames.
     try {
         return pThis->ReadInput(index);
-    } catch (const std::exception&) {
+    } catch (...) {
+        KeepCallbackError();
         return nullptr;
     }
 }
@@ -304,7 +356,8 @@ void CInstSdk::OutputCallback(void* pContext, INT32 index, void* pValue)
         return;
     try {
         pThis->WriteOutput(index, pValue);
-    } catch (const std::exception&) {
+    } catch (...) {
+        KeepCallbackError();
     }
 }
 
@@ -720,8 +773,15 @@ void CInstSdk::BlockDone(int nFrames)
     CHostTimeInfo& info = GetHostTimeInfo();
     m_position.songPosition = info.GetFloat(kHostInfoSongPosition);
     m_position.barStart = info.GetFloat(kHostInfoBarStart);
-    if (m_pModule)
+    if (m_pModule) {
+        CModuleCall call;
         m_pModule->GetEntryPoint()(kSdkBlock, &m_block);
+        // Nothing may be raised into the host's process call: the error is told once.
+        if (call.Error() && !m_bBlockErrorTold) {
+            m_bBlockErrorTold = true;
+            WriteErrorToDebugOutput(call.Error());
+        }
+    }
     m_block.nCounter = 0;
 }
 

@@ -69,13 +69,15 @@ public:
     std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
     std::vector<CString>* R2L_GetStringArray(DWORD id, int index) override;
-    // The thread that fires the trigger.
+    // The thread that fires the trigger. Events raise the first error of the module's callbacks once
+    // the module has returned (so do Init, Start, OnTimer and the host-information listeners).
     void L2R_TriggerId(DWORD id, int index) override;
 
     void Compile(DWORD id, int section, CCodeSink& sink) override;
     void AllocateOffsets(DWORD id, int& offset) override;
     void InitData(DWORD id, CMonoSoundProcess* pProcess) override;
-    // Audio thread, after each block, outside the global engine mutex.
+    // Audio thread, after each block, outside the global engine mutex. Raises nothing: an error of
+    // the module's callbacks goes to the debug output, the first one only.
     void BlockDone(int nFrames) override;
     // User-interface thread.
     void OnTimer(CWindowsTimer* pTimer) override;
@@ -134,4 +136,5 @@ private:
     std::vector<SEntry> m_outputValues;
     DWORD m_currentId = 0;
     bool m_bListening = false;
+    bool m_bBlockErrorTold = false;
 };

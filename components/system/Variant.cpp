@@ -214,20 +214,18 @@ CVariantBitmap::CVariantBitmap(const QnSdkBitmap* p) : CVariantT(nullptr)
 {
     if (!p || !p->pPixels || p->width == 0 || p->height == 0)
         return;
-    // A module's record is not trusted further than its own claims can be checked.
+    // A module's record is not trusted further than its own claims can be checked: a row must hold
+    // its pixels, and whole ones.
     if (p->width > static_cast<UINT32>(Gdiplus::kMaxImageSide) || p->height > static_cast<UINT32>(Gdiplus::kMaxImageSide) ||
-        p->stride < static_cast<INT64>(p->width) * 4)
+        p->stride < static_cast<INT64>(p->width) * 4 || p->stride % 4 != 0)
         return;
-    auto* pBitmap = new Bitmap(static_cast<INT>(p->width), static_cast<INT>(p->height), PixelFormat32bppARGB);
+    // Over the module's memory, which the module keeps valid while the host holds the value.
+    auto* pBitmap = new Bitmap(static_cast<INT>(p->width), static_cast<INT>(p->height), p->stride, PixelFormat32bppARGB,
+                               p->pPixels);
     if (pBitmap->GetLastStatus() != Gdiplus::Ok) {
         delete pBitmap;
         return;
     }
-    BYTE* pDest = pBitmap->GetPixelData();
-    const size_t nRow = static_cast<size_t>(p->width) * 4;
-    for (UINT32 y = 0; y < p->height; ++y)
-        std::memcpy(pDest + static_cast<size_t>(pBitmap->GetStride()) * y, p->pPixels + static_cast<size_t>(p->stride) * y, nRow);
-    pBitmap->MarkPixelsChanged();
     m_value = pBitmap;
 }
 

@@ -213,8 +213,9 @@ public:
     QN_VARIANT_IO;
 };
 
-// Owns its bitmap. From a module bitmap the pixels are copied: the module may change or free its
-// memory after the call, and a copy keeps the host's drawing independent of that.
+// Owns its Bitmap object. From a module bitmap that object is made over the module's pixels without a
+// copy (a module runs in our process, so a copy would protect nothing); the module keeps that memory
+// valid and unchanged while the value lives, and the value never frees it.
 class CVariantBitmap : public CVariantT<Gdiplus::Bitmap*, kVariantBitmap> {
 public:
     CVariantBitmap() : CVariantT(nullptr) {}

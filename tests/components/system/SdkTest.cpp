@@ -5,17 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "components/system/Sdk.h"
 #include "core/Connector.h"
-#include "core/ConnectorTypes.h"
-#include "core/InstCustom.h"
-#include "core/InstFactory.h"
-#include "core/Link.h"
-#include "engine/Synth.h"
-#include "platform/win32/Library.h"
 #include "plugin/BundleWriter.h"
 #include "plugin/Export.h"
-#include "tests/support/ArchiveBytes.h"
+#include "tests/components/system/SdkTestFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -54,100 +47,25 @@ public:
     int m_nAsked = 0;
 };
 
-struct SRecord {
-    CString module = "FixtureSdk";
-    CString title = "Saved";
-    std::vector<int> inputs{kConnectorFloat, kConnectorString, kConnectorMono};
-    std::vector<int> outputs{kConnectorFloat, kConnectorString, kConnectorInt, kConnectorMono};
-    Bytes state;
-    float savedFloat = 0.0f;   // saved as output 0's value when not 0
+using SRecord = SSdkRecord;
 
-    Bytes Make() const
-    {
-        return Write([&](CArchive& ar) {
-            ar << module << title;
-            ar << static_cast<unsigned>(inputs.size());
-            for (int t : inputs)
-                ar << t;
-            ar << static_cast<unsigned>(outputs.size());
-            for (int t : outputs)
-                ar << t;
-            ar << static_cast<unsigned>(state.size());
-            if (!state.empty())
-                ar.Write(state.data(), static_cast<UINT>(state.size()));
-            if (savedFloat != 0.0f) {
-                ar << 1u << 2 << savedFloat;
-            } else {
-                ar << 0u;
-            }
-        });
-    }
-};
-
-class SdkTest : public ::testing::Test {
+class SdkTest : public CSdkTestFixture {
 protected:
-    using ProcInt = int (*)(int);
-    using ProcVoid = void (*)();
-    using ProcSet = void (*)(int);
+    SdkTest() : CSdkTestFixture(QUARNEL_SDK_FIXTURE, "FixtureSdkReset") {}
 
     void SetUp() override
     {
-        m_hFixture = LoadLibrary(QUARNEL_SDK_FIXTURE);
-        ASSERT_NE(m_hFixture, nullptr);
-        m_pfnCalls = reinterpret_cast<ProcInt>(GetProcAddress(m_hFixture, "FixtureSdkCalls"));
-        m_pfnFail = reinterpret_cast<ProcSet>(GetProcAddress(m_hFixture, "FixtureSdkSetFail"));
-        reinterpret_cast<ProcVoid>(GetProcAddress(m_hFixture, "FixtureSdkReset"))();
-        GetSdkModuleRegistry().Clear();
-        GetSdkModuleRegistry().SetSearchFolders({CString(QUARNEL_SDK_FIXTURE_DIR)});
-        m_pSynth = std::make_unique<CSynth>();
-        m_pModule = std::make_unique<CInstCustom>(0, nullptr, nullptr, m_pSynth.get());
-    }
-    void TearDown() override
-    {
-        m_pModule.reset();
-        m_pSynth.reset();
-        GetSdkModuleRegistry().Clear();
-        GetSdkModuleRegistry().SetSearchFolders({});
-        reinterpret_cast<ProcVoid>(GetProcAddress(m_hFixture, "FixtureSdkReset"))();
-        FreeLibrary(m_hFixture);
-    }
-
-    CInstSdk* NewSdk()
-    {
-        CInst* p = CreateInstById(kSdkModuleTypeId, m_pModule.get(), nullptr);
-        auto* pSdk = dynamic_cast<CInstSdk*>(p);
-        EXPECT_NE(pSdk, nullptr);
-        p->SetContentsIndex(static_cast<short>(m_pModule->GetContents().size()));
-        m_pModule->GetContents().push_back(p);
-        return pSdk;
-    }
-    CInstSdk* Loaded(const Bytes& record)
-    {
-        CInstSdk* p = NewSdk();
-        EXPECT_EQ(Read(record, [&](CArchive& ar) { p->LoadData(ar, 200); }), 0u);
-        return p;
-    }
-    template <class T>
-    T* Source(CInstSdk* pSdk, int input, int type)
-    {
-        auto* p = new T(m_pModule.get(), type);
-        m_pModule->GetContents().push_back(p);
-        auto* pLink = new CLink(m_pModule.get());
-        pLink->SetFrom(p->GetOutput(0));
-        pLink->SetTo(pSdk->GetInput(input));
-        m_pModule->GetLinks().push_back(pLink);
-        return p;
+        CSdkTestFixture::SetUp();
+        m_pfnCalls = Proc<int (*)(int)>("FixtureSdkCalls");
+        m_pfnFail = Proc<void (*)(int)>("FixtureSdkSetFail");
     }
     static const SFixtureInstance& Instance(const CInstSdk* p)
     {
         return *static_cast<const SFixtureInstance*>(p->GetInstanceHandle());
     }
 
-    HMODULE m_hFixture = nullptr;
-    ProcInt m_pfnCalls = nullptr;
-    ProcSet m_pfnFail = nullptr;
-    std::unique_ptr<CSynth> m_pSynth;
-    std::unique_ptr<CInstCustom> m_pModule;
+    int (*m_pfnCalls)(int) = nullptr;
+    void (*m_pfnFail)(int) = nullptr;
 };
 
 }  // namespace

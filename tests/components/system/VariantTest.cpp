@@ -207,7 +207,7 @@ TEST(VariantTest, SaveOnLoadingArchiveRaisesTheArchiveError)
     EXPECT_THROW(Read(bytes, [&](CArchive& ar) { v.Save(ar); }), CArchiveException);
 }
 
-TEST(VariantTest, ModuleBitmapIsCopiedIntoAHostBitmap)
+TEST(VariantTest, ModuleBitmapIsBuiltOverTheModulesPixels)
 {
     // Two pixels per row with a padded stride of 12 bytes.
     BYTE pixels[2 * 12] = {};
@@ -218,12 +218,15 @@ TEST(VariantTest, ModuleBitmapIsCopiedIntoAHostBitmap)
     CVariantBitmap v(&rec);
     ASSERT_NE(v.Value(), nullptr);
     EXPECT_EQ(v.Value()->GetWidth(), 2u);
+    EXPECT_EQ(v.Value()->GetHeight(), 2u);
     Color c;
     v.Value()->GetPixel(0, 1, &c);
     EXPECT_EQ(c.GetValue(), 0x01020304u);
-    std::memset(pixels, 0, sizeof pixels);   // the module may reuse its memory
-    v.Value()->GetPixel(1, 0, &c);
-    EXPECT_EQ(c.GetValue(), 0x80405060u);
+    // What the module writes into its memory later is what the bitmap shows.
+    const UINT32 changed = 0xFF00FF00;
+    std::memcpy(pixels + 12 + 4, &changed, 4);
+    v.Value()->GetPixel(1, 1, &c);
+    EXPECT_EQ(c.GetValue(), changed);
 
     // Through the archive as a PNG image.
     auto back = LoadBack(kVariantBitmap, SaveBytes(v));
@@ -232,13 +235,14 @@ TEST(VariantTest, ModuleBitmapIsCopiedIntoAHostBitmap)
     pBack->GetPixel(0, 0, &c);
     EXPECT_EQ(c.GetValue(), 0xFF102030u);
 
-    // And back to the module side.
+    // And back to the module side, a copy with the stride of the module's rows.
     CVariantSdkBitmap sdk(v.Value());
     const QnSdkBitmap& s = sdk.Value();
     ASSERT_NE(s.pPixels, nullptr);
-    EXPECT_EQ(s.stride, 8);
+    EXPECT_NE(s.pPixels, pixels);
+    EXPECT_EQ(s.stride, 12);
     UINT32 first = 0;
-    std::memcpy(&first, s.pPixels + 8, 4);
+    std::memcpy(&first, s.pPixels + 12, 4);
     EXPECT_EQ(first, 0x01020304u);
     EXPECT_EQ(SaveBytes(*LoadBack(kVariantSdkBitmap, SaveBytes(sdk))), SaveBytes(sdk));
 }
@@ -250,6 +254,7 @@ TEST(VariantTest, UnusableModuleBitmapsGiveNoBitmap)
         {2, 2, 8, nullptr}, {0, 2, 8, pixels}, {2, 0, 8, pixels},
         {2, 2, 4, pixels},    // rows shorter than their pixels
         {2, 2, -8, pixels},
+        {1, 2, 6, pixels},    // rows that do not hold whole pixels
     };
     for (const QnSdkBitmap& rec : cases) {
         CVariantBitmap v(&rec);
