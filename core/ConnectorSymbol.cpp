@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <span>
 
+#include "components/gui/ColorFunctions.h"
+#include "components/gui/DrawingFunctions.h"
+#include "editor/support/Styles.h"
+
 namespace {
 
 using Gdiplus::ARGB;
@@ -14,56 +18,55 @@ struct SSymbolStyle {
     const char* pszStem;     // the style keys are "ColorConnector" + stem + role and "ColorLink" + stem + role
     int shape;
     CConnectorStyleKeys keys;
-    ARGB baseColor;          // seeds the built-in defaults of the seven keys below
 };
 
 // Types not listed (none, Invisible and the empty slots) have no shape and no colours.
 constexpr SSymbolStyle kSymbolStyles[] = {
-    {1, "String", kShapeCircle, {763, 808, 898, 853, 614, 659, 704}, 0xFF9B59B6},
-    {2, "Float", kShapeCircle, {766, 811, 901, 856, 617, 662, 707}, 0xFF3FAE5A},
-    {3, "Int", kShapeCircle, {768, 813, 903, 858, 620, 665, 710}, 0xFF3A7BD5},
-    {4, "Midi", kShapeCircle, {788, 833, 923, 878, 639, 684, 729}, 0xFF34495E},
-    {5, "Poly", kShapeCircle, {796, 841, 931, 886, 647, 692, 737}, 0xFF6FCF97},
-    {6, "Mono", kShapeCircle, {790, 835, 925, 880, 641, 686, 731}, 0xFF2F80ED},
-    {7, "View", kShapeCircle, {777, 822, 912, 867, 628, 673, 718}, 0xFFD04545},
-    {8, "Area", kShapeCircle, {778, 823, 913, 868, 629, 674, 719}, 0xFFE57373},
-    {9, "Trigger", kShapeCircle, {771, 816, 906, 861, 624, 669, 714}, 0xFFE0C020},
-    {12, "Mouse", kShapeCircle, {779, 824, 914, 869, 630, 675, 720}, 0xFFB03A6E},
-    {13, "Colour", kShapeCircle, {780, 825, 915, 870, 631, 676, 721}, 0xFFE84393},
-    {14, "PaintTool", kShapeCircle, {782, 827, 917, 872, 633, 678, 723}, 0xFFF06292},
-    {15, "Boolean", kShapeCircle, {770, 815, 905, 860, 622, 667, 712}, 0xFFE67E22},
-    {16, "Bitmap", kShapeCircle, {783, 828, 918, 873, 634, 679, 724}, 0xFFA0522D},
-    {17, "Font", kShapeCircle, {784, 829, 919, 874, 635, 680, 725}, 0xFF7D5BA6},
-    {18, "StringFormat", kShapeCircle, {785, 830, 920, 875, 636, 681, 726}, 0xFFB07CC6},
-    {20, "All", kShapeCircle, {799, 844, 934, 889, 650, 695, 740}, 0xFFC0C0C0},
-    {21, "Bus", kShapeCircle, {807, 852, 942, 897, 658, 703, 748}, 0xFF404040},
-    {23, "FloatArray", kShapeArray, {767, 812, 902, 857, 619, 664, 709}, 0xFF2E8B47},
-    {24, "IntArray", kShapeArray, {769, 814, 904, 859, 621, 666, 711}, 0xFF2C5FA8},
-    {25, "PolyBoolean", kShapeCircle, {797, 842, 932, 887, 648, 693, 738}, 0xFFF2C94C},
-    {27, "Preset", kShapeCircle, {765, 810, 900, 855, 616, 661, 706}, 0xFFD4A017},
-    {28, "Mono4", kShapeCircle, {791, 836, 926, 881, 642, 687, 732}, 0xFF1F5FBF},
-    {29, "PointArray", kShapeArray, {773, 818, 908, 863, 626, 671, 716}, 0xFF138D75},
-    {30, "Rule", kShapeCircle, {787, 832, 922, 877, 638, 683, 728}, 0xFF8D9440},
-    {31, "MonoBoolean", kShapeCircle, {792, 837, 927, 882, 643, 688, 733}, 0xFFF2994A},
-    {32, "BitmapArray", kShapeArray, {776, 821, 911, 866, 627, 672, 717}, 0xFF7E3F22},
-    {33, "StringArray", kShapeArray, {764, 809, 899, 854, 615, 660, 705}, 0xFF8E44AD},
-    {34, "MonoInt", kShapeCircle, {793, 838, 928, 883, 644, 689, 734}, 0xFF5D6DBE},
-    {35, "Mem", kShapeRectangle, {803, 848, 938, 893, 654, 699, 744}, 0xFFB455B6},
-    {36, "MemArray", kShapeDoubleRectangle, {804, 849, 939, 894, 655, 700, 745}, 0xFF9B3D9D},
-    {37, "MemStereo", kShapeRectangle, {805, 850, 940, 895, 656, 701, 746}, 0xFFC77DC8},
-    {38, "MemMono", kShapeRectangle, {806, 851, 941, 896, 657, 702, 747}, 0xFFA04BA0},
-    {39, "Stream", kShapeCircle, {800, 845, 935, 890, 651, 696, 741}, 0xFF4A90A4},
-    {42, "Voices", kShapeCircle, {789, 834, 924, 879, 640, 685, 730}, 0xFF2C3E70},
-    {43, "ColourMatrix", kShapeCircle, {781, 826, 916, 871, 632, 677, 722}, 0xFFC2185B},
-    {44, "StreamBoolean", kShapeCircle, {801, 846, 936, 891, 652, 697, 742}, 0xFFD68910},
-    {45, "StreamDouble", kShapeD, {802, 847, 937, 892, 653, 698, 743}, 0xFF45B39D},
-    {46, "PolyDouble", kShapeD, {798, 843, 933, 888, 649, 694, 739}, 0xFF219653},
-    {47, "MonoDouble", kShapeD, {794, 839, 929, 884, 645, 690, 735}, 0xFF56CCF2},
-    {48, "Mono4Double", kShapeD, {795, 840, 930, 885, 646, 691, 736}, 0xFF2D9CDB},
-    {49, "FloatDisabled", kShapeCircle, {775, 820, 910, 865, 618, 663, 708}, 0xFF9AB5A0},
-    {50, "BooleanDisabled", kShapeCircle, {774, 819, 909, 864, 623, 668, 713}, 0xFFC9A98A},
-    {51, "Value", kShapeCircle, {786, 831, 921, 876, 637, 682, 727}, 0xFF7F8C8D},
-    {52, "Point", kShapeCircle, {772, 817, 907, 862, 625, 670, 715}, 0xFF1ABC9C},
+    {1, "String", kShapeCircle, {763, 808, 898, 853, 614, 659, 704}},
+    {2, "Float", kShapeCircle, {766, 811, 901, 856, 617, 662, 707}},
+    {3, "Int", kShapeCircle, {768, 813, 903, 858, 620, 665, 710}},
+    {4, "Midi", kShapeCircle, {788, 833, 923, 878, 639, 684, 729}},
+    {5, "Poly", kShapeCircle, {796, 841, 931, 886, 647, 692, 737}},
+    {6, "Mono", kShapeCircle, {790, 835, 925, 880, 641, 686, 731}},
+    {7, "View", kShapeCircle, {777, 822, 912, 867, 628, 673, 718}},
+    {8, "Area", kShapeCircle, {778, 823, 913, 868, 629, 674, 719}},
+    {9, "Trigger", kShapeCircle, {771, 816, 906, 861, 624, 669, 714}},
+    {12, "Mouse", kShapeCircle, {779, 824, 914, 869, 630, 675, 720}},
+    {13, "Colour", kShapeCircle, {780, 825, 915, 870, 631, 676, 721}},
+    {14, "PaintTool", kShapeCircle, {782, 827, 917, 872, 633, 678, 723}},
+    {15, "Boolean", kShapeCircle, {770, 815, 905, 860, 622, 667, 712}},
+    {16, "Bitmap", kShapeCircle, {783, 828, 918, 873, 634, 679, 724}},
+    {17, "Font", kShapeCircle, {784, 829, 919, 874, 635, 680, 725}},
+    {18, "StringFormat", kShapeCircle, {785, 830, 920, 875, 636, 681, 726}},
+    {20, "All", kShapeCircle, {799, 844, 934, 889, 650, 695, 740}},
+    {21, "Bus", kShapeCircle, {807, 852, 942, 897, 658, 703, 748}},
+    {23, "FloatArray", kShapeArray, {767, 812, 902, 857, 619, 664, 709}},
+    {24, "IntArray", kShapeArray, {769, 814, 904, 859, 621, 666, 711}},
+    {25, "PolyBoolean", kShapeCircle, {797, 842, 932, 887, 648, 693, 738}},
+    {27, "Preset", kShapeCircle, {765, 810, 900, 855, 616, 661, 706}},
+    {28, "Mono4", kShapeCircle, {791, 836, 926, 881, 642, 687, 732}},
+    {29, "PointArray", kShapeArray, {773, 818, 908, 863, 626, 671, 716}},
+    {30, "Rule", kShapeCircle, {787, 832, 922, 877, 638, 683, 728}},
+    {31, "MonoBoolean", kShapeCircle, {792, 837, 927, 882, 643, 688, 733}},
+    {32, "BitmapArray", kShapeArray, {776, 821, 911, 866, 627, 672, 717}},
+    {33, "StringArray", kShapeArray, {764, 809, 899, 854, 615, 660, 705}},
+    {34, "MonoInt", kShapeCircle, {793, 838, 928, 883, 644, 689, 734}},
+    {35, "Mem", kShapeRectangle, {803, 848, 938, 893, 654, 699, 744}},
+    {36, "MemArray", kShapeDoubleRectangle, {804, 849, 939, 894, 655, 700, 745}},
+    {37, "MemStereo", kShapeRectangle, {805, 850, 940, 895, 656, 701, 746}},
+    {38, "MemMono", kShapeRectangle, {806, 851, 941, 896, 657, 702, 747}},
+    {39, "Stream", kShapeCircle, {800, 845, 935, 890, 651, 696, 741}},
+    {42, "Voices", kShapeCircle, {789, 834, 924, 879, 640, 685, 730}},
+    {43, "ColourMatrix", kShapeCircle, {781, 826, 916, 871, 632, 677, 722}},
+    {44, "StreamBoolean", kShapeCircle, {801, 846, 936, 891, 652, 697, 742}},
+    {45, "StreamDouble", kShapeD, {802, 847, 937, 892, 653, 698, 743}},
+    {46, "PolyDouble", kShapeD, {798, 843, 933, 888, 649, 694, 739}},
+    {47, "MonoDouble", kShapeD, {794, 839, 929, 884, 645, 690, 735}},
+    {48, "Mono4Double", kShapeD, {795, 840, 930, 885, 646, 691, 736}},
+    {49, "FloatDisabled", kShapeCircle, {775, 820, 910, 865, 618, 663, 708}},
+    {50, "BooleanDisabled", kShapeCircle, {774, 819, 909, 864, 623, 668, 713}},
+    {51, "Value", kShapeCircle, {786, 831, 921, 876, 637, 682, 727}},
+    {52, "Point", kShapeCircle, {772, 817, 907, 862, 625, 670, 715}},
 };
 
 const SSymbolStyle* FindSymbolStyle(int typeId)
@@ -74,68 +77,11 @@ const SSymbolStyle* FindSymbolStyle(int typeId)
     return nullptr;
 }
 
-// Channel by channel a + (b - a) * t in floats, limited to 0..255 and truncated.
-ARGB BlendArgb(ARGB a, ARGB b, float t)
-{
-    ARGB result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const float ca = static_cast<float>((a >> shift) & 0xFF);
-        const float cb = static_cast<float>((b >> shift) & 0xFF);
-        const float v = ca + (cb - ca) * t;
-        ARGB channel = 0;
-        if (v > 255.0f)
-            channel = 255;
-        else if (v > 0.0f)
-            channel = static_cast<ARGB>(v);
-        result |= channel << shift;
-    }
-    return result;
-}
-
-// --- Built-in style defaults -------------------------------------------------------------------------
-// These stand in for the schematic style lookup until the style tables exist; each answers for the style
-// entries named beside it and the style tables take the values over as their defaults.
-
-// FloatPrimitiveShadowX (entry 130).
-float DefaultPrimitiveShadowX() { return 0.2f; }
-// FloatPrimitiveShadowY (entry 131).
-float DefaultPrimitiveShadowY() { return 0.2f; }
-
-// ColorConnector<stem>Background, Border, Shadow, Icon (entries 763 to 942) and ColorLink<stem>, Highlight,
-// Contrast (entries 614 to 748): derived from the type's base colour. Other entries give the empty style
-// value, opaque black.
-ARGB DefaultConnectorStyleColor(int entry)
-{
-    constexpr ARGB kWhite = 0xFFFFFFFF;
-    constexpr ARGB kBlack = 0xFF000000;
-    for (const SSymbolStyle& style : kSymbolStyles) {
-        const ARGB base = style.baseColor;
-        const CConnectorStyleKeys& k = style.keys;
-        if (entry == k.background || entry == k.link)
-            return base;
-        if (entry == k.border)
-            return BlendArgb(base, kBlack, 0.4f);
-        if (entry == k.shadow)
-            return 0x50000000;
-        if (entry == k.icon) {
-            const unsigned luma =
-                (((base >> 16) & 0xFF) * 299 + ((base >> 8) & 0xFF) * 587 + (base & 0xFF) * 114) / 1000;
-            return luma > 160 ? 0xFF202020 : kWhite;
-        }
-        if (entry == k.linkHighlight)
-            return BlendArgb(base, kWhite, 0.5f);
-        if (entry == k.linkContrast)
-            return BlendArgb(base, kBlack, 0.6f);
-    }
-    return kBlack;
-}
-// ------------------------------------------------------------------------------------------------------
-
 Gdiplus::Color StyleColor(int entry)
 {
     if (entry == 0)
         return Gdiplus::Color(ARGB{0});
-    return Gdiplus::Color(DefaultConnectorStyleColor(entry));
+    return Gdiplus::Color(GetSchematicStyle(entry).m_color);
 }
 
 // Icon steps in grid units relative to the glyph's top-left corner (the glyph is 2 x 2).
@@ -260,7 +206,7 @@ Gdiplus::Color CGOConnectorSymbol::GetLinkColor(float t) const
     if (t >= 1)
         return StyleColor(m_keys.linkHighlight);
     return Gdiplus::Color(
-        BlendArgb(StyleColor(m_keys.link).GetValue(), StyleColor(m_keys.linkHighlight).GetValue(), t));
+        BlendColors(StyleColor(m_keys.link).GetValue(), StyleColor(m_keys.linkHighlight).GetValue(), t));
 }
 
 Gdiplus::Color CGOConnectorSymbol::GetLinkContrastColor(float t) const
@@ -270,7 +216,7 @@ Gdiplus::Color CGOConnectorSymbol::GetLinkContrastColor(float t) const
     if (t >= 1)
         return StyleColor(m_keys.linkContrast);
     return Gdiplus::Color(
-        BlendArgb(StyleColor(m_keys.link).GetValue(), StyleColor(m_keys.linkContrast).GetValue(), t));
+        BlendColors(StyleColor(m_keys.link).GetValue(), StyleColor(m_keys.linkContrast).GetValue(), t));
 }
 
 PointF CGOConnectorSymbol::TopLeft(const PointF& position) const
@@ -278,29 +224,129 @@ PointF CGOConnectorSymbol::TopLeft(const PointF& position) const
     return PointF(m_rect.X + position.X, m_rect.Y + position.Y);
 }
 
+namespace {
+
+// A pen with round caps and joins, as every stroke of a glyph has.
+void MakeRound(Gdiplus::Pen& pen)
+{
+    pen.SetStartCap(Gdiplus::LineCapRound);
+    pen.SetEndCap(Gdiplus::LineCapRound);
+    pen.SetLineJoin(Gdiplus::LineJoinRound);
+}
+
+void AddItemsToPath(Gdiplus::GraphicsPath& path, const CGlyphOutline& outline)
+{
+    for (const CGlyphPathItem& item : outline.items) {
+        switch (item.kind) {
+        case CGlyphPathItem::Ellipse:
+            path.AddEllipse(item.rect);
+            break;
+        case CGlyphPathItem::Rectangle:
+            path.AddRectangle(item.rect);
+            break;
+        case CGlyphPathItem::RoundRect:
+            path.StartFigure();
+            AddRoundRectToPath(&path, item.rect, item.cornerSize, item.cornerSize, item.cornerSize, item.cornerSize);
+            break;
+        case CGlyphPathItem::Arc:
+            path.AddArc(item.rect, item.startAngle, item.sweepAngle);
+            break;
+        case CGlyphPathItem::Line:
+            path.AddLine(item.from, item.to);
+            break;
+        case CGlyphPathItem::CloseFigure:
+            path.CloseFigure();
+            break;
+        }
+    }
+}
+
+} // namespace
+
+bool CGOConnectorSymbol::AddOutlineToPath(Gdiplus::GraphicsPath* pPath, int shape, float z, const PointF& position,
+                                          bool bShadow) const
+{
+    CGlyphOutline outline;
+    if (!pPath || !BuildOutline(shape, z, position, bShadow, outline))
+        return false;
+    if (!outline.bMergeToOutline) {
+        if (outline.bAlternateFill)
+            pPath->SetFillMode(Gdiplus::FillModeAlternate);
+        AddItemsToPath(*pPath, outline);
+        return true;
+    }
+    // The overlapping figures become one shape before they join the path.
+    Gdiplus::GraphicsPath merged(Gdiplus::FillModeWinding);
+    AddItemsToPath(merged, outline);
+    merged.Outline(nullptr, kOutlineFlatness);
+    pPath->AddPath(&merged, FALSE);
+    return true;
+}
+
 void CGOConnectorSymbol::Draw(Gdiplus::Graphics* pGraphics, float z, const PointF& position)
 {
-    // Painting waits for a Graphics that can fill paths. The glyph is then: nothing for shape none; else
-    // BuildOutline without shadow filled in GetBackgroundColor and stroked in GetBorderColor
-    // (kBorderPenWidth * z), then BuildIcon's items in GetIconColor (kIconPenWidth * z).
-    (void)pGraphics;
-    (void)z;
-    (void)position;
+    if (!pGraphics || m_shape == kShapeNone)
+        return;
+    Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
+    if (AddOutlineToPath(&path, m_shape, z, position, false)) {
+        Gdiplus::SolidBrush background(GetBackgroundColor());
+        pGraphics->FillPath(&background, &path);
+        Gdiplus::Pen border(GetBorderColor(), kBorderPenWidth * z);
+        MakeRound(border);
+        pGraphics->DrawPath(&border, &path);
+    }
+
+    const Gdiplus::Color iconColor = GetIconColor();
+    Gdiplus::Pen pen(iconColor, kIconPenWidth * z);
+    MakeRound(pen);
+    Gdiplus::SolidBrush brush(iconColor);
+    for (const CGlyphIconItem& item : BuildIcon(m_typeId, TopLeft(position), z)) {
+        switch (item.kind) {
+        case CGlyphIconItem::Line:
+            pGraphics->DrawLine(&pen, item.points[0], item.points[1]);
+            break;
+        case CGlyphIconItem::Polyline:
+            pGraphics->DrawLines(&pen, item.points.data(), static_cast<INT>(item.points.size()));
+            break;
+        case CGlyphIconItem::Arc:
+            pGraphics->DrawArc(&pen, item.rect, item.startAngle, item.sweepAngle);
+            break;
+        case CGlyphIconItem::Ellipse:
+            if (item.paint == CGlyphIconItem::Fill)
+                pGraphics->FillEllipse(&brush, item.rect);
+            else
+                pGraphics->DrawEllipse(&pen, item.rect);
+            break;
+        case CGlyphIconItem::Rectangle:
+            if (item.paint == CGlyphIconItem::FillInBackground) {
+                Gdiplus::SolidBrush background(GetBackgroundColor());
+                pGraphics->FillRectangle(&background, item.rect);
+            } else if (item.paint == CGlyphIconItem::Fill) {
+                pGraphics->FillRectangle(&brush, item.rect);
+            } else {
+                pGraphics->DrawRectangle(&pen, item.rect);
+            }
+            break;
+        }
+    }
 }
 
 void CGOConnectorSymbol::DrawShadow(Gdiplus::Graphics* pGraphics, float z, const PointF& position)
 {
-    // Painting waits for a Graphics that can fill paths: when visible, BuildOutline with shadow filled in
-    // GetShadowColor.
-    (void)pGraphics;
-    (void)z;
-    (void)position;
+    if (!pGraphics || !IsVisible() || m_shape == kShapeNone)
+        return;
+    Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
+    if (!AddOutlineToPath(&path, m_shape, z, position, true))
+        return;
+    Gdiplus::SolidBrush shadow(GetShadowColor());
+    pGraphics->FillPath(&shadow, &path);
 }
 
 bool CGOConnectorSymbol::BuildOutline(int shape, float z, const PointF& position, bool bShadow,
                                       CGlyphOutline& outline) const
 {
-    const PointF offset(DefaultPrimitiveShadowX(), DefaultPrimitiveShadowY());
+    const PointF offset(GetSchematicStyle(SchematicStyle::FloatPrimitiveShadowX).m_float,
+                        GetSchematicStyle(SchematicStyle::FloatPrimitiveShadowY).m_float);
     return BuildOutlineAt(shape, TopLeft(position), z, bShadow ? &offset : nullptr, outline);
 }
 

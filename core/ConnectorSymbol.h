@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/support/GraphicsObj.h"
+#include "platform/gdiplus/GraphicsPath.h"
 #include "platform/mfc/CString.h"
 
 enum ConnectorShape : int {
@@ -89,6 +90,12 @@ public:
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& position) override;
     // The glyph's shadow, for the editor's shadow pass.
     void DrawShadow(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& position);
+
+    // Adds the outline of shape around position (moved and grown for the shadow) to the path: the array and
+    // the double rectangle's shadow as their merged outline, the double rectangle with the alternate rule.
+    // False when nothing was added.
+    bool AddOutlineToPath(Gdiplus::GraphicsPath* pPath, int shape, float z, const Gdiplus::PointF& position,
+                          bool bShadow) const;
 
     // The outline of shape around position, moved by the style's shadow offsets when bShadow is set.
     // False when nothing was added: shape none, or a shadow with both offsets 0.

@@ -6,6 +6,7 @@
 
 #include "core/ConnectorSymbol.h"
 #include "core/ConnectorTypes.h"
+#include "tests/support/EditorStylesFixture.h"
 
 using Gdiplus::ARGB;
 using Gdiplus::PointF;
@@ -98,7 +99,9 @@ TEST(ConnectorSymbol, TypesWithoutKeysGiveColourZero)
     }
 }
 
-TEST(ConnectorSymbol, EveryDrawnTypeHasItsOwnOpaqueColours)
+class ConnectorSymbolColours : public EditorStylesTest {};
+
+TEST_F(ConnectorSymbolColours, EveryDrawnTypeHasItsOwnOpaqueColours)
 {
     std::vector<ARGB> seen;
     for (int id = 0; id < kConnectorTypeSlots; ++id) {
@@ -119,7 +122,7 @@ TEST(ConnectorSymbol, EveryDrawnTypeHasItsOwnOpaqueColours)
     EXPECT_EQ(seen.size(), 45u);
 }
 
-TEST(ConnectorSymbol, LinkColourOverT)
+TEST_F(ConnectorSymbolColours, LinkColourOverT)
 {
     for (int typeId : {1, 9, 20, 36, 49}) {
         SCOPED_TRACE(typeId);

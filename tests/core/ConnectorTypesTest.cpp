@@ -9,6 +9,7 @@
 
 #include "core/ConnectorSymbol.h"
 #include "core/ConnectorTypes.h"
+#include "tests/support/EditorStylesFixture.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ TEST(ConnectorTypes, IdsOutsideTheTableHaveNoSymbol)
     }
 }
 
-TEST(ConnectorTypes, SameNamedTypesAreDistinctSymbols)
+class ConnectorTypesStyled : public EditorStylesTest {};
+
+TEST_F(ConnectorTypesStyled, SameNamedTypesAreDistinctSymbols)
 {
     EXPECT_NE(GetConnectorSymbol(kConnectorFloat), GetConnectorSymbol(kConnectorFloatDisabled));
     EXPECT_NE(GetConnectorSymbol(kConnectorBoolean), GetConnectorSymbol(kConnectorBooleanDisabled));
