@@ -2,6 +2,7 @@
 
 #include "asm/CodeModule.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
@@ -672,6 +673,7 @@ CVar* CVarMemRef::Clone(CCodeModule* pModule)
 
 CVarMemArrayRef::~CVarMemArrayRef()
 {
+    WatchOnly({});
     std::free(m_pBlockData);
     std::free(m_pBlockChannels);
     std::free(m_pBlockSizes);
@@ -713,17 +715,18 @@ void CVarMemArrayRef::WriteLane(DWORD triggerId, BYTE*& pBlock, int lane)
     std::vector<CMemBlock*>* pList = pIn ? pIn->GetMemArray(triggerId) : nullptr;
     // Without its tables the code would read through null pointers; expose nothing instead.
     if (!pList || !EnsureTables()) {
+        m_exposed.clear();
+        WatchOnly({});
         std::memset(p, 0, 64);
         return;
     }
     int n = pList->size() < kMaxBlocks ? static_cast<int>(pList->size()) : kMaxBlocks;
+    m_exposed.assign(pList->begin(), pList->begin() + n);
+    WatchOnly(m_exposed);
     for (int i = 0; i < n; ++i) {
         const CMemBlock* pMem = (*pList)[i];
         if (!pMem) {
-            m_pBlockData[i] = nullptr;
-            m_pBlockChannels[i] = 0;
-            m_pBlockSizes[i] = 0;
-            m_pBlockLastIndex[i] = 0.0f;
+            ClearEntry(i);
             continue;
         }
         int size = static_cast<int>(pMem->m_nSize);
@@ -740,6 +743,42 @@ void CVarMemArrayRef::WriteLane(DWORD triggerId, BYTE*& pBlock, int lane)
     Put(p + 40, m_pBlockData);
     Put(p + 48, m_pBlockSizes);
     Put(p + 56, m_pBlockLastIndex);
+}
+
+void CVarMemArrayRef::WatchOnly(const std::vector<CMemBlock*>& blocks)
+{
+    std::vector<CMemBlock*> next;
+    for (CMemBlock* pBlock : blocks)
+        if (pBlock && std::find(next.begin(), next.end(), pBlock) == next.end())
+            next.push_back(pBlock);
+    for (CMemBlock* pBlock : m_watched)
+        if (std::find(next.begin(), next.end(), pBlock) == next.end())
+            pBlock->RemoveDependent(this);
+    for (CMemBlock* pBlock : next)
+        if (std::find(m_watched.begin(), m_watched.end(), pBlock) == m_watched.end())
+            pBlock->AddDependent(this);
+    m_watched = std::move(next);
+}
+
+void CVarMemArrayRef::ClearEntry(int i)
+{
+    m_pBlockData[i] = nullptr;
+    m_pBlockChannels[i] = 0;
+    m_pBlockSizes[i] = 0;
+    m_pBlockLastIndex[i] = 0.0f;
+}
+
+void CVarMemArrayRef::OnMemBlockDeleted(CMemBlock* pBlock)
+{
+    std::erase(m_watched, pBlock);
+    // Every process reads the same tables: clearing the entry reaches them all.
+    for (size_t i = 0; i < m_exposed.size(); ++i) {
+        if (m_exposed[i] != pBlock)
+            continue;
+        m_exposed[i] = nullptr;
+        if (m_pBlockData)
+            ClearEntry(static_cast<int>(i));
+    }
 }
 
 CVar* CVarMemArrayRef::Clone(CCodeModule* pModule)

@@ -186,7 +186,9 @@ private:
     bool m_bBlank = false;
 };
 
-class CVarMemArrayRef : public CVarMemBase {
+// Watches every block its tables expose; a deleted block's entry is cleared (no data, 0 channels,
+// which the code skips) before the block's bytes can go.
+class CVarMemArrayRef : public CVarMemBase, public IMemDependent {
 public:
     enum { kMaxBlocks = 256 };
     CVarMemArrayRef(CCodeModule* pModule, const CString& name) : CVarMemBase(pModule, name, CVAR_MEM_ARRAY_REF) {}
@@ -194,6 +196,10 @@ public:
     void WriteLane(DWORD triggerId, BYTE*& pBlock, int lane) override;
     CVar* Clone(CCodeModule* pModule) override;
     int GetDataSize() override { return 64; }
+    // Under the global engine mutex (the producers delete blocks under it).
+    void OnMemBlockDeleted(CMemBlock* pBlock) override;
+
+    const std::vector<CMemBlock*>& GetWatchedBlocks() const { return m_watched; }
 
     void** m_pBlockData = nullptr;
     int* m_pBlockChannels = nullptr;
@@ -202,4 +208,10 @@ public:
 
 private:
     bool EnsureTables();
+    // Watches exactly the blocks of the list (each once).
+    void WatchOnly(const std::vector<CMemBlock*>& blocks);
+    void ClearEntry(int i);
+
+    std::vector<CMemBlock*> m_exposed;
+    std::vector<CMemBlock*> m_watched;
 };

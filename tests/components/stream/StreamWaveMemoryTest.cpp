@@ -377,4 +377,27 @@ TEST_F(StreamWaveMemoryTest, ADeletedBlockIsNotReadAgain)
     EXPECT_EQ((std::array<float, 4>{8, 7, 6, 5}), Frame(p, {{0, 0, 0, 0}})[0]);
 }
 
+// The same through a memory array: the deleted block's entry is cleared, the others still read.
+TEST_F(StreamWaveMemoryTest, ADeletedArrayBlockIsNotReadAgain)
+{
+    CInstStreamFrame* p = MakeFed(1183, 1);
+    ASSERT_NE(nullptr, p);
+    SFloats first({10, 11, 12, 13}, 1);
+    SFloats second({20, 21, 22, 23}, 1);
+    m_pSource->m_array = {first.block.get(), second.block.get(), first.block.get()};
+    Build({p->GetOutput(0)});
+    EXPECT_EQ((std::array<float, 4>{10, 21, 12, 23}), Frame(p, {{0, 1, 2, 1}, {0, 1, 2, 3}})[0]);
+    // Watched once, though listed twice.
+    EXPECT_EQ(1u, first.block->m_dependents.size());
+    first.block.reset();
+    for (int i = 0; i < 4; ++i)
+        first.p[i] = 99;
+    EXPECT_EQ((std::array<float, 4>{20, 21, 22, 23}), Frame(p, {{1, 1, 1, 1}, {0, 1, 2, 3}})[0]);
+    EXPECT_EQ((std::array<float, 4>{20, 21, 22, 23}), Frame(p, {{0, 0, 2, 2}, {0, 1, 2, 3}})[0]);
+    // A refresh with another list lets go of the blocks it no longer exposes.
+    m_pSource->m_array = {nullptr};
+    Refresh(p);
+    EXPECT_TRUE(second.block->m_dependents.empty());
+}
+
 } // namespace
