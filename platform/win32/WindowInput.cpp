@@ -7,6 +7,7 @@
 
 #include "platform/Check.h"
 #include "platform/gdiplus/Bitmap.h"
+#include "platform/win32/Clipboard_p.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Headless.h"
 #include "platform/win32/Threads.h"
@@ -834,6 +835,7 @@ void Reset(int cxScreen, int cyScreen)
     }
     for (HWND h : tops)
         DestroyWindow(h);
+    wl::ForgetClipboard();
     auto lk = Lock();
     SState& s = State();
     for (size_t i = 1; i < s.windows.size(); ++i)
