@@ -10,8 +10,12 @@
 
 // An integer id travels in the low 16 bits of a name pointer.
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#ifndef MAKEINTRESOURCE
 #define MAKEINTRESOURCE(i) MAKEINTRESOURCEA(i)
+#endif
+#ifndef IS_INTRESOURCE
 #define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
+#endif
 
 #define RT_CURSOR MAKEINTRESOURCE(1)
 #define RT_BITMAP MAKEINTRESOURCE(2)

@@ -1551,6 +1551,8 @@ int GetSystemMetrics(int nIndex)
     case SM_CYSMICON:
         return 16;
     case SM_CYMENU:
+    case 54:   // SM_CXMENUSIZE
+    case 55:   // SM_CYMENUSIZE
         return 20;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:

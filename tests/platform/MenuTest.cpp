@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/mfc/Menu.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win32/Menu.h"
+#include "platform/win32/Resources.h"
+#include "support/HeadlessFixture.h"
+
+namespace {
+
+class MenuTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        Headless::ClearMenuAnswers();
+        RegisterTestClass("MenuOwner", 0, DefWindowProc);
+        m_hOwner = CreateWindowEx(0, "MenuOwner", "o", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+        SetFocus(m_hOwner);   // keys reach a tracked menu as they would the focus
+        m_hMenu = CreatePopupMenu();
+        AppendMenu(m_hMenu, MF_STRING, 101, "&Open");
+        AppendMenu(m_hMenu, MF_STRING | MF_CHECKED, 102, "Save\tCtrl+S");
+        AppendMenu(m_hMenu, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(m_hMenu, MF_STRING | MF_GRAYED, 103, "Greyed");
+        m_hSub = CreatePopupMenu();
+        AppendMenu(m_hSub, MF_STRING, 0x12345678, "Deep");
+        AppendMenu(m_hMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(m_hSub), "More");
+    }
+    void TearDown() override
+    {
+        DestroyMenu(m_hMenu);
+        Headless::ClearMenuAnswers();
+        HeadlessTest::TearDown();
+    }
+    HWND m_hOwner = nullptr;
+    HMENU m_hMenu = nullptr, m_hSub = nullptr;
+};
+
+TEST_F(MenuTest, ReturnCommandAnswersTheQueuedIdAndTheMenuReadsBack)
+{
+    struct Case {
+        UINT_PTR queued;
+        UINT_PTR expected;
+    } cases[] = {
+        {101, 101},
+        {0x12345678, 0x12345678},   // 32 bits through return-command, from a submenu
+        {103, 0},                   // greyed: never chosen
+        {999, 0},                   // not in the menu
+    };
+    for (const Case& c : cases) {
+        Headless::PushMenuAnswer(c.queued);
+        EXPECT_EQ(TrackPopupMenuEx(m_hMenu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 120, 130, m_hOwner, nullptr), c.expected)
+            << c.queued;
+    }
+    EXPECT_EQ(TrackPopupMenu(m_hMenu, TPM_RETURNCMD, 0, 0, 0, m_hOwner, nullptr), 0);   // nothing queued
+    const std::vector<SShownMenu> shown = Headless::TakeShownMenus();
+    ASSERT_EQ(shown.size(), 5u);
+    const SShownMenu& m = shown[0];
+    EXPECT_EQ(m.hOwner, m_hOwner);
+    EXPECT_EQ(m.pt.x, 120);
+    EXPECT_TRUE(m.trackFlags & TPM_RIGHTBUTTON);
+    ASSERT_EQ(m.items.size(), 6u);
+    EXPECT_EQ(m.items[0].text, "&Open");
+    EXPECT_TRUE(m.items[1].flags & MF_CHECKED);
+    EXPECT_TRUE(m.items[2].flags & MF_SEPARATOR);
+    EXPECT_TRUE(m.items[3].flags & MF_GRAYED);
+    EXPECT_TRUE(m.items[4].flags & MF_POPUP);
+    EXPECT_EQ(m.items[5].depth, 1);
+    EXPECT_EQ(m.items[5].id, 0x12345678u);
+}
+
+TEST_F(MenuTest, WithoutReturnCommandTheOwnerGetsTheLowWordAsCommand)
+{
+    Headless::PushMenuAnswer(0x12345678);
+    Headless::StartLog(m_hOwner);
+    EXPECT_TRUE(TrackPopupMenu(m_hMenu, TPM_LEFTALIGN, 10, 10, 0, m_hOwner, nullptr));
+    Headless::RunUntilIdle();
+    bool bInit = false, bCommand = false;
+    for (const Headless::SLogged& l : Headless::TakeLog(m_hOwner)) {
+        bInit = bInit || (l.message == WM_INITMENUPOPUP && l.wParam == reinterpret_cast<WPARAM>(m_hMenu));
+        if (l.message == WM_COMMAND) {
+            bCommand = true;
+            EXPECT_EQ(l.wParam, 0x5678u);
+        }
+    }
+    EXPECT_TRUE(bInit);
+    EXPECT_TRUE(bCommand);
+}
+
+TEST_F(MenuTest, ClicksInTheShownMenuChooseAndOutsideCloseIt)
+{
+    // Row height 20 and a border of 1: the second row's middle is 31 below the menu's top.
+    Headless::PushMenuAction([](HWND) {
+        Headless::Click(Headless::Left, 160, 200 + 31);
+        return Headless::kMenuRunLoop;
+    });
+    EXPECT_EQ(TrackPopupMenuEx(m_hMenu, TPM_RETURNCMD, 150, 200, m_hOwner, nullptr), 102u);
+    Headless::PushMenuAction([](HWND) {
+        Headless::Click(Headless::Left, 160, 200 + 60);   // the greyed row
+        Headless::Click(Headless::Left, 5, 5);
+        return Headless::kMenuRunLoop;
+    });
+    EXPECT_EQ(TrackPopupMenuEx(m_hMenu, TPM_RETURNCMD, 150, 200, m_hOwner, nullptr), 0u);
+    Headless::PushMenuAction([](HWND) {
+        Headless::Key(VK_DOWN, true);
+        Headless::Key(VK_DOWN, true);
+        Headless::Key(VK_RETURN, true);
+        return Headless::kMenuRunLoop;
+    });
+    EXPECT_EQ(TrackPopupMenuEx(m_hMenu, TPM_RETURNCMD, 150, 200, m_hOwner, nullptr), 102u);
+}
+
+// 0x00RRGGBB of a COLORREF, as the screen's pixels read.
+DWORD Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+TEST_F(MenuTest, MenuBarBreakDrawsTwoColumnsSideBySide)
+{
+    HMENU h = CreatePopupMenu();
+    AppendMenu(h, MF_STRING, 1, "One");
+    AppendMenu(h, MF_STRING, 2, "Two");
+    AppendMenu(h, MF_STRING | MF_MENUBARBREAK, 3, "Three");
+    RECT rcMenu{};
+    std::vector<int> lines;
+    int inkLeftRow2 = 0, inkRightRow2 = 0;
+    Headless::PushMenuAction([&](HWND hMenuWnd) {
+        GetWindowRect(hMenuWnd, &rcMenu);
+        auto shot = Headless::CaptureScreen();   // as the user sees it
+        auto at = [&](int x, int y) {
+            Gdiplus::Color c;
+            shot->GetPixel(x, y, &c);
+            return c.GetValue() & 0xFFFFFF;
+        };
+        for (int x = rcMenu.left + 2; x < rcMenu.right - 2; ++x)
+            if (at(x, rcMenu.top + 30) == Rgb(GetSysColor(COLOR_BTNSHADOW)))
+                lines.push_back(x);
+        if (lines.size() == 1)
+            for (int y = rcMenu.top + 22; y < rcMenu.top + 40; ++y) {
+                for (int x = rcMenu.left + 2; x < lines[0]; ++x)
+                    inkLeftRow2 += at(x, y) != Rgb(GetSysColor(COLOR_MENU));
+                for (int x = lines[0] + 1; x < rcMenu.right - 2; ++x)
+                    inkRightRow2 += at(x, y) != Rgb(GetSysColor(COLOR_MENU));
+            }
+        return UINT_PTR(3);
+    });
+    EXPECT_EQ(TrackPopupMenuEx(h, TPM_RETURNCMD, 50, 50, m_hOwner, nullptr), 3u);
+    // Two rows high, one bar between the columns; "Two" under "One", nothing under "Three".
+    EXPECT_EQ(rcMenu.bottom - rcMenu.top, 2 * 20 + 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_GT(inkLeftRow2, 10);
+    EXPECT_EQ(inkRightRow2, 0);
+    const std::vector<SShownMenu> shown = Headless::TakeShownMenus();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].items[2].column, 1);
+    EXPECT_EQ(shown[0].items[1].column, 0);
+    DestroyMenu(h);
+}
+
+TEST_F(MenuTest, EditingCallsAndBadArguments)
+{
+    EXPECT_EQ(GetMenuItemCount(m_hMenu), 5);
+    EXPECT_EQ(GetMenuItemID(m_hMenu, 4), static_cast<UINT>(-1));
+    EXPECT_EQ(GetMenuItemID(m_hMenu, 9), static_cast<UINT>(-1));
+    EXPECT_EQ(GetSubMenu(m_hMenu, 4), m_hSub);
+    EXPECT_EQ(GetSubMenu(m_hMenu, 40), nullptr);
+    EXPECT_EQ(EnableMenuItem(m_hMenu, 103, MF_ENABLED), UINT(MF_GRAYED));
+    EXPECT_EQ(EnableMenuItem(m_hMenu, 555, MF_GRAYED), static_cast<UINT>(-1));
+    EXPECT_EQ(CheckMenuItem(m_hMenu, 0x12345678, MF_CHECKED), DWORD(MF_UNCHECKED));   // found in the submenu
+    EXPECT_TRUE(GetMenuState(m_hSub, 0, MF_BYPOSITION) & MF_CHECKED);
+    char buf[8];
+    EXPECT_EQ(GetMenuString(m_hMenu, 102, buf, sizeof buf, MF_BYCOMMAND), 7);
+    EXPECT_STREQ(buf, "Save\tCt");
+    EXPECT_EQ(GetMenuString(m_hMenu, 102, nullptr, 0, MF_BYCOMMAND), 11);
+    EXPECT_TRUE(InsertMenu(m_hMenu, 0, MF_BYPOSITION | MF_STRING, 100, "First"));
+    EXPECT_EQ(GetMenuItemID(m_hMenu, 0), 100u);
+    EXPECT_TRUE(ModifyMenu(m_hMenu, 100, MF_BYCOMMAND | MF_STRING, 110, "Changed"));
+    EXPECT_EQ(GetMenuItemID(m_hMenu, 0), 110u);
+    EXPECT_TRUE(RemoveMenu(m_hMenu, 5, MF_BYPOSITION));
+    EXPECT_TRUE(IsMenu(m_hSub));   // removed, not destroyed
+    EXPECT_TRUE(AppendMenu(m_hMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(m_hSub), "Back"));
+    EXPECT_TRUE(DeleteMenu(m_hMenu, 5, MF_BYPOSITION));
+    EXPECT_FALSE(IsMenu(m_hSub));   // deleted with its item
+    EXPECT_FALSE(AppendMenu(m_hMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(m_hSub), "Stale"));
+    EXPECT_FALSE(AppendMenu(m_hMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(m_hMenu), "Itself"));
+    EXPECT_EQ(GetMenuItemCount(reinterpret_cast<HMENU>(1234)), -1);
+}
+
+TEST_F(MenuTest, LoadMenuReadsTheTextFormAndTheFirstSubmenuOfABarIsShown)
+{
+    static const char kMenu[] = R"(
+        BEGIN
+          POPUP "&Edit"
+          BEGIN
+            MENUITEM "Cu&t\tCtrl+X", 57635
+            MENUITEM SEPARATOR
+            MENUITEM "&Undo", 57643, GRAYED
+            MENUITEM "Wide ""quoted""", 57644, CHECKED, MENUBARBREAK
+          END
+        END)";
+    static const char kBad[] = "BEGIN MENUITEM \"x\" 5 END";
+    RegisterResource(RT_MENU, 31001, kMenu, sizeof kMenu - 1);
+    RegisterResource(RT_MENU, 31002, kBad, sizeof kBad - 1);
+    HMENU hBar = LoadMenu(nullptr, MAKEINTRESOURCE(31001));
+    ASSERT_NE(hBar, nullptr);
+    EXPECT_EQ(LoadMenu(nullptr, MAKEINTRESOURCE(31002)), nullptr);
+    EXPECT_EQ(LoadMenu(nullptr, MAKEINTRESOURCE(31003)), nullptr);
+    HMENU hEdit = GetSubMenu(hBar, 0);
+    ASSERT_NE(hEdit, nullptr);
+    EXPECT_EQ(GetMenuItemCount(hEdit), 4);
+    Headless::PushMenuAnswer(57635);
+    EXPECT_EQ(TrackPopupMenuEx(hEdit, TPM_RETURNCMD, 0, 0, m_hOwner, nullptr), 57635u);
+    const auto shown = Headless::TakeShownMenus();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].items[0].text, "Cu&t\tCtrl+X");
+    EXPECT_TRUE(shown[0].items[2].flags & MF_GRAYED);
+    EXPECT_EQ(shown[0].items[3].text, "Wide \"quoted\"");
+    EXPECT_EQ(shown[0].items[3].column, 1);
+    DestroyMenu(hBar);
+}
+
+TEST_F(MenuTest, OffTheUserInterfaceThreadAMenuAnswersAtOnce)
+{
+    Headless::PushMenuAnswer(101);
+    UINT_PTR r = 1;
+    std::thread([&] { r = TrackPopupMenuEx(m_hMenu, TPM_RETURNCMD, 0, 0, nullptr, nullptr); }).join();
+    EXPECT_EQ(r, 0u);
+    bool bSaid = false;
+    for (const CString& s : TakeDebugOutput())
+        bSaid = bSaid || s.Find("TrackPopupMenu>") >= 0;
+    EXPECT_TRUE(bSaid);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, CMenuOwnsWhatItCreatesAndBorrowsSubmenus)
+{
+    HMENU hKept;
+    {
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        menu.AppendMenu(MF_STRING, 7, "Seven");
+        CMenu sub;
+        sub.CreatePopupMenu();
+        sub.AppendMenu(MF_STRING, 8, "Eight");
+        menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()), "Sub");
+        CMenu* pSub = menu.GetSubMenu(1);
+        ASSERT_NE(pSub, nullptr);
+        CString s;
+        EXPECT_EQ(pSub->GetMenuString(0, s, MF_BYPOSITION), 5);
+        EXPECT_EQ(s, CString("Eight"));
+        hKept = pSub->m_hMenu;
+        Headless::PushMenuAnswer(8);
+        EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, CWnd::FromHandle(m_hOwner)), 8);
+    }
+    EXPECT_FALSE(IsMenu(hKept));   // destroyed with its owner
+}
+
+}  // namespace
