@@ -284,9 +284,8 @@ template <class Visit> bool CSchematicViewport::VisitHitCandidates(Visit visit) 
     return false;
 }
 
-bool CSchematicViewport::LabelHit(const CSchematicItem& item, const PointF& p, bool ctrl) const
+bool CSchematicViewport::LabelHit(const CSchematicItem& item, const PointF& p, bool ctrl, float z) const
 {
-    const float z = GetZoom();
     CInst* pInst = item.GetInst();
     if ((!pInst->GetLabel().IsEmpty() || ctrl) && item.IsOnLabel(m_pMeasure, p, z))
         return true;
@@ -309,7 +308,7 @@ bool CSchematicViewport::ItemAt(const PointF& p, CSchematicItem& item, bool ctrl
     const float z = GetZoom();
     return VisitHitCandidates([&](const CSchematicItem& candidate) {
         const bool hit = (Contains(candidate.GetRect(z), p) && (editor || candidate.IsModule())) ||
-                         (editor && LabelHit(candidate, p, ctrl));
+                         (editor && LabelHit(candidate, p, ctrl, z));
         if (hit)
             item = candidate;
         return hit;

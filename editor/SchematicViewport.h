@@ -161,7 +161,7 @@ private:
     // Visits the candidates of the hit tests until visit answers true: the selection last selected
     // first, then the components on top first.
     template <class Visit> bool VisitHitCandidates(Visit visit) const;
-    bool LabelHit(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl) const;
+    bool LabelHit(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl, float z) const;
     Gdiplus::RectF LabelsRect(const CSchematicItem& item, bool inputs) const;
 
     ISchematicViewportWindow* m_pWindow;
