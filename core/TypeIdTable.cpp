@@ -31,6 +31,7 @@
 #include "components/logic/ArrayRotateSection.h"
 #include "components/logic/SelectComponents.h"
 #include "components/logic/StateMachine.h"
+#include "components/logic/TeachingGoal.h"
 #include "components/logic/SortComponent.h"
 #include "components/logic/SwitchComponents.h"
 #include "components/maths/EvaluatorComponent.h"

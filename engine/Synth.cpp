@@ -738,7 +738,8 @@ void CSynth::ClearGoalProgress(CInstGoalProgress* p)
 
 void CSynth::UpdateGoalProgress()
 {
-    if (m_goalUpdatesSuspended || !m_pGoalProgress)
+    // Goals leave while the tree is torn down; the progress would fire into half-deleted components.
+    if (m_closing || m_goalUpdatesSuspended || !m_pGoalProgress)
         return;
     if (auto pfn = GetComponentSeam().pfnGoalProgressUpdate)
         pfn(m_pGoalProgress);
