@@ -514,14 +514,14 @@ Gdiplus::RectF* CConnectorIn::R2L_GetViewArea(DWORD id)
 
 CSchematicControlArea* CConnectorIn::R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale)
 {
-    const auto windowOf = GetGuiRecordAccess().pfnGetControlAreaWindow;
+    const auto ownerOf = GetGuiRecordAccess().pfnGetControlAreaOwner;
     CSynth* pSynth = m_pOwner ? m_pOwner->GetSynth() : nullptr;
     CSchematicControlArea* pFirst = nullptr;
     for (size_t i = 0; i < m_links.size(); ++i) {
         CSchematicControlArea* pAnswer = m_links[i]->R2L_GetWndArea(id, area, scale);
         if (!pAnswer)
             continue;
-        if (pSynth && windowOf && windowOf(pAnswer) == pSynth->m_currentWndId)
+        if (pSynth && ownerOf && ownerOf(pAnswer) == pSynth->m_pMouseSource)
             return pAnswer;
         if (!pFirst)
             pFirst = pAnswer;
@@ -601,7 +601,7 @@ int CConnectorIn::L2R_BusGetInputType(const CString& channel, DWORD id)
 
 bool CConnectorIn::L2R_StreamIsActive(DWORD id) { return m_pOwner && m_pOwner->L2R_StreamIsActive(id, m_index); }
 
-CMousePositionInfo* CConnectorIn::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point)
+CMouseCursorInfo* CConnectorIn::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point)
 {
     return m_pOwner ? m_pOwner->L2R_GetMousePositionInfo(id, point, m_index) : nullptr;
 }
@@ -1108,14 +1108,14 @@ bool CConnectorOut::L2R_StreamIsActive(DWORD id)
     return false;
 }
 
-CMousePositionInfo* CConnectorOut::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point)
+CMouseCursorInfo* CConnectorOut::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point)
 {
-    CMousePositionInfo* pFirst = nullptr;
+    CMouseCursorInfo* pFirst = nullptr;
     for (size_t i = m_links.size(); i-- > 0;) {
         if (i >= m_links.size())
             continue;
         CLink* pLink = m_links[i];
-        CMousePositionInfo* pAnswer = pLink->L2R_GetMousePositionInfo(id, point);
+        CMouseCursorInfo* pAnswer = pLink->L2R_GetMousePositionInfo(id, point);
         if (pLink->IsMouseCaptured())
             return pAnswer;
         if (!pFirst)

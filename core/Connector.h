@@ -25,7 +25,7 @@ class CGOConnectorSymbol;
 class CMonoSoundProcess;
 class CGuiMouseEvent;
 class CGuiItemRef;
-class CMousePositionInfo;
+class CMouseCursorInfo;
 class CSchematicControlArea;
 class CMidiMessage;
 class CTimedEventBase;
@@ -87,8 +87,8 @@ struct SGuiRecordAccess {
     // The event code of a mouse record (0 left button down, 2 left release or capture lost, 4 captured move).
     int (*pfnGetMouseEventCode)(CGuiMouseEvent* pEvent) = nullptr;
     bool (*pfnIsMouseEventHandled)(CGuiMouseEvent* pEvent) = nullptr;
-    // The window identity of an area answer, compared with the engine's current window.
-    const void* (*pfnGetControlAreaWindow)(CSchematicControlArea* pArea) = nullptr;
+    // The source component an area answer belongs to, compared with the engine's latest mouse source.
+    CInst* (*pfnGetControlAreaOwner)(CSchematicControlArea* pArea) = nullptr;
     // A solid paint tool of the colour, made in place of pOld (null the first time); freed by pfnFreePaintTool.
     CPaintTool* (*pfnMakeSolidPaintTool)(CPaintTool* pOld, Gdiplus::ARGB argb) = nullptr;
     void (*pfnFreePaintTool)(CPaintTool* pTool) = nullptr;
@@ -278,7 +278,7 @@ public:
     CInstCustom* R2L_GetInstCustom(DWORD id);
     CInstModuleGui* R2L_GetModuleGui(DWORD id);
     Gdiplus::RectF* R2L_GetViewArea(DWORD id);
-    // The answer that belongs to the engine's current window, else the first one given.
+    // Asks every link: the answer owned by the engine's latest mouse source, else the first one given.
     CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale);
 
     // The type of the output at the far end of the first link, 0 without links.
@@ -322,7 +322,7 @@ public:
     CRule* L2R_GetRule(DWORD id);
     int L2R_BusGetInputType(const CString& channel, DWORD id);
     bool L2R_StreamIsActive(DWORD id);
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
     // Sound types only: the owner, then R2L_GetPolyStreamEndPoints over every link of this input.
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
     void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
@@ -462,7 +462,7 @@ public:
     // True when any link answers true.
     bool L2R_StreamIsActive(DWORD id);
     // From the last link to the first: the capturing link's answer at once, else the first non-null.
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
     // Sound types only, every link.
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
     // Bus type only, every link.

@@ -176,8 +176,6 @@ const std::vector<const char*>& GetGenericInstClasses()
 #include "core/GenericInsts.inc"
 #undef QN_GENERIC_INST
 #undef QN_GENERIC_BY_HAND
-        // Stand-in bases.
-        "CInstViewBase",
     };
     return s_classes;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Component classes that so far have only their generic body, and the stand-in bases that later
+// Component classes that so far have only their generic body, and the bases that later
 // classes build on. A generic component is built as the id its class builds (the asked id, or the
 // current id of its type), takes its connectors from that id's descriptor and saves the base record.
 // The classes of core/GenericInsts.inc are declared by one macro; the ones below it by hand, because
@@ -7,19 +7,14 @@
 
 #include <vector>
 
+#include "components/gui/ViewBase.h"
 #include "core/InstCustomFwd.h"
 #include "core/ModuleGui.h"
 #include "core/SmallCoreInsts.h"
 #include "core/Wireless.h"
 #include "engine/TickerComponents.h"
 
-// ---- stand-in bases ------------------------------------------------------------------------------
-
-// The base of view components.
-class CInstViewBase : public CInst {
-public:
-    using CInst::CInst;
-};
+// ---- bases ------------------------------------------------------------------------------
 
 // Hardware components polled by worker threads: counted in the engine's hardware count from
 // construction until Detach and again from each Attach.
@@ -135,6 +130,6 @@ public:
 
 // ---- what is still generic -----------------------------------------------------------------------
 
-// Every class of the type-id table that has only its generic body, and the stand-in bases.
+// Every class of the type-id table that has only its generic body.
 const std::vector<const char*>& GetGenericInstClasses();
 bool IsGenericInstClass(const char* pszClass);

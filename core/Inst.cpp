@@ -769,7 +769,7 @@ std::vector<Gdiplus::PointF>* CInst::R2L_BusGetPointArray(const CString& channel
     (void)channel, (void)id, (void)index;
     return nullptr;
 }
-CMousePositionInfo* CInst::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index)
+CMouseCursorInfo* CInst::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index)
 {
     (void)id, (void)point, (void)index;
     return nullptr;

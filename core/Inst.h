@@ -24,7 +24,7 @@ class CCodeSink;
 class CStateData;
 class CGuiMouseEvent;
 class CGuiItemRef;
-class CMousePositionInfo;
+class CMouseCursorInfo;
 class CSchematicControlArea;
 class CMidiMessage;
 class CTimedEventBase;
@@ -108,7 +108,7 @@ public:
     Gdiplus::RectF GetGuiItemsBounds();
     bool ReachesModuleGui(const CInstModuleGui* pGui);
     // The first answer of the position query sent down output 0 with a new trigger id.
-    CMousePositionInfo* QueryMousePositionInfo(const Gdiplus::PointF& point);
+    CMouseCursorInfo* QueryMousePositionInfo(const Gdiplus::PointF& point);
 
     // Hands the component and pData to the engine's schematic window for an undo record.
     void RecordDataChange(CStateData* pData);
@@ -262,7 +262,7 @@ public:
     virtual std::vector<float>* R2L_BusGetFloatArray(const CString& channel, DWORD id, int index);
     virtual std::vector<CString>* R2L_BusGetStringArray(const CString& channel, DWORD id, int index);
     virtual std::vector<Gdiplus::PointF>* R2L_BusGetPointArray(const CString& channel, DWORD id, int index);
-    virtual CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index);
+    virtual CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index);
     virtual CInstCustom* R2L_GetInstCustom(DWORD id, int index);
     virtual void R2L_Redraw(DWORD id, int index);
     virtual void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index);

@@ -536,7 +536,7 @@ int CLink::L2R_BusGetInputType(const CString& channel, DWORD id)
     return m_pTo ? m_pTo->L2R_BusGetInputType(channel, id) : 0;
 }
 bool CLink::L2R_StreamIsActive(DWORD id) { return m_pTo && m_pTo->L2R_StreamIsActive(id); }
-CMousePositionInfo* CLink::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point)
+CMouseCursorInfo* CLink::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point)
 {
     return m_pTo ? m_pTo->L2R_GetMousePositionInfo(id, point) : nullptr;
 }

@@ -23,7 +23,7 @@ class CConnectorIn;
 class CConnectorOut;
 class CGuiMouseEvent;
 class CGuiItemRef;
-class CMousePositionInfo;
+class CMouseCursorInfo;
 class CSchematicControlArea;
 class CMidiMessage;
 class CTimedEventBase;
@@ -171,7 +171,7 @@ public:
     CRule* L2R_GetRule(DWORD id);
     int L2R_BusGetInputType(const CString& channel, DWORD id);
     bool L2R_StreamIsActive(DWORD id);
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
     // Once per id, sharing the guard with R2L_GetPolyStreamEndPoints.
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
     void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);

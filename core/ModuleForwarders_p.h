@@ -91,7 +91,7 @@
 
 // L2R_ notices: at a module input they go inwards, at a CInstAllOut outwards to the module output.
 #define QN_L2R_FORWARDERS(PASS, ANSWER, PARTNER)                                                                   \
-    ANSWER(CMousePositionInfo*, L2R_GetMousePositionInfo, (DWORD id, const Gdiplus::PointF& point, int index),     \
+    ANSWER(CMouseCursorInfo*, L2R_GetMousePositionInfo, (DWORD id, const Gdiplus::PointF& point, int index),     \
            nullptr, PARTNER->L2R_GetMousePositionInfo(id, point))                                                  \
     PASS(L2R_TriggerId, (DWORD id, int index), PARTNER->Trigger(id))                                               \
     PASS(L2R_BusTriggerId, (DWORD id, const CString& channel, int index), PARTNER->L2R_BusTriggerId(id, channel))  \

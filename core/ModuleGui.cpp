@@ -470,7 +470,7 @@ void CInstModuleGui::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index)
         if (pOut && IsMouseMoveEnabled())
             pOut->L2R_MouseEvent(id, pEvent);
         break;
-    case kMouseReleaseOrLost:
+    case kMouseLeftUpCaptured:
     case kMouseCapturedMove:
         if (m_captureLink)
             m_captureLink->L2R_MouseEvent(id, pEvent);
@@ -488,7 +488,7 @@ void CInstModuleGui::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index)
     pEvent->m_point = saved;
 }
 
-CMousePositionInfo* CInstModuleGui::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index)
+CMouseCursorInfo* CInstModuleGui::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index)
 {
     (void)index;
     if (!m_showInParent || !TakeRoutedId(id))
@@ -613,7 +613,7 @@ void InstallModuleGuiSeams()
     SGuiRecordAccess& records = GetGuiRecordAccess();
     records.pfnGetMouseEventCode = [](CGuiMouseEvent* p) { return p->m_kind; };
     records.pfnIsMouseEventHandled = [](CGuiMouseEvent* p) { return p->m_handled; };
-    records.pfnGetControlAreaWindow = [](CSchematicControlArea* p) -> const void* { return p->GetParent(); };
+    records.pfnGetControlAreaOwner = [](CSchematicControlArea* p) -> CInst* { return p->GetOwner(); };
 
     InstallHiddenPanelCreators();
 }

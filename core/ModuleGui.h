@@ -127,7 +127,7 @@ public:
     // Routing (user-interface thread). The downward ones serve each trigger id once.
     void OnMouseEvent(CGuiMouseEvent* pEvent) override;
     void L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index) override;
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
     void L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items, int index) override;
     void L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs, int index) override;
     void R2L_CaptureMouse(DWORD id, CLink* pLink, int index) override;

@@ -44,7 +44,7 @@ bool CInst::ReachesModuleGui(const CInstModuleGui* pGui)
     return std::any_of(items.begin(), items.end(), [pGui](const CGuiItemRef& item) { return item.GetGui() == pGui; });
 }
 
-CMousePositionInfo* CInst::QueryMousePositionInfo(const Gdiplus::PointF& point)
+CMouseCursorInfo* CInst::QueryMousePositionInfo(const Gdiplus::PointF& point)
 {
     CConnectorOut* pOut = GetOutput(0);
     return pOut ? pOut->L2R_GetMousePositionInfo(NewTriggerId(), point) : nullptr;

@@ -10,13 +10,16 @@
 #include "platform/win32/Types.h"
 
 class CInstModuleGui;
+class CMenu;
+class CWnd;
 
 // Kinds of CGuiMouseEvent.
 enum EGuiMouseKind : int {
     kMouseLeftDown = 0,
     kMouseLeftUp = 1,
-    // Sent at the left-button release and when the capture is lost.
-    kMouseReleaseOrLost = 2,
+    // Left released while captured: sent to the captured item before kind 1, and when the
+    // capture is lost.
+    kMouseLeftUpCaptured = 2,
     kMouseMove = 3,
     kMouseCapturedMove = 4,
     kMouseRightDown = 5,
@@ -39,7 +42,7 @@ constexpr float kWheelDeltaPerNotch = 120.0f;
 class CGuiMouseEvent {
 public:
     CGuiMouseEvent() = default;
-    // Wheel, files, accepted and handled start cleared.
+    // Value, files, accepted, handled and the key flags start cleared.
     CGuiMouseEvent(int kind, const Gdiplus::PointF& point, float scale = 8.0f)
         : m_kind(kind), m_point(point), m_scale(scale)
     {
@@ -49,8 +52,8 @@ public:
     int m_kind = kMouseLeftDown;
     Gdiplus::PointF m_point;
     float m_scale = 8.0f;
-    // Notches (wheel delta / 120) for the two wheel kinds, else 0.
-    float m_wheel = 0.0f;
+    // Wheel notches for the two wheel kinds (wheel delta / 120, positive away from the user), else 0.
+    float m_value = 0.0f;
     // The dragged or dropped file names for kinds 11 to 13.
     std::vector<CString> m_files;
     // The receiver's answer, returned to the window (for the drag kinds, whether it takes the files).
@@ -108,6 +111,11 @@ public:
 class ISchematicControlParent {
 public:
     virtual ~ISchematicControlParent() = default;
+    // Releases the mouse capture (and the source's held capture link), shows the menu at the client
+    // point for the right button and answers the chosen command, 0 when dismissed.
+    virtual UINT TrackPopupMenu(const POINT& clientPoint, CMenu* pMenu) = 0;
+    // The window that hosts the controls.
+    virtual CWnd* GetWnd() = 0;
 };
 
 // Where a panel component may place a native control: a rectangle in window pixels, the scale in

@@ -74,7 +74,7 @@ public:
     std::vector<int> GetInputTypes(int index) override;
 
     // Notices at the input go on to the outputs of the linked receivers.
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
     void L2R_BusTriggerId(DWORD id, const CString& channel, int index) override;
     void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;

@@ -76,11 +76,11 @@ void AddString(CString& a, const CString& b) { a += b; }
 
 #define QN_WIRELESS_NOTICE(call) ForEachReceiverOut(m_linkedIns, [&](CConnectorOut* pOut) { pOut->call; })
 
-CMousePositionInfo* CInstWirelessOut::L2R_GetMousePositionInfo(DWORD id, const PointF& point, int)
+CMouseCursorInfo* CInstWirelessOut::L2R_GetMousePositionInfo(DWORD id, const PointF& point, int)
 {
     for (auto it = m_linkedIns.rbegin(); it != m_linkedIns.rend(); ++it) {
         CConnectorOut* pOut = (*it)->GetOutput(0);
-        if (CMousePositionInfo* pInfo = pOut ? pOut->L2R_GetMousePositionInfo(id, point) : nullptr)
+        if (CMouseCursorInfo* pInfo = pOut ? pOut->L2R_GetMousePositionInfo(id, point) : nullptr)
             return pInfo;
     }
     return nullptr;
@@ -435,17 +435,17 @@ void CInstWirelessIn::R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& 
         pIn->R2L_BusGetPolyStreamEndPoints(id, endPoints);
 }
 
-// The answer in the engine's current window wins; otherwise the first one given.
+// The answer of the engine's latest mouse source wins; otherwise the first one given.
 CSchematicControlArea* CInstWirelessIn::R2L_GetWndArea(DWORD id, const RectF& area, float scale, int)
 {
-    const auto windowOf = GetGuiRecordAccess().pfnGetControlAreaWindow;
+    const auto ownerOf = GetGuiRecordAccess().pfnGetControlAreaOwner;
     CSchematicControlArea* pFirst = nullptr;
     for (CInstWirelessOut* pOut : m_linkedOuts) {
         CConnectorIn* pIn = pOut->GetInput(0);
         CSchematicControlArea* pAnswer = pIn ? pIn->R2L_GetWndArea(id, area, scale) : nullptr;
         if (!pAnswer)
             continue;
-        if (m_pSynth && windowOf && windowOf(pAnswer) == m_pSynth->m_currentWndId)
+        if (m_pSynth && ownerOf && ownerOf(pAnswer) == m_pSynth->m_pMouseSource)
             return pAnswer;
         if (!pFirst)
             pFirst = pAnswer;

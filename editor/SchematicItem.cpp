@@ -744,7 +744,7 @@ bool CSchematicItem::SendMouseEvent(int kind, const PointF& p, float z, int whee
         return false;
     CGuiMouseEvent event(kind, PointF(p.X / z, p.Y / z), z);
     if (kind == kMouseWheel || kind == kMouseWheelCaptured)
-        event.m_wheel = static_cast<float>(wheelDelta) / kWheelDeltaPerNotch;
+        event.m_value = static_cast<float>(wheelDelta) / kWheelDeltaPerNotch;
     if (pFiles && kind >= kMouseDragOver && kind <= kMouseDrop)
         event.m_files = *pFiles;
     m_pInst->OnMouseEvent(&event);

@@ -139,7 +139,6 @@ public:
     float m_viewZoom = 1.0f;
     float m_viewScrollX = 0.0f;
     float m_viewScrollY = 0.0f;
-    const void* m_currentWndId = nullptr;
     CInst* m_pMouseSource = nullptr;
     CInst* m_pCaptureHolder = nullptr;
     std::vector<CInst*> m_captureList;

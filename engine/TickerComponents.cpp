@@ -52,7 +52,7 @@ CString CInstTicker40::GetDescription() { return LoadResString(25742); }
 // ---- deferred redraw ---------------------------------------------------------------------------
 
 CInstDrawRedraw::CInstDrawRedraw(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInstTicker10(typeId, pParent, pPosition)
+    : TViewPassThrough<CInstTicker10>(typeId, pParent, pPosition)
 {
 }
 
@@ -82,87 +82,6 @@ void CInstDrawRedraw::OnTick()
         RedrawAction();
     }
     m_bPending = 0;
-}
-
-void CInstDrawRedraw::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-                               const Gdiplus::RectF* pClip, int flags, int index)
-{
-    if (CConnectorOut* pOut = index == 0 ? GetOutput(0) : nullptr)
-        pOut->L2R_Draw(id, pGraphics, origin, scale, pClip, flags);
-}
-
-void CInstDrawRedraw::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index)
-{
-    if (CConnectorOut* pOut = index == 0 ? GetOutput(0) : nullptr)
-        pOut->L2R_MouseEvent(id, pEvent);
-}
-
-CMousePositionInfo* CInstDrawRedraw::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index)
-{
-    CConnectorOut* pOut = index == 0 ? GetOutput(0) : nullptr;
-    return pOut ? pOut->L2R_GetMousePositionInfo(id, point) : nullptr;
-}
-
-void CInstDrawRedraw::L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items, int index)
-{
-    if (CConnectorOut* pOut = index == 0 ? GetOutput(0) : nullptr)
-        pOut->L2R_GetGuiItems(id, items);
-}
-
-void CInstDrawRedraw::L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs, int index)
-{
-    if (CConnectorOut* pOut = index == 0 ? GetOutput(0) : nullptr)
-        pOut->L2R_GetWirelessOuts(id, outs);
-}
-
-void CInstDrawRedraw::L2R_ViewAreaChanged(DWORD id, int index)
-{
-    if (CConnectorOut* pOut = index == 0 ? GetOutput(0) : nullptr)
-        pOut->L2R_ViewAreaChanged(id);
-}
-
-void CInstDrawRedraw::R2L_Redraw(DWORD id, int index)
-{
-    if (CConnectorIn* pIn = index == 0 ? GetInput(0) : nullptr)
-        pIn->R2L_Redraw(id);
-}
-
-void CInstDrawRedraw::R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index)
-{
-    if (CConnectorIn* pIn = index == 0 ? GetInput(0) : nullptr)
-        pIn->R2L_RedrawArea(id, area);
-}
-
-Gdiplus::RectF* CInstDrawRedraw::R2L_GetViewArea(DWORD id, int index)
-{
-    CConnectorIn* pIn = index == 0 ? GetInput(0) : nullptr;
-    return pIn ? pIn->R2L_GetViewArea(id) : nullptr;
-}
-
-CSchematicControlArea* CInstDrawRedraw::R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale, int index)
-{
-    CConnectorIn* pIn = index == 0 ? GetInput(0) : nullptr;
-    return pIn ? pIn->R2L_GetWndArea(id, area, scale) : nullptr;
-}
-
-void CInstDrawRedraw::R2L_CaptureMouse(DWORD id, CLink* pLink, int index)
-{
-    (void)pLink;
-    if (CConnectorIn* pIn = index == 0 ? GetInput(0) : nullptr)
-        pIn->R2L_CaptureMouse(id);
-}
-
-void CInstDrawRedraw::R2L_ReleaseMouse(DWORD id, CLink* pLink, int index)
-{
-    (void)pLink;
-    if (CConnectorIn* pIn = index == 0 ? GetInput(0) : nullptr)
-        pIn->R2L_ReleaseMouse(id);
-}
-
-CInstModuleGui* CInstDrawRedraw::R2L_GetModuleGui(DWORD id, int index)
-{
-    CConnectorIn* pIn = index == 0 ? GetInput(0) : nullptr;
-    return pIn ? pIn->R2L_GetModuleGui(id) : nullptr;
 }
 
 // ---- is playing --------------------------------------------------------------------------------

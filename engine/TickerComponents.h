@@ -7,6 +7,7 @@
 
 #include "core/Inst.h"
 #include "core/Listeners.h"
+#include "core/ViewPassThrough.h"
 #include "engine/Timers.h"
 
 class CArchive;
@@ -61,7 +62,7 @@ public:
 
 // Redraws asked for while an outside change travels (from the audio or MIDI side) wait for the
 // next 10 ms tick on the user-interface thread. View requests pass between input 0 and output 0.
-class CInstDrawRedraw : public CInstTicker10 {
+class CInstDrawRedraw : public TViewPassThrough<CInstTicker10> {
 public:
     CInstDrawRedraw(WORD typeId, CInstCustom* pParent, const float* pPosition);
 
@@ -71,22 +72,6 @@ public:
     void OnTick() override;
     // What the subclass redraws.
     virtual void RedrawAction() {}
-
-    // View requests passed through unchanged.
-    void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
-                  const Gdiplus::RectF* pClip, int flags, int index) override;
-    void L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index) override;
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
-    void L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items, int index) override;
-    void L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs, int index) override;
-    void L2R_ViewAreaChanged(DWORD id, int index) override;
-    void R2L_Redraw(DWORD id, int index) override;
-    void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index) override;
-    Gdiplus::RectF* R2L_GetViewArea(DWORD id, int index) override;
-    CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale, int index) override;
-    void R2L_CaptureMouse(DWORD id, CLink* pLink, int index) override;
-    void R2L_ReleaseMouse(DWORD id, CLink* pLink, int index) override;
-    CInstModuleGui* R2L_GetModuleGui(DWORD id, int index) override;
 
     BYTE m_bPending = 0;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/mfc/Wnd.h"
+
 using Gdiplus::ARGB;
 using Gdiplus::PointF;
 using Gdiplus::Rect;
@@ -55,6 +57,14 @@ float WrapHue(float hue)
 }
 
 } // namespace
+
+RECT GetClientRectOf(const CWnd* pWnd)
+{
+    RECT rect{0, 0, 0, 0};
+    if (pWnd && pWnd->GetSafeHwnd() && !::GetClientRect(pWnd->GetSafeHwnd(), &rect))
+        rect = RECT{0, 0, 0, 0};
+    return rect;
+}
 
 RectF AlignSizeInRect(const RectF& item, const RectF& box, int hAlign, int vAlign)
 {

@@ -1,13 +1,20 @@
 #pragma once
 // Free functions on rectangles, points and colours shared by the components and the drawing code.
-// All depend on their arguments alone, except ScalePoints, which changes its vector in place.
+// All depend on their arguments alone, except ScalePoints, which changes its vector in place, and
+// GetClientRectOf, which asks the window.
 
 #include <vector>
 
 #include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/win32/Types.h"
+
+class CWnd;
 
 // The item's size placed in the box: alignment 0 at the start, 2 at the end, any other centred.
 Gdiplus::RectF AlignSizeInRect(const Gdiplus::RectF& item, const Gdiplus::RectF& box, int hAlign, int vAlign);
+
+// The window's client rectangle; all zero without a window. The window's thread.
+RECT GetClientRectOf(const CWnd* pWnd);
 
 // A negative width or height is flipped and the position moved by it.
 Gdiplus::RectF NormalizeRectF(const Gdiplus::RectF& r);

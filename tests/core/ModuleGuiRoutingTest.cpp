@@ -26,7 +26,7 @@ using Gdiplus::SizeF;
 
 namespace {
 
-CMousePositionInfo* const kPositionAnswer = reinterpret_cast<CMousePositionInfo*>(0x40);
+CMouseCursorInfo* const kPositionAnswer = reinterpret_cast<CMouseCursorInfo*>(0x40);
 
 // A panel component: View input 0 from a GUI, View output 0 towards a GUI. It records what reaches it
 // and answers position and window-area queries.
@@ -44,7 +44,7 @@ public:
         m_kinds.push_back(pEvent->m_kind);
         m_points.push_back(pEvent->m_point);
     }
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD, const PointF& point, int) override
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD, const PointF& point, int) override
     {
         m_points.push_back(point);
         return kPositionAnswer;
@@ -81,7 +81,11 @@ public:
     std::vector<CRect> m_rects;
 };
 
-class CControlParent : public ISchematicControlParent {};
+class CControlParent : public ISchematicControlParent {
+public:
+    UINT TrackPopupMenu(const POINT&, CMenu*) override { return 0; }
+    CWnd* GetWnd() override { return nullptr; }
+};
 
 CSchematicWnd* const kWindow = reinterpret_cast<CSchematicWnd*>(0x1000);
 CControlParent g_controlParent;
@@ -214,7 +218,7 @@ TEST_F(ModuleGuiRoutingTest, ParentPanelMouseEventsPassByKindAndPlace)
         {"drag leave far outside", kMouseDragLeave, PointF(50, 50), true},
         {"drag over outside", kMouseDragOver, PointF(-3, 0), true},
         {"move without the gate", kMouseMove, PointF(6, 6), false},
-        {"release without capture", kMouseReleaseOrLost, PointF(6, 6), false},
+        {"release without capture", kMouseLeftUpCaptured, PointF(6, 6), false},
         {"captured move without capture", kMouseCapturedMove, PointF(6, 6), false},
     };
     for (const Case& c : cases) {
@@ -249,7 +253,7 @@ TEST_F(ModuleGuiRoutingTest, CapturedEventsGoOnlyThroughTheCapturingLink)
     };
     const Step steps[] = {
         {kMouseCapturedMove, 1, 0},
-        {kMouseReleaseOrLost, 2, 0},
+        {kMouseLeftUpCaptured, 2, 0},
     };
     for (const Step& s : steps) {
         CGuiMouseEvent event(s.kind, PointF(100, 100));
@@ -291,7 +295,7 @@ TEST_F(ModuleGuiRoutingTest, PositionQueriesCountTheFarEdges)
                           {PointF(6, 8.5f), false}, {PointF(4.9f, 6), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.point.X << "," << c.point.Y);
-        CMousePositionInfo* pAnswer = m_pGui->L2R_GetMousePositionInfo(m_pGui->NewTriggerId(), c.point, 0);
+        CMouseCursorInfo* pAnswer = m_pGui->L2R_GetMousePositionInfo(m_pGui->NewTriggerId(), c.point, 0);
         EXPECT_EQ(pAnswer, c.answered ? kPositionAnswer : nullptr);
     }
     // The module's own query starts at the GUI's output with the point it is given.

@@ -101,19 +101,19 @@ TEST(TypeIdTableTest, GenericListNamesTheClassesStillToFill)
         {"CInstMHelp", false},            {"CInstFontEmbed", false},
         {"CInstGoalProgress", false},     {"CInstMidiCC", false},
         {"CInstStreamDirectSoundOut", false}, {"CInstASIOPanel", false},
-        {"CInstNoSuchComponent", false},  {nullptr, false},
+        {"CInstNoSuchComponent", false},  {"CInstViewBase", false},
+        {nullptr, false},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(IsGenericInstClass(c.pszClass), c.generic) << (c.pszClass ? c.pszClass : "null");
 
-    // Every generic class is a class of the table, or a base that such classes stand on.
+    // Every generic class is a class of the table.
     std::set<std::string> tableClasses;
     for (const STypeIdRow& row : GetTypeIdRows())
         tableClasses.insert(row.pszClass);
-    const std::set<std::string> bases = {"CInstViewBase"};
     std::set<std::string> seen;
     for (const char* pszClass : GetGenericInstClasses()) {
-        EXPECT_TRUE(tableClasses.count(pszClass) || bases.count(pszClass)) << pszClass;
+        EXPECT_TRUE(tableClasses.count(pszClass)) << pszClass;
         EXPECT_TRUE(seen.insert(pszClass).second) << pszClass << " listed twice";
     }
 }

@@ -322,15 +322,15 @@ TEST_F(SchematicItemTest, MouseEventsCarryNotchesAndFileNames)
     EXPECT_TRUE(item.SendMouseEvent(kMouseLeftDown, PointF(16, 24), 8, 240, &files));
     ASSERT_EQ(pBox->m_events.size(), 3u);
     const CGuiMouseEvent& wheel = pBox->m_events[0];
-    EXPECT_FLOAT_EQ(wheel.m_wheel, 2.0f);
+    EXPECT_FLOAT_EQ(wheel.m_value, 2.0f);
     EXPECT_FLOAT_EQ(wheel.m_point.X, 2.0f);
     EXPECT_FLOAT_EQ(wheel.m_point.Y, 3.0f);
     EXPECT_FLOAT_EQ(wheel.m_scale, 8.0f);
     EXPECT_TRUE(wheel.m_files.empty());
     EXPECT_EQ(pBox->m_events[1].m_files, files);
-    EXPECT_FLOAT_EQ(pBox->m_events[1].m_wheel, 0.0f);
+    EXPECT_FLOAT_EQ(pBox->m_events[1].m_value, 0.0f);
     EXPECT_TRUE(pBox->m_events[2].m_files.empty()) << "a press carries no files";
-    EXPECT_FLOAT_EQ(pBox->m_events[2].m_wheel, 0.0f);
+    EXPECT_FLOAT_EQ(pBox->m_events[2].m_value, 0.0f);
 }
 
 TEST_F(SchematicItemTest, PathNamesAndRetargetingOntoATwin)

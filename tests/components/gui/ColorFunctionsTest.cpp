@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "components/gui/ColorFunctions.h"
+#include "platform/mfc/Geometry.h"
+#include "platform/mfc/Wnd.h"
+#include "support/HeadlessFixture.h"
 
 namespace {
 
@@ -143,3 +146,23 @@ TEST(ColorFunctionsTest, ArgbToAhsv)
 }
 
 } // namespace
+
+class ClientRectTest : public HeadlessTest {};
+
+TEST_F(ClientRectTest, ClientRectOfAWindowOrNone)
+{
+    RegisterTestClass("QnClientRectTest", 0, DefWindowProc);
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, "QnClientRectTest", "w", WS_POPUP | WS_VISIBLE, CRect(10, 20, 130, 70), nullptr, 0));
+    const RECT r = GetClientRectOf(&wnd);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 120);
+    EXPECT_EQ(r.bottom, 50);
+    wnd.DestroyWindow();
+    const CWnd unbound;
+    for (const CWnd* pWnd : {static_cast<const CWnd*>(nullptr), &unbound, static_cast<const CWnd*>(&wnd)}) {
+        const RECT none = GetClientRectOf(pWnd);
+        EXPECT_EQ(none.left | none.top | none.right | none.bottom, 0);
+    }
+}
