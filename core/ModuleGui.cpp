@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/gui/PaintTool.h"
 #include "core/Connector.h"
 #include "core/HiddenPanels.h"
 #include "core/InstCustom.h"
@@ -614,6 +615,7 @@ void InstallModuleGuiSeams()
     records.pfnGetMouseEventCode = [](CGuiMouseEvent* p) { return p->m_kind; };
     records.pfnIsMouseEventHandled = [](CGuiMouseEvent* p) { return p->m_handled; };
     records.pfnGetControlAreaOwner = [](CSchematicControlArea* p) -> CInst* { return p->GetOwner(); };
+    InstallPaintToolSeams();
 
     InstallHiddenPanelCreators();
 }
