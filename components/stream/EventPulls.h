@@ -15,6 +15,12 @@ inline int PullInt(CInst* pInst, int input, DWORD id)
     return pIn ? pIn->GetInt(id) : 0;
 }
 
+inline float PullFloat(CInst* pInst, int input, DWORD id)
+{
+    CConnectorIn* pIn = pInst->GetInput(input);
+    return pIn ? pIn->GetFloat(id) : 0.0f;
+}
+
 inline bool PullBoolean(CInst* pInst, int input, DWORD id)
 {
     CConnectorIn* pIn = pInst->GetInput(input);

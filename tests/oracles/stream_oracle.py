@@ -38,6 +38,11 @@ Kinds and their fields:
   wavetable wave, keep (bool), counts (harmonics per table; empty: table k keeps k, D / 2 tables):
            D the largest power of two within min(len, 16384); each table the real part of the inverse
            transform of fft(wave[:D]) / D with bins 1 .. h (0 .. h when keep) and D - h .. D - 1 kept.
+  mipmap   source (the waves one after the other), w, levels, cutoff, p (held to 64), stages (held to
+           0 .. 5), fft (bool): per level j, x = j / p in float32; filter mode runs all waves as one
+           signal through 2 x stages scipy one-pole sections a / (1 - (1 - a) z^-1), a = 1 - exp(-6.28318
+           cutoff / 2^x / 44100); FFT mode per wave, padded to N (a power of two), clears bins lo .. N - lo
+           when lo < hi, hi = trunc((1 - 2^-(x + 1)) w) - 1, lo = (w - hi + 1) / 2; actual is every level.
 """
 
 import json
@@ -270,9 +275,45 @@ def expect_wavetable(case):
     return np.concatenate(tables), False
 
 
+def expect_mipmap(case):
+    source = np.asarray(_field(case, "source"), dtype=np.float32)
+    w = int(_field(case, "w"))
+    levels = int(_field(case, "levels"))
+    cut = np.float32(_field(case, "cutoff"))
+    p = np.float32(min(float(_field(case, "p")), 64.0))
+    stages = min(max(int(_field(case, "stages")), 0), 5)
+    fft = bool(_field(case, "fft"))
+    d = source.size // w
+    n = 1 << (w - 1).bit_length()
+    import scipy.signal
+
+    out = []
+    for j in range(levels):
+        octaves = np.float32(j) * (np.float32(1) / p)
+        x = source[: d * w].astype(np.float64)
+        if not fft:
+            level_cut = cut / np.float32(2) ** octaves
+            a = 1.0 - math.exp(-6.28318 * float(level_cut) / 44100.0)
+            for _ in range(2 * stages):
+                x = scipy.signal.lfilter([a], [1.0, a - 1.0], x)
+            out.append(x.astype(np.float32))
+            continue
+        hi = int(np.trunc((np.float32(1) - np.float32(1) / np.float32(2) ** (octaves + np.float32(1))) * np.float32(w))) - 1
+        lo = int((w - hi + 1) / 2)
+        for i in range(d):
+            wave = x[i * w : (i + 1) * w]
+            if lo < hi:
+                spectrum = np.fft.fft(np.concatenate([wave, np.zeros(n - w)]))
+                spectrum[lo : n - lo + 1] = 0
+                wave = np.real(np.fft.ifft(spectrum))[:w]
+            out.append(wave.astype(np.float32))
+    return (np.concatenate(out).astype(np.float64) if out else np.zeros(0)), False
+
+
 KINDS = {"freqz": expect_freqz, "lfilter": expect_lfilter, "ring": expect_ring, "values": expect_values,
          "ufunc": expect_ufunc, "table": expect_table, "ramp": expect_ramp, "pitch": expect_pitch,
-         "resample": expect_resample, "fft": expect_fft, "wavetable": expect_wavetable}
+         "resample": expect_resample, "fft": expect_fft, "wavetable": expect_wavetable,
+         "mipmap": expect_mipmap}
 
 
 def _flatten(actual):

@@ -18,7 +18,7 @@ constexpr WORD kSourceId = 887;
 constexpr WORD kSinkId = 886;
 
 // Outputs: 0-2 Int, 3 Boolean, 4 FloatArray, 5 IntArray, 6 and 7 Mem, 8 Float, 9 FloatArray,
-// 10 MemArray.
+// 10 MemArray, 11 Float.
 class CSource : public CInst {
 public:
     explicit CSource(CInstCustom* pParent) : CInst(kSourceId, pParent, nullptr) {}
@@ -30,7 +30,7 @@ public:
     }
     std::vector<int>* R2L_GetIntArray(DWORD, int) override { return m_bNoArray ? nullptr : &m_intArray; }
     CMemBlock* R2L_GetMem(DWORD, int index) override { return index == 7 ? m_pMem2 : m_pMem; }
-    float R2L_GetFloat(DWORD, int) override { return m_float; }
+    float R2L_GetFloat(DWORD, int index) override { return index == 11 ? m_float2 : m_float; }
     std::vector<CMemBlock*>* R2L_GetMemArray(DWORD, int) override { return m_bNoArray ? nullptr : &m_memArray; }
 
     int m_ints[3] = {};
@@ -42,6 +42,7 @@ public:
     CMemBlock* m_pMem = nullptr;
     CMemBlock* m_pMem2 = nullptr;
     float m_float = 0;
+    float m_float2 = 0;
     std::vector<CMemBlock*> m_memArray;
 };
 
@@ -80,11 +81,11 @@ inline void RegisterParts()
 {
     if (!GetInstSymbol(kSourceId)) {
         CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kSourceId);
-        p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 24));
-        const int types[] = {kConnectorInt,        kConnectorInt,      kConnectorInt,  kConnectorBoolean,
-                             kConnectorFloatArray, kConnectorIntArray, kConnectorMem,  kConnectorMem,
-                             kConnectorFloat,      kConnectorFloatArray, kConnectorMemArray};
-        for (int i = 0; i < 11; ++i)
+        p->SetFaceRect(Gdiplus::RectF(-1, 0, 6, 26));
+        const int types[] = {kConnectorInt,        kConnectorInt,        kConnectorInt,      kConnectorBoolean,
+                             kConnectorFloatArray, kConnectorIntArray,   kConnectorMem,      kConnectorMem,
+                             kConnectorFloat,      kConnectorFloatArray, kConnectorMemArray, kConnectorFloat};
+        for (int i = 0; i < 12; ++i)
             p->AddOutput(float(2 * i + 1), types[i], "", "");
     }
     if (!GetInstSymbol(kSinkId)) {
