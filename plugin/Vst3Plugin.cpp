@@ -339,13 +339,14 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     }
     synth.InitComponents();
     synth.GetSoundList().clear();
-    synth.CompileSound();
-    // In a plug-in the host's output is the active one.
+    // In a plug-in the host's output is the active one. It is made active before the sound is
+    // compiled: voices are laid out and compiled only for an active output, and the compile
+    // rebuilds the output after them.
     if (pHostOut) {
         m_pHostOutput = std::make_unique<CVst3HostOutput>(&synth, pHostOut, pHostIn);
         synth.SetActiveAudioOutput(m_pHostOutput.get());
-        m_pHostOutput->Rebuild(synth.NewPassId());
     }
+    synth.CompileSound();
     synth.NotifyAfterLoad();
     if (m_pPresetManager)
         m_pPresetManager->BuildParameterTable();

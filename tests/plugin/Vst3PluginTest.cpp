@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "asm/AssemblerSeams.h"
 #include "components/io/SyncEvent.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
@@ -319,6 +320,30 @@ TEST(Vst3PluginRenderTest, ModuleOutputsReachTheHostOutput)
         t = t + vst3_test::kRampStep;
         ASSERT_EQ(left[k], t) << "frame " << k;
         ASSERT_EQ(right[k], t) << "frame " << k;
+    }
+}
+
+// Notes of the host start poly voices: each frame is the sum of the sounding voices' notes.
+TEST(Vst3PluginRenderTest, NotesPlayPolyVoicesAtTheHostOutput)
+{
+    // The poly-to-mono sum takes its code from the assembler's cache, as the plug-in's start-up sets up.
+    InstallAssemblerSeams();
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddPolyNotes()) << schematic.m_failure;
+    std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+    ASSERT_NE(pPlugin, nullptr);
+    constexpr int kFrames = 32;
+    std::vector<float> left(kFrames, -1.0f), right(kFrames, -1.0f);
+    float* channels[2] = {left.data(), right.data()};
+    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+    CEvents events;
+    events.AddNote(true, 0, 0, 69, 1.0f);
+    events.AddNote(true, 16, 0, 60, 1.0f);
+    qvst::ProcessData data = vst3_test::MakeProcessData(kFrames, &out, nullptr, &events);
+    ASSERT_EQ(pPlugin->process(data), qvst::kResultOk);
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_EQ(left[k], k < 16 ? 69.0f : 129.0f) << "frame " << k;
+        ASSERT_EQ(right[k], left[k]) << "frame " << k;
     }
 }
 

@@ -189,6 +189,43 @@ public:
         }
         return m_pModule->GetInputCount() == 2 && m_pModule->GetOutputCount() == 2;
     }
+    // The host's notes as poly voices: a MIDI module input, MIDI to voices, the voices, a poly code
+    // component passing each voice's note on, and the poly-to-mono sum at both module outputs.
+    bool AddPolyNotes()
+    {
+        auto add = [this](WORD typeId) {
+            CInst* p = CreateInstById(typeId, m_pModule, nullptr);
+            if (p)
+                m_pModule->GetModuleContents().AddInst(p);
+            return p;
+        };
+        constexpr WORD kMidiToVoices = 365, kVoices = 610, kPolySum = 8;
+        CInst* pMidi = add(kAllInTypeId);
+        CInst* pToVoices = add(kMidiToVoices);
+        CInst* pVoices = add(kVoices);
+        auto* pCode = static_cast<CInstStreamCode*>(add(kDspCodeTypeId));
+        CInst* pSum = add(kPolySum);
+        CInst* pOuts[2] = {add(kAllOutTypeId), add(kAllOutTypeId)};
+        if (!pMidi || !pToVoices || !pVoices || !pCode || !pSum || !pOuts[0] || !pOuts[1])
+            return Fail("a part of the poly patch is not made");
+        CMultiLineStateData state;
+        state.m_text = "polyin note; polyout out; out = note;";
+        pCode->SetData(&state);
+        if (pCode->GetInputCount() != 1 || pCode->GetOutputCount() != 2)
+            return Fail("the poly code has other connectors");
+        auto link = [this](CInst* pFrom, int out, CInst* pTo, int in) {
+            m_pModule->AddLink(pFrom->GetOutput(out), pTo->GetInput(in))->NotifyEnds();
+        };
+        link(pMidi, 0, pToVoices, 0);
+        link(pToVoices, 0, pVoices, 0);
+        link(pVoices, 0, pCode, 0);
+        link(pCode, 1, pSum, 0);
+        for (CInst* pOut : pOuts)
+            link(pSum, 0, pOut, 0);
+        if (m_pModule->GetInputCount() != 1 || m_pModule->GetInput(0)->GetType() != kConnectorMidi)
+            return Fail("the module has no MIDI input");
+        return m_pModule->GetOutputCount() == 2 || Fail("the module has no two outputs");
+    }
     // A manager with the programs of setup; gain "Gain" in "dB", depth "Depth" in "%", a Bypass
     // "Bypass"; a code component passes gain to the left output and depth to the right. The value
     // source's output 7 is a Float 0.6 at depth's value input (unless gain drives it).
