@@ -10,6 +10,7 @@
 #include "platform/win32/Window.h"
 
 class CDC;
+class CMenu;
 class CWnd;
 class CGdiObject;
 
@@ -91,6 +92,10 @@ public:
     virtual void OnCaptureChanged(CWnd* pWnd);
     virtual void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
     virtual void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    // WM_CTLCOLOR...: nCtlColor is CTLCOLOR_EDIT, CTLCOLOR_STATIC ...; the brush, or null for the default.
+    virtual HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    virtual void OnContextMenu(CWnd* pWnd, CPoint pos);
+    virtual void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 
     // ---- member forms ----
     BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
@@ -150,6 +155,21 @@ public:
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
     CWnd* GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
+    void SetDlgItemText(int nID, LPCSTR lpszString);
+    int GetDlgItemText(int nID, CString& rString) const;
+    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+    UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+    void CheckDlgButton(int nIDButton, UINT nCheck);
+    UINT IsDlgButtonChecked(int nIDButton) const;
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+    LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // Binds a control of this dialog to pWnd-like objects: the control's messages reach the object.
+    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+    // Centres over the owner (or the alternate), else over the work area.
+    void CenterWindow(CWnd* pAlternateOwner = nullptr);
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* pMenu);
+    void DrawMenuBar();
 
     // The special places of SetWindowPos.
     static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;

@@ -64,6 +64,8 @@ bool ParseDialogTemplate(std::string_view text, SDialogTemplate& out);
 bool LoadDialogTemplate(LPCSTR lpName, SDialogTemplate& out);
 
 BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);
+// nNumber * nNumerator / nDenominator rounded, -1 for a zero divisor or an overflow. Any thread.
+int MulDiv(int nNumber, int nNumerator, int nDenominator);
 LONG GetDialogBaseUnits();
 
 HWND CreateDialogFromTemplate(const SDialogTemplate& tpl, HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "platform/Check.h"
@@ -35,7 +36,7 @@ struct SMenus {
     std::vector<SMenu> menus = std::vector<SMenu>(1);
     std::deque<std::function<UINT_PTR(HWND)>> answers;
     std::vector<SShownMenu> shown;
-    bool bEndMenu = false;
+    std::map<HWND, HMENU> bars;   // menu bars of top-level windows
 };
 
 SMenus& Menus()
@@ -489,3 +490,35 @@ void RecordShownMenu(SShownMenu shown)
 }
 
 }  // namespace wl
+
+BOOL SetMenu(HWND hWnd, HMENU hMenu)
+{
+    if (!IsWindow(hWnd) || (GetWindowLongPtr(hWnd, GWL_STYLE) & WS_CHILD) || (hMenu && !IsMenu(hMenu)))
+        return FALSE;
+    SMenus& m = Menus();
+    {
+        std::lock_guard lock(m.mutex);
+        for (auto it = m.bars.begin(); it != m.bars.end();)
+            it = IsWindow(it->first) ? std::next(it) : m.bars.erase(it);
+        if (hMenu)
+            m.bars[hWnd] = hMenu;
+        else
+            m.bars.erase(hWnd);
+    }
+    return DrawMenuBar(hWnd);
+}
+
+HMENU GetMenu(HWND hWnd)
+{
+    SMenus& m = Menus();
+    std::lock_guard lock(m.mutex);
+    auto it = m.bars.find(hWnd);
+    return it != m.bars.end() && IsWindow(hWnd) && FindMenu(it->second) ? it->second : nullptr;
+}
+
+BOOL DrawMenuBar(HWND hWnd)
+{
+    if (!IsWindow(hWnd))
+        return FALSE;
+    return RedrawWindow(hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}

@@ -798,6 +798,17 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             return HTCLIENT;
         return HTBORDER;
     }
+    case WM_RBUTTONUP: {
+        // A right click asks for the context menu, at the pointer's screen place.
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hWnd, &p);
+        SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+        return 0;
+    }
+    case WM_CONTEXTMENU: {
+        HWND hParent = (GetWindowLongPtr(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd) : nullptr;
+        return hParent ? SendMessage(hParent, uMsg, wParam, lParam) : 0;
+    }
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29)))
             PostMessage(GetAncestor(hWnd, GA_ROOT), WM_CLOSE, 0, 0);
