@@ -1,6 +1,10 @@
 #include "components/gui/DrawingFunctions.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "platform/gdiplus/ImageAttributes.h"
+#include "platform/win32/Resources.h"
 
 namespace {
 
@@ -143,4 +147,117 @@ void SetTabStopsFromFont(Gdiplus::StringFormat* pFormat, const Gdiplus::Font* pF
         return;
     const Gdiplus::REAL stop = pFont->GetSize() * static_cast<Gdiplus::REAL>(n);
     pFormat->SetTabStops(0, 1, &stop);
+}
+
+// ---- arrows -------------------------------------------------------------------------------------
+
+void AddArrowToPath(Gdiplus::GraphicsPath* pPath, const Gdiplus::RectF& rect, int direction, float headFraction,
+                    float shaftFraction)
+{
+    if (!pPath || direction < kArrowLeft || direction > kArrowRight)
+        return;
+    const float w = rect.Width, h = rect.Height;
+    const float f = headFraction, s = shaftFraction;
+    Gdiplus::PointF points[7];
+    if (direction == kArrowLeft || direction == kArrowRight) {
+        const float neck = (1 - f) * w;
+        const Gdiplus::PointF right[7] = {{0, (1 - s) * h / 2}, {neck, (1 - s) * h / 2}, {neck, 0}, {w, h / 2},
+                                          {neck, h},          {neck, (1 + s) * h / 2}, {0, (1 + s) * h / 2}};
+        std::copy(right, right + 7, points);
+    } else {
+        const float neck = (1 - f) * h;
+        const Gdiplus::PointF down[7] = {{(1 - s) * w / 2, 0}, {(1 - s) * w / 2, neck}, {0, neck}, {w / 2, h},
+                                         {w, neck},          {(1 + s) * w / 2, neck}, {(1 + s) * w / 2, 0}};
+        std::copy(down, down + 7, points);
+    }
+    const bool bTurned = direction == kArrowLeft || direction == kArrowUp;
+    for (Gdiplus::PointF& p : points) {
+        if (bTurned)
+            p = Gdiplus::PointF(w - p.X, h - p.Y);
+        p = Gdiplus::PointF(rect.X + p.X, rect.Y + p.Y);
+    }
+    pPath->StartFigure();
+    pPath->AddLines(points, 7);
+    pPath->CloseFigure();
+}
+
+void FillArrow(Gdiplus::Graphics* pGraphics, const Gdiplus::Brush* pBrush, const Gdiplus::RectF& rect, int direction,
+               float headFraction, float shaftFraction)
+{
+    if (!pGraphics || !pBrush)
+        return;
+    Gdiplus::GraphicsPath path;
+    AddArrowToPath(&path, rect, direction, headFraction, shaftFraction);
+    pGraphics->FillPath(pBrush, &path);
+}
+
+// ---- faded bitmaps ------------------------------------------------------------------------------
+
+void DrawBitmapFaded(Gdiplus::Graphics* pGraphics, Gdiplus::Bitmap* pBitmap, float x, float y, float opacity,
+                     float grey)
+{
+    if (!pGraphics || !pBitmap || !(opacity > 0))
+        return;
+    const float width = static_cast<float>(pBitmap->GetWidth());
+    const float height = static_cast<float>(pBitmap->GetHeight());
+    if (opacity >= 1 && !(grey > 0)) {
+        pGraphics->DrawImage(pBitmap, x, y, width, height);
+        return;
+    }
+    const float a = std::min(opacity, 1.0f);
+    const float g = std::clamp(grey, 0.0f, 1.0f);
+    const float k = 1 / (2 * g + 1);
+    // Rows are the input channels: each colour keeps k of itself and takes k * g of the other two.
+    Gdiplus::ColorMatrix matrix{};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            matrix.m[row][column] = row == column ? k : k * g;
+    matrix.m[3][3] = a;
+    matrix.m[4][4] = 1;
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetColorMatrix(&matrix, Gdiplus::ColorMatrixFlagsDefault, Gdiplus::ColorAdjustTypeBitmap);
+    pGraphics->DrawImage(pBitmap, Gdiplus::RectF(x, y, width, height), 0, 0, width, height, Gdiplus::UnitPixel,
+                         &attributes);
+}
+
+// ---- texts with a font made for the call ---------------------------------------------------------
+
+void DrawStringAtFontNameW(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, const CString& text,
+                           const WCHAR* pszFamily, float emSize, int style, const Gdiplus::Color& colour,
+                           int alignment, int lineAlignment)
+{
+    if (!pGraphics || !pszFamily)
+        return;
+    const Gdiplus::FontFamily family(pszFamily);
+    if (!family.IsAvailable())
+        return;
+    const Gdiplus::Font font(&family, emSize, style, Gdiplus::UnitPixel);
+    DrawStringAt(pGraphics, origin, text, &font, colour, alignment, lineAlignment);
+}
+
+void DrawStringAtFontName(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, const CString& text,
+                          const char* pszFamily, float emSize, int style, const Gdiplus::Color& colour, int alignment,
+                          int lineAlignment)
+{
+    const auto value = reinterpret_cast<uintptr_t>(pszFamily);
+    const CString name = value < 0x10000 ? LoadResString(static_cast<UINT>(value)) : CString(pszFamily);
+    DrawStringAtFontNameW(pGraphics, origin, text, name.ToWide(), emSize, style, colour, alignment, lineAlignment);
+}
+
+Gdiplus::RectF MeasureStringWithFamily(Gdiplus::Graphics* pGraphics, const CString& text,
+                                       const Gdiplus::FontFamily* pFamily, float emSize, int style, float layoutWidth)
+{
+    if (!pFamily)
+        return Gdiplus::RectF();
+    const Gdiplus::Font font(pFamily, emSize, style, Gdiplus::UnitPixel);
+    return MeasureStringBounds(pGraphics, text, &font, layoutWidth);
+}
+
+Gdiplus::RectF MeasureStringWithFontName(Gdiplus::Graphics* pGraphics, const CString& text, const WCHAR* pszFamily,
+                                         float emSize, int style, float layoutWidth)
+{
+    if (!pszFamily)
+        return Gdiplus::RectF();
+    const Gdiplus::FontFamily family(pszFamily);
+    return MeasureStringWithFamily(pGraphics, text, &family, emSize, style, layoutWidth);
 }

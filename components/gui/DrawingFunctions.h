@@ -4,6 +4,8 @@
 // corner's quarter ellipse (twice the visible radius). Texts are narrow and go to the drawing layer
 // converted from the ANSI code page. A null graphics draws nothing.
 
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Fonts.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/mfc/CString.h"
 
@@ -41,3 +43,34 @@ Gdiplus::RectF MeasureStringBounds(Gdiplus::Graphics* pGraphics, const CString& 
 
 // One tab stop, n font sizes wide, the first offset 0.
 void SetTabStopsFromFont(Gdiplus::StringFormat* pFormat, const Gdiplus::Font* pFont, int n);
+
+// Arrow directions of AddArrowToPath and FillArrow.
+enum EArrowDirection : int { kArrowLeft = 1, kArrowUp = 2, kArrowDown = 3, kArrowRight = 4 };
+
+// An arrow filling the rectangle, its head headFraction of the length and its shaft shaftFraction of
+// the width; left and up are right and down turned half a turn. Adds one closed figure of 7 points;
+// another direction adds nothing.
+void AddArrowToPath(Gdiplus::GraphicsPath* pPath, const Gdiplus::RectF& rect, int direction, float headFraction,
+                    float shaftFraction);
+void FillArrow(Gdiplus::Graphics* pGraphics, const Gdiplus::Brush* pBrush, const Gdiplus::RectF& rect, int direction,
+               float headFraction, float shaftFraction);
+
+// The bitmap at its pixel size at (x, y), its alpha times opacity (0 or less: nothing) and its colours
+// drawn towards their grey by grey (0 own colours, 1 the mean of the three channels).
+void DrawBitmapFaded(Gdiplus::Graphics* pGraphics, Gdiplus::Bitmap* pBitmap, float x, float y, float opacity,
+                     float grey);
+
+// DrawStringAt with a font of the system family (pixel units). pszFamily is a family name, or a
+// string-resource id below 0x10000 (MAKEINTRESOURCE) whose text names the family. A family that cannot
+// be made draws nothing.
+void DrawStringAtFontName(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, const CString& text,
+                          const char* pszFamily, float emSize, int style, const Gdiplus::Color& colour, int alignment,
+                          int lineAlignment);
+void DrawStringAtFontNameW(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, const CString& text,
+                           const WCHAR* pszFamily, float emSize, int style, const Gdiplus::Color& colour,
+                           int alignment, int lineAlignment);
+// MeasureStringBounds with a font made for the call (pixel units); all zero without a family.
+Gdiplus::RectF MeasureStringWithFamily(Gdiplus::Graphics* pGraphics, const CString& text,
+                                       const Gdiplus::FontFamily* pFamily, float emSize, int style, float layoutWidth);
+Gdiplus::RectF MeasureStringWithFontName(Gdiplus::Graphics* pGraphics, const CString& text, const WCHAR* pszFamily,
+                                         float emSize, int style, float layoutWidth);

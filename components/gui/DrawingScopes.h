@@ -38,7 +38,9 @@ public:
 };
 
 // Combines a rectangle, path or region (in world coordinates) with the clip by the combine mode
-// and puts the clip that was there back when it ends. An invalid mode leaves the clip as it was.
+// (replace, intersect, union, xor, exclude, complement) and puts the clip that was there back when
+// it ends, exactly in device pixels even if the world transform changed meanwhile. An invalid mode
+// leaves the clip as it was.
 class CClipScope {
 public:
     CClipScope(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& rect, Gdiplus::CombineMode mode);

@@ -562,6 +562,25 @@ CPoint CDC::SetViewportOrg(int x, int y)
     return CPoint(old);
 }
 
+namespace {
+void OffsetBy(LPRECT lpRect, LONG dx, LONG dy)
+{
+    *lpRect = RECT{lpRect->left + dx, lpRect->top + dy, lpRect->right + dx, lpRect->bottom + dy};
+}
+} // namespace
+
+void CDC::LPtoDP(LPRECT lpRect) const
+{
+    const CPoint window = GetWindowOrg(), viewport = GetViewportOrg();
+    OffsetBy(lpRect, viewport.x - window.x, viewport.y - window.y);
+}
+
+void CDC::DPtoLP(LPRECT lpRect) const
+{
+    const CPoint window = GetWindowOrg(), viewport = GetViewportOrg();
+    OffsetBy(lpRect, window.x - viewport.x, window.y - viewport.y);
+}
+
 CPoint CDC::GetWindowOrg() const
 {
     POINT p{0, 0};

@@ -244,6 +244,9 @@ public:
     HDC m_hDC = nullptr;
     HDC GetSafeHdc() const { return m_hDC; }
     operator HDC() const { return GetSafeHdc(); }
+    // Set for a printer's device context; nothing here prints, so only a caller sets it.
+    BOOL m_bPrinting = FALSE;
+    BOOL IsPrinting() const { return m_bPrinting; }
 
     // A temporary object for a device context (valid until the next message is handled).
     static CDC* FromHandle(HDC hDC);
@@ -285,6 +288,11 @@ public:
     CPoint GetWindowOrg() const;
     CPoint GetViewportOrg() const;
     int SetMapMode(int nMapMode) { return ::SetMapMode(m_hDC, nMapMode); }
+    int GetMapMode() const { return ::GetMapMode(m_hDC); }
+    COLORREF GetBkColor() const { return ::GetBkColor(m_hDC); }
+    // Logical units to device units and back (MM_TEXT: the window and viewport origins).
+    void LPtoDP(LPRECT lpRect) const;
+    void DPtoLP(LPRECT lpRect) const;
     int GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
     int IntersectClipRect(int x1, int y1, int x2, int y2) { return ::IntersectClipRect(m_hDC, x1, y1, x2, y2); }
     int IntersectClipRect(LPCRECT r) { return IntersectClipRect(r->left, r->top, r->right, r->bottom); }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "components/gui/DrawingFunctions.h"
@@ -256,4 +258,149 @@ TEST(DrawingFunctionsTest, TabStopsAreNFontSizesWide)
     format.GetTabStops(1, &first, &stop);
     EXPECT_EQ(first, 0.0f);
     EXPECT_EQ(stop, 48.0f);
+}
+
+TEST(DrawingFunctionsTest, ArrowsHaveSevenPointsAndTurnHalfAroundForLeftAndUp)
+{
+    struct Case {
+        int direction;
+        std::vector<PointF> points;
+    };
+    const RectF rect(0, 0, 100, 20);
+    const Case cases[] = {
+        {kArrowRight, {{0, 5}, {75, 5}, {75, 0}, {100, 10}, {75, 20}, {75, 15}, {0, 15}}},
+        {kArrowLeft, {{100, 15}, {25, 15}, {25, 20}, {0, 10}, {25, 0}, {25, 5}, {100, 5}}},
+        {kArrowDown, {{25, 0}, {25, 15}, {0, 15}, {50, 20}, {100, 15}, {75, 15}, {75, 0}}},
+        {kArrowUp, {{75, 20}, {75, 5}, {100, 5}, {50, 0}, {0, 5}, {25, 5}, {25, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        Gdiplus::GraphicsPath path;
+        AddArrowToPath(&path, RectF(10, 30, 100, 20), c.direction, 0.25f, 0.5f);
+        ASSERT_EQ(path.GetPointCount(), 7);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_TRUE(Near(path.Points()[i], PointF(c.points[i].X + 10, c.points[i].Y + 30))) << i;
+        EXPECT_TRUE(path.Types().back() & Gdiplus::PathPointTypeCloseSubpath);
+    }
+    Gdiplus::GraphicsPath none;
+    AddArrowToPath(&none, rect, 0, 0.25f, 0.5f);
+    AddArrowToPath(&none, rect, 5, 0.25f, 0.5f);
+    EXPECT_EQ(none.GetPointCount(), 0);
+
+    SCanvas canvas(100, 20);
+    const Gdiplus::SolidBrush red{Gdiplus::Color(kRed)};
+    FillArrow(&canvas.graphics, &red, rect, kArrowRight, 0.25f, 0.5f);
+    const std::pair<PointF, bool> probes[] = {
+        {{50, 10}, true}, {{50, 2}, false}, {{50, 17}, false}, {{80, 3}, true}, {{97, 10}, true}, {{97, 2}, false},
+    };
+    for (const auto& [at, painted] : probes)
+        EXPECT_EQ(probe::At(canvas.image, INT(at.X), INT(at.Y)) == kRed, painted) << at.X << "," << at.Y;
+    if (HasFailure())
+        probe::WritePng(canvas.image, probe::OutputFolder() / probe::TestFileName(".png"));
+}
+
+TEST(DrawingFunctionsTest, FadedBitmapsTakeOpacityAndGrey)
+{
+    Gdiplus::Bitmap bitmap(4, 4, PixelFormat32bppARGB);
+    for (INT y = 0; y < 4; ++y)
+        for (INT x = 0; x < 4; ++x)
+            bitmap.SetPixel(x, y, Gdiplus::Color(255, 240, 60, 0));
+    struct Case {
+        const char* what;
+        float opacity;
+        float grey;
+        bool drawn;
+        int alpha;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {"unchanged", 1, 0, true, 255, 240, 60, 0},
+        {"half alpha in its own colours", 0.5f, 0, true, 128, 240, 60, 0},
+        {"grey: the mean of the three", 1, 1, true, 255, 100, 100, 100},
+        {"half way to grey", 2, 0.5f, true, 255, 135, 90, 75},
+        {"opacity 0 draws nothing", 0, 0, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCanvas canvas(10, 10);
+        DrawBitmapFaded(&canvas.graphics, &bitmap, 3, 2, c.opacity, c.grey);
+        const Gdiplus::ARGB at = probe::At(canvas.image, 4, 3);
+        if (!c.drawn) {
+            EXPECT_EQ(at, 0u);
+            continue;
+        }
+        EXPECT_NEAR(probe::Channel(at, 24), c.alpha, 2);
+        EXPECT_NEAR(probe::Channel(at, 16), c.r, 2);
+        EXPECT_NEAR(probe::Channel(at, 8), c.g, 2);
+        EXPECT_NEAR(probe::Channel(at, 0), c.b, 2);
+        EXPECT_EQ(probe::At(canvas.image, 2, 3), 0u) << "drawn at (3, 2) at its own size";
+        EXPECT_EQ(probe::At(canvas.image, 7, 3), 0u);
+        if (HasFailure())
+            probe::WritePng(canvas.image, probe::OutputFolder() / probe::TestFileName(".png"));
+    }
+    SCanvas canvas(10, 10);
+    DrawBitmapFaded(&canvas.graphics, nullptr, 0, 0, 1, 0);
+    EXPECT_FALSE(probe::PaintedBounds(canvas.image).found);
+}
+
+TEST(DrawingFunctionsTest, TextsWithAFontMadeFromAFamilyName)
+{
+    const probe::Box reference = [] {
+        SCanvas canvas(120, 60);
+        DrawStringAt(&canvas.graphics, PointF(10, 10), "Hello", &TestFont(), Gdiplus::Color(kInk), 0, 0);
+        return probe::PaintedBounds(canvas.image);
+    }();
+    ASSERT_TRUE(reference.found);
+    struct Case {
+        const char* what;
+        std::function<void(Gdiplus::Graphics*)> draw;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"narrow name",
+         [](Gdiplus::Graphics* g) {
+             DrawStringAtFontName(g, PointF(10, 10), "Hello", "DejaVu Sans", 12, 0, Gdiplus::Color(kInk), 0, 0);
+         },
+         true},
+        {"wide name",
+         [](Gdiplus::Graphics* g) {
+             DrawStringAtFontNameW(g, PointF(10, 10), "Hello", u"DejaVu Sans", 12, 0, Gdiplus::Color(kInk), 0, 0);
+         },
+         true},
+        {"no such family",
+         [](Gdiplus::Graphics* g) {
+             DrawStringAtFontName(g, PointF(10, 10), "Hello", "No Such Family Here", 12, 0, Gdiplus::Color(kInk), 0,
+                                  0);
+         },
+         false},
+        {"a resource id without text",
+         [](Gdiplus::Graphics* g) {
+             DrawStringAtFontName(g, PointF(10, 10), "Hello", reinterpret_cast<const char*>(uintptr_t{65000}), 12, 0,
+                                  Gdiplus::Color(kInk), 0, 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCanvas canvas(120, 60);
+        c.draw(&canvas.graphics);
+        const probe::Box box = probe::PaintedBounds(canvas.image);
+        ASSERT_EQ(box.found, c.drawn);
+        if (c.drawn) {
+            EXPECT_NEAR(box.left, reference.left, 1);
+            EXPECT_NEAR(box.right, reference.right, 1);
+            EXPECT_NEAR(box.bottom, reference.bottom, 1);
+        }
+    }
+
+    SCanvas canvas;
+    const RectF byFont = MeasureStringBounds(&canvas.graphics, "Hello there", &TestFont(), 0);
+    const RectF byName = MeasureStringWithFontName(&canvas.graphics, "Hello there", u"DejaVu Sans", 12, 0, 0);
+    const Gdiplus::FontFamily family(u"DejaVu Sans");
+    const RectF byFamily = MeasureStringWithFamily(&canvas.graphics, "Hello there", &family, 12, 0, 0);
+    EXPECT_GT(byFont.Width, 30.0f);
+    EXPECT_NEAR(byName.Width, byFont.Width, 0.5f);
+    EXPECT_NEAR(byFamily.Height, byFont.Height, 0.5f);
+    EXPECT_EQ(MeasureStringWithFamily(&canvas.graphics, "Hello", nullptr, 12, 0, 0).Width, 0.0f);
+    EXPECT_EQ(MeasureStringWithFontName(&canvas.graphics, "Hello", nullptr, 12, 0, 0).Width, 0.0f);
 }

@@ -5,12 +5,14 @@
 
 #include "components/gui/DrawingScopes.h"
 #include "platform/gdiplus/Graphics.h"
+#include "support/ImageProbe.h"
 
 using Gdiplus::RectF;
 
 namespace {
 
 constexpr Gdiplus::ARGB kRed = 0xFFFF0000;
+constexpr Gdiplus::ARGB kBlue = 0xFF0000FF;
 
 // A 40 x 40 transparent image and a graphics on it.
 struct SCanvas {
@@ -22,6 +24,27 @@ struct SCanvas {
         RectF r;
         graphics.GetClipBounds(&r);
         return r;
+    }
+    // Fills the whole image through the clip.
+    void FillAll(Gdiplus::ARGB argb)
+    {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
+        graphics.FillRectangle(&brush, 0.0f, 0.0f, 40.0f, 40.0f);
+    }
+    // Every pixel transparent again, whatever the clip.
+    void Clear()
+    {
+        for (INT y = 0; y < 40; ++y)
+            for (INT x = 0; x < 40; ++x)
+                image.SetPixel(x, y, Gdiplus::Color(0));
+    }
+    // The pixel is argb; the image is written beside the test output when it is not.
+    void Expect(int x, int y, Gdiplus::ARGB argb)
+    {
+        const Gdiplus::ARGB seen = probe::At(image, x, y);
+        EXPECT_EQ(seen, argb) << "at " << x << "," << y;
+        if (seen != argb)
+            probe::WritePng(image, probe::OutputFolder() / probe::TestFileName(".png"));
     }
     // Paints everything the clip lets through, then reports whether (x, y) was painted.
     bool Paints(int x, int y)
@@ -104,50 +127,54 @@ TEST(DrawingScopesTest, NestedClipScopesRestoreExactlyTheOuterClip)
     EXPECT_TRUE(canvas.Paints(35, 35));
 }
 
-TEST(DrawingScopesTest, ClipScopesCombineRectanglesPathsAndRegionsByMode)
+TEST(DrawingScopesTest, ClipScopesCombineEveryShapeInEveryMode)
 {
+    // A is the clip before the scope, B the shape the scope combines; a fill of the whole bitmap is
+    // probed in A only, B only, both and neither.
     enum Shape { kRect, kPath, kRegion };
-    struct Case {
-        const char* name;
-        Shape shape;
+    const RectF a(0, 0, 20, 20);
+    const RectF b(10, 10, 20, 20);
+    const struct {
+        int x, y;
+    } probes[] = {{5, 5}, {25, 25}, {15, 15}, {35, 5}};
+    struct Mode {
         Gdiplus::CombineMode mode;
-        bool paintsInside;    // (12, 12), inside the shape (10, 10, 10, 10)
-        bool paintsOutside;   // (30, 30), inside the starting clip (0, 0, 35, 35) only
+        bool paints[4];   // A only, B only, both, neither
     };
-    const Case cases[] = {
-        {"rect replace", kRect, Gdiplus::CombineModeReplace, true, false},
-        {"rect intersect", kRect, Gdiplus::CombineModeIntersect, true, false},
-        {"rect exclude", kRect, Gdiplus::CombineModeExclude, false, true},
-        {"path intersect", kPath, Gdiplus::CombineModeIntersect, true, false},
-        {"path exclude", kPath, Gdiplus::CombineModeExclude, false, true},
-        {"region replace", kRegion, Gdiplus::CombineModeReplace, true, false},
-        {"region intersect", kRegion, Gdiplus::CombineModeIntersect, true, false},
-        {"region xor", kRegion, Gdiplus::CombineModeXor, false, true},
-        {"rect union", kRect, Gdiplus::CombineModeUnion, true, true},
-        {"path complement", kPath, Gdiplus::CombineModeComplement, false, false},
+    const Mode modes[] = {
+        {Gdiplus::CombineModeReplace, {false, true, true, false}},
+        {Gdiplus::CombineModeIntersect, {false, false, true, false}},
+        {Gdiplus::CombineModeUnion, {true, true, true, false}},
+        {Gdiplus::CombineModeXor, {true, true, false, false}},
+        {Gdiplus::CombineModeExclude, {true, false, false, false}},
+        {Gdiplus::CombineModeComplement, {false, true, false, false}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SCanvas canvas;
-        canvas.graphics.SetClip(RectF(0, 0, 35, 35));
-        {
-            const RectF shape(10, 10, 10, 10);
-            Gdiplus::GraphicsPath path;
-            path.AddRectangle(shape);
-            const Gdiplus::Region region(shape);
-            std::unique_ptr<CClipScope> pScope;
-            if (c.shape == kRect)
-                pScope = std::make_unique<CClipScope>(&canvas.graphics, shape, c.mode);
-            else if (c.shape == kPath)
-                pScope = std::make_unique<CClipScope>(&canvas.graphics, path, c.mode);
-            else
-                pScope = std::make_unique<CClipScope>(&canvas.graphics, region, c.mode);
-            EXPECT_EQ(canvas.Paints(12, 12), c.paintsInside);
-            EXPECT_EQ(canvas.Paints(30, 30), c.paintsOutside);
+    const bool afterwards[4] = {true, false, true, false};
+    for (const Mode& m : modes) {
+        for (Shape shape : {kRect, kPath, kRegion}) {
+            SCOPED_TRACE(testing::Message() << "mode " << m.mode << ", shape " << shape);
+            SCanvas canvas;
+            canvas.graphics.SetClip(a);
+            {
+                Gdiplus::GraphicsPath path;
+                path.AddRectangle(b);
+                const Gdiplus::Region region(b);
+                std::unique_ptr<CClipScope> pScope;
+                if (shape == kRect)
+                    pScope = std::make_unique<CClipScope>(&canvas.graphics, b, m.mode);
+                else if (shape == kPath)
+                    pScope = std::make_unique<CClipScope>(&canvas.graphics, path, m.mode);
+                else
+                    pScope = std::make_unique<CClipScope>(&canvas.graphics, region, m.mode);
+                canvas.FillAll(kRed);
+                for (int i = 0; i < 4; ++i)
+                    canvas.Expect(probes[i].x, probes[i].y, m.paints[i] ? kRed : 0);
+            }
+            canvas.Clear();
+            canvas.FillAll(kBlue);
+            for (int i = 0; i < 4; ++i)
+                canvas.Expect(probes[i].x, probes[i].y, afterwards[i] ? kBlue : 0);
         }
-        EXPECT_TRUE(canvas.Paints(12, 12));
-        EXPECT_TRUE(canvas.Paints(30, 30));
-        EXPECT_FALSE(canvas.Paints(37, 37));
     }
 }
 
@@ -201,14 +228,42 @@ TEST(DrawingScopesTest, UnionScopeInsideAnotherRestoresTheOuterClipExactly)
     EXPECT_EQ(paintAll(canvas), before);
 }
 
-TEST(DrawingScopesTest, ScopesOnNoGraphicsDoNothing)
+TEST(DrawingScopesTest, ScopesOnNoGraphicsLeaveARealGraphicsAsItWas)
 {
-    Gdiplus::GraphicsPath path;
-    CAntiAliasScope antiAlias(nullptr, true);
-    CNoAntiAliasScope noAntiAlias(nullptr, false);
-    CClipScope rect(nullptr, RectF(0, 0, 1, 1), Gdiplus::CombineModeIntersect);
-    CClipScope shape(nullptr, path, Gdiplus::CombineModeReplace);
-    CClipScope region(nullptr, Gdiplus::Region(), Gdiplus::CombineModeIntersect);
+    SCanvas canvas;
+    canvas.graphics.SetClip(RectF(5, 5, 10, 10));
+    CAntiAliasScope outerModes(&canvas.graphics, false);
+    CClipScope outerClip(&canvas.graphics, RectF(0, 0, 12, 12), Gdiplus::CombineModeIntersect);
+    {
+        Gdiplus::GraphicsPath path;
+        path.AddRectangle(RectF(0, 0, 1, 1));
+        CNoAntiAliasScope noAntiAlias(nullptr, true);
+        CClipScope rect(nullptr, RectF(0, 0, 1, 1), Gdiplus::CombineModeReplace);
+        CClipScope shape(nullptr, path, Gdiplus::CombineModeReplace);
+        CClipScope region(nullptr, Gdiplus::Region(), Gdiplus::CombineModeReplace);
+        EXPECT_TRUE(canvas.ClipBounds().Equals(RectF(5, 5, 7, 7)));
+    }
+    EXPECT_EQ(canvas.graphics.GetSmoothingMode(), Gdiplus::SmoothingModeHighQuality);
+    EXPECT_EQ(canvas.graphics.GetTextRenderingHint(), Gdiplus::TextRenderingHintAntiAlias);
+    EXPECT_TRUE(canvas.ClipBounds().Equals(RectF(5, 5, 7, 7)));
+    canvas.FillAll(kRed);
+    canvas.Expect(6, 6, kRed);
+    canvas.Expect(2, 2, 0);
+    canvas.Expect(13, 13, 0);
+}
+
+TEST(DrawingScopesTest, TheClipComesBackInDevicePixelsAfterATransformChange)
+{
+    SCanvas canvas;
+    CClipScope outer(&canvas.graphics, RectF(0, 0, 10, 10), Gdiplus::CombineModeReplace);
+    {
+        CClipScope inner(&canvas.graphics, RectF(0, 0, 40, 40), Gdiplus::CombineModeReplace);
+        canvas.graphics.TranslateTransform(20, 0);
+    }
+    canvas.graphics.ResetTransform();
+    canvas.FillAll(kRed);
+    canvas.Expect(5, 5, kRed);
+    canvas.Expect(25, 5, 0);
 }
 
 TEST(DrawingScopesTest, LayerStartAndStopPair)
