@@ -335,6 +335,24 @@ TEST_F(WaveArrayTest, ModeChangesConvertOnce)
     EXPECT_EQ(0, m_p->R2L_GetInt(0, 1));
 }
 
+// A store whose converted copy cannot be had leaves the slot as it was and fires nothing.
+TEST_F(WaveArrayTest, AStoreWithoutMemoryChangesNothing)
+{
+    Resize(1);
+    STestBlock stereo(FloatBytes({1, 2}), 2);
+    Store(0, &stereo.block);
+    CMemBlock* pBefore = (*m_p->R2L_GetMemArray(0, 0))[0];
+    // A mono block claiming 1.5 GB: its stereo copy would pass a block's 32-bit size.
+    STestBlock huge(FloatBytes({1}), 1);
+    huge.block.m_nSize = 0x60000000;
+    g_log.clear();
+    Store(0, &huge.block);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(pBefore, (*m_p->R2L_GetMemArray(0, 0))[0]);
+    EXPECT_EQ((std::vector<int>{1}), Frames());
+    EXPECT_EQ(2, m_p->R2L_GetInt(0, 2));
+}
+
 TEST_F(WaveArrayTest, ReadOut)
 {
     EXPECT_EQ("Empty wave array", m_p->R2L_GetString(0, 0));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asm/CodeModule.h"
+#include "core/InstFactory.h"
 #include "components/stream/StreamWaveMemory.h"
 #include "StreamRenderRig.h"
 
@@ -398,6 +399,36 @@ TEST_F(StreamWaveMemoryTest, ADeletedArrayBlockIsNotReadAgain)
     m_pSource->m_array = {nullptr};
     Refresh(p);
     EXPECT_TRUE(second.block->m_dependents.empty());
+}
+
+// A memory array's producer deletes its blocks behind the running reader: the slices of a source
+// that goes are cleared from the code's tables before their bytes can go.
+TEST_F(StreamWaveMemoryTest, SlicesOfADeletedSourceAreNotReadAgain)
+{
+    std::unique_ptr<CInst> pOwned(CreateInstById(362, &m_module, nullptr));
+    CInst* pSlicer = pOwned.get();
+    ASSERT_NE(nullptr, pSlicer);
+    pSlicer->SetContentsIndex(static_cast<short>(m_module.GetContents().size()));
+    m_module.GetContents().push_back(pSlicer);
+    m_parts.push_back(std::move(pOwned));
+    Connect(m_pSource->GetOutput(0), pSlicer->GetInput(0));
+    Connect(m_pSource->GetOutput(2), pSlicer->GetInput(1));
+    CInstStreamFrame* p = AddBuilt(1183);
+    ASSERT_NE(nullptr, p);
+    Connect(pSlicer->GetOutput(0), p->GetInput(0));
+    SFloats source(Iota(8, 1), 1);
+    m_pSource->m_pBlock = source.block.get();
+    m_pSource->m_int = 4;
+    pSlicer->L2R_TriggerId(pSlicer->NewTriggerId(), 1);
+    Build({p->GetOutput(0)});
+    const auto before = Frame(p, {{0, 1, 0, 1}, {0, 1, 2, 3}})[0];
+    EXPECT_EQ((std::array<float, 4>{1, 6, 3, 8}), before);
+    m_pSource->m_pBlock = nullptr;
+    source.block.reset();
+    EXPECT_EQ(nullptr, pSlicer->R2L_GetMemArray(0, 0));
+    for (int i = 0; i < 8; ++i)
+        source.p[i] = 99;
+    EXPECT_EQ(before, Frame(p, {{0, 1, 0, 1}, {3, 2, 1, 0}})[0]);
 }
 
 } // namespace
