@@ -410,7 +410,7 @@ struct SFace {
 
 }  // namespace
 
-TEST_F(SdkCallbackTest, PlaceholderFaceIsMeasuredInTheEditorOnly)
+TEST_F(SdkCallbackTest, SdkFacesAreMeasuredInTheEditorOnly)
 {
     struct SRestore {
         int mode = GetRunMode();
@@ -426,28 +426,58 @@ TEST_F(SdkCallbackTest, PlaceholderFaceIsMeasuredInTheEditorOnly)
     rec.title = "A long saved title";
     rec.inputs = {kConnectorFloat, kConnectorString};
     rec.outputs = {kConnectorFloat, kConnectorInt, kConnectorString};
-    auto byHand = [&](ITextMeasurer* pMeasure) {
-        CInstSymbol s(kSdkModuleTypeId);
-        s.SetTitle(rec.title, true);
-        s.AddFlags(kSymbolFlagSdkModule);
-        for (int i = 0; i < 2; ++i)
-            s.AddLabelledInput(i + 1, rec.inputs[static_cast<size_t>(i)], CString(), CString(), 0.0f);
-        for (int i = 0; i < 3; ++i)
-            s.AddLabelledOutput(i + 1, rec.outputs[static_cast<size_t>(i)], CString(), CString(), 0.0f);
-        LayoutInstSymbol(pMeasure, &s);
-        return SFace(s);
+    auto module = [] { return GetSdkModuleRegistry().GetModule("FixtureSdkTypes"); };
+    struct SRow {
+        const char* what;
+        std::function<const CInstSymbol*()> build;   // in the run mode of the moment
+        std::function<void(CInstSymbol&)> fill;       // the same descriptor, by hand
     };
-
+    const SRow rows[] = {
+        {"placeholder for two inputs and three outputs", [&] { return Loaded(rec.Make())->GetSymbol(); },
+         [&](CInstSymbol& s) {
+             s.SetTitle(rec.title, true);
+             s.AddFlags(kSymbolFlagSdkModule);
+             for (size_t i = 0; i < rec.inputs.size(); ++i)
+                 s.AddLabelledInput(static_cast<int>(i) + 1, rec.inputs[i], CString(), CString(), 0.0f);
+             for (size_t i = 0; i < rec.outputs.size(); ++i)
+                 s.AddLabelledOutput(static_cast<int>(i) + 1, rec.outputs[i], CString(), CString(), 0.0f);
+         }},
+        {"module descriptor",
+         [&]() -> const CInstSymbol* {
+             GetSdkModuleRegistry().Clear();   // loaded again in this run mode
+             return module() ? module()->GetSymbol() : nullptr;
+         },
+         [&](CInstSymbol& s) {
+             s.SetTitle(module()->GetInfo().m_title, true);
+             s.AddFlags(kSymbolFlagSdkModule);
+             int row = 1;
+             for (const QnSdkConnector& c : module()->GetInputs())
+                 s.AddLabelledInput(row++, c.m_type, c.m_label, c.m_name, 0.0f);
+             row = 1;
+             for (const QnSdkConnector& c : module()->GetOutputs())
+                 s.AddLabelledOutput(row++, c.m_type, c.m_label, c.m_name, 0.0f);
+         }},
+    };
     CWideMeasurer measurer;
-    SetRunMode(kRunModeEditor);
-    const SFace measured = byHand(&measurer);
-    const CInstSdk* pEditor = Loaded(rec.Make());
-    ASSERT_EQ(pEditor->GetModule(), nullptr);
-    EXPECT_TRUE(SFace(*pEditor->GetSymbol()) == measured);
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto byHand = [&](ITextMeasurer* pMeasure) {
+            CInstSymbol s(kSdkModuleTypeId);
+            row.fill(s);
+            LayoutInstSymbol(pMeasure, &s);
+            return SFace(s);
+        };
+        SetRunMode(kRunModeEditor);
+        const CInstSymbol* pEditor = row.build();
+        ASSERT_NE(pEditor, nullptr);
+        const SFace measured = byHand(&measurer);
+        EXPECT_TRUE(SFace(*pEditor) == measured);
 
-    SetRunMode(kRunModeVst3);
-    const SFace unmeasured = byHand(nullptr);
-    EXPECT_FALSE(unmeasured == measured);
-    const CInstSdk* pPlugin = Loaded(rec.Make());
-    EXPECT_TRUE(SFace(*pPlugin->GetSymbol()) == unmeasured);
+        SetRunMode(kRunModeVst3);
+        const CInstSymbol* pPlugin = row.build();
+        ASSERT_NE(pPlugin, nullptr);
+        const SFace unmeasured = byHand(nullptr);
+        EXPECT_FALSE(unmeasured == measured);
+        EXPECT_TRUE(SFace(*pPlugin) == unmeasured);
+    }
 }
