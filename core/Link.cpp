@@ -593,14 +593,6 @@ CSchematicControlArea* CLink::R2L_GetWndArea(DWORD id, const Gdiplus::RectF& are
 
 // ---- drawing ---------------------------------------------------------------------------------------
 
-void CLink::Draw(Gdiplus::Graphics* pGraphics, float scale, const Gdiplus::RectF* pClip, bool dragging,
-                 const Gdiplus::PointF& dragPoint, float colorState)
-{
-    // The curve, arrow and order ticks need the drawing layer's paths and pens; until they exist a
-    // link paints nothing.
-    (void)pGraphics, (void)scale, (void)pClip, (void)dragging, (void)dragPoint, (void)colorState;
-}
-
 Gdiplus::Color CLink::GetColor(float state) const
 {
     return m_pFrom ? m_pFrom->GetLinkColor(state)
