@@ -4,13 +4,17 @@
 #include <cmath>
 #include <cstdint>
 
+#include "components/gui/DrawingFunctions.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/FloatToInt.h"
 #include "core/InstCustomFwd.h"
 #include "core/InstSymbol.h"
 #include "core/StreamTyping.h"
+#include "core/StripedPen.h"
 #include "core/SymbolTable.h"
+#include "editor/support/FacePrimitives.h"
+#include "editor/support/Styles.h"
 #include "engine/EngineSeams.h"
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
@@ -29,6 +33,7 @@ PropertyLabelHandler s_propertyLabelHandler = nullptr;
 ScriptMidiReader s_scriptMidiReader = nullptr;
 LoadCancelQuery s_loadCancelQuery = nullptr;
 bool s_shadowSwitch = true;
+bool s_labelSwitch = true;
 
 // Smallest overlap that counts as overlapping when a component is drawn into a clip area.
 constexpr float kMinDrawOverlap = 1.1920929e-7f;
@@ -86,6 +91,16 @@ void SetInstShadowSwitch(bool on)
 bool GetInstShadowSwitch()
 {
     return s_shadowSwitch;
+}
+
+void SetInstLabelSwitch(bool on)
+{
+    s_labelSwitch = on;
+}
+
+bool GetInstLabelSwitch()
+{
+    return s_labelSwitch;
 }
 
 // ---- construction and destruction -----------------------------------------------------------------
@@ -277,7 +292,12 @@ void CInst::DrawFitted(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& rect,
 {
     const Gdiplus::RectF body = GetBodyRect(1.0f);
     const float shadowRoom = s_shadowSwitch ? 0.5f : 0.0f;
+    // A body without height (or a rectangle without size) gives no usable scale; Draw refuses it.
+    if (!(body.Height > 0.0f))
+        return;
     const float scale = std::min(rect.Height / body.Height, rect.Width / (body.Width + shadowRoom));
+    if (!std::isfinite(scale) || !(scale > 0.0f))
+        return;
     const Gdiplus::PointF position(rect.X / scale - body.X, rect.Y / scale - body.Y);
     Draw(pGraphics, position, scale, nullptr, flags);
 }
@@ -520,7 +540,17 @@ void CInst::MoveOutput(int index, int newIndex) { (void)index, (void)newIndex; }
 
 void CInst::AddOutlineToPath(Gdiplus::GraphicsPath* pPath, const Gdiplus::PointF& position, float scale)
 {
-    (void)pPath, (void)position, (void)scale;
+    if (!pPath || !m_pSymbol)
+        return;
+    if (CGOPrimitiveBackground* pBody = m_pSymbol->FindBackgroundPrimitive()) {
+        pBody->AddOutline(pPath, scale, position);
+        return;
+    }
+    const Gdiplus::RectF& face = m_pSymbol->GetFaceRect();
+    AddRoundRectToPath(pPath,
+                       Gdiplus::RectF((face.X + position.X) * scale, (face.Y + position.Y) * scale, face.Width * scale,
+                                      face.Height * scale),
+                       scale, scale, scale, scale);
 }
 
 void CInst::DrawInArea(Gdiplus::Graphics* pGraphics, float scale, const Gdiplus::RectF* pClip, int flags)
@@ -548,10 +578,13 @@ bool CInst::BodyOverlaps(float scale, const Gdiplus::RectF& clip)
 void CInst::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
                  const Gdiplus::RectF* pClip, int flags)
 {
-    if (!m_pSymbol || scale == 0.0f)
+    if (!m_pSymbol || !std::isfinite(scale) || !(scale > 0.0f))
         return;
-    if (s_shadowSwitch)
+    if (s_shadowSwitch) {
+        m_pSymbol->DrawPrimitives(pGraphics, scale, position, true);
         DrawConnectors(pGraphics, position, scale, true, pClip, flags);
+    }
+    m_pSymbol->DrawPrimitives(pGraphics, scale, position, false);
     DrawCustom(pGraphics, position, scale, pClip, flags);
     if (IsSuperseded())
         DrawSupersededOutline(pGraphics, position, scale);
@@ -580,17 +613,36 @@ void CInst::DrawConnectors(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& 
 void CInst::DrawLabel(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
                       const Gdiplus::RectF* pClip, int flags)
 {
-    (void)pGraphics, (void)position, (void)scale, (void)pClip, (void)flags;
+    (void)pClip, (void)flags, (void)position, (void)scale;
+    if (!pGraphics || !s_labelSwitch)
+        return;
+}
+
+void CInst::DrawStripedOutline(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                               int lineColour, int tileColour)
+{
+    if (!pGraphics)
+        return;
+    std::unique_ptr<Gdiplus::Pen> pPen =
+        CreateStripedPen(Gdiplus::Color(GetSchematicStyle(lineColour).m_color),
+                         Gdiplus::Color(GetSchematicStyle(tileColour).m_color),
+                         GetSchematicStyle(SchematicStyle::FloatPrimitiveOutlineSize).m_float * scale, scale * 0.125f);
+    pPen->SetAlignment(Gdiplus::PenAlignmentInset);
+    Gdiplus::GraphicsPath path;
+    AddOutlineToPath(&path, position, scale);
+    pGraphics->DrawPath(pPen.get(), &path);
 }
 
 void CInst::DrawSupersededOutline(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale)
 {
-    (void)pGraphics, (void)position, (void)scale;
+    DrawStripedOutline(pGraphics, position, scale, SchematicStyle::ColorPrimitiveSupercededOutline1,
+                       SchematicStyle::ColorPrimitiveSupercededOutline2);
 }
 
 void CInst::DrawErrorOutline(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale)
 {
-    (void)pGraphics, (void)position, (void)scale;
+    DrawStripedOutline(pGraphics, position, scale, SchematicStyle::ColorPrimitiveErrorOutline1,
+                       SchematicStyle::ColorPrimitiveErrorOutline2);
 }
 
 void CInst::InvalidateArea(const Gdiplus::RectF& area)

@@ -321,6 +321,9 @@ public:
 protected:
     // True when the body rectangle at the scale overlaps the clip area on both axes.
     bool BodyOverlaps(float scale, const Gdiplus::RectF& clip);
+    // The outline (AddOutlineToPath) with an inset striped pen of the two schematic style colours.
+    void DrawStripedOutline(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, int lineColour,
+                            int tileColour);
     bool HasInputType(int index, int connectorType) const;
     bool HasOutputType(int index, int connectorType) const;
 
@@ -358,3 +361,7 @@ void SetScriptMidiReader(ScriptMidiReader reader);
 // The shadow pass of Draw runs while this is on (on from start-up). Main thread.
 void SetInstShadowSwitch(bool on);
 bool GetInstShadowSwitch();
+// Labels are drawn while this is on (on from start-up); the toolbox preview turns both off. Main thread.
+void SetInstLabelSwitch(bool on);
+bool GetInstLabelSwitch();
+

@@ -17,6 +17,7 @@
 #include "core/ConnectorTypes.h"
 #include "core/InstErrors.h"
 #include "editor/support/FacePrimitives.h"
+#include "editor/support/FaceTextMeasurer.h"
 #include "platform/win32/Resources.h"
 #include "plugin/RunMode.h"
 
@@ -36,7 +37,7 @@ CInstSymbolTable& TheTable()
 
 SymbolMeasurerFactory& TheMeasurerFactory()
 {
-    static SymbolMeasurerFactory factory;
+    static SymbolMeasurerFactory factory = MakeFaceTextMeasurer;
     return factory;
 }
 

@@ -58,8 +58,9 @@ void BuildInstSymbols3(CInstSymbolTable& table, ITextMeasurer* pMeasure);
 void BuildInstSymbols4(CInstSymbolTable& table, ITextMeasurer* pMeasure);
 void BuildInstSymbols5(CInstSymbolTable& table, ITextMeasurer* pMeasure);
 
-// Makes the measurer of a table build; the drawing layer installs one measuring on a small bitmap.
-// Without a factory, or when it gives null, faces are built but not sized. Main thread.
+// Makes the measurer of a table build; until one is given, the faces' own measurer on a small bitmap
+// (MakeFaceTextMeasurer). With a null factory, or when it gives null, faces are built but not sized.
+// Main thread.
 using SymbolMeasurerFactory = std::function<std::unique_ptr<ITextMeasurer>()>;
 void SetSymbolMeasurerFactory(SymbolMeasurerFactory factory);
 // A measurer from the factory in the editor run mode; null in the other run modes or without one.

@@ -39,7 +39,7 @@ void CGOPrimitiveBackground::DrawShadowIfVisible(Gdiplus::Graphics* pGraphics, f
 
 RectF CGOPrimitiveBackground::GetPropertyTabRect(float z, const PointF& origin) const
 {
-    RectF body((m_rect.X + origin.X) * z, (m_rect.Y + origin.Y) * z, m_rect.Width * z, m_rect.Height * z);
+    const RectF body = GetPixelRect(z, origin);
     return {body.X + body.Width - 2.8f * z, body.Y + body.Height - 1.25f * z, 2.8f * z, 2.5f * z};
 }
 

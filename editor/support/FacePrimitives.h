@@ -7,6 +7,10 @@
 #include "editor/support/GraphicsObj.h"
 #include "platform/mfc/CString.h"
 
+namespace Gdiplus {
+class GraphicsPath;
+}
+
 // Kind numbers that GetKind answers; the descriptor code looks primitives up by them.
 enum EFacePrimitiveKind : int {
     kKindPrimitiveBackground = 0,
@@ -58,6 +62,8 @@ public:
 class CGOPrimitiveBackground : public CGOPrimitiveElement {
 public:
     bool IsBackground() const override { return true; }
+    // Adds the body's outline in pixels to the path: the shape the component's outline follows.
+    virtual void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) = 0;
     virtual void DrawShadow(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin);
     void DrawShadowIfVisible(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin);
     // Pixel rectangle of the properties tab: 2.8 x 2.5 grid units at the right edge, centred on the bottom edge.
@@ -68,6 +74,12 @@ public:
     bool GetShowProperties() const { return m_showProperties; }
 
 protected:
+    // The rectangle at origin, in pixels.
+    Gdiplus::RectF GetPixelRect(float z, const Gdiplus::PointF& origin) const;
+    // Adds the body's own outline to the path, merged with the properties tab while that shows.
+    void AddWithPropertyTab(Gdiplus::GraphicsPath* pPath, Gdiplus::GraphicsPath& body, float z,
+                            const Gdiplus::PointF& origin) const;
+
     bool m_showProperties = false;
 };
 
@@ -76,6 +88,7 @@ public:
     explicit CGOStdPrimitiveBackground(const Gdiplus::RectF& rect);
     int GetKind() const override { return kKindStdPrimitiveBackground; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+    void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
 };
 
 // Body of an edit box; m_kind picks the colour family (0 edit box, 1 multi-line, 2 assembler, 3 DSP, 4/5 Ruby).
@@ -84,6 +97,7 @@ public:
     CGOEditPrimitiveBackground(int kind, const Gdiplus::RectF& rect);
     int GetKind() const override { return kKindEditPrimitiveBackground; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+    void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
     int GetStyleKind() const { return m_kind; }
 
 private:
@@ -107,6 +121,7 @@ public:
     using CGOTextPrimitiveBackground::CGOTextPrimitiveBackground;
     int GetKind() const override { return kKindInlinePrimitiveBackground; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+    void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
 };
 
 class CGORoundPrimitiveBackground : public CGOTextPrimitiveBackground {
@@ -114,6 +129,7 @@ public:
     using CGOTextPrimitiveBackground::CGOTextPrimitiveBackground;
     int GetKind() const override { return kKindRoundPrimitiveBackground; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+    void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
 };
 
 class CGOInOutPrimitiveBackground : public CGOTextPrimitiveBackground {
@@ -121,6 +137,7 @@ public:
     using CGOTextPrimitiveBackground::CGOTextPrimitiveBackground;
     int GetKind() const override { return kKindInOutPrimitiveBackground; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+    void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
 };
 
 // Title bar of the standard face. Its height is always 1.5; a type not available in 64-bit builds

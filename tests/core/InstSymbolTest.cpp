@@ -418,6 +418,7 @@ public:
     int GetKind() const override { return m_kind; }
     void Draw(Gdiplus::Graphics*, float, const PointF&) override { ++draws; }
     void DrawShadow(Gdiplus::Graphics*, float, const PointF&) override { ++shadows; }
+    void AddOutline(Gdiplus::GraphicsPath*, float, const PointF&) override {}
     int draws = 0, shadows = 0;
 
 private:
