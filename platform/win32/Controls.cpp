@@ -379,4 +379,6 @@ void RegisterControlClasses()
     wl::RegisterControlClass(WC_BUTTON, ButtonProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW));
     wl::RegisterControlClass(WC_STATIC, StaticProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW));
     wl::RegisterControlClass(WC_EDIT, wl::EditProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_IBEAM));
+    wl::RegisterControlClass(WC_COMBOBOX, wl::ComboBoxProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW));
+    wl::RegisterControlClass(PROGRESS_CLASS, wl::ProgressProc, CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW));
 }

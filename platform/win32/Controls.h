@@ -1,7 +1,7 @@
 #pragma once
 // The common controls, drawn by the layer in a plain light style: buttons (push, default push,
-// check boxes, radio buttons, group boxes), static text and pictures, and edit controls. Their
-// classes ("Button", "Static", "Edit") are registered on first use. User-interface thread.
+// check boxes, radio buttons, group boxes), static text and pictures, edit controls, combo boxes
+// and progress bars. Their classes are registered on first use. User-interface thread.
 
 #include "platform/win32/Types.h"
 #include "platform/win32/WinConstants.h"
@@ -168,9 +168,31 @@
 #define CTLCOLOR_SCROLLBAR 5
 #define CTLCOLOR_STATIC 6
 
+// Progress bar messages.
+#define PBM_SETRANGE 0x0401
+#define PBM_SETPOS 0x0402
+#define PBM_DELTAPOS 0x0403
+#define PBM_SETSTEP 0x0404
+#define PBM_STEPIT 0x0405
+#define PBM_SETRANGE32 0x0406
+#define PBM_GETRANGE 0x0407
+#define PBM_GETPOS 0x0408
+#define PBM_SETBARCOLOR 0x0409
+#define PBM_SETBKCOLOR 0x2001
+struct PBRANGE {
+    int iLow;
+    int iHigh;
+};
+#ifndef CLR_DEFAULT
+#define CLR_DEFAULT 0xFF000000
+#endif
+#define CB_OKAY 0
+
 #define WC_BUTTON "Button"
 #define WC_STATIC "Static"
 #define WC_EDIT "Edit"
+#define WC_COMBOBOX "ComboBox"
+#define PROGRESS_CLASS "msctls_progress32"
 
 // Registers the control classes (done on first need by the dialogs; callers making controls
 // with CreateWindowEx call it once).

@@ -27,6 +27,8 @@ void RegisterControlClass(const char* pszName, WNDPROC proc, UINT style, HCURSOR
 // The first control of the group holding hCtl: the nearest one at or before it with WS_GROUP.
 HWND GroupStart(HWND hParent, HWND hCtl);
 LRESULT EditProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ProgressProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The messages every control answers alike: its state object made and freed, the font kept, a new
 // text or enabling redrawn. True when handled, with the answer in result.

@@ -421,6 +421,34 @@ HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy)
     return static_cast<HBITMAP>(h);
 }
 
+HBITMAP CreateBitmapFromImage(const Gdiplus::Bitmap& image)
+{
+    const int cx = static_cast<int>(image.GetWidth()), cy = static_cast<int>(image.GetHeight());
+    HBITMAP h = CreateCompatibleBitmap(nullptr, cx, cy);
+    if (!h)
+        return nullptr;
+    auto lk = Lock();
+    Gdiplus::Bitmap* p = FindObj(h)->pBitmap.get();
+    for (int y = 0; y < cy; ++y)
+        memcpy(p->GetPixelData() + static_cast<ptrdiff_t>(y) * p->GetStride(),
+               image.GetPixelData() + static_cast<ptrdiff_t>(y) * image.GetStride(), static_cast<size_t>(cx) * 4);
+    p->MarkPixelsChanged();
+    return h;
+}
+
+Gdiplus::Bitmap* BitmapImage(HBITMAP hbm)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(hbm);
+    return o && o->kind == EKind::Bitmap ? o->pBitmap.get() : nullptr;
+}
+
+HBITMAP CopyBitmap(HBITMAP hbm)
+{
+    Gdiplus::Bitmap* p = BitmapImage(hbm);
+    return p ? CreateBitmapFromImage(*p) : nullptr;
+}
+
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
 {
     auto lk = Lock();

@@ -189,6 +189,12 @@ int ReleaseDC(HWND hWnd, HDC hDC);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+// A new bitmap with the same pixels; null for a bad handle.
+HBITMAP CopyBitmap(HBITMAP hbm);
+// A new 32-bit bitmap holding a copy of an image's pixels (ARGB, as the image has them).
+HBITMAP CreateBitmapFromImage(const Gdiplus::Bitmap& image);
+// The pixels of a bitmap (valid while the bitmap lives); null for a bad handle.
+Gdiplus::Bitmap* BitmapImage(HBITMAP hbm);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 BOOL DeleteObject(HGDIOBJ ho);
 HGDIOBJ GetStockObject(int i);
