@@ -90,6 +90,15 @@ CPaintTool MakeTool(int kind)
         break;
     }
     case 7: Read(Record({{4, 7}}), [&](CArchive& ar) { tool.Load(ar, kVersion); }); break;
+    case 8: {
+        // A path gradient made from a path.
+        Gdiplus::GraphicsPath path;
+        path.AddEllipse(RectF(0, 0, 12, 6));
+        auto* pBrush = new CPtPathGradientBrush(path);
+        pBrush->SetCenterColor(Color(kBlue));
+        tool.SetBrush(CPaintTool::kPathGradient, pBrush);
+        break;
+    }
     default: break;
     }
     return tool;
@@ -146,15 +155,17 @@ public:
 TEST(PaintToolTest, EveryKindCopiesScalesAndRoundTrips)
 {
     struct Case {
+        int made;   // what MakeTool builds
         int kind;
         bool pen;
         bool brush;
     };
-    const Case cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, false, true},
-                          {4, false, true},  {5, false, true}, {6, false, true}, {7, false, false}};
+    const Case cases[] = {{0, 0, false, false}, {1, 1, true, false}, {2, 2, false, true}, {3, 3, false, true},
+                          {4, 4, false, true},  {8, 4, false, true}, {5, 5, false, true}, {6, 6, false, true},
+                          {7, 7, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        CPaintTool tool = MakeTool(c.kind);
+        SCOPED_TRACE(c.made);
+        CPaintTool tool = MakeTool(c.made);
         ASSERT_EQ(tool.GetKind(), c.kind);
         EXPECT_EQ(tool.GetPen() != nullptr, c.pen);
         EXPECT_EQ(tool.GetBrush() != nullptr, c.brush);
@@ -193,6 +204,10 @@ TEST(PaintToolTest, EveryKindCopiesScalesAndRoundTrips)
         EXPECT_EQ(Read(saved, [&](CArchive& ar) { loaded.Load(ar, kVersion); }), 0u);
         EXPECT_EQ(loaded.GetKind(), c.kind);
         EXPECT_EQ(Write([&](CArchive& ar) { loaded.Save(ar); }), saved) << "a loaded record saves the same bytes";
+        if (c.kind == CPaintTool::kPathGradient) {
+            ASSERT_GT(saved.size(), 4u);
+            EXPECT_EQ(saved[4], c.made == 8 ? 1 : 0) << "the held path, or the held points";
+        }
         if (c.kind == 7) {
             EXPECT_EQ(saved, Record({{4, 7}})) << "an unknown kind is written back alone";
         }
