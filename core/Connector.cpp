@@ -576,9 +576,9 @@ void CConnectorIn::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent) { QN_TO_OWNE
     void CConnectorIn::name params { QN_TO_OWNER(name(QN_CONNECTOR_ARGS args m_index)) }
 QN_CONNECTOR_L2R_PASSES(QN_DEFINE_IN_PASS)
 #undef QN_DEFINE_IN_PASS
-void CConnectorIn::L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
+void CConnectorIn::L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints)
 {
-    QN_TO_OWNER(L2R_BusGetPolyStreamEndPoints(id, endPoints, m_index))
+    QN_TO_OWNER(L2R_BusGetPolyStreamEndPoints(channel, id, endPoints, m_index))
 }
 void CConnectorIn::T_Event(CTimedEventBase* pEvent) { QN_TO_OWNER(T_Event(pEvent, m_index)) }
 
@@ -1050,13 +1050,13 @@ void CConnectorOut::R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPo
     QN_TO_LINKS(L2R_GetPolyStreamEndPoints(id, endPoints))
 }
 
-void CConnectorOut::R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
+void CConnectorOut::R2L_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints)
 {
     if (GetType() != kConnectorBus)
         return;
     if (m_pOwner)
-        m_pOwner->R2L_BusGetPolyStreamEndPoints(id, endPoints, m_index);
-    QN_TO_LINKS(L2R_BusGetPolyStreamEndPoints(id, endPoints))
+        m_pOwner->R2L_BusGetPolyStreamEndPoints(channel, id, endPoints, m_index);
+    QN_TO_LINKS(L2R_BusGetPolyStreamEndPoints(channel, id, endPoints))
 }
 
 // ---- notices leaving an output ---------------------------------------------------------------------
@@ -1130,10 +1130,10 @@ void CConnectorOut::L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPo
         QN_TO_LINKS(L2R_GetPolyStreamEndPoints(id, endPoints))
 }
 
-void CConnectorOut::L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
+void CConnectorOut::L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints)
 {
     if (GetType() == kConnectorBus)
-        QN_TO_LINKS(L2R_BusGetPolyStreamEndPoints(id, endPoints))
+        QN_TO_LINKS(L2R_BusGetPolyStreamEndPoints(channel, id, endPoints))
 }
 
 void CConnectorOut::T_Event(CTimedEventBase* pEvent)

@@ -293,7 +293,7 @@ public:
     void R2L_InitData(DWORD id, CMonoSoundProcess* pProcess);
     void R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet);
     // Bus forms: two or more links merge per channel; one link passes through; none does nothing.
-    void R2L_BusAllocateOffsets(DWORD id, int& offset);
+    void R2L_BusAllocateOffsets(const CString& channel, DWORD id, int& offset);
     void R2L_BusCompile(const CString& channel, DWORD id, int pass, CCodeSink& sink);
     int R2L_BusGetOffset(const CString& channel, DWORD id);
     void R2L_BusInitData(const CString& channel, DWORD id, CMonoSoundProcess* pProcess);
@@ -325,7 +325,7 @@ public:
     CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
     // Sound types only: the owner, then R2L_GetPolyStreamEndPoints over every link of this input.
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
-    void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
+    void L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints);
     void T_Event(CTimedEventBase* pEvent);
 
     // ---- R2L_ requests leaving here: passed to every link in order ---------------------------------
@@ -416,7 +416,7 @@ public:
     void R2L_Compile(DWORD id, int pass, CCodeSink& sink);
     void R2L_InitData(DWORD id, CMonoSoundProcess* pProcess);
     void R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet);
-    void R2L_BusAllocateOffsets(DWORD id, int& offset);
+    void R2L_BusAllocateOffsets(const CString& channel, DWORD id, int& offset);
     void R2L_BusCompile(const CString& channel, DWORD id, int pass, CCodeSink& sink);
     int R2L_BusGetOffset(const CString& channel, DWORD id);
     void R2L_BusInitData(const CString& channel, DWORD id, CMonoSoundProcess* pProcess);
@@ -448,7 +448,7 @@ public:
     // Sound types only: the owner, then L2R_GetPolyStreamEndPoints over every link of this output.
     void R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
     // Bus type only: the owner, then every link.
-    void R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
+    void R2L_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints);
 
     // ---- L2R_ notices leaving here: passed to every link in order ----------------------------------
     QN_CONNECTOR_L2R_PASSES(QN_DECLARE_CONNECTOR_PASS)
@@ -466,7 +466,7 @@ public:
     // Sound types only, every link.
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
     // Bus type only, every link.
-    void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
+    void L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints);
     // Every link; a Value output then refreshes its stream constant.
     void T_Event(CTimedEventBase* pEvent);
 

@@ -46,7 +46,8 @@
     ROW(R2L_BusSetInOutType, (const CString& channel, DWORD id, int connectorType),                        \
         (channel, id, connectorType))                                                                      \
     ROW(R2L_BusGetNames, (DWORD id, std::vector<CString>& names), (id, names))                             \
-    ROW(R2L_BusGetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints), (id, endPoints))
+    ROW(R2L_BusGetPolyStreamEndPoints, (const CString& channel, DWORD id, CPolyEndPointSet& endPoints),          \
+        (channel, id, endPoints))
 
 // Row macro that declares a pass inside a class.
 #define QN_DECLARE_CONNECTOR_PASS(name, params, args) void name params;

@@ -712,7 +712,10 @@ void CInst::OnMidiIn(const CMidiMessage& message, int index)
 // ---- stream compilation ------------------------------------------------------------------------------
 
 void CInst::R2L_AllocateOffsets(DWORD id, int& offset, int index) { (void)id, (void)offset, (void)index; }
-void CInst::R2L_BusAllocateOffsets(DWORD id, int& offset, int index) { (void)id, (void)offset, (void)index; }
+void CInst::R2L_BusAllocateOffsets(const CString& channel, DWORD id, int& offset, int index)
+{
+    (void)channel, (void)id, (void)offset, (void)index;
+}
 void CInst::R2L_Compile(DWORD id, int section, CCodeSink& sink, int index)
 {
     (void)id, (void)section, (void)sink, (void)index;
@@ -986,15 +989,15 @@ void CInst::L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, in
 {
     (void)id, (void)endPoints, (void)index;
 }
-void CInst::L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index)
+void CInst::L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints, int index)
 {
-    (void)id, (void)endPoints, (void)index;
+    (void)channel, (void)id, (void)endPoints, (void)index;
 }
 void CInst::R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index)
 {
     (void)id, (void)endPoints, (void)index;
 }
-void CInst::R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index)
+void CInst::R2L_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints, int index)
 {
-    (void)id, (void)endPoints, (void)index;
+    (void)channel, (void)id, (void)endPoints, (void)index;
 }

@@ -218,7 +218,7 @@ public:
 
     // Stream compilation (the engine drives it, under the global engine mutex).
     virtual void R2L_AllocateOffsets(DWORD id, int& offset, int index);
-    virtual void R2L_BusAllocateOffsets(DWORD id, int& offset, int index);
+    virtual void R2L_BusAllocateOffsets(const CString& channel, DWORD id, int& offset, int index);
     // section 0 to 3; the sink is bounded and keeps the running size.
     virtual void R2L_Compile(DWORD id, int section, CCodeSink& sink, int index);
     virtual void R2L_BusCompile(const CString& channel, DWORD id, int section, CCodeSink& sink, int index);
@@ -314,9 +314,11 @@ public:
     virtual void T_Event(CTimedEventBase* pEvent, int index);
     virtual bool L2R_StreamIsActive(DWORD id, int index);
     virtual void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index);
-    virtual void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index);
+    virtual void L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints,
+                                               int index);
     virtual void R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index);
-    virtual void R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index);
+    virtual void R2L_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints,
+                                               int index);
 
 protected:
     // True when the body rectangle at the scale overlaps the clip area on both axes.

@@ -508,9 +508,9 @@ int CLink::GetOffset(DWORD id) { return m_pFrom ? m_pFrom->GetOffset(id) : 0; }
     void CLink::name params { QN_TO_INPUT(name args) }
 QN_CONNECTOR_L2R_PASSES(QN_DEFINE_LINK_PASS)
 #undef QN_DEFINE_LINK_PASS
-void CLink::L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints)
+void CLink::L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints)
 {
-    QN_TO_INPUT(L2R_BusGetPolyStreamEndPoints(id, endPoints))
+    QN_TO_INPUT(L2R_BusGetPolyStreamEndPoints(channel, id, endPoints))
 }
 void CLink::T_Event(CTimedEventBase* pEvent) { QN_TO_INPUT(T_Event(pEvent)) }
 

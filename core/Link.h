@@ -174,7 +174,7 @@ public:
     CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
     // Once per id, sharing the guard with R2L_GetPolyStreamEndPoints.
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
-    void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
+    void L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints);
     void T_Event(CTimedEventBase* pEvent);
 
     // R2L_ requests go to the output end.

@@ -9,7 +9,8 @@
 // R2L_ requests: at a module output they go inwards, at a CInstAllIn outwards to the module input.
 #define QN_R2L_FORWARDERS(PASS, ANSWER, PARTNER)                                                                   \
     PASS(R2L_AllocateOffsets, (DWORD id, int& offset, int index), PassAllocateOffsets(PARTNER, id, offset))        \
-    PASS(R2L_BusAllocateOffsets, (DWORD id, int& offset, int index), PassBusAllocateOffsets(PARTNER, id, offset))  \
+    PASS(R2L_BusAllocateOffsets, (const CString& channel, DWORD id, int& offset, int index),                       \
+         PassBusAllocateOffsets(PARTNER, channel, id, offset))                                                     \
     PASS(R2L_Compile, (DWORD id, int section, CCodeSink& sink, int index), PassCompile(PARTNER, id, section, sink))\
     PASS(R2L_BusCompile, (const CString& channel, DWORD id, int section, CCodeSink& sink, int index),              \
          PassBusCompile(PARTNER, channel, id, section, sink))                                                      \
@@ -86,8 +87,8 @@
     PASS(R2L_BusGetNames, (DWORD id, std::vector<CString>& names, int index), PARTNER->R2L_BusGetNames(id, names)) \
     PASS(R2L_GetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),                           \
          PARTNER->R2L_GetPolyStreamEndPoints(id, endPoints))                                                       \
-    PASS(R2L_BusGetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),                        \
-         PARTNER->R2L_BusGetPolyStreamEndPoints(id, endPoints))
+    PASS(R2L_BusGetPolyStreamEndPoints, (const CString& channel, DWORD id, CPolyEndPointSet& endPoints, int index), \
+         PARTNER->R2L_BusGetPolyStreamEndPoints(channel, id, endPoints))
 
 // L2R_ notices: at a module input they go inwards, at a CInstAllOut outwards to the module output.
 #define QN_L2R_FORWARDERS(PASS, ANSWER, PARTNER)                                                                   \
@@ -135,8 +136,8 @@
     PASS(T_Event, (CTimedEventBase* pEvent, int index), PARTNER->T_Event(pEvent))                                 \
     PASS(L2R_GetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),                           \
          PARTNER->L2R_GetPolyStreamEndPoints(id, endPoints))                                                       \
-    PASS(L2R_BusGetPolyStreamEndPoints, (DWORD id, CPolyEndPointSet& endPoints, int index),                        \
-         PARTNER->L2R_BusGetPolyStreamEndPoints(id, endPoints))
+    PASS(L2R_BusGetPolyStreamEndPoints, (const CString& channel, DWORD id, CPolyEndPointSet& endPoints, int index), \
+         PARTNER->L2R_BusGetPolyStreamEndPoints(channel, id, endPoints))
 
 // Row macros that declare the forwarders as overrides inside a class.
 #define QN_DECLARE_PASS(name, params, call) void name params override;

@@ -195,10 +195,10 @@ void PassAllocateOffsets(CConnectorIn* pIn, DWORD id, int& offset)
         pIn->R2L_AllocateOffsets(id, offset);
 }
 
-void PassBusAllocateOffsets(CConnectorIn* pIn, DWORD id, int& offset)
+void PassBusAllocateOffsets(CConnectorIn* pIn, const CString& channel, DWORD id, int& offset)
 {
     if (pIn)
-        pIn->R2L_BusAllocateOffsets(id, offset);
+        pIn->R2L_BusAllocateOffsets(channel, id, offset);
 }
 
 void PassCompile(CConnectorIn* pIn, DWORD id, int section, CCodeSink& sink)

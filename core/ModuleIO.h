@@ -243,7 +243,7 @@ private:
 // operation of the same name (merge slots, bus merges, once-per-id guards); a null input does nothing
 // and answers the empty value. Thread holding the global engine mutex.
 void PassAllocateOffsets(CConnectorIn* pIn, DWORD id, int& offset);
-void PassBusAllocateOffsets(CConnectorIn* pIn, DWORD id, int& offset);
+void PassBusAllocateOffsets(CConnectorIn* pIn, const CString& channel, DWORD id, int& offset);
 void PassCompile(CConnectorIn* pIn, DWORD id, int section, CCodeSink& sink);
 void PassBusCompile(CConnectorIn* pIn, const CString& channel, DWORD id, int section, CCodeSink& sink);
 void PassInitSound(CConnectorIn* pIn, DWORD id, CPolyCodeSet* pCodeSet);

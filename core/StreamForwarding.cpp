@@ -178,16 +178,16 @@ void CConnectorIn::R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet)
         if (CConnectorOut* pEach = m_links[i]->GetFrom()) \
             pEach->call;
 
-void CConnectorIn::R2L_BusAllocateOffsets(DWORD id, int& offset)
+void CConnectorIn::R2L_BusAllocateOffsets(const CString& channel, DWORD id, int& offset)
 {
     if (m_links.empty())
         return;
-    QN_BUS_SINGLE(R2L_BusAllocateOffsets(id, offset))
+    QN_BUS_SINGLE(R2L_BusAllocateOffsets(channel, id, offset))
     if (static_cast<int>(id) == m_lastAllocId)
         return;
     m_lastAllocId = static_cast<int>(id);
     SInputBusMap& bus = BusMap();
-    QN_BUS_EACH(R2L_BusAllocateOffsets(id, offset))
+    QN_BUS_EACH(R2L_BusAllocateOffsets(channel, id, offset))
     std::vector<CString> names;
     QN_BUS_EACH(R2L_BusGetNames(id, names))
     bus.slotOffset = offset;
@@ -459,9 +459,9 @@ void CConnectorOut::R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet)
     if (m_pOwner)             \
         m_pOwner->call;
 
-void CConnectorOut::R2L_BusAllocateOffsets(DWORD id, int& offset)
+void CConnectorOut::R2L_BusAllocateOffsets(const CString& channel, DWORD id, int& offset)
 {
-    QN_OUT_TO_OWNER(R2L_BusAllocateOffsets(id, offset, m_index))
+    QN_OUT_TO_OWNER(R2L_BusAllocateOffsets(channel, id, offset, m_index))
 }
 void CConnectorOut::R2L_BusCompile(const CString& channel, DWORD id, int pass, CCodeSink& sink)
 {

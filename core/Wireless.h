@@ -107,7 +107,7 @@ public:
     void T_Event(CTimedEventBase* pEvent, int index) override;
     bool L2R_StreamIsActive(DWORD id, int index) override;
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
-    void L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
+    void L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints, int index) override;
 
     // ---- linking ----------------------------------------------------------------------------------
     // Exact, case-sensitive: the type of input 0 and the whole name.
@@ -216,7 +216,7 @@ public:
 
     // Requests at the output go on to the inputs of the linked senders; several answers merge.
     void R2L_AllocateOffsets(DWORD id, int& offset, int index) override;
-    void R2L_BusAllocateOffsets(DWORD id, int& offset, int index) override;
+    void R2L_BusAllocateOffsets(const CString& channel, DWORD id, int& offset, int index) override;
     void R2L_Compile(DWORD id, int section, CCodeSink& sink, int index) override;
     void R2L_BusCompile(const CString& channel, DWORD id, int section, CCodeSink& sink, int index) override;
     void R2L_InitSound(DWORD id, CPolyCodeSet* pCodeSet, int index) override;
@@ -269,7 +269,7 @@ public:
     Gdiplus::ColorMatrix* R2L_BusGetColorMatrix(const CString& channel, DWORD id, int index) override;
     void R2L_BusGetNames(DWORD id, std::vector<CString>& names, int index) override;
     CInstModuleGui* R2L_GetModuleGui(DWORD id, int index) override;
-    void R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
+    void R2L_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints, int index) override;
 
     // ---- linking ----------------------------------------------------------------------------------
     bool Matches(int connectorType, const CString& name);

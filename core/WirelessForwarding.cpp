@@ -226,9 +226,10 @@ void CInstWirelessOut::L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& en
 {
     QN_WIRELESS_NOTICE(L2R_GetPolyStreamEndPoints(id, endPoints));
 }
-void CInstWirelessOut::L2R_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int)
+void CInstWirelessOut::L2R_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints,
+                                                     int)
 {
-    QN_WIRELESS_NOTICE(L2R_BusGetPolyStreamEndPoints(id, endPoints));
+    QN_WIRELESS_NOTICE(L2R_BusGetPolyStreamEndPoints(channel, id, endPoints));
 }
 
 #undef QN_WIRELESS_NOTICE
@@ -429,10 +430,11 @@ void CInstWirelessIn::R2L_BusGetNames(DWORD id, std::vector<CString>& names, int
     if (CConnectorIn* pIn = FirstSenderIn(m_linkedOuts))
         pIn->R2L_BusGetNames(id, names);
 }
-void CInstWirelessIn::R2L_BusGetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int)
+void CInstWirelessIn::R2L_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints,
+                                                    int)
 {
     if (CConnectorIn* pIn = FirstSenderIn(m_linkedOuts))
-        pIn->R2L_BusGetPolyStreamEndPoints(id, endPoints);
+        pIn->R2L_BusGetPolyStreamEndPoints(channel, id, endPoints);
 }
 
 // The answer of the engine's latest mouse source wins; otherwise the first one given.
@@ -624,13 +626,13 @@ int CInstWirelessIn::R2L_GetOffset(DWORD id, int)
     return StreamMerge().slotOffset;
 }
 
-void CInstWirelessIn::R2L_BusAllocateOffsets(DWORD id, int& offset, int)
+void CInstWirelessIn::R2L_BusAllocateOffsets(const CString& channel, DWORD id, int& offset, int)
 {
     if (m_linkedOuts.empty())
         return;
     if (m_linkedOuts.size() == 1) {
         if (CConnectorIn* pIn = m_linkedOuts.front()->GetInput(0))
-            pIn->R2L_BusAllocateOffsets(id, offset);
+            pIn->R2L_BusAllocateOffsets(channel, id, offset);
         return;
     }
     SWirelessBusMerge& merge = BusMerge();
@@ -639,7 +641,7 @@ void CInstWirelessIn::R2L_BusAllocateOffsets(DWORD id, int& offset, int)
     merge.lastAllocId = static_cast<int>(id);
     std::vector<CString> names;
     ForEachSenderIn(m_linkedOuts, [&](CConnectorIn* pIn) {
-        pIn->R2L_BusAllocateOffsets(id, offset);
+        pIn->R2L_BusAllocateOffsets(channel, id, offset);
         pIn->R2L_BusGetNames(id, names);
     });
     merge.baseOffset = offset;

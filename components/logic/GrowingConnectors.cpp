@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "core/Connector.h"
 #include "core/Inst.h"
 #include "core/InstSymbol.h"
 #include "editor/support/FacePrimitives.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
+#include "platform/mfc/Exceptions.h"
+#include "platform/gdiplus/Graphics.h"
+#include "platform/gdiplus/Pens.h"
 
 namespace {
 
@@ -38,12 +42,39 @@ Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor, float width)
     return Gdiplus::RectF(anchor.X, anchor.Y - 1.5f, width, 2.0f);
 }
 
-void PrepareGrowingFace(CInst& inst)
+void PrepareGrowingFace(CInst& inst) { PrepareGrowingFace(inst, FaceWidth(inst) - 2); }
+
+void RedrawIfShown(CInst& inst, bool bQueue)
+{
+    CSynth* pSynth = inst.GetSynth();
+    if (!pSynth || !pSynth->m_pShownModule || pSynth->m_pShownModule != inst.GetParent())
+        return;
+    if (bQueue)
+        pSynth->QueueRedraw(&inst, Gdiplus::RectF(), false);
+    else
+        pSynth->RedrawItem(&inst, nullptr, 0);
+}
+
+float GrowingFaceWidth(const CInst& inst) { return FaceWidth(inst); }
+
+SHORT GrowingFaceOutputPinX(const CInst& inst) { return static_cast<SHORT>(static_cast<int>(FaceWidth(inst)) - 2); }
+
+void DrawRoutingLine(CInst& inst, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                     const Gdiplus::PointF& from, const Gdiplus::PointF& to)
+{
+    CConnectorOut* pOut = inst.GetOutput(0);
+    if (!pGraphics || !pOut)
+        return;
+    Gdiplus::Pen pen(pOut->GetLinkColor(0.0f), 0.4f * scale);
+    pGraphics->DrawLine(&pen, (position.X + from.X) * scale, (position.Y + from.Y) * scale,
+                        (position.X + to.X) * scale, (position.Y + to.Y) * scale);
+}
+
+void PrepareGrowingFace(CInst& inst, float width)
 {
     CInstSymbol* pSymbol = inst.GetSymbol();
     if (!pSymbol)
         return;
-    const float width = FaceWidth(inst) - 2;
     const float height = static_cast<float>(2 * std::max(inst.GetInputCount(), inst.GetOutputCount()) + 3);
     if (CGOPrimitiveElement* pBack = pSymbol->FindPrimitive(kKindStdPrimitiveBackground))
         pBack->SetRect(Gdiplus::RectF(0, 0, width, height));
@@ -88,3 +119,4 @@ void DrawIndexLabels(CInst& inst, bool outputs, Gdiplus::Graphics* pGraphics, co
 }
 
 void SetGrowingFaceMeasurer(ITextMeasurer* pMeasure) { s_pMeasurer = pMeasure; }
+ITextMeasurer* GetGrowingFaceMeasurer() { return s_pMeasurer; }

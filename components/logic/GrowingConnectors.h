@@ -4,6 +4,7 @@
 // which they come back (an undo may link a taken-off connector again). And the face that grows with
 // the connector rows. Main thread.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -78,14 +79,51 @@ public:
     void Trim(std::vector<TConnector*>& live)
     {
         while (static_cast<int>(live.size()) >= m_rule.minimumCount && live.size() >= 2 &&
-               live.back()->GetLinkCount() == 0 && live[live.size() - 2]->GetLinkCount() == 0) {
-            TConnector* p = live.back();
-            live.pop_back();
-            if (m_rule.bNewestLast)
-                m_spares.push_back(p);
-            else
-                m_spares.insert(m_spares.begin(), p);
+               live.back()->GetLinkCount() == 0 && live[live.size() - 2]->GetLinkCount() == 0)
+            Park(live);
+    }
+
+    // Puts back the spares from the newest up to and including the oldest one that has links again,
+    // each typed typeOf(connector); false when no spare has links.
+    template <class TypeOf> bool RestoreLinked(std::vector<TConnector*>& live, TypeOf typeOf)
+    {
+        // How many spares, counted from the newest, reach the oldest linked one.
+        size_t depth = 0;
+        for (size_t i = 0; i < m_spares.size(); ++i)
+            if (m_spares[i]->GetLinkCount() > 0)
+                depth = std::max(depth, m_rule.bNewestLast ? m_spares.size() - i : i + 1);
+        if (depth == 0)
+            return false;
+        for (size_t n = 0; n < depth; ++n) {
+            TConnector* p = TakeNewest();
+            Append(live, p, typeOf(p));
         }
+        return true;
+    }
+    // Takes the last connector off into the list.
+    void Park(std::vector<TConnector*>& live)
+    {
+        TConnector* p = live.back();
+        live.pop_back();
+        if (m_rule.bNewestLast)
+            m_spares.push_back(p);
+        else
+            m_spares.insert(m_spares.begin(), p);
+    }
+    // The most recent spare appended with type, or null when there is none.
+    TConnector* Reuse(std::vector<TConnector*>& live, int type)
+    {
+        if (m_spares.empty())
+            return nullptr;
+        TConnector* p = TakeNewest();
+        Append(live, p, type);
+        return p;
+    }
+    static void Append(std::vector<TConnector*>& live, TConnector* p, int type)
+    {
+        p->SetIndex(static_cast<int>(live.size()));
+        p->SetType(type);
+        live.push_back(p);
     }
 
     const std::vector<TConnector*>& GetSpares() const { return m_spares; }
@@ -100,13 +138,6 @@ private:
             m_spares.erase(m_spares.begin());
         return p;
     }
-    static void Append(std::vector<TConnector*>& live, TConnector* p, int type)
-    {
-        p->SetIndex(static_cast<int>(live.size()));
-        p->SetType(type);
-        live.push_back(p);
-    }
-
     SSpareRule m_rule;
     std::vector<TConnector*> m_spares;
 };
@@ -120,6 +151,18 @@ Gdiplus::RectF GrowingFaceLabelRect(const Gdiplus::PointF& anchor, float width =
 // 2 × max(inputs, outputs) + 3) and its title to (0, 0, face width - 2, 0). The primitives belong to
 // the descriptor, so every drawing sets them again.
 void PrepareGrowingFace(CInst& inst);
+// The same with a body width of its own (resizable faces).
+void PrepareGrowingFace(CInst& inst, float bodyWidth);
+// When the component lies in the module the engine shows: its face redrawn at once, or queued.
+void RedrawIfShown(CInst& inst, bool bQueue = false);
+// The descriptor's face width in grid units, 0 without a descriptor.
+float GrowingFaceWidth(const CInst& inst);
+// The whole-unit pin x of the outputs of a face of the descriptor's width: face width - 2.
+SHORT GrowingFaceOutputPinX(const CInst& inst);
+// A routing line on the face, from and to in grid units from the position, in the link colour of
+// output 0's type with a pen 0.4 units wide.
+void DrawRoutingLine(CInst& inst, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                     const Gdiplus::PointF& from, const Gdiplus::PointF& to);
 
 // The index labels of the variable side, every connector but the free last one ("%d"): each as wide
 // as its text wants but at most face width - 3; on the output side right-aligned at face width - w - 2.
@@ -131,3 +174,4 @@ std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst
 void DrawIndexLabels(CInst& inst, bool outputs, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position,
                      float scale, float fitWidth = 0);
 void SetGrowingFaceMeasurer(ITextMeasurer* pMeasure);
+ITextMeasurer* GetGrowingFaceMeasurer();

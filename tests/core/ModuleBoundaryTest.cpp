@@ -85,7 +85,10 @@ public:
         offset += 16;
         *m_pLog += "alloc " + m_name + " ";
     }
-    void R2L_BusAllocateOffsets(DWORD, int&, int) override { *m_pLog += "busalloc " + m_name + " "; }
+    void R2L_BusAllocateOffsets(const CString& channel, DWORD, int&, int) override
+    {
+        *m_pLog += "busalloc " + m_name + channel + " ";
+    }
     void R2L_BusGetNames(DWORD, std::vector<CString>& names, int) override { names.push_back("ch"); }
     int R2L_GetOffset(DWORD, int) override { return m_offset; }
     void R2L_Compile(DWORD, int, CCodeSink& sink, int) override { sink.Append("code " + m_name + "\n"); }
@@ -340,7 +343,7 @@ TEST_F(ModuleBoundaryTest, StreamPassesMergeAtTheInnerInputOncePerId)
         log.Empty();
         int offset = kFirstOffset;
         if (bus)
-            m_pModule->R2L_BusAllocateOffsets(id, offset, output);
+            m_pModule->R2L_BusAllocateOffsets("x", id, offset, output);
         else
             m_pModule->R2L_AllocateOffsets(id, offset, output);
         CString text;
@@ -374,7 +377,7 @@ TEST_F(ModuleBoundaryTest, StreamPassesMergeAtTheInnerInputOncePerId)
              return log;
          },
          "sound a sound b "},
-        {"bus allocate", [&](DWORD id) { return allocate(id, 1, true); }, "busalloc a busalloc b +64 "},
+        {"bus allocate", [&](DWORD id) { return allocate(id, 1, true); }, "busalloc ax busalloc bx +64 "},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

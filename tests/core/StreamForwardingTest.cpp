@@ -343,7 +343,7 @@ TEST_F(StreamForwardingTest, ABusInputGivesEveryChannelASlotInFirstMetOrder)
     Link(m_pSource, kOutBusB, kInBus);
     CConnectorIn* pIn = m_pConsumer->GetInput(kInBus);
     int offset = 0;
-    pIn->R2L_BusAllocateOffsets(1, offset);
+    pIn->R2L_BusAllocateOffsets(CString(), 1, offset);
     EXPECT_EQ(128, offset);
     ASSERT_NE(nullptr, pIn->GetBusMap());
     EXPECT_EQ(0, pIn->GetBusMap()->slotOffset);
@@ -371,7 +371,7 @@ TEST_F(StreamForwardingTest, ABusInputWithOneLinkPassesThrough)
     Link(m_pSource, kOutBusB, kInBus);
     CConnectorIn* pIn = m_pConsumer->GetInput(kInBus);
     int offset = 0;
-    pIn->R2L_BusAllocateOffsets(1, offset);
+    pIn->R2L_BusAllocateOffsets(CString(), 1, offset);
     EXPECT_EQ(0, offset);
     EXPECT_EQ(nullptr, pIn->GetBusMap());
     EXPECT_EQ(kBusLanes + 32 * kOutBusB, pIn->R2L_BusGetOffset("B", 1));
