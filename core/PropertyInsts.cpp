@@ -427,24 +427,56 @@ void CInstProperty::CreatePropertyLink()
     m_propertyLink = new CPropertyLink(this);
 }
 
-void CInstProperty::LoadData(CArchive& ar, short version)
+void LoadPropertyPart(CArchive& ar, short version, CInst& owner, BYTE& mode, CPropertyLink*& pLink)
 {
-    BYTE mode = 0, hasLink = 0;
-    ar >> mode >> hasLink;
-    m_propertyMode = mode ? 1 : 0;
+    BYTE stored = 0, hasLink = 0;
+    ar >> stored >> hasLink;
+    mode = stored ? 1 : 0;
     if (!hasLink)
         return;
-    CreatePropertyLink();
-    m_propertyLink->Load(ar, version);
-    AddToAttachList();
+    delete pLink;
+    pLink = new CPropertyLink(&owner);
+    pLink->Load(ar, version);
+    owner.AddToAttachList();
 }
 
-void CInstProperty::SaveData(CArchive& ar)
+void SavePropertyPart(CArchive& ar, BYTE mode, CPropertyLink* pLink)
 {
-    ar << static_cast<BYTE>(m_propertyMode ? 1 : 0) << static_cast<BYTE>(m_propertyLink ? 1 : 0);
-    if (m_propertyLink)
-        m_propertyLink->Save(ar);
+    ar << static_cast<BYTE>(mode ? 1 : 0) << static_cast<BYTE>(pLink ? 1 : 0);
+    if (pLink)
+        pLink->Save(ar);
 }
+
+void ReleasePanelModule(CInst& owner, CPropertyLink* pLink)
+{
+    if (!pLink || pLink->IsKeep())
+        return;
+    // Events posted by the panel's components may still point into it: let them fire first.
+    if (CSynth* pSynth = owner.GetSynth())
+        if (CEventScheduler* pScheduler = pSynth->GetScheduler())
+            pScheduler->PumpPosted();
+    CInstCustom* pModule = pLink->GetModule();
+    pLink->SetModule(nullptr);
+    delete pModule;
+}
+
+void RelinkPropertyPanelsOf(CInst& owner, CPropertyLink* pLink)
+{
+    if (!pLink || !pLink->GetModule() || !owner.GetParent())
+        return;
+    std::vector<CInstWirelessOut*> senders;
+    for (CInstCustom* pLevel = owner.GetParent(); pLevel && senders.empty(); pLevel = pLevel->GetParent())
+        CollectPropertiesSenders(pLevel, senders);
+    for (CInstWirelessOut* pOut : senders)
+        pOut->ReLink();
+}
+
+void CInstProperty::LoadData(CArchive& ar, short version)
+{
+    LoadPropertyPart(ar, version, *this, m_propertyMode, m_propertyLink);
+}
+
+void CInstProperty::SaveData(CArchive& ar) { SavePropertyPart(ar, m_propertyMode, m_propertyLink); }
 
 void CInstProperty::Detach(CInst* pArg)
 {
@@ -484,29 +516,9 @@ void CInstProperty::FirePropertyTriggers()
     m_propertyLink->Trigger(NewTriggerId(), 1);
 }
 
-void CInstProperty::ReleasePropertyModule()
-{
-    if (!m_propertyLink || m_propertyLink->IsKeep())
-        return;
-    // Events posted by the panel's components may still point into it: let them fire first.
-    if (CSynth* pSynth = GetSynth())
-        if (CEventScheduler* pScheduler = pSynth->GetScheduler())
-            pScheduler->PumpPosted();
-    CInstCustom* pModule = m_propertyLink->GetModule();
-    m_propertyLink->SetModule(nullptr);
-    delete pModule;
-}
+void CInstProperty::ReleasePropertyModule() { ReleasePanelModule(*this, m_propertyLink); }
 
-void CInstProperty::RelinkPropertyPanels()
-{
-    if (!m_propertyLink || !m_propertyLink->GetModule() || !m_pParentInstCustom)
-        return;
-    std::vector<CInstWirelessOut*> senders;
-    for (CInstCustom* pLevel = m_pParentInstCustom; pLevel && senders.empty(); pLevel = pLevel->GetParent())
-        CollectPropertiesSenders(pLevel, senders);
-    for (CInstWirelessOut* pOut : senders)
-        pOut->ReLink();
-}
+void CInstProperty::RelinkPropertyPanels() { RelinkPropertyPanelsOf(*this, m_propertyLink); }
 
 void InstallPropertyLinkSeams()
 {

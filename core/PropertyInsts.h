@@ -127,6 +127,16 @@ protected:
     CPropertyLink* m_propertyLink = nullptr;
 };
 
+// The property part of a record, shared by components that keep a property link without being a
+// CInstProperty: the mode byte, the link byte and, with a link, its values. Loading a link enters the
+// owner in its module's attach list. Throws the archive's exceptions.
+void LoadPropertyPart(CArchive& ar, short version, CInst& owner, BYTE& mode, CPropertyLink*& pLink);
+void SavePropertyPart(CArchive& ar, BYTE mode, CPropertyLink* pLink);
+// Deletes the link's panel module unless the link keeps it; events its components posted fire first.
+void ReleasePanelModule(CInst& owner, CPropertyLink* pLink);
+// Re-links the "Properties" View senders nearest above the owner, so the panel module shows in them.
+void RelinkPropertyPanelsOf(CInst& owner, CPropertyLink* pLink);
+
 // The owner getters of the property variants, the label handler and the panel-module query of the
 // contents. Main thread, at start-up.
 void InstallPropertyLinkSeams();

@@ -25,6 +25,8 @@
 #include "components/logic/ArrayAppend.h"
 #include "components/logic/ArrayBuilderSplit.h"
 #include "components/logic/BusComponents.h"
+#include "components/logic/IndexSelector.h"
+#include "components/logic/ModMatrix.h"
 #include "components/logic/Multiplexer.h"
 #include "components/logic/Selector.h"
 #include "components/logic/ArrayFixedSize.h"
