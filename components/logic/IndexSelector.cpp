@@ -54,6 +54,7 @@ void CInstIndexSelector::SaveData(CArchive& ar)
 void CInstIndexSelector::RebuildList()
 {
     const int before = m_selected;
+    m_bListChanged = 0;
     CConnectorIn* pText = GetInput(0);
     const CString text = pText ? pText->GetString(NewTriggerId()) : CString();
     if (text != m_optionsText) {
