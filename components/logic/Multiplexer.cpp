@@ -441,7 +441,7 @@ void CInstMultiplexer::R2L_BusSetInOutType(const CString& channel, DWORD id, int
     if (CConnectorOut* pOut = Selected())         \
         pOut->call;
 
-CMousePositionInfo* CInstMultiplexer::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int)
+CMouseCursorInfo* CInstMultiplexer::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int)
 {
     SelectOutput(id);
     CConnectorOut* pOut = Selected();

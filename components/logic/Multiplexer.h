@@ -76,7 +76,7 @@ public:
     std::vector<float>* R2L_BusGetFloatArray(const CString& channel, DWORD id, int index) override;
     std::vector<CString>* R2L_BusGetStringArray(const CString& channel, DWORD id, int index) override;
     std::vector<Gdiplus::PointF>* R2L_BusGetPointArray(const CString& channel, DWORD id, int index) override;
-    CMousePositionInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
     void R2L_Redraw(DWORD id, int index) override;
     void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index) override;
     void R2L_PresetFloatAutomation(int flatIndex, float value, int index) override;

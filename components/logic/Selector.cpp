@@ -365,7 +365,7 @@ void CInstSelector::R2L_BusGetNames(DWORD id, std::vector<CString>& names, int)
     if (pOut && IsSelected(index))                            \
         pOut->call;
 
-CMousePositionInfo* CInstSelector::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index)
+CMouseCursorInfo* CInstSelector::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index)
 {
     UpdateIndex(id);
     CConnectorOut* pOut = GetOutput(0);
