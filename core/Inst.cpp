@@ -654,7 +654,7 @@ void CInst::InvalidateArea(const Gdiplus::RectF& area)
 // ---- editor and property hooks ---------------------------------------------------------------------
 
 void CInst::OnMouseEvent(CGuiMouseEvent* pEvent) { (void)pEvent; }
-int CInst::HitTest(const Gdiplus::PointF& point) { (void)point; return 0; }
+CMouseCursorInfo* CInst::HitTest(const Gdiplus::PointF& point) { (void)point; return nullptr; }
 void CInst::SpareOperationA() {}
 void CInst::SpareOperationB() {}
 void CInst::SpareOperationC() {}

@@ -194,7 +194,8 @@ public:
     virtual void DrawErrorOutline(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale);
     virtual void InvalidateArea(const Gdiplus::RectF& area);
     virtual void OnMouseEvent(CGuiMouseEvent* pEvent);
-    virtual int HitTest(const Gdiplus::PointF& point);
+    // The cursor and position answer under point (grid units, relative to the component); null for none.
+    virtual CMouseCursorInfo* HitTest(const Gdiplus::PointF& point);
     virtual void SpareOperationA();
     virtual void SpareOperationB();
     virtual void SpareOperationC();

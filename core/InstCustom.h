@@ -207,6 +207,18 @@ public:
     void UpdateInputTypes();
     void UpdateOutputTypes();
 
+    // ---- drawing and the panel's mouse (core/ModuleDraw.cpp; user-interface thread) -----------------
+    void Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, const Gdiplus::RectF* pClip,
+              int flags) override;
+    // The inner view: the contents drawn at the scale, shifted by minus origin (pixels), under the
+    // engine's view mutex.
+    void DrawContents(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
+                      const Gdiplus::RectF* pClip, int flags, const std::vector<CInst*>& listed,
+                      const std::vector<CInst*>& skipped);
+    void OnMouseEvent(CGuiMouseEvent* pEvent) override;
+    CMouseCursorInfo* HitTest(const Gdiplus::PointF& point) override;
+    bool IsPointInGui(const Gdiplus::PointF& point) override;
+
     // ---- size and GUI switching (core/ModuleSize.cpp) -----------------------------------------------
     bool Resize(const Gdiplus::SizeF& size) override;
     Gdiplus::RectF GetBodyRect(float scale) override;
@@ -348,6 +360,14 @@ private:
     void ChooseLoadedGui(BYTE guiMode);
     void ReadImplicitSet(CArchive& ar, short version, bool frontPanel);
     void RunInitSteps();
+    // Parts of Draw (core/ModuleDraw.cpp), on the drawn box in pixels.
+    void DrawBody(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                  const Gdiplus::RectF& box, const Gdiplus::RectF* pClip, int flags);
+    void DrawPinLabels(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale);
+    void DrawSyncMark(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& box, float scale);
+    void DrawPropertiesSymbol(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& square, float scale);
+    // 0 without an external wireless output inside, 1 with one, 2 when one has a receiver.
+    int GetWirelessMarkState();
 
     std::vector<CInstModuleGui*> m_guis;
     int m_width = kModuleDefaultWidth;

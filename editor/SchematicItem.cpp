@@ -296,10 +296,10 @@ bool CSchematicItem::IsOnLabel(IViewTextMeasurer* pMeasure, const PointF& p, flo
     return !InRuntimeMode() && m_pInst && Contains(GetLabelEditRect(pMeasure, z), p);
 }
 
-int CSchematicItem::HitTest(const PointF& p, float z) const
+CMouseCursorInfo* CSchematicItem::HitTest(const PointF& p, float z) const
 {
     if (!m_pInst || z == 0.0f)
-        return 0;
+        return nullptr;
     return m_pInst->HitTest(PointF(p.X / z - m_pInst->GetX(), p.Y / z - m_pInst->GetY()));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
+class CMouseCursorInfo;
 class CInst;
 class CInstCustom;
 class CConnectorBase;
@@ -94,7 +95,7 @@ public:
     // Empty without a measurer.
     Gdiplus::RectF GetLabelEditRect(IViewTextMeasurer* pMeasure, float z) const;
     bool IsOnLabel(IViewTextMeasurer* pMeasure, const Gdiplus::PointF& p, float z) const;
-    int HitTest(const Gdiplus::PointF& p, float z) const;
+    CMouseCursorInfo* HitTest(const Gdiplus::PointF& p, float z) const;
     bool IsPointInPanel(const Gdiplus::PointF& p, float z) const;
     bool IsOnResizeCorner(const Gdiplus::PointF& p, float z) const;
     bool IsOnPropertiesButton(const Gdiplus::PointF& p, float z) const;

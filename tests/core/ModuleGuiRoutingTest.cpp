@@ -501,3 +501,44 @@ TEST_F(ModuleGuiRoutingTest, WirelessTargetsNeedExactlyOneSender)
     EXPECT_FALSE(m_pGui->GetWirelessTargets(targets, pFound));
     EXPECT_EQ(pFound, nullptr);
 }
+
+TEST_F(ModuleGuiRoutingTest, TheModulePassesItsMouseToTheCurrentGui)
+{
+    m_pModule->SetCurrentGui(m_pGui);
+    CGuiMouseEvent event(kMouseLeftDown, PointF(15, 23));
+    m_pModule->OnMouseEvent(&event);
+    ASSERT_EQ(m_pBelow->m_points.size(), 1u) << "a click inside the panel reaches the panel's component";
+    EXPECT_FLOAT_EQ(m_pBelow->m_points[0].X, 3);
+    EXPECT_FLOAT_EQ(m_pBelow->m_points[0].Y, 2);
+
+    // Panel (2, 1, 4, 3) in the module: the far edges are outside; one pixel at zoom 8 inside is in.
+    struct Case {
+        PointF point;
+        bool answered;
+        PointF relative;
+    };
+    const Case cases[] = {
+        {PointF(2, 1), true, PointF(0, 0)},        {PointF(5.875f, 3.875f), true, PointF(3.875f, 2.875f)},
+        {PointF(6, 2), false, PointF()},           {PointF(3, 4), false, PointF()},
+        {PointF(1.99f, 2), false, PointF()},       {PointF(3, 0.99f), false, PointF()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.point.X << "," << c.point.Y);
+        m_pBelow->m_points.clear();
+        EXPECT_EQ(m_pModule->HitTest(c.point), c.answered ? kPositionAnswer : nullptr);
+        EXPECT_EQ(m_pModule->IsPointInGui(c.point), c.answered);
+        ASSERT_EQ(m_pBelow->m_points.size(), c.answered ? 1u : 0u);
+        if (c.answered) {
+            EXPECT_FLOAT_EQ(m_pBelow->m_points[0].X, c.relative.X);
+            EXPECT_FLOAT_EQ(m_pBelow->m_points[0].Y, c.relative.Y);
+        }
+    }
+
+    // Without a current GUI nothing reaches the panel.
+    m_pModule->SetCurrentGui(nullptr);
+    m_pBelow->m_points.clear();
+    m_pModule->OnMouseEvent(&event);
+    EXPECT_EQ(m_pModule->HitTest(PointF(3, 2)), nullptr);
+    EXPECT_FALSE(m_pModule->IsPointInGui(PointF(3, 2)));
+    EXPECT_TRUE(m_pBelow->m_points.empty());
+}

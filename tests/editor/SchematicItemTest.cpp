@@ -284,7 +284,7 @@ TEST_F(SchematicItemTest, EveryOperationOnAnEmptyHandleGivesItsDefault)
     EXPECT_TRUE(item.GetLabelEditRect(&measure, 8).IsEmptyArea());
     EXPECT_FALSE(item.IsOnLabel(&measure, p, 8) || item.IsPointInPanel(p, 8) || item.IsOnResizeCorner(p, 8) ||
                  item.IsOnPropertiesButton(p, 8));
-    EXPECT_EQ(item.HitTest(p, 8), 0);
+    EXPECT_EQ(item.HitTest(p, 8), nullptr);
     EXPECT_FLOAT_EQ(item.GetZoom(), 8.0f);
     EXPECT_FLOAT_EQ(item.GetScrollOffset().X, 0.0f);
     EXPECT_FALSE(item.HasPanel() || item.HasFrontPanel() || item.HasPropertyPanel() || item.IsShowingProperties() ||
