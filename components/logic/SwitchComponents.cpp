@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "components/gui/PaintTool.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstSymbol.h"
@@ -137,6 +138,7 @@ int CHeldValue::KindOfType(int connectorType)
     case kConnectorBoolean: return kBoolean;
     case kConnectorPoint: return kPoint;
     case kConnectorColour: return kColour;
+    case kConnectorPaintTool: return kPaintTool;
     case kConnectorFont: return kFont;
     case kConnectorStringFormat: return kStringFormat;
     case kConnectorArea: return kArea;
@@ -157,6 +159,7 @@ void CHeldValue::Free()
     case kBoolean: delete static_cast<bool*>(m_pValue); break;
     case kPoint: delete static_cast<PointF*>(m_pValue); break;
     case kColour: delete static_cast<ARGB*>(m_pValue); break;
+    case kPaintTool: delete static_cast<CPaintTool*>(m_pValue); break;
     case kFont: delete static_cast<CFontSpec*>(m_pValue); break;
     case kStringFormat: delete static_cast<StringFormat*>(m_pValue); break;
     case kArea: delete static_cast<RectF*>(m_pValue); break;
@@ -183,6 +186,7 @@ void CHeldValue::SwitchTo(int kind)
     case kBoolean: m_pValue = new bool(false); break;
     case kPoint: m_pValue = new PointF(0, 0); break;
     case kColour: m_pValue = new ARGB(kOpaqueBlack); break;
+    case kPaintTool: m_pValue = new CPaintTool(); break;
     case kFont: m_pValue = new CFontSpec("Arial", 1.0f, 0); break;
     case kStringFormat: m_pValue = new StringFormat(0, 0); break;
     case kArea: m_pValue = new RectF(0, 0, 0, 0); break;
@@ -198,6 +202,12 @@ void CHeldValue::SwitchTo(int kind)
 bool CHeldValue::ReadFrom(CConnectorIn* pIn, DWORD id, bool bReplace)
 {
     switch (m_kind) {
+    case kPaintTool: {
+        // Paint tools are never compared: every read is a change, and the held one is a copy.
+        const CPaintTool* p = pIn->GetPaintTool(id);
+        As<CPaintTool>() = p ? *p : CPaintTool();
+        return true;
+    }
     case kStringFormat: {
         const StringFormat* p = pIn->GetStringFormat(id);
         if (bReplace) {
@@ -287,6 +297,11 @@ void CHeldValue::Save(CArchive& ar, int connectorType)
         ar << static_cast<unsigned>(p ? *p : kOpaqueBlack);
         break;
     }
+    case kConnectorPaintTool: {
+        const CPaintTool* p = Get<CPaintTool>(kPaintTool);
+        (p ? *p : CPaintTool()).Save(ar);
+        break;
+    }
     case kConnectorFont: {
         const CFontSpec* p = Get<CFontSpec>(kFont);
         (p ? *p : CFontSpec("Arial", 1.0f, 0)).Save(ar);
@@ -332,6 +347,7 @@ void CHeldValue::Load(CArchive& ar, int connectorType, short version)
         As<ARGB>() = argb;
         break;
     }
+    case kConnectorPaintTool: As<CPaintTool>().Load(ar, version); break;
     case kConnectorFont: As<CFontSpec>().Load(ar, version); break;
     case kConnectorStringFormat: {
         int flags = 0, alignment = 0, lineAlignment = 0;
@@ -405,6 +421,7 @@ QN_HELD_ANSWER(CString, String, kConnectorString, kString, CString, CString(), *
 QN_HELD_ANSWER(PointF, Point, kConnectorPoint, kPoint, PointF, PointF(0, 0), *pValue)
 QN_HELD_ANSWER(ARGB*, Colour, kConnectorColour, kColour, ARGB, nullptr, pValue)
 QN_HELD_ANSWER(RectF*, Area, kConnectorArea, kArea, RectF, nullptr, pValue)
+QN_HELD_ANSWER(CPaintTool*, PaintTool, kConnectorPaintTool, kPaintTool, CPaintTool, nullptr, pValue)
 QN_HELD_ANSWER(CFontSpec*, Font, kConnectorFont, kFont, CFontSpec, nullptr, pValue)
 QN_HELD_ANSWER(StringFormat*, Format, kConnectorStringFormat, kStringFormat, StringFormat, nullptr, pValue)
 QN_HELD_ANSWER(std::vector<float>*, FloatArray, kConnectorFloatArray, kFloatArray, std::vector<float>, nullptr, pValue)
@@ -488,6 +505,7 @@ QN_LSWITCH_GETTER(PointF, R2L_GetPoint, Point, kConnectorPoint)
 QN_LSWITCH_GETTER(std::vector<PointF>*, R2L_GetPointArray, PointArray, kConnectorPointArray)
 QN_LSWITCH_GETTER(ARGB*, R2L_GetColor, Colour, kConnectorColour)
 QN_LSWITCH_GETTER(StringFormat*, R2L_GetStringFormat, Format, kConnectorStringFormat)
+QN_LSWITCH_GETTER(CPaintTool*, R2L_GetPaintTool, PaintTool, kConnectorPaintTool)
 QN_LSWITCH_GETTER(std::vector<int>*, R2L_GetIntArray, IntArray, kConnectorIntArray)
 QN_LSWITCH_GETTER(std::vector<float>*, R2L_GetFloatArray, FloatArray, kConnectorFloatArray)
 QN_LSWITCH_GETTER(std::vector<CString>*, R2L_GetStringArray, StringArray, kConnectorStringArray)
@@ -579,6 +597,7 @@ QN_TSWITCH_GETTER(PointF, R2L_GetPoint, Point)
 QN_TSWITCH_GETTER(std::vector<PointF>*, R2L_GetPointArray, PointArray)
 QN_TSWITCH_GETTER(ARGB*, R2L_GetColor, Colour)
 QN_TSWITCH_GETTER(StringFormat*, R2L_GetStringFormat, Format)
+QN_TSWITCH_GETTER(CPaintTool*, R2L_GetPaintTool, PaintTool)
 QN_TSWITCH_GETTER(std::vector<int>*, R2L_GetIntArray, IntArray)
 QN_TSWITCH_GETTER(std::vector<float>*, R2L_GetFloatArray, FloatArray)
 QN_TSWITCH_GETTER(std::vector<CString>*, R2L_GetStringArray, StringArray)

@@ -10,6 +10,7 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CFontSpec;
+class CPaintTool;
 class CInstSymbolTable;
 
 // The copy a switch keeps: one owned object and its kind. Paint tools have no value object in this
@@ -68,6 +69,7 @@ public:
     static Gdiplus::ARGB* Colour(CInst* p, CHeldValue& held, int index);
     static Gdiplus::RectF* Area(CInst* p, CHeldValue& held, int index);
     static CFontSpec* Font(CInst* p, CHeldValue& held, int index);
+    static CPaintTool* PaintTool(CInst* p, CHeldValue& held, int index);
     static Gdiplus::StringFormat* Format(CInst* p, CHeldValue& held, int index);
     static std::vector<float>* FloatArray(CInst* p, CHeldValue& held, int index);
     static std::vector<int>* IntArray(CInst* p, CHeldValue& held, int index);
@@ -98,6 +100,7 @@ public:
     std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
     Gdiplus::ARGB* R2L_GetColor(DWORD id, int index) override;
     Gdiplus::StringFormat* R2L_GetStringFormat(DWORD id, int index) override;
+    CPaintTool* R2L_GetPaintTool(DWORD id, int index) override;
     CFontSpec* R2L_GetFont(DWORD id, CConnectorOut* pAsking, int index) override;
     std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
@@ -141,6 +144,7 @@ public:
     std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
     Gdiplus::ARGB* R2L_GetColor(DWORD id, int index) override;
     Gdiplus::StringFormat* R2L_GetStringFormat(DWORD id, int index) override;
+    CPaintTool* R2L_GetPaintTool(DWORD id, int index) override;
     CFontSpec* R2L_GetFont(DWORD id, CConnectorOut* pAsking, int index) override;
     std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
+#include "components/gui/PaintTool.h"
 #include "components/logic/SwitchComponents.h"
 #include "platform/mfc/Exceptions.h"
 #include "plugin/FontDescription.h"
@@ -348,4 +350,77 @@ TEST_F(SwitchTest, StringFormatRecordsRoundTrip)
     auto* pEmptyCopy = Make<CInstAllTSwitch>(1053);
     EXPECT_EQ(Read(empty, [&](CArchive& ar) { pEmptyCopy->LoadData(ar, 171); }), 0u);
     EXPECT_EQ(FormatNumbers(pEmptyCopy->R2L_GetStringFormat(1, 0)), (std::vector<int>{0, 0, 0}));
+}
+
+namespace {
+
+// The pen of a held paint tool as (kind, colour, width); kind -1 when there is none.
+std::tuple<int, Gdiplus::ARGB, float> PenOf(const CPaintTool* p)
+{
+    if (!p)
+        return {-1, 0, 0.0f};
+    Gdiplus::Color c;
+    const Gdiplus::Pen* pPen = p->GetPen();
+    if (!pPen)
+        return {p->GetKind(), 0, 0.0f};
+    pPen->GetColor(&c);
+    return {p->GetKind(), c.GetValue(), pPen->GetWidth()};
+}
+
+CPaintTool RedPen(float width)
+{
+    CPaintTool tool;
+    tool.SetPen(new Gdiplus::Pen(Gdiplus::Color(255, 255, 0, 0), width));
+    return tool;
+}
+
+} // namespace
+
+TEST_F(SwitchTest, PaintToolsAreHeldAsCopiesAndAlwaysChange)
+{
+    CPaintTool pen = RedPen(2);
+    auto* pSample = Make<CInstAllTSwitch>(1053);
+    CMathsSource* pValue = Feed(pSample, 0, kConnectorPaintTool);
+    Watch(pSample, kConnectorPaintTool);
+    pValue->m_pPaintTool = &pen;
+    EXPECT_TRUE(pSample->SampleInput(NewId()));
+    EXPECT_TRUE(pSample->SampleInput(NewId())) << "paint tools never compare equal";
+    const CPaintTool* pHeld = pSample->R2L_GetPaintTool(1, 0);
+    ASSERT_NE(pHeld, nullptr);
+    EXPECT_NE(pHeld, &pen);
+    EXPECT_NE(pHeld->GetPen(), pen.GetPen()) << "a copy shares nothing";
+    EXPECT_EQ(PenOf(pHeld), PenOf(&pen));
+    EXPECT_EQ(pSample->R2L_GetStringFormat(1, 0), nullptr) << "another type's request";
+    pValue->m_pPaintTool = nullptr;
+    EXPECT_TRUE(pSample->SampleInput(NewId()));
+    EXPECT_EQ(std::get<0>(PenOf(pSample->R2L_GetPaintTool(1, 0))), CPaintTool::kNone);
+
+    auto* pLast = Make<CInstAllLSwitch>(1054);
+    Feed(pLast, 0, kConnectorPaintTool)->m_pPaintTool = &pen;
+    Feed(pLast, 1, kConnectorPaintTool);
+    Watch(pLast, kConnectorPaintTool);
+    pLast->L2R_TriggerId(NewId(), 0);
+    EXPECT_EQ(PenOf(pLast->R2L_GetPaintTool(1, 0)), PenOf(&pen));
+    EXPECT_NE(pLast->R2L_GetPaintTool(1, 0)->GetPen(), pen.GetPen());
+    pLast->L2R_TriggerId(NewId(), 1);
+    EXPECT_EQ(std::get<0>(PenOf(pLast->R2L_GetPaintTool(1, 0))), CPaintTool::kNone) << "an input without one";
+}
+
+TEST_F(SwitchTest, PaintToolRecordsRoundTrip)
+{
+    CPaintTool pen = RedPen(3);
+    auto* p = Make<CInstAllTSwitch>(1053);
+    Feed(p, 0, kConnectorPaintTool)->m_pPaintTool = &pen;
+    p->SampleInput(NewId());
+    const Bytes data = Write([&](CArchive& ar) { p->SaveData(ar); });
+    auto* pCopy = Make<CInstAllTSwitch>(1053);
+    EXPECT_EQ(Read(data, [&](CArchive& ar) { pCopy->LoadData(ar, 171); }), 0u);
+    EXPECT_EQ(PenOf(pCopy->R2L_GetPaintTool(1, 0)), PenOf(&pen));
+
+    auto* pEmpty = Make<CInstAllLSwitch>(1054);
+    Feed(pEmpty, 0, kConnectorPaintTool);
+    const Bytes empty = Write([&](CArchive& ar) { pEmpty->SaveData(ar); });
+    auto* pEmptyCopy = Make<CInstAllLSwitch>(1054);
+    EXPECT_EQ(Read(empty, [&](CArchive& ar) { pEmptyCopy->LoadData(ar, 171); }), 0u);
+    EXPECT_EQ(std::get<0>(PenOf(pEmptyCopy->R2L_GetPaintTool(1, 0))), CPaintTool::kNone);
 }

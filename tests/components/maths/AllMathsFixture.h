@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/gui/PaintTool.h"
 #include "components/maths/AllBase.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
@@ -38,6 +39,7 @@ public:
     std::vector<CString>* R2L_GetStringArray(DWORD, int) override { return ++m_asks, &m_strings; }
     std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD, int) override { return ++m_asks, &m_points; }
     Gdiplus::StringFormat* R2L_GetStringFormat(DWORD, int) override { return ++m_asks, m_bFormat ? &m_format : nullptr; }
+    CPaintTool* R2L_GetPaintTool(DWORD, int) override { return ++m_asks, m_pPaintTool; }
 
     bool m_b = false;
     int m_i = 0;
@@ -52,6 +54,7 @@ public:
     std::vector<Gdiplus::PointF> m_points;
     Gdiplus::StringFormat m_format;
     bool m_bFormat = true;
+    CPaintTool* m_pPaintTool = nullptr;   // not owned
     int m_asks = 0;
 };
 
