@@ -208,6 +208,9 @@ Status Image::DecodePng(const BYTE* pData, size_t nBytes)
     const bool bAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     // BGRA bytes are the little-endian words 0xAARRGGBB.
     image.format = PNG_FORMAT_BGRA;
+    // Without a gamma chunk, 16-bit samples are sRGB like 8-bit ones, not linear light (which would
+    // brighten every mid tone).
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     if (!png_image_finish_read(&image, nullptr, m_pixels.data(), GetStride(), nullptr)) {
         m_pixels.clear();
         m_nWidth = m_nHeight = 0;

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Image fixtures and pixel read-outs made by an independent image library (Pillow), for the
+decoder and encoder tests of the drawing layer.
+
+  image_oracle.py make FOLDER   writes one small file per variant into FOLDER, each with NAME.rgba
+                                beside it: the pixels Pillow reads from that file
+  image_oracle.py dump IN OUT   writes the pixels Pillow reads from IN to OUT
+
+A .rgba file is the text "WIDTH HEIGHT\n" followed by WIDTH * HEIGHT * 4 bytes R, G, B, A, rows top
+to bottom. Ends non-zero with a message on any failure.
+"""
+import io
+import struct
+import sys
+
+from PIL import Image
+
+W, H = 11, 6
+
+
+def rgb_ramp():
+    im = Image.new("RGB", (W, H))
+    im.putdata([(23 * x % 256, 40 * y % 256, (200 - 13 * x - 7 * y) % 256) for y in range(H) for x in range(W)])
+    return im
+
+
+def rgba_ramp():
+    im = Image.new("RGBA", (W, H))
+    im.putdata([(23 * x % 256, 40 * y % 256, (200 - 13 * x) % 256, (255 - 21 * x - 3 * y) % 256)
+                for y in range(H) for x in range(W)])
+    return im
+
+
+def grey_ramp(mode="L", scale=1):
+    im = Image.new(mode, (W, H))
+    im.putdata([((17 * x + 29 * y) % 256) * scale for y in range(H) for x in range(W)])
+    return im
+
+
+def palette_image():
+    im = Image.new("P", (W, H))
+    palette = []
+    for i in range(8):
+        palette += [30 * i % 256, 255 - 30 * i, 90 + 20 * i]
+    im.putpalette(palette + [0] * (768 - len(palette)))
+    im.putdata([(x + 2 * y) % 8 for y in range(H) for x in range(W)])
+    return im
+
+
+def bmp_top_down():
+    # Pillow writes bottom-up files only: a 24-bit top-down file by hand.
+    im = rgb_ramp()
+    row = (3 * W + 3) // 4 * 4
+    data = bytearray()
+    for y in range(H):
+        line = bytearray()
+        for x in range(W):
+            r, g, b = im.getpixel((x, y))
+            line += bytes((b, g, r))
+        data += line + b"\0" * (row - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, W, -H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return header + info + bytes(data)
+
+
+def encoded(im, **options):
+    out = io.BytesIO()
+    im.save(out, **options)
+    return out.getvalue()
+
+
+def variants():
+    gif = palette_image()
+    return {
+        "png_grey.png": encoded(grey_ramp(), format="PNG"),
+        "png_palette.png": encoded(palette_image(), format="PNG"),
+        "png_grey16.png": encoded(grey_ramp("I;16", 257), format="PNG"),
+        "png_rgba.png": encoded(rgba_ramp(), format="PNG"),
+        "bmp_palette8.bmp": encoded(palette_image(), format="BMP"),
+        "bmp_top_down.bmp": bmp_top_down(),
+        "bmp_rgba32.bmp": encoded(rgba_ramp(), format="BMP"),
+        "jpeg_grey.jpg": encoded(grey_ramp(), format="JPEG", quality=90),
+        "jpeg_progressive.jpg": encoded(rgb_ramp(), format="JPEG", quality=90, progressive=True),
+        "gif_transparent.gif": encoded(gif, format="GIF", transparency=3),
+        "tiff_lzw.tif": encoded(rgb_ramp(), format="TIFF", compression="tiff_lzw"),
+        "ico_rgba.ico": encoded(rgba_ramp().resize((16, 16)), format="ICO", sizes=[(16, 16)]),
+    }
+
+
+def pixels(data):
+    im = Image.open(io.BytesIO(data))
+    im.load()
+    if im.mode in ("I", "I;16"):   # 16-bit grey, scaled to 8 bits as the PNG rules scale it
+        im = im.point(lambda v: v / 257).convert("L")
+    rgba = im.convert("RGBA")
+    return b"%d %d\n" % rgba.size + rgba.tobytes()
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "make":
+        for name, data in variants().items():
+            with open(f"{argv[2]}/{name}", "wb") as f:
+                f.write(data)
+            with open(f"{argv[2]}/{name}.rgba", "wb") as f:
+                f.write(pixels(data))
+        return 0
+    if len(argv) == 4 and argv[1] == "dump":
+        with open(argv[2], "rb") as f:
+            data = f.read()
+        with open(argv[3], "wb") as f:
+            f.write(pixels(data))
+        return 0
+    sys.stderr.write(__doc__)
+    return 64
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv))
+    except Exception as e:  # a clear line for the test's failure message
+        sys.stderr.write(f"image_oracle: {type(e).__name__}: {e}\n")
+        sys.exit(1)
