@@ -3,9 +3,10 @@
 #   build   ./setup.sh: packages (with those only the tests need), configure, build of all targets
 #   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
 #   asan    the stream components' suite under AddressSanitizer and UndefinedBehaviorSanitizer (cells
-#           and blocks that running code reads are freed only when their last user goes)
-#   tsan    the plug-in's state and parameter paths and the response-curve pull under
-#           ThreadSanitizer (a state read or a pull while another thread renders)
+#           and blocks that running code reads are freed only when their last user goes), and the
+#           image decoders and archive readers on broken and oversized data
+#   tsan    the plug-in's state and parameter paths, the response-curve pull and text drawn on two
+#           threads under ThreadSanitizer (a state read or a pull while another thread renders)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
 #           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search
 # Prints each stage's result and ends non-zero when any failed.
@@ -29,16 +30,20 @@ run_stage() {
 stage_build() { TEST_PACKAGES=1 ./setup.sh; }
 stage_ctest() { (cd build && ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"); }
 stage_asan() {
-  BUILD_DIR=build-asan CMAKE_ARGS=-DQUARNEL_SANITIZE=ON ./setup.sh components_stream_tests &&
+  BUILD_DIR=build-asan CMAKE_ARGS=-DQUARNEL_SANITIZE=ON ./setup.sh components_stream_tests platform_tests &&
     ASAN_OPTIONS=detect_leaks=0 build-asan/bin/components_stream_tests &&
-    ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_stream_tests --gtest_filter='*Pitch*'
+    ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_stream_tests --gtest_filter='*Pitch*' &&
+    ASAN_OPTIONS=detect_leaks=1 build-asan/bin/platform_tests \
+      --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:Archive*'
 }
 stage_tsan() {
-  BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests &&
+  BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/plugin_tests \
       --gtest_filter='Vst3PresetStateTest.*:Vst3PresetParametersTest.*' &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_stream_tests \
-      --gtest_filter='BiquadResponseThreads.*'
+      --gtest_filter='BiquadResponseThreads.*' &&
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/platform_tests \
+      --gtest_filter='GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels'
 }
 
 fuzz_runs=${FUZZ_RUNS:-200}
