@@ -14,11 +14,6 @@ constexpr float kSystemCorner = 1.75f;   // grid units, the in/out body of kind 
 
 } // namespace
 
-RectF CGOPrimitiveBackground::GetPixelRect(float z, const PointF& origin) const
-{
-    return RectF((m_rect.X + origin.X) * z, (m_rect.Y + origin.Y) * z, m_rect.Width * z, m_rect.Height * z);
-}
-
 void CGOPrimitiveBackground::AddWithPropertyTab(Gdiplus::GraphicsPath* pPath, Gdiplus::GraphicsPath& body, float z,
                                                 const PointF& origin) const
 {

@@ -5,6 +5,8 @@
 // layout does not depend on a drawing surface. User-interface thread only.
 
 #include "editor/support/GraphicsObj.h"
+#include "editor/support/graphics/SingleLineText.h"
+#include "platform/gdiplus/GraphicsPath.h"
 #include "platform/mfc/CString.h"
 
 namespace Gdiplus {
@@ -58,27 +60,41 @@ public:
     virtual Gdiplus::SizeF GetPreferredSize(ITextMeasurer* pMeasure) const;
 };
 
+// Schematic style ids of one colour family of a body.
+struct CBodyStyle {
+    int fill;
+    int shadow;
+    int icon;   // glyph, text or properties icon
+};
+
 // Base of the bodies.
 class CGOPrimitiveBackground : public CGOPrimitiveElement {
 public:
     bool IsBackground() const override { return true; }
     // Adds the body's outline in pixels to the path: the shape the component's outline follows.
     virtual void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) = 0;
+    // The outline moved by the style's shadow offsets, in the shadow colour; nothing when both are 0.
     virtual void DrawShadow(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin);
     void DrawShadowIfVisible(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin);
     // Pixel rectangle of the properties tab: 2.8 x 2.5 grid units at the right edge, centred on the bottom edge.
     Gdiplus::RectF GetPropertyTabRect(float z, const Gdiplus::PointF& origin) const;
+    // The P-shaped glyph in the lower half of the tab, as an open figure.
+    void AddPropertyGlyph(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) const;
+    // The colours of the body's kind; unknown kinds take kind 0's. The standard body's by default.
+    virtual CBodyStyle GetBodyStyle() const;
 
     // Written by components with a properties panel right before they draw.
     void SetShowProperties(bool bShow) { m_showProperties = bShow; }
     bool GetShowProperties() const { return m_showProperties; }
 
 protected:
-    // The rectangle at origin, in pixels.
-    Gdiplus::RectF GetPixelRect(float z, const Gdiplus::PointF& origin) const;
     // Adds the body's own outline to the path, merged with the properties tab while that shows.
     void AddWithPropertyTab(Gdiplus::GraphicsPath* pPath, Gdiplus::GraphicsPath& body, float z,
                             const Gdiplus::PointF& origin) const;
+    // Fills the outline in the kind's colour and answers the pixel rectangle.
+    Gdiplus::RectF FillBody(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin);
+    // Strokes the P glyph when the tab is shown.
+    void DrawPropertyGlyph(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) const;
 
     bool m_showProperties = false;
 };
@@ -96,6 +112,7 @@ class CGOEditPrimitiveBackground : public CGOPrimitiveBackground {
 public:
     CGOEditPrimitiveBackground(int kind, const Gdiplus::RectF& rect);
     int GetKind() const override { return kKindEditPrimitiveBackground; }
+    CBodyStyle GetBodyStyle() const override;
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
     void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
     int GetStyleKind() const { return m_kind; }
@@ -120,6 +137,7 @@ class CGOInlinePrimitiveBackground : public CGOTextPrimitiveBackground {
 public:
     using CGOTextPrimitiveBackground::CGOTextPrimitiveBackground;
     int GetKind() const override { return kKindInlinePrimitiveBackground; }
+    CBodyStyle GetBodyStyle() const override;
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
     void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
 };
@@ -128,6 +146,7 @@ class CGORoundPrimitiveBackground : public CGOTextPrimitiveBackground {
 public:
     using CGOTextPrimitiveBackground::CGOTextPrimitiveBackground;
     int GetKind() const override { return kKindRoundPrimitiveBackground; }
+    CBodyStyle GetBodyStyle() const override;
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
     void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
 };
@@ -136,6 +155,7 @@ class CGOInOutPrimitiveBackground : public CGOTextPrimitiveBackground {
 public:
     using CGOTextPrimitiveBackground::CGOTextPrimitiveBackground;
     int GetKind() const override { return kKindInOutPrimitiveBackground; }
+    CBodyStyle GetBodyStyle() const override;
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
     void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
 };
@@ -150,18 +170,21 @@ public:
     Gdiplus::SizeF GetPreferredSize(ITextMeasurer* pMeasure) const override;
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
 
-    const CString& GetCaption() const { return m_caption; }
+    const CString& GetCaption() const { return m_caption.GetText(); }
+    CGOSingleLineText& GetCaptionText() { return m_caption; }
     int GetAvailable64() const { return m_available64; }
+    // How far right the caption moves to keep clear of the "32" badge, in grid units.
+    float GetCaptionShift(Gdiplus::Graphics* pMeasure) const;
 
 private:
-    CString m_caption;
+    CGOSingleLineText m_caption;
     int m_available64;
 };
 
 // A connector label on the standard face, beside the connector of its zero-based index.
 class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
 public:
-    CGOStdPrimitiveLabel(int connectorIndex, const CString& text, float extraWidth);
+    CGOStdPrimitiveLabel(int connectorIndex, const CString& text, float extraWidth, int hAlign);
     int GetKind() const override { return kKindStdPrimitiveLabel; }
     bool SetRect(const Gdiplus::RectF& rect) override;
     Gdiplus::SizeF GetPreferredSize(ITextMeasurer* pMeasure) const override;
@@ -171,15 +194,28 @@ public:
     // the whole text when it fits, empty when not even one character does.
     static CString FitText(const CString& text, float room, ITextMeasurer* pMeasure);
     // Components rename pins and grey out unused ones right before drawing.
-    void SetText(const CString& text) { m_text = text; }
+    void SetText(const CString& text)
+    {
+        m_text = text;
+        m_label.SetText(text);
+    }
+    CGOSingleLineText& GetLabelText() { return m_label; }
     int GetConnectorIndex() const { return m_connectorIndex; }
     // Room kept free in the row between the input and the output label.
     float GetExtraWidth() const { return m_extraWidth; }
     bool IsDisabled() const { return m_disabled; }
     void SetDisabled(bool bDisabled) { m_disabled = bDisabled; }
 
+protected:
+    // Fills the label's shape in the enabled or disabled colour, then draws the inner text.
+    void DrawLabel(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin, bool bInput);
+
 private:
+    // Where the inner text goes for the label's rectangle.
+    virtual Gdiplus::RectF TextRect(const Gdiplus::RectF& rect) const = 0;
+
     CString m_text;
+    CGOSingleLineText m_label;
     int m_connectorIndex;
     float m_extraWidth;
     bool m_disabled = false;
@@ -187,48 +223,67 @@ private:
 
 class CGOStdPrimitiveInputLabel : public CGOStdPrimitiveLabel {
 public:
-    using CGOStdPrimitiveLabel::CGOStdPrimitiveLabel;
+    CGOStdPrimitiveInputLabel(int connectorIndex, const CString& text, float extraWidth);
     int GetKind() const override { return kKindStdPrimitiveInputLabel; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+
+private:
+    Gdiplus::RectF TextRect(const Gdiplus::RectF& rect) const override;
 };
 
 class CGOStdPrimitiveOutputLabel : public CGOStdPrimitiveLabel {
 public:
-    using CGOStdPrimitiveLabel::CGOStdPrimitiveLabel;
+    CGOStdPrimitiveOutputLabel(int connectorIndex, const CString& text, float extraWidth);
     int GetKind() const override { return kKindStdPrimitiveOutputLabel; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+
+private:
+    Gdiplus::RectF TextRect(const Gdiplus::RectF& rect) const override;
 };
 
 // A label spanning count connector rows from a zero-based first index.
 class CGOStdPrimitiveGroupLabel : public CGOPrimitiveElement {
 public:
-    CGOStdPrimitiveGroupLabel(int firstIndex, int count, const CString& caption);
+    CGOStdPrimitiveGroupLabel(int firstIndex, int count, const CString& caption, int hAlign);
     int GetKind() const override { return kKindStdPrimitiveGroupLabel; }
     bool SetRect(const Gdiplus::RectF& rect) override;
     Gdiplus::SizeF GetPreferredSize(ITextMeasurer* pMeasure) const override;
 
-    const CString& GetCaption() const { return m_caption; }
+    const CString& GetCaption() const { return m_caption.GetText(); }
+    CGOSingleLineText& GetCaptionText() { return m_caption; }
     int GetFirstIndex() const { return m_firstIndex; }
     int GetCount() const { return m_count; }
 
+protected:
+    // The input shape (round right end) or the output shape (round left end), then the caption.
+    void DrawGroupLabel(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin, bool bInput);
+
 private:
-    CString m_caption;
+    virtual Gdiplus::RectF TextRect(const Gdiplus::RectF& rect) const = 0;
+
+    CGOSingleLineText m_caption;
     int m_firstIndex;
     int m_count;
 };
 
 class CGOStdPrimitiveInputGroupLabel : public CGOStdPrimitiveGroupLabel {
 public:
-    using CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel;
+    CGOStdPrimitiveInputGroupLabel(int firstIndex, int count, const CString& caption);
     int GetKind() const override { return kKindStdPrimitiveInputGroupLabel; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+
+private:
+    Gdiplus::RectF TextRect(const Gdiplus::RectF& rect) const override;
 };
 
 class CGOStdPrimitiveOutputGroupLabel : public CGOStdPrimitiveGroupLabel {
 public:
-    using CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel;
+    CGOStdPrimitiveOutputGroupLabel(int firstIndex, int count, const CString& caption);
     int GetKind() const override { return kKindStdPrimitiveOutputGroupLabel; }
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+
+private:
+    Gdiplus::RectF TextRect(const Gdiplus::RectF& rect) const override;
 };
 
 // Text field of an edit box; the component writes the value it shows right before drawing.

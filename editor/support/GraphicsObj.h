@@ -24,6 +24,12 @@ public:
     // This object when it is visible and the point lies inside the rectangle (right and bottom edges excluded).
     virtual CGraphicsObj* HitTest(const Gdiplus::PointF& point);
 
+    // The rectangle moved by the origin and scaled by z: where Draw paints it.
+    Gdiplus::RectF GetPixelRect(float z, const Gdiplus::PointF& origin) const
+    {
+        return {(m_rect.X + origin.X) * z, (m_rect.Y + origin.Y) * z, m_rect.Width * z, m_rect.Height * z};
+    }
+
 protected:
     bool m_bVisible = true;
     // A 2 x 2 square centred on the origin until the owner places the object.
