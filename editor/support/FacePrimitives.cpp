@@ -367,11 +367,10 @@ void CGOStdPrimitiveTitle::Draw(Gdiplus::Graphics* pGraphics, float z, const Poi
     if (m_available64 == 0) {
         const Gdiplus::SolidBrush badge(StyleColor(S::ColorPrimitiveTitle32BitBackground));
         pGraphics->FillEllipse(&badge, (r.X + 0.2f + origin.X) * z, (r.Y + 0.15f + origin.Y) * z, 2 * z, 1.2f * z);
-        std::unique_ptr<Gdiplus::FontFamily> pFamily(CreateFontFamilyWithFallback(u"Arial", u"Arial"));
-        const Gdiplus::Font font(pFamily.get(), 1.1f * z, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        DrawStringAt(pGraphics,
-                     PointF((r.X + 0.2f + origin.X + 1) * z, (r.Y + 0.15f + origin.Y + 0.6f + 0.125f) * z), "32",
-                     &font, StyleColor(S::ColorPrimitiveTitle32BitText), 1, 1);
+        DrawStringAtFontName(pGraphics,
+                             PointF((r.X + 0.2f + origin.X + 1) * z, (r.Y + 0.15f + origin.Y + 0.6f + 0.125f) * z),
+                             "32", "Arial", 1.1f * z, Gdiplus::FontStyleRegular,
+                             StyleColor(S::ColorPrimitiveTitle32BitText), 1, 1);
         shift = GetCaptionShift(pGraphics);
     }
     m_caption.SetColor(StyleColor(S::ColorPrimitiveTitleText).GetValue());

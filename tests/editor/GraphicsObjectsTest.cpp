@@ -94,7 +94,13 @@ TEST_F(IconConnectorTest, RendersTheSymbolOnceCentredAtItsSize)
     EXPECT_NEAR((ink.left + ink.right) / 2.0, 21, 1);
     EXPECT_NEAR((ink.top + ink.bottom) / 2.0, 21, 1);
 
+    // Drawn again at half opacity from the same bitmap: the centre's alpha halves.
+    const int fullAlpha = static_cast<int>(probe::At(page, 21, 21) >> 24);
+    ASSERT_GT(fullAlpha, 200);
+    graphics.Clear(Gdiplus::Color(0));
+    icon.SetOpacity(0.5f);
     icon.Draw(&graphics, 1, PointF(9, 9));
+    EXPECT_NEAR(static_cast<int>(probe::At(page, 21, 21) >> 24), fullAlpha / 2, 3);
     EXPECT_EQ(icon.GetBitmap(22, 22), pFirst);
     Gdiplus::Bitmap* pLarger = icon.GetBitmap(40, 30);
     ASSERT_NE(pLarger, nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/gui/ColorFunctions.h"
+#include "components/gui/DrawingFunctions.h"
 #include "core/ConnectorSymbol.h"
 #include "core/ConnectorTypes.h"
 #include "platform/gdiplus/Graphics.h"
@@ -57,5 +58,5 @@ void CGOIconConnector::Draw(Gdiplus::Graphics* pGraphics, float z, const PointF&
     const RectF r = ScaleRectF(RectF(m_rect.X + origin.X, m_rect.Y + origin.Y, m_rect.Width, m_rect.Height), z, true);
     Gdiplus::Bitmap* pBitmap = GetBitmap(static_cast<int>(r.Width), static_cast<int>(r.Height));
     if (pBitmap)
-        pGraphics->DrawImage(pBitmap, r.X, r.Y);
+        DrawBitmapFaded(pGraphics, pBitmap, r.X, r.Y, m_opacity, m_desaturation);
 }
