@@ -345,3 +345,24 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const
     nStartChar = static_cast<int>(a);
     nEndChar = static_cast<int>(b);
 }
+
+void CComboBox::GetLBText(int nIndex, CString& rString) const
+{
+    const int n = GetLBTextLen(nIndex);
+    if (n < 0) {
+        rString = CString();
+        return;
+    }
+    std::string buf(static_cast<size_t>(n) + 1, '\0');
+    SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(buf.data()));
+    buf.resize(static_cast<size_t>(n));
+    rString = CString(buf);
+}
+
+LONG CTabCtrl::InsertItem(int nItem, LPCSTR lpszItem)
+{
+    TCITEM item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<LPSTR>(lpszItem);
+    return static_cast<LONG>(SendMessage(TCM_INSERTITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+}

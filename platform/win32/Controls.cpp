@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32/Controls_p.h"
+#include "platform/win32/ScrollBar.h"
 
 namespace wl {
 
@@ -381,4 +382,6 @@ void RegisterControlClasses()
     wl::RegisterControlClass(WC_EDIT, wl::EditProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_IBEAM));
     wl::RegisterControlClass(WC_COMBOBOX, wl::ComboBoxProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW));
     wl::RegisterControlClass(PROGRESS_CLASS, wl::ProgressProc, CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW));
+    wl::RegisterControlClass(WC_SCROLLBAR, wl::ScrollBarProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW));
+    wl::RegisterControlClass(WC_TABCONTROL, wl::TabControlProc, CS_DBLCLKS | CS_PARENTDC, LoadCursor(nullptr, IDC_ARROW));
 }

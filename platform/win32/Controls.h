@@ -1,7 +1,7 @@
 #pragma once
 // The common controls, drawn by the layer in a plain light style: buttons (push, default push,
-// check boxes, radio buttons, group boxes), static text and pictures, edit controls, combo boxes
-// and progress bars. Their classes are registered on first use. User-interface thread.
+// check boxes, radio buttons, group boxes), static text and pictures, edit controls, combo boxes,
+// progress bars and tab controls. Their classes are registered on first use. User-interface thread.
 
 #include "platform/win32/Types.h"
 #include "platform/win32/WinConstants.h"
@@ -188,11 +188,41 @@ struct PBRANGE {
 #endif
 #define CB_OKAY 0
 
+// Tab control items, messages and notifications.
+struct TCITEM {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+using TCITEMA = TCITEM;
+#define TCIF_TEXT 0x0001
+#define TCIF_IMAGE 0x0002
+#define TCIF_PARAM 0x0008
+#define TCM_GETITEMCOUNT 0x1304
+#define TCM_GETITEM 0x1305
+#define TCM_SETITEM 0x1306
+#define TCM_INSERTITEM 0x1307
+#define TCM_DELETEITEM 0x1308
+#define TCM_DELETEALLITEMS 0x1309
+#define TCM_GETITEMRECT 0x130A
+#define TCM_GETCURSEL 0x130B
+#define TCM_SETCURSEL 0x130C
+#define TCM_ADJUSTRECT 0x1328
+#define TCM_GETCURFOCUS 0x132F
+#define TCM_SETCURFOCUS 0x1330
+#define TCN_SELCHANGE (0U - 551U)
+#define TCN_SELCHANGING (0U - 552U)
+
 #define WC_BUTTON "Button"
 #define WC_STATIC "Static"
 #define WC_EDIT "Edit"
 #define WC_COMBOBOX "ComboBox"
 #define PROGRESS_CLASS "msctls_progress32"
+#define WC_TABCONTROL "SysTabControl32"
 
 // Registers the control classes (done on first need by the dialogs; callers making controls
 // with CreateWindowEx call it once).

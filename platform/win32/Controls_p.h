@@ -29,6 +29,8 @@ HWND GroupStart(HWND hParent, HWND hCtl);
 LRESULT EditProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ProgressProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TabControlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ScrollBarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The messages every control answers alike: its state object made and freed, the font kept, a new
 // text or enabling redrawn. True when handled, with the answer in result.

@@ -8,6 +8,7 @@
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/MessageBoxDialog.h"
 #include "platform/win32/Window_p.h"
 #include "plugin/Cursors.h"
 
@@ -473,6 +474,8 @@ bool StartX11Backend(const char* pszDisplay)
     x.typeUtility = AtomOf("_NET_WM_WINDOW_TYPE_UTILITY");
     x.netWmState = AtomOf("_NET_WM_STATE");
     x.stateAbove = AtomOf("_NET_WM_STATE_ABOVE");
+    // Boxes are dialogs of ours on the display.
+    SetMessageBoxPresenter(ShowMessageBoxDialog);
     SBackend b;
     b.pfnShow = OnShow;
     b.pfnGeometry = OnGeometry;
@@ -493,6 +496,7 @@ void StopX11Backend()
     if (!x.pDisplay)
         return;
     SetBackend(SBackend{}, 0, 0);
+    SetMessageBoxPresenter(nullptr);
     XCloseDisplay(x.pDisplay);
     x.pDisplay = nullptr;
     x.windows.clear();

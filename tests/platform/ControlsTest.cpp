@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/mfc/Dialog.h"
+#include "platform/win32/Resources.h"
+#include "platform/win32/ScrollBar.h"
 #include "support/HeadlessFixture.h"
 
 namespace {
@@ -152,6 +154,167 @@ TEST_F(ControlsTest, ButtonsAndStatics)
     EXPECT_EQ(Headless::ClientPixel(m_hParent, 279, 59), 0x0000FFu);
     DeleteObject(s_hbrStatic);
     s_hbrStatic = nullptr;
+}
+
+}  // namespace
+
+// ---- pages inside a tab control ----
+
+namespace {
+
+const char kTabbed[] = R"(DIALOG 0, 0, 200, 150
+STYLE WS_POPUP | WS_CAPTION
+CAPTION "Tabs"
+BEGIN
+  CONTROL "", 100, "SysTabControl32", WS_TABSTOP, 5, 5, 190, 120
+  CONTROL "OK", 1, "Button", WS_TABSTOP | BS_DEFPUSHBUTTON, 145, 130, 50, 14
+END
+)";
+const char kPage[] = R"(DIALOG 0, 0, 150, 80
+STYLE WS_CHILD | DS_CONTROL
+BEGIN
+  CONTROL "", 200, "Edit", WS_TABSTOP | WS_BORDER, 5, 5, 100, 14
+END
+)";
+const ResourceRegistrar g_tabbed(RT_DIALOG, 31600, kTabbed, sizeof kTabbed - 1);
+const ResourceRegistrar g_page(RT_DIALOG, 31601, kPage, sizeof kPage - 1);
+
+class CTabbedDialog : public CDialog {
+public:
+    CTabbedDialog() : CDialog(31600) {}
+    CTabCtrl m_tabs;
+    CDialog m_pages[2];
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        m_tabs.SubclassDlgItem(100, this);
+        m_tabs.InsertItem(0, "First");
+        m_tabs.InsertItem(1, "Second");
+        RECT rc;
+        m_tabs.GetWindowRect(&rc);
+        ScreenToClient(&rc);
+        m_tabs.AdjustRect(FALSE, &rc);
+        for (CDialog& page : m_pages) {
+            page.Create(31601, this);
+            page.MoveWindow(&rc);
+            // In the tab order right after the tab control, as pages are placed.
+            page.SetWindowPos(&m_tabs, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        ShowPage(0);
+        return TRUE;
+    }
+    void ShowPage(int n)
+    {
+        for (int i = 0; i < 2; ++i)
+            m_pages[i].ShowWindow(i == n ? SW_SHOW : SW_HIDE);
+    }
+    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) override
+    {
+        const NMHDR* nm = reinterpret_cast<const NMHDR*>(lParam);
+        if (nm->idFrom == 100 && nm->code == TCN_SELCHANGE) {
+            ShowPage(m_tabs.GetCurSel());
+            *pResult = 0;
+            return TRUE;
+        }
+        return FALSE;
+    }
+};
+
+TEST_F(ControlsTest, APageInsideATabControlFollowsTheSelection)
+{
+    CTabbedDialog dlg;
+    ASSERT_TRUE(dlg.Create(31600, CWnd::FromHandle(m_hParent)));
+    dlg.ShowWindow(SW_SHOW);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(dlg.m_pages[0].IsWindowVisible());
+    EXPECT_FALSE(dlg.m_pages[1].IsWindowVisible());
+    RECT tab;
+    dlg.m_tabs.GetItemRect(1, &tab);
+    POINT p{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    dlg.m_tabs.ClientToScreen(&p);
+    Headless::Click(Headless::Left, p.x, p.y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(dlg.m_tabs.GetCurSel(), 1);
+    EXPECT_FALSE(dlg.m_pages[0].IsWindowVisible());
+    EXPECT_TRUE(dlg.m_pages[1].IsWindowVisible());
+    // Tab reaches into the shown page: its edit is a stop of the dialog.
+    EXPECT_EQ(GetNextDlgTabItem(dlg.m_hWnd, dlg.m_tabs.m_hWnd, FALSE), ::GetDlgItem(dlg.m_pages[1].m_hWnd, 200));
+    dlg.DestroyWindow();
+}
+
+}  // namespace
+
+// ---- the scroll-bar control ----
+
+namespace {
+
+std::vector<std::pair<UINT, int>> g_scrolls;   // (code, position) as the parent heard them
+
+LRESULT ScrollParentProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_HSCROLL || msg == WM_VSCROLL)
+        g_scrolls.push_back({LOWORD(wParam), static_cast<short>(HIWORD(wParam))});
+    return DefWindowProc(hWnd, msg, wParam, lParam);
+}
+
+TEST_F(ControlsTest, ScrollBarArrowsPagesAndThumb)
+{
+    RegisterTestClass("ScrollParent", 0, ScrollParentProc);
+    HWND hParent = CreateWindowEx(0, "ScrollParent", "s", WS_POPUP | WS_VISIBLE, 500, 0, 300, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+    // A vertical bar 17 wide and 217 high: arrows of 17, a track of 183.
+    HWND h = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 17, 217, hParent, nullptr,
+                            nullptr, nullptr);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+    SetScrollInfo(h, SB_CTL, &si, TRUE);
+    EXPECT_EQ(GetScrollPos(h, SB_CTL), 0);
+    EXPECT_EQ(SetScrollPos(h, SB_CTL, 500, TRUE), 0);
+    EXPECT_EQ(GetScrollPos(h, SB_CTL), 90);   // max less page plus one
+    SetScrollPos(h, SB_CTL, 0, TRUE);
+    Headless::RunUntilIdle();
+
+    g_scrolls.clear();
+    Headless::Click(Headless::Left, 508, 5);   // the upper arrow
+    Headless::RunUntilIdle();
+    Headless::Click(Headless::Left, 508, 211);   // the lower arrow
+    Headless::RunUntilIdle();
+    Headless::Click(Headless::Left, 508, 150);   // the track below the thumb
+    Headless::RunUntilIdle();
+    EXPECT_EQ(g_scrolls, (std::vector<std::pair<UINT, int>>{{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}, {SB_LINEDOWN, 0},
+                                                          {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+
+    // Drag the thumb (at the top of the track) down by half its room, then release.
+    g_scrolls.clear();
+    Headless::MouseButton(Headless::Left, true, 508, 20);
+    Headless::RunUntilIdle();
+    Headless::MouseMove(508, 50);
+    Headless::RunUntilIdle();
+    SCROLLINFO track{sizeof track, SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+    GetScrollInfo(h, SB_CTL, &track);
+    Headless::MouseMove(508, 20 + 83);
+    Headless::RunUntilIdle();
+    Headless::MouseButton(Headless::Left, false, 508, 20 + 83);
+    Headless::RunUntilIdle();
+    ASSERT_GE(g_scrolls.size(), 4u);
+    EXPECT_EQ(g_scrolls[0].first, UINT(SB_THUMBTRACK));
+    EXPECT_EQ(track.nTrackPos, g_scrolls[0].second);
+    EXPECT_EQ(track.nPos, 0);   // the bar moves only when its owner says so
+    const auto last = g_scrolls[g_scrolls.size() - 2];
+    EXPECT_EQ(last.first, UINT(SB_THUMBPOSITION));
+    EXPECT_NEAR(last.second, 45, 1);
+    EXPECT_EQ(g_scrolls.back().first, UINT(SB_ENDSCROLL));
+    for (size_t i = 0; i + 2 < g_scrolls.size(); ++i)
+        EXPECT_EQ(g_scrolls[i].first, UINT(SB_THUMBTRACK));
+
+    // A window's own bar keeps its values.
+    si = SCROLLINFO{sizeof si, SIF_ALL, -5, 5, 0, 3, 0};
+    SetScrollInfo(hParent, SB_HORZ, &si, FALSE);
+    int lo = 0, hi = 0;
+    EXPECT_TRUE(GetScrollRange(hParent, SB_HORZ, &lo, &hi));
+    EXPECT_EQ(lo, -5);
+    EXPECT_EQ(hi, 5);
+    EXPECT_EQ(GetScrollPos(hParent, SB_HORZ), 3);
+    EXPECT_EQ(GetScrollPos(hParent, SB_VERT), 0);
 }
 
 }  // namespace

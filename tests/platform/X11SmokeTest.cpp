@@ -7,9 +7,12 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <filesystem>
 #include <thread>
 
+#include "platform/win32/Menu.h"
+#include "platform/win32/MessageSink.h"
 #include "support/HeadlessFixture.h"
 
 // Xlib last: its macros (None, Status) would clash with names above.
@@ -262,3 +265,152 @@ TEST_F(X11SmokeTest, AWindowSetIntoAForeignWindowIsItsChildPaintsAndHearsClicks)
 }
 
 }  // namespace
+
+// ---- message boxes and menus on the display ----
+
+namespace {
+
+// Another program's connection that finds our window by its title (or, for a menu, the
+// override-redirect window we map last) and sends it input, as a user would.
+class CRemote {
+public:
+    explicit CRemote(const std::string& display) : m_pDisplay(XOpenDisplay(display.c_str())) {}
+    ~CRemote()
+    {
+        if (m_pDisplay)
+            XCloseDisplay(m_pDisplay);
+    }
+    Display* Get() const { return m_pDisplay; }
+    // The top-level window with the title, waited for up to 5 s; 0 if none came.
+    Window WaitForTitle(const char* pszTitle)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (Window w = Find(DefaultRootWindow(m_pDisplay), pszTitle, false))
+                return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+    Window WaitForOverride()
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (Window w = Find(DefaultRootWindow(m_pDisplay), nullptr, true))
+                return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+    void Key(Window w, KeySym sym)
+    {
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent k{};
+            k.xkey.type = type;
+            k.xkey.display = m_pDisplay;
+            k.xkey.window = w;
+            k.xkey.root = DefaultRootWindow(m_pDisplay);
+            k.xkey.keycode = XKeysymToKeycode(m_pDisplay, sym);
+            k.xkey.same_screen = True;
+            XSendEvent(m_pDisplay, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &k);
+        }
+        XFlush(m_pDisplay);
+    }
+    void Click(Window w, int x, int y)
+    {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(m_pDisplay, w, DefaultRootWindow(m_pDisplay), x, y, &rx, &ry, &child);
+        SendButton(m_pDisplay, w, ButtonPress, x, y, rx, ry);
+        SendButton(m_pDisplay, w, ButtonRelease, x, y, rx, ry);
+        XFlush(m_pDisplay);
+    }
+
+private:
+    Window Find(Window w, const char* pszTitle, bool bOverride)
+    {
+        Window root, parent, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(m_pDisplay, w, &root, &parent, &children, &n))
+            return 0;
+        Window found = 0;
+        for (unsigned int i = n; i-- > 0 && !found;) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(m_pDisplay, children[i], &a) || a.map_state != IsViewable)
+                continue;
+            if (bOverride) {
+                if (a.override_redirect)
+                    found = children[i];
+                continue;
+            }
+            char* name = nullptr;
+            if (XFetchName(m_pDisplay, children[i], &name) && name) {
+                if (std::string(name) == pszTitle)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    Display* m_pDisplay;
+};
+
+}  // namespace
+
+TEST_F(X11SmokeTest, AMessageBoxAppearsAndEnterAnswersItsDefaultButton)
+{
+    m_pServer = std::make_unique<CXvfb>();
+    if (!m_pServer->Get())
+        GTEST_SKIP() << "Xvfb could not start on a free display; the X11 path is not checked here";
+    ClearFakeClock();
+    SetMessageSinkHeadless(false);
+    ASSERT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
+    std::thread user([&] {
+        CRemote remote(m_pServer->Name());
+        if (Window w = remote.WaitForTitle("Box on screen")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            remote.Key(w, XK_Return);
+        }
+    });
+    const int answer = MessageBox(nullptr, "Replace the file?", "Box on screen", MB_YESNO | MB_DEFBUTTON2);
+    user.join();
+    EXPECT_EQ(answer, IDNO);
+}
+
+TEST_F(X11SmokeTest, APopupMenuOnScreenAnswersTheClickedItemAndAClickOutsideCloses)
+{
+    m_pServer = std::make_unique<CXvfb>();
+    if (!m_pServer->Get())
+        GTEST_SKIP() << "Xvfb could not start on a free display; the X11 path is not checked here";
+    ClearFakeClock();
+    ASSERT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
+    RegisterTestClass("QnX11Red", 0, RedProc);
+    HWND h = CreateWindowEx(0, "QnX11Red", "Menu owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30, 300, 200, nullptr,
+                            nullptr, nullptr, nullptr);
+    PumpFor(m_pServer->Get(), 200);
+    HMENU hMenu = CreatePopupMenu();
+    AppendMenu(hMenu, MF_STRING, 501, "First");
+    AppendMenu(hMenu, MF_STRING, 502, "Second");
+    std::thread user([&] {
+        CRemote remote(m_pServer->Name());
+        if (Window w = remote.WaitForOverride()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            remote.Click(w, 20, 1 + 20 + 10);   // the second row
+        }
+    });
+    EXPECT_EQ(TrackPopupMenuEx(hMenu, TPM_RETURNCMD, 100, 100, h, nullptr), 502u);
+    user.join();
+    PumpFor(m_pServer->Get(), 100);
+    std::thread outside([&] {
+        CRemote remote(m_pServer->Name());
+        if (remote.WaitForOverride()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Window owner = remote.WaitForTitle("Menu owner"))
+                remote.Click(owner, 250, 150);
+        }
+    });
+    EXPECT_EQ(TrackPopupMenuEx(hMenu, TPM_RETURNCMD, 100, 100, h, nullptr), 0u);
+    outside.join();
+    DestroyMenu(hMenu);
+    DestroyWindow(h);
+}
