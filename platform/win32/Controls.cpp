@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32/Controls_p.h"
+#include "platform/win32/Icons.h"
 #include "platform/win32/ScrollBar.h"
 
 namespace wl {
@@ -304,7 +305,9 @@ void PaintStatic(HWND hWnd, SStatic& s)
     } else {
         FillRect(hdc, &rc, hbr);
     }
-    if (type == SS_BITMAP && s.hImage) {
+    if (type == SS_ICON && s.hImage) {
+        DrawIconEx(hdc, 0, 0, static_cast<HICON>(s.hImage), 0, 0, 0, nullptr, DI_NORMAL);
+    } else if (type == SS_BITMAP && s.hImage) {
         HDC hMem = CreateCompatibleDC(hdc);
         HGDIOBJ hOld = SelectObject(hMem, s.hImage);
         BitBlt(hdc, 0, 0, rc.right, rc.bottom, hMem, 0, 0, SRCCOPY);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "platform/mfc/Dialog.h"
 #include "platform/win32/Resources.h"
+#include "platform/win32/Icons.h"
 #include "platform/win32/ScrollBar.h"
 #include "support/HeadlessFixture.h"
 
@@ -315,6 +319,67 @@ TEST_F(ControlsTest, ScrollBarArrowsPagesAndThumb)
     EXPECT_EQ(hi, 5);
     EXPECT_EQ(GetScrollPos(hParent, SB_HORZ), 3);
     EXPECT_EQ(GetScrollPos(hParent, SB_VERT), 0);
+}
+
+}  // namespace
+
+// ---- icons ----
+
+namespace {
+
+// A 16 x 16 icon file: the left half opaque red, the right half transparent (32-bit pixels with
+// alpha, an empty AND mask), as an icon editor writes one.
+std::string WriteIconFile(const std::filesystem::path& path)
+{
+    std::string b;
+    auto u16 = [&](unsigned v) { b += static_cast<char>(v & 0xFF); b += static_cast<char>((v >> 8) & 0xFF); };
+    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    const unsigned pixels = 16 * 16 * 4, mask = 16 * 4, image = 40 + pixels + mask;
+    u16(0); u16(1); u16(1);                                   // the directory: one icon
+    b += static_cast<char>(16); b += static_cast<char>(16); b += '\0'; b += '\0';
+    u16(1); u16(32); u32(image); u32(22);                     // its entry
+    u32(40); u32(16); u32(32); u16(1); u16(32); u32(0); u32(pixels + mask); u32(0); u32(0); u32(0); u32(0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool bRed = x < 8;
+            b += '\0'; b += '\0'; b += bRed ? '\xFF' : '\0'; b += bRed ? '\xFF' : '\0';   // B G R A
+        }
+    b += std::string(mask, '\0');
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    return path.string();
+}
+
+TEST_F(ControlsTest, AnIconFromAFileShowsInAPictureControl)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("icon_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = WriteIconFile(dir / "export.ico");
+    EXPECT_EQ(reinterpret_cast<UINT_PTR>(ExtractIcon(nullptr, file.c_str(), static_cast<UINT>(-1))), 1u);
+    HICON hIcon = ExtractIcon(nullptr, file.c_str(), 0);
+    ASSERT_NE(hIcon, nullptr);
+    SIZE size{};
+    ASSERT_TRUE(GetIconSize(hIcon, size));
+    EXPECT_EQ(size.cx, 16);
+    EXPECT_EQ(ExtractIcon(nullptr, file.c_str(), 1), nullptr);
+    EXPECT_EQ(ExtractIcon(nullptr, (dir / "missing.ico").string().c_str(), 0), nullptr);
+    HICON large = nullptr, small = nullptr;
+    EXPECT_EQ(ExtractIconEx(file.c_str(), 0, &large, &small, 1), 1u);
+    ASSERT_TRUE(GetIconSize(large, size));
+    EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXICON));
+    DestroyIcon(large);
+    DestroyIcon(small);
+
+    HWND hPic = Make(WC_STATIC, SS_ICON, 50, 150, 16, 16, 30);
+    SendMessage(hPic, STM_SETICON, reinterpret_cast<WPARAM>(hIcon), 0);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Headless::ClientPixel(m_hParent, 50 + 3, 150 + 8), 0xFF0000u);   // the red half
+    EXPECT_EQ(Headless::ClientPixel(m_hParent, 50 + 12, 150 + 8), Rgb(GetSysColor(COLOR_BTNFACE)));   // see-through
+    DestroyWindow(hPic);
+    EXPECT_TRUE(DestroyIcon(hIcon));
+    EXPECT_FALSE(DestroyIcon(hIcon));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
