@@ -363,6 +363,7 @@ TEST_F(X11SmokeTest, AMessageBoxAppearsAndEnterAnswersItsDefaultButton)
     if (!m_pServer->Get())
         GTEST_SKIP() << "Xvfb could not start on a free display; the X11 path is not checked here";
     ClearFakeClock();
+    const bool bWasHeadless = IsMessageSinkHeadless();
     SetMessageSinkHeadless(false);
     ASSERT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
     std::thread user([&] {
@@ -374,6 +375,7 @@ TEST_F(X11SmokeTest, AMessageBoxAppearsAndEnterAnswersItsDefaultButton)
     });
     const int answer = MessageBox(nullptr, "Replace the file?", "Box on screen", MB_YESNO | MB_DEFBUTTON2);
     user.join();
+    SetMessageSinkHeadless(bWasHeadless);
     EXPECT_EQ(answer, IDNO);
 }
 
