@@ -15,6 +15,7 @@
 #include "core/SymbolTable.h"
 #include "editor/support/FacePrimitives.h"
 #include "editor/support/Styles.h"
+#include "editor/support/styles/ComponentCaption.h"
 #include "engine/EngineSeams.h"
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
@@ -613,9 +614,11 @@ void CInst::DrawConnectors(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& 
 void CInst::DrawLabel(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
                       const Gdiplus::RectF* pClip, int flags)
 {
-    (void)pClip, (void)flags, (void)position, (void)scale;
+    (void)pClip, (void)flags;
     if (!pGraphics || !s_labelSwitch)
         return;
+    const Gdiplus::RectF strip = GetLabelRect(position);
+    DrawComponentCaption(pGraphics, m_label, Gdiplus::PointF(strip.X, strip.Y), strip.Width, scale);
 }
 
 void CInst::DrawStripedOutline(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,

@@ -286,3 +286,32 @@ TEST_F(InstDrawTest, ScalesThatCannotDrawDrawNothing)
     inst.DrawFitted(&fitted.graphics, RectF(10, 10, 60, 40), 3);
     EXPECT_EQ(g_passes.size(), 3u);
 }
+
+TEST_F(InstDrawTest, LabelIsTheCaptionAboveTheBodyUnlessTheSwitchIsOff)
+{
+    CFlaggedInst inst(kPlainId, 2, 4);
+    inst.SetLabel("Gain");
+    const RectF strip = inst.GetLabelRect(PointF(2, 4));
+    const ARGB text = GetSchematicStyle(SchematicStyle::ColorCaptionText).m_color;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        SetInstLabelSwitch(on);
+        SCanvas canvas;
+        inst.Draw(&canvas.graphics, PointF(2, 4), kZoom, nullptr, 0);
+        const probe::Box painted = probe::PaintedBounds(canvas.image);
+        ASSERT_EQ(painted.found, on);
+        EXPECT_EQ(probe::InkBounds(canvas.image, text, 40).found, on);
+        if (!on)
+            continue;
+        EXPECT_GE(painted.left, INT(strip.X * kZoom) - 1) << "starts at the strip's left edge";
+        EXPECT_LE(painted.left, INT(strip.X * kZoom) + 1);
+        EXPECT_GE(painted.top, INT((strip.Y - 0.6f) * kZoom));
+        EXPECT_LE(painted.bottom, INT((strip.Y + strip.Height) * kZoom));
+    }
+    // An empty label draws nothing.
+    inst.SetLabel("");
+    SetInstLabelSwitch(true);
+    SCanvas empty;
+    inst.Draw(&empty.graphics, PointF(2, 4), kZoom, nullptr, 0);
+    EXPECT_FALSE(probe::PaintedBounds(empty.image).found);
+}

@@ -17,6 +17,7 @@
 #include "platform/gdiplus/Graphics.h"
 #include "tests/support/EditorStylesFixture.h"
 #include "tests/support/ImageProbe.h"
+#include "tests/support/SchematicPicture.h"
 
 using Gdiplus::ARGB;
 using Gdiplus::PointF;
@@ -57,40 +58,15 @@ std::vector<int> RunsAlongRow(const Gdiplus::Bitmap& image, INT y, INT x0, INT x
     return runs;
 }
 
-class LinkDrawTest : public EditorStylesTest {
+class LinkDrawTest : public CodeSchematicTest {
 protected:
     void SetUp() override
     {
-        EditorStylesTest::SetUp();
+        CodeSchematicTest::SetUp();
         RegisterDescriptor();
     }
-    void TearDown() override
-    {
-        // The connectors take their links with them.
-        m_parts.clear();
-        m_module.GetContents().clear();
-        EditorStylesTest::TearDown();
-    }
-
-    CInst* Add(float x, float y)
-    {
-        auto p = std::make_unique<CInst>(kLinkEndId, &m_module, nullptr);
-        p->MoveBy(PointF(x, y));
-        CInst* raw = p.get();
-        raw->SetContentsIndex(static_cast<short>(m_module.GetContents().size()));
-        m_module.GetContents().push_back(raw);
-        m_parts.push_back(std::move(p));
-        return raw;
-    }
-    CLink* Connect(CInst* pFrom, CInst* pTo)
-    {
-        auto* pLink = new CLink(&m_module);
-        pLink->SetFrom(pFrom->GetOutput(0));
-        pLink->SetTo(pTo->GetInput(0));
-        m_module.GetLinks().push_back(pLink);
-        return pLink;
-    }
-    // A horizontal link from the output pin at (5, 10) to the input pin at (25, 10).
+    CInst* Add(float x, float y) { return CodeSchematicTest::Add(kLinkEndId, x, y); }
+    // A horizontal link between two components side by side.
     CLink* Horizontal()
     {
         CInst* pFrom = Add(0, 8);
@@ -110,9 +86,6 @@ protected:
         return pImage;
     }
 
-    CSynth m_synth;
-    CInstCustom m_module{0, nullptr, nullptr, &m_synth};
-    std::vector<std::unique_ptr<CInst>> m_parts;
     PointF m_from, m_to;
 };
 
