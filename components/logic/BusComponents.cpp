@@ -131,14 +131,11 @@ std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> CInstBusBase::LayOutMemberLab
             r.X += 2;
         r.Width = room;
         pLabel->SetRect(r);
-        const int length = text.GetLength();
-        for (int j = length; j >= 1; --j) {
-            pLabel->SetText(j < length ? text.Left(j) + "..." : text);
-            if (pLabel->GetPreferredSize(pMeasure).Width <= room) {
-                labels.push_back(std::move(pLabel));
-                break;
-            }
-        }
+        const CString fitted = CGOStdPrimitiveLabel::FitText(text, room, pMeasure);
+        if (fitted.IsEmpty())
+            continue;
+        pLabel->SetText(fitted);
+        labels.push_back(std::move(pLabel));
     }
     return labels;
 }

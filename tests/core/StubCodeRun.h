@@ -1,6 +1,6 @@
 #pragma once
 // Runs compiled stream code on a data block of its own, called as the sound processes call a code
-// buffer: the entry stub, the code, the exit stub; the block in rdx.
+// buffer: the entry stub, the code, the exit stub; the block in rdx; a fault fails the test.
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "asm/CodeStubCache.h"
 #include "core/StreamForwarding.h"
 #include "platform/win32/ExecMemory.h"
+#include "platform/win32/FaultGuard.h"
 
 class CStubCodeRun {
 public:
@@ -60,7 +61,11 @@ public:
         }
         // The System V registers of the first four arguments are rdi, rsi, rdx and rcx.
         using Proc = void (*)(void*, void*, void*, long);
-        buffer.Entry<Proc>()(nullptr, nullptr, m_pBlock.get(), 0);
+        FaultInfo fault;
+        if (!GuardedCall([&] { buffer.Entry<Proc>()(nullptr, nullptr, m_pBlock.get(), 0); }, &fault)) {
+            ADD_FAILURE() << "the code faulted";
+            return false;
+        }
         return true;
     }
 

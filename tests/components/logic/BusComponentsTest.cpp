@@ -335,3 +335,55 @@ TEST_F(BusComponentsTest, ASelectiveSoundPassKeepsEnvelopesOnlyForMembersReached
     p->R2L_BusInitSound("", 81, &set, 0);
     EXPECT_EQ(m_log, "a:sound- b:sound- ");
 }
+
+TEST_F(BusComponentsTest, StreamMembersCopyTheSameAcrossTwoModuleBoundariesAsDirectly)
+{
+    // The code of both extractors, each with its block at 1024, their producers at 256 and 512.
+    std::vector<std::vector<BYTE>> codes;
+    for (bool bModules : {false, true}) {
+        SCOPED_TRACE(bModules);
+        CInstBusCreate* pCreate = Creator("m,d");
+        CStreamProbe* pMono = Probe(kConnectorMono, "m");
+        CStreamProbe* pDouble = Probe(kConnectorStreamDouble, "d");
+        Connect(pMono, 0, pCreate, 1);
+        Connect(pDouble, 0, pCreate, 2);
+        CInstBusExtract* pExtract = nullptr;
+        if (!bModules) {
+            pExtract = Extractor("m,d");
+            Connect(pCreate, 0, pExtract, 1);
+            Consumers(pExtract, {kConnectorMono, kConnectorStreamDouble});
+        } else {
+            CInstCustom* pOuter = Module();
+            CInstAllIn* pOuterIn = Inside<CInstAllIn>(pOuter, kAllInTypeId);
+            CInstCustom* pInner = Inside<CInstCustom>(pOuter, kModuleTypeId, 4);
+            CInstAllIn* pInnerIn = Inside<CInstAllIn>(pInner, kAllInTypeId);
+            pExtract = Inside<CInstBusExtract>(pInner, kBusExtractId, 4);
+            auto* pNames = Own(pInner, new CArraySource(pInner, kConnectorString));
+            pNames->m_s = "m,d";
+            auto* pSink = Own(pInner, new CArrayRecorder(pInner, {kConnectorMono, kConnectorStreamDouble}));
+            Connect(pCreate, 0, pOuter, 0);
+            LinkIn(pOuter, pOuterIn->GetOutput(0), pInner->GetInput(0));
+            LinkIn(pInner, pInnerIn->GetOutput(0), pExtract->GetInput(1));
+            LinkIn(pInner, pNames->GetOutput(0), pExtract->GetInput(0));
+            pExtract->Init();
+            LinkIn(pInner, pExtract->GetOutput(0), pSink->GetInput(0));
+            LinkIn(pInner, pExtract->GetOutput(1), pSink->GetInput(1));
+        }
+        ASSERT_EQ(pExtract->GetOutput(1)->GetType(), kConnectorStreamDouble);
+        const DWORD id = NewId();
+        int offset = 1024;
+        pExtract->R2L_AllocateOffsets(id, offset, 0);
+        pMono->m_offset = 256;
+        pDouble->m_offset = 512;
+        CStubCodeRun run;
+        pExtract->R2L_Compile(id, 1, run.Sink(), 0);
+        pExtract->R2L_Compile(id, 1, run.Sink(), 1);
+        run.WriteFloats(256, {1, 2, 3, 4});
+        run.WriteDoubles(512, {0.5, -0.25, 8, 1e-9});
+        ASSERT_TRUE(run.Run());
+        EXPECT_EQ(run.ReadFloats(1056, 4), (std::vector<float>{1, 2, 3, 4}));
+        EXPECT_EQ(run.ReadDoubles(1088, 4), (std::vector<double>{0.5, -0.25, 8, 1e-9}));
+        codes.emplace_back(run.Sink().GetBytes(), run.Sink().GetBytes() + run.Sink().GetSize());
+    }
+    EXPECT_EQ(codes[0], codes[1]);
+}

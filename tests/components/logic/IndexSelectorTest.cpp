@@ -133,3 +133,37 @@ TEST_F(IndexSelectorTest, PropertyModeBuildsTheDropListPanelAndTheRecordKeepsIt)
     p->ReleasePropertyModule();
     EXPECT_EQ(pLink->GetModule(), nullptr);
 }
+
+TEST_F(IndexSelectorTest, ThePanelHearsOptionChangesAndItsOwnChoiceSelects)
+{
+    CInstIndexSelector* p = Selector("x,y,z");
+    p->OnPropertyEdit();
+    CInstCustom* pPanel = p->GetPropertyLink()->GetModule();
+    ASSERT_NE(pPanel, nullptr);
+    ASSERT_EQ(pPanel->GetAllIns().size(), 4u);
+    ASSERT_EQ(pPanel->GetAllOuts().size(), 1u);
+    // What reaches the panel's inputs 1 and 3, in order.
+    auto* pHeard = Own(pPanel, new CArrayRecorder(pPanel, {kConnectorInt, kConnectorString}));
+    LinkIn(pPanel, pPanel->GetAllIns()[1]->GetOutput(0), pHeard->GetInput(0));
+    LinkIn(pPanel, pPanel->GetAllIns()[3]->GetOutput(0), pHeard->GetInput(1));
+    m_pText->m_s = "x,y,z,w";
+    Fire(p, 0);
+    EXPECT_EQ(pHeard->Fired(), (std::vector<int>{1, 0})) << "input 3, then input 1";
+
+    // The panel's output 0 chooses: the selector follows and fires both outputs.
+    CInstAllOut* pChoice = pPanel->GetAllOuts()[0];
+    CConnectorIn* pChoiceIn = pChoice->GetInput(0);
+    while (pChoiceIn->GetLinkCount() > 0) {
+        CLink* pLink = pChoiceIn->GetLink(0);
+        pLink->Disconnect(true);
+        delete pLink;
+    }
+    auto* pPicked = Own(pPanel, new CArraySource(pPanel, kConnectorInt));
+    pPicked->m_i = 3;
+    LinkIn(pPanel, pPicked->GetOutput(0), pChoiceIn);
+    CArrayRecorder* pWatch = Watch(p);
+    pChoice->L2R_TriggerId(NewId(), 0);
+    EXPECT_EQ(p->GetSelected(), 3);
+    EXPECT_EQ(p->R2L_GetString(NewId(), 1), "w");
+    EXPECT_EQ(pWatch->Fired(), (std::vector<int>{0, 1}));
+}
