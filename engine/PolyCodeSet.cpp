@@ -1,6 +1,7 @@
 #include "engine/PolyCodeSet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "asm/CodeVariables.h"
 #include "core/Connector.h"
@@ -60,6 +61,23 @@ void CPolyCodeSet::InitVoiceLane(DWORD passId, BYTE* pBlock, int nBlockSize, int
 {
     if (lane >= 0 && lane < DataBlock::kLaneCount)
         InitLanes(passId, pBlock, nBlockSize, lane);
+}
+
+void CPolyCodeSet::CopyVoiceLane(const BYTE* pFrom, BYTE* pTo, int nBlockSize, int lane) const
+{
+    if (!pFrom || !pTo || lane < 0 || lane >= DataBlock::kLaneCount)
+        return;
+    for (CVar* pVar : m_codeParts) {
+        if (pVar->m_kind == CVAR_MEM_REF || pVar->m_kind == CVAR_MEM_ARRAY_REF)
+            continue;
+        const int element = pVar->GetElementSize();
+        const int size = pVar->GetDataSize();
+        if (element <= 0 || pVar->m_offset < DataBlock::kStreamDataStart || size > nBlockSize - pVar->m_offset)
+            continue;
+        const int stride = DataBlock::kLaneCount * element;
+        for (int at = pVar->m_offset + lane * element; at + element <= pVar->m_offset + size; at += stride)
+            std::memcpy(pTo + at, pFrom + at, static_cast<size_t>(element));
+    }
 }
 
 void CPolyCodeSet::InitLanes(DWORD passId, BYTE* pBlock, int nBlockSize, int onlyLane) const

@@ -44,6 +44,9 @@ public:
     void InitVoiceData(DWORD passId, BYTE* pBlock, int nBlockSize) const;
     // The same for one lane only, so the other voices of the process keep their state.
     void InitVoiceLane(DWORD passId, BYTE* pBlock, int nBlockSize, int lane) const;
+    // Copies one lane of every code part from one block to another (lane n of element j lies at
+    // element size x (4j + n)); memory references, which have no lanes, stay.
+    void CopyVoiceLane(const BYTE* pFrom, BYTE* pTo, int nBlockSize, int lane) const;
 
     const std::vector<CVar*>& GetCodeParts() const { return m_codeParts; }
     const std::vector<CConnectorOut*>& GetValueOutputs() const { return m_valueOutputs; }

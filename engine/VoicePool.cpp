@@ -7,6 +7,7 @@
 #include "asm/CodeVariables.h"
 #include "core/Connector.h"
 #include "engine/AudioOutput.h"
+#include "engine/CodeCallGuard.h"
 #include "engine/DataBlockLayout.h"
 #include "engine/EngineSeams.h"
 #include "engine/PolyCodeSet.h"
@@ -79,6 +80,8 @@ void CPolyVoicePool::Prepare(int nVoices, CPolyCodeSet* pCodeSet, int nDataSize)
         m_spares.clear();
     }
     m_nDataSize = nDataSize;
+    if (!m_pScratch || m_pScratch->GetDataSize() != nDataSize)
+        m_pScratch = std::make_unique<CPolySoundProcess>(nDataSize, 0);
     {
         CPolySoundProcess fresh(nDataSize, 0);
         if (pCodeSet)
@@ -106,9 +109,10 @@ CPolySoundProcess* CPolyVoicePool::TakeSpare()
     std::memcpy(p->GetDataBlock(), m_template.data(), std::min<size_t>(m_template.size(), p->GetBlockSize()));
     for (int lane = 0; lane < kVoiceLanes; ++lane)
         SetLane(p->GetDataBlock(), DataBlock::kChannelMaskLanes, lane, false);
-    // The voice code counts samples from here on (the counter stub subtracts it).
+    // The voice code counts samples from its first one on (the counter stub subtracts this), so
+    // it sees 0 there: the output hands the next sample the counter one higher than the last.
     const IAudioOutputProcessing* pOutput = m_pSynth ? m_pSynth->GetActiveAudioOutput() : nullptr;
-    const int start = pOutput ? static_cast<int>(pOutput->GetSampleCounter()) : 0;
+    const int start = static_cast<int>(AdvanceSampleCounter(pOutput ? pOutput->GetSampleCounter() : 0, 1));
     std::memcpy(p->GetDataBlock() + DataBlock::kSamplePosition, &start, sizeof(start));
     CPolySoundProcess* pRaw = p.get();
     m_table.blocks[m_table.count] = pRaw->GetDataBlock();
@@ -262,14 +266,53 @@ void CPolyVoicePool::RefreshValues(DWORD id)
     }
 }
 
-void CPolyVoicePool::ReinitialiseVoices(DWORD passId)
+void CPolyVoicePool::ReinitialiseVoices(DWORD passId, const CCodeBuffer* pInit)
 {
     if (!m_pCodeSet)
         return;
     for (int i = 0; i < m_table.count; ++i) {
         CPolySoundProcess* p = m_processes[i].get();
         m_pCodeSet->InitVoiceData(passId, p->GetDataBlock(), p->GetBlockSize());
+        if (pInit)
+            CodeCallGuard(*pInit, NextVoiceCounter(p), p->GetDataBlock());
     }
+}
+
+int CPolyVoicePool::FindProcess(const CPolySoundProcess* pProcess) const
+{
+    for (int i = m_table.count; i-- > 0;)
+        if (m_processes[i].get() == pProcess)
+            return i;
+    return -1;
+}
+
+std::int64_t CPolyVoicePool::NextVoiceCounter(const CPolySoundProcess* pProcess) const
+{
+    const IAudioOutputProcessing* pOutput = m_pSynth ? m_pSynth->GetActiveAudioOutput() : nullptr;
+    const auto next = static_cast<std::uint32_t>(AdvanceSampleCounter(pOutput ? pOutput->GetSampleCounter() : 0, 1));
+    std::uint32_t start;
+    std::memcpy(&start, pProcess->GetDataBlock() + DataBlock::kSamplePosition, sizeof(start));
+    // As the counter stub's 32-bit subtraction.
+    return next - start;
+}
+
+void CPolyVoicePool::RunVoiceInit(const CCodeBuffer& init, CPolySoundProcess* pProcess, int lane)
+{
+    const int i = pProcess ? FindProcess(pProcess) : -1;
+    if (i < 0 || lane < 0 || lane >= kVoiceLanes || !(m_laneBits[i] & (1 << lane)))
+        return;
+    const std::int64_t counter = NextVoiceCounter(pProcess);
+    BYTE* pBlock = pProcess->GetDataBlock();
+    if (m_laneBits[i] == 1 << lane) {
+        CodeCallGuard(init, counter, pBlock);
+        return;
+    }
+    if (!m_pCodeSet || !m_pScratch || m_pScratch->GetBlockSize() != pProcess->GetBlockSize())
+        return;
+    BYTE* pCopy = m_pScratch->GetDataBlock();
+    std::memcpy(pCopy, pBlock, static_cast<size_t>(pProcess->GetBlockSize()));
+    if (CodeCallGuard(init, counter, pCopy))
+        m_pCodeSet->CopyVoiceLane(pCopy, pBlock, pProcess->GetBlockSize(), lane);
 }
 
 void CPolyVoicePool::RemoveCodeModule(CCodeModule* pModule)

@@ -7,6 +7,7 @@
 // the notes (the audio thread for timed MIDI). Starting a voice takes a spare process made in
 // Prepare; only when none is left is a new one made.
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -79,8 +80,15 @@ public:
     // variables, lanes, gate, trigger and start position stay). Main thread, under the global
     // engine mutex.
     void RefreshValues(DWORD id);
-    // Starting data again for every live voice (after a re-link), lanes and masks kept.
-    void ReinitialiseVoices(DWORD passId);
+    // Starting data again for every live voice (after a re-link), lanes and masks kept; then the
+    // init code, when given, once per process for all its lanes.
+    void ReinitialiseVoices(DWORD passId, const CCodeBuffer* pInit = nullptr);
+    // The init code once for the voice just started in the lane, after its starting data and
+    // values are written, with the counter its next sample sees (0 for a new process). A lane that
+    // joins a process whose other lanes play runs it on a copy of the block and takes back only
+    // its own lane of every code part, so the other voices keep their state. Under the global
+    // engine mutex; allocates nothing.
+    void RunVoiceInit(const CCodeBuffer& init, CPolySoundProcess* pProcess, int lane);
     // The module leaves the pool's set (the module is going).
     void RemoveCodeModule(CCodeModule* pModule);
     const std::set<CCodeModule*>& GetCodeModules() const { return m_modules; }
@@ -93,6 +101,9 @@ public:
 
 private:
     CPolySoundProcess* TakeSpare();
+    int FindProcess(const CPolySoundProcess* pProcess) const;
+    // The 32-bit counter the voice code of the process sees in the next sample.
+    std::int64_t NextVoiceCounter(const CPolySoundProcess* pProcess) const;
     void StartLane(CPolySoundProcess* pProcess, int lane);
     void LeaveModules();
 
@@ -110,4 +121,6 @@ private:
     std::vector<std::unique_ptr<CPolySoundProcess>> m_processes;
     std::vector<int> m_laneBits;
     std::vector<std::unique_ptr<CPolySoundProcess>> m_spares;
+    // Where a joining lane's init code runs; made in Prepare for the data size.
+    std::unique_ptr<CPolySoundProcess> m_pScratch;
 };

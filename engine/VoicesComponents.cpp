@@ -215,7 +215,7 @@ void CInstVoicesToPoly::ReLinkVoices(DWORD id)
         p->ReLink(id);
         p->OnCompiled(id);
     }
-    m_pool.ReinitialiseVoices(m_codeSet.GetPassId());
+    m_pool.ReinitialiseVoices(m_codeSet.GetPassId(), m_bInitCode ? m_pInitCode.get() : nullptr);
 }
 
 void CInstVoicesToPoly::CompileCode(DWORD id)
@@ -260,8 +260,10 @@ void CInstVoicesToPoly::CompileCode(DWORD id)
     // Code that did not fit leaves the buffer in place that the main code already runs.
     if (pSample)
         std::swap(m_pSampleCode, pSample);
-    if (pInit)
+    if (pInit) {
         std::swap(m_pInitCode, pInit);
+        m_bInitCode = initBytes > 0;
+    }
     m_bEndPointCode = sampleBytes > 0 || initBytes > 0;
     m_bCompiled = true;
 }
@@ -340,6 +342,9 @@ void CInstVoicesToPoly::L2R_VoiceNew(DWORD id, int voiceId, int note, int veloci
     WriteVoiceLane(pProcess, lane, 4, layer);
     WriteVoiceLane(pProcess, lane, 6, 0.0f);
     WriteVoiceLane(pProcess, lane, 7, static_cast<float>(voiceId));
+    // The voice's stage-0 code, before its first sample, seeing its note and values.
+    if (m_bInitCode && m_pInitCode)
+        m_pool.RunVoiceInit(*m_pInitCode, pProcess, lane);
     m_liveVoices.push_back({voiceId, pProcess, lane, false});
 }
 

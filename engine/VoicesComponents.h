@@ -158,6 +158,8 @@ private:
     int m_nDataSize = 0;
     bool m_bCompiled = false;
     bool m_bEndPointCode = false;
+    // Whether the installed init buffer holds stage-0 code of the end points.
+    bool m_bInitCode = false;
     bool m_bRegistered = false;
 };
 

@@ -482,7 +482,8 @@ TEST_F(VoicesComponentTest, NotesStartAndEndVoicesWithTheirValues)
     EXPECT_EQ(m_pVoices->GetOutputOffset(3), DataBlock::kGateLanes);
     int start = -1;
     std::memcpy(&start, pBlock + DataBlock::kSamplePosition, 4);
-    EXPECT_EQ(start, 1234);
+    // The counter of the voice's first sample, so its code counts from 0 there.
+    EXPECT_EQ(start, 1235);
     m_pVoices->L2R_VoiceRelease(2, 5, 69, 64, 0.0f, 0);
     EXPECT_EQ(pool.GetVoiceCount(), 0);
 }
@@ -575,6 +576,7 @@ TEST_F(VoicesComponentTest, ABulkChangeRefreshesValuesButNotTheVoicesState)
 }
 
 // One start position per process: the counter stub subtracts one 32-bit field for all four lanes.
+// It is the counter of the process's first sample, one above the output's last.
 TEST_F(VoicesComponentTest, AProcessCountsFromTheSampleItWasTaken)
 {
     struct SStep {
@@ -584,16 +586,20 @@ TEST_F(VoicesComponentTest, AProcessCountsFromTheSampleItWasTaken)
         int newestStart;
     };
     const SStep steps[] = {
-        {100, true, 1, 100},
-        {500, true, 1, 100},   // a lane joining the newest process keeps its start
-        {900, true, 1, 100},
-        {900, true, 1, 100},
-        {1300, true, 2, 1300},
-        {1700, false, 2, 1300},
-        {0x100000005LL, true, 2, 1300},
-        {0x100000005LL, true, 2, 1300},
-        {0x100000005LL, true, 2, 1300},
-        {0x100000009LL, true, 3, 9},   // the low 32 bits, as the code's counter
+        {100, true, 1, 101},
+        {500, true, 1, 101},   // a lane joining the newest process keeps its start
+        {900, true, 1, 101},
+        {900, true, 1, 101},
+        {1300, true, 2, 1301},
+        {1700, false, 2, 1301},
+        {999999999, true, 2, 1301},
+        {999999999, true, 2, 1301},
+        {999999999, true, 2, 1301},
+        {999999999, true, 3, 1000000000},
+        {1000000000, true, 3, 1000000000},
+        {1000000000, true, 3, 1000000000},
+        {1000000000, true, 3, 1000000000},
+        {1000000000, true, 4, 1},   // the output's counter drops back to 1 past 1,000,000,000
     };
     CPolyVoicePool pool(&m_synth);
     pool.Prepare(4, nullptr, kStart + 16);
