@@ -1,5 +1,6 @@
 #include "platform/gdiplus/Graphics.h"
 
+#include "platform/gdiplus/Polylines.h"
 #include "platform/gdiplus/Region.h"
 
 #include <cairo.h>
@@ -699,80 +700,6 @@ PointF Along(const PointF& from, const PointF& to)
 {
     const double dx = to.X - from.X, dy = to.Y - from.Y, len = std::hypot(dx, dy);
     return len > 0 ? PointF(REAL(dx / len), REAL(dy / len)) : PointF(1, 0);
-}
-
-double Distance(const PointF& a, const PointF& b) { return std::hypot(double(b.X) - a.X, double(b.Y) - a.Y); }
-
-// The polyline without its first `head` and last `tail` units of length; empty when nothing is left.
-std::vector<PointF> CutBack(const std::vector<PointF>& p, double head, double tail)
-{
-    double total = 0;
-    for (size_t i = 1; i < p.size(); ++i)
-        total += Distance(p[i - 1], p[i]);
-    if (head + tail >= total)
-        return {};
-    std::vector<PointF> out;
-    double at = 0;
-    const double from = head, to = total - tail;
-    for (size_t i = 1; i < p.size(); ++i) {
-        const double len = Distance(p[i - 1], p[i]), a = at, b = at + len;
-        at = b;
-        if (b <= from || a >= to || len == 0)
-            continue;
-        auto point = [&](double d) {
-            const double t = (d - a) / len;
-            return PointF(REAL(p[i - 1].X + t * (p[i].X - p[i - 1].X)), REAL(p[i - 1].Y + t * (p[i].Y - p[i - 1].Y)));
-        };
-        if (out.empty())
-            out.push_back(a < from ? point(from) : p[i - 1]);
-        out.push_back(b > to ? point(to) : p[i]);
-    }
-    return out;
-}
-
-// The dashes of a polyline: lengths alternate dash and gap, starting offset into the pattern.
-std::vector<std::vector<PointF>> DashPieces(const std::vector<PointF>& p, const std::vector<double>& lengths,
-                                            double offset)
-{
-    std::vector<std::vector<PointF>> pieces;
-    double period = 0;
-    for (double l : lengths)
-        period += l;
-    if (period <= 0)
-        return {p};
-    size_t k = 0;
-    double left = std::fmod(offset, period);
-    if (left < 0)
-        left += period;
-    while (left >= lengths[k]) {
-        left -= lengths[k];
-        k = (k + 1) % lengths.size();
-    }
-    left = lengths[k] - left;   // what remains of the current dash or gap
-    bool on = k % 2 == 0;
-    if (on)
-        pieces.push_back({p[0]});
-    for (size_t i = 1; i < p.size(); ++i) {
-        PointF a = p[i - 1];
-        double len = Distance(a, p[i]);
-        while (len > left) {
-            const double t = left / len;
-            const PointF cut(REAL(a.X + t * (p[i].X - a.X)), REAL(a.Y + t * (p[i].Y - a.Y)));
-            if (on)
-                pieces.back().push_back(cut);
-            else
-                pieces.push_back({cut});
-            on = !on;
-            len -= left;
-            a = cut;
-            k = (k + 1) % lengths.size();
-            left = lengths[k];
-        }
-        left -= len;
-        if (on)
-            pieces.back().push_back(p[i]);
-    }
-    return pieces;
 }
 
 // Grows box (device space) by the current path, widened for a stroke by the line's reach. Null

@@ -10,6 +10,7 @@
 #include "platform/gdiplus/GraphicsPath.h"
 #include "platform/gdiplus/Matrix.h"
 #include "platform/gdiplus/Pens.h"
+#include "platform/gdiplus/Polylines.h"
 
 namespace Gdiplus {
 
@@ -226,36 +227,60 @@ Status GraphicsPath::Widen(const Pen* pen, const Matrix* matrix, REAL flatness)
     GraphicsPath moved = *this;
     moved.Transform(matrix);
     // A pen of no width widens to one unit, as it draws one pixel.
-    const double h = (pen->GetWidth() > 0 ? pen->GetWidth() : 1.0) / 2;
+    const double w = pen->GetWidth() > 0 ? pen->GetWidth() : 1.0;
+    const double h = w / 2;
+    std::vector<double> dashLengths;
+    for (REAL d : pen->DashLengths())
+        dashLengths.push_back(d * w);
+    const DashCap dashCap = pen->GetDashCap();
+    const LineCap innerCap = dashCap == DashCapRound ? LineCapRound : dashCap == DashCapTriangle ? LineCapTriangle : LineCapFlat;
     GraphicsPath result(FillModeWinding);
+    std::vector<std::vector<D2>> rings;
+    auto openRing = [&](const std::vector<D2>& p, LineCap startCap, LineCap endCap) {
+        std::vector<D2> reversed(p.rbegin(), p.rend());
+        std::vector<D2> ring;
+        SidePoints(p, false, h, pen->GetLineJoin(), pen->GetMiterLimit(), flatness, ring);
+        CapPoints(p.back(), UnitVec(p.back() - p[p.size() - 2]), h, endCap, flatness, ring);
+        SidePoints(reversed, false, h, pen->GetLineJoin(), pen->GetMiterLimit(), flatness, ring);
+        CapPoints(p.front(), UnitVec(p.front() - p[1]), h, startCap, flatness, ring);
+        rings.push_back(std::move(ring));
+    };
     for (const auto& [points, closed] : moved.Polylines(flatness)) {
         const std::vector<D2> p = Cleaned(points, closed);
         if (p.size() < 2)
             continue;
-        std::vector<std::vector<D2>> rings;
-        if (closed && p.size() > 2) {
+        if (!dashLengths.empty()) {
+            // Each dash is a line of its own, with the dash cap where a dash ends inside the figure.
+            std::vector<PointF> run;
+            for (const D2& d : p)
+                run.push_back(ToPoint(d));
+            if (closed && p.size() > 2)
+                run.push_back(run.front());
+            for (const std::vector<PointF>& piece : DashPieces(run, dashLengths, pen->GetDashOffset() * w)) {
+                const std::vector<D2> dash = Cleaned(piece, false);
+                if (dash.size() < 2)
+                    continue;
+                const bool atStart = !closed && piece.front().Equals(run.front());
+                const bool atEnd = !closed && piece.back().Equals(run.back());
+                openRing(dash, atStart ? pen->GetStartCap() : innerCap, atEnd ? pen->GetEndCap() : innerCap);
+            }
+        } else if (closed && p.size() > 2) {
             std::vector<D2> reversed(p.rbegin(), p.rend());
             rings.emplace_back();
             SidePoints(p, true, h, pen->GetLineJoin(), pen->GetMiterLimit(), flatness, rings.back());
             rings.emplace_back();
             SidePoints(reversed, true, h, pen->GetLineJoin(), pen->GetMiterLimit(), flatness, rings.back());
         } else {
-            std::vector<D2> reversed(p.rbegin(), p.rend());
-            std::vector<D2> ring;
-            SidePoints(p, false, h, pen->GetLineJoin(), pen->GetMiterLimit(), flatness, ring);
-            CapPoints(p.back(), UnitVec(p.back() - p[p.size() - 2]), h, pen->GetEndCap(), flatness, ring);
-            SidePoints(reversed, false, h, pen->GetLineJoin(), pen->GetMiterLimit(), flatness, ring);
-            CapPoints(p.front(), UnitVec(p.front() - p[1]), h, pen->GetStartCap(), flatness, ring);
-            rings.push_back(std::move(ring));
+            openRing(p, pen->GetStartCap(), pen->GetEndCap());
         }
-        for (const std::vector<D2>& ring : rings) {
-            std::vector<PointF> figure;
-            figure.reserve(ring.size());
-            for (const D2& d : ring)
-                figure.push_back(ToPoint(d));
-            if (result.AddPolygon(figure.data(), static_cast<INT>(figure.size())) != Ok)
-                return SetStatus(InvalidParameter);
-        }
+    }
+    for (const std::vector<D2>& ring : rings) {
+        std::vector<PointF> figure;
+        figure.reserve(ring.size());
+        for (const D2& d : ring)
+            figure.push_back(ToPoint(d));
+        if (result.AddPolygon(figure.data(), static_cast<INT>(figure.size())) != Ok)
+            return SetStatus(InvalidParameter);
     }
     *this = result;
     return Ok;

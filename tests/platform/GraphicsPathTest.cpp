@@ -388,6 +388,36 @@ TEST(GraphicsPathOutlineTest, WidenedLineIsOneFigureGrownByHalfTheWidth)
     EXPECT_EQ(Gdiplus::InvalidParameter, rect.Widen(nullptr));
 }
 
+// A dashed pen widens each dash on its own: the gaps stay outside, and the dash cap shapes the
+// ends inside the line.
+TEST(GraphicsPathOutlineTest, DashedPenWidensEachDash)
+{
+    struct SCase {
+        Gdiplus::DashCap cap;
+        bool bCapReach;   // the point just past the first dash's end is inside
+    } const cases[] = {{Gdiplus::DashCapFlat, false}, {Gdiplus::DashCapRound, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.cap));
+        Gdiplus::GraphicsPath path;
+        path.AddLine(0, 10, 40, 10);
+        Gdiplus::Pen pen(Gdiplus::Color(255, 0, 0, 0), 2);
+        pen.SetDashStyle(Gdiplus::DashStyleDash);   // 3 on, 1 off, in widths: dashes 6 long, gaps 2
+        pen.SetDashCap(c.cap);
+        ASSERT_EQ(Gdiplus::Ok, path.Widen(&pen));
+        EXPECT_EQ(5, FigureCount(path));
+        EXPECT_TRUE(path.IsVisible(3, 10.5f));
+        EXPECT_FALSE(path.IsVisible(7, 10.9f));
+        EXPECT_TRUE(path.IsVisible(11, 10.5f));
+        EXPECT_EQ(c.bCapReach, path.IsVisible(6.5f, 10));
+    }
+    Gdiplus::GraphicsPath rect;
+    rect.AddRectangle(Gdiplus::RectF(0, 0, 16, 16));
+    Gdiplus::Pen dotted(Gdiplus::Color(255, 0, 0, 0), 2);
+    dotted.SetDashStyle(Gdiplus::DashStyleDot);   // 1 on, 1 off: 16 dots of 2 around 64 units
+    ASSERT_EQ(Gdiplus::Ok, rect.Widen(&dotted));
+    EXPECT_EQ(16, FigureCount(rect));
+}
+
 TEST(GraphicsPathOutlineTest, OutlineOfOverlappingCirclesIsOneFigureWithoutInnerArcs)
 {
     Gdiplus::GraphicsPath circles(Gdiplus::FillModeWinding);
