@@ -9,6 +9,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/MessageBoxDialog.h"
+#include "platform/win32/X11Clipboard_p.h"
 #include "platform/win32/Window_p.h"
 #include "plugin/Cursors.h"
 
@@ -334,6 +335,8 @@ void OnCursor(HCURSOR hCursor)
 void HandleEvent(XEvent& e)
 {
     SX11& x = X();
+    if (HandleX11ClipboardEvent(&e))
+        return;
     auto it = x.byX.find(e.xany.window);
     if (it == x.byX.end())
         return;
@@ -413,6 +416,12 @@ void Drain()
 
 int Fd() { return X().pDisplay ? ConnectionNumber(X().pDisplay) : -1; }
 
+}  // namespace
+
+void wl::DrainX11Events() { Drain(); }
+
+namespace {
+
 HWND AttachForeign(unsigned long id)
 {
     SX11& x = X();
@@ -474,8 +483,9 @@ bool StartX11Backend(const char* pszDisplay)
     x.typeUtility = AtomOf("_NET_WM_WINDOW_TYPE_UTILITY");
     x.netWmState = AtomOf("_NET_WM_STATE");
     x.stateAbove = AtomOf("_NET_WM_STATE_ABOVE");
-    // Boxes are dialogs of ours on the display.
+    // Boxes are dialogs of ours on the display; the clipboard is the CLIPBOARD selection.
     SetMessageBoxPresenter(ShowMessageBoxDialog);
+    StartX11Clipboard(x.pDisplay);
     SBackend b;
     b.pfnShow = OnShow;
     b.pfnGeometry = OnGeometry;
@@ -497,6 +507,7 @@ void StopX11Backend()
         return;
     SetBackend(SBackend{}, 0, 0);
     SetMessageBoxPresenter(nullptr);
+    StopX11Clipboard();
     XCloseDisplay(x.pDisplay);
     x.pDisplay = nullptr;
     x.windows.clear();

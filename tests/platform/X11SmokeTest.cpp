@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <filesystem>
 #include <thread>
 
+#include "platform/win32/Clipboard.h"
 #include "platform/win32/Menu.h"
 #include "platform/win32/MessageSink.h"
 #include "support/HeadlessFixture.h"
@@ -414,5 +416,86 @@ TEST_F(X11SmokeTest, APopupMenuOnScreenAnswersTheClickedItemAndAClickOutsideClos
     EXPECT_EQ(TrackPopupMenuEx(hMenu, TPM_RETURNCMD, 100, 100, h, nullptr), 0u);
     outside.join();
     DestroyMenu(hMenu);
+    DestroyWindow(h);
+}
+
+TEST_F(X11SmokeTest, ClipboardTextReachesAnotherConnectionAndComesBack)
+{
+    m_pServer = std::make_unique<CXvfb>();
+    if (!m_pServer->Get())
+        GTEST_SKIP() << "Xvfb could not start on a free display; the X11 path is not checked here";
+    ClearFakeClock();
+    ASSERT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
+    RegisterTestClass("QnX11Red", 0, RedProc);
+    HWND h = CreateWindowEx(0, "QnX11Red", "Clip", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30, 100, 80, nullptr,
+                            nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetClipboardTextAnsi(h, "caf\xE9"));
+    std::atomic<bool> bReady{false}, bStop{false};
+    std::string got;
+    std::thread other([&] {
+        Display* d = XOpenDisplay(m_pServer->Name().c_str());
+        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        const Atom clip = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+        const Atom prop = XInternAtom(d, "TEST_PROP", False);
+        XConvertSelection(d, clip, utf8, prop, w, CurrentTime);
+        XFlush(d);
+        for (int i = 0; i < 300; ++i) {
+            XEvent e;
+            if (XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) {
+                Atom type;
+                int format;
+                unsigned long n, after;
+                unsigned char* data = nullptr;
+                if (e.xselection.property &&
+                    XGetWindowProperty(d, w, prop, 0, 1024, True, AnyPropertyType, &type, &format, &n, &after, &data) ==
+                        Success &&
+                    data) {
+                    got.assign(reinterpret_cast<char*>(data), n);
+                    XFree(data);
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Now this program owns the clipboard and serves its text.
+        XSetSelectionOwner(d, clip, w, CurrentTime);
+        XFlush(d);
+        bReady = true;
+        const std::string mine = "h\xC3\xA9llo";
+        while (!bStop) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type != SelectionRequest)
+                    continue;
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = r.requestor;
+                reply.xselection.selection = r.selection;
+                reply.xselection.target = r.target;
+                reply.xselection.time = r.time;
+                if (r.target == utf8) {
+                    XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(mine.data()), static_cast<int>(mine.size()));
+                    reply.xselection.property = r.property;
+                }
+                XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+                XFlush(d);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        XCloseDisplay(d);
+    });
+    for (int i = 0; i < 300 && !bReady; ++i)
+        PumpFor(m_pServer->Get(), 10);   // our side answers the request meanwhile
+    PumpFor(m_pServer->Get(), 50);
+    EXPECT_EQ(got, "caf\xC3\xA9");   // "é" intact as UTF-8
+    std::string back;
+    EXPECT_TRUE(GetClipboardTextAnsi(h, back));
+    EXPECT_EQ(back, "h\xE9llo");
+    EXPECT_EQ(GetClipboardOwner(), nullptr);   // another program's now
+    bStop = true;
+    other.join();
     DestroyWindow(h);
 }

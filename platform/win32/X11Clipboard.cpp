@@ -1,0 +1,211 @@
+// The clipboard on X11: our text is offered as the CLIPBOARD selection (UTF8_STRING, TEXT and
+// STRING, made from Windows-1252), and another program's text is asked for (UTF8_STRING, else
+// STRING) when the clipboard is opened, waiting at most 1 s. Transfers larger than one property
+// (INCR) are not taken.
+
+#include <chrono>
+#include <poll.h>
+#include <string>
+#include <thread>
+
+#include "platform/win32/Clipboard.h"
+#include "platform/win32/Clipboard_p.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/GlobalMemory.h"
+#include "platform/win32/X11Clipboard_p.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef None
+#undef Status
+
+namespace {
+
+struct SClip {
+    Display* pDisplay = nullptr;
+    Window win = 0;
+    Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, incr = 0, property = 0;
+    bool bWaiting = false;
+    bool bGot = false;
+    Atom gotProperty = 0;
+};
+
+SClip& C() { static SClip s; return s; }
+
+std::string OurText()
+{
+    for (const auto& [format, h] : wl::ClipboardContents()) {
+        std::string s;
+        if (format == CF_TEXT && wl::ReadGlobalText(h, s))
+            return s;
+        std::u16string w;
+        if (format == CF_UNICODETEXT && wl::ReadGlobalWideText(h, w))
+            return Utf16ToAnsi(w);
+    }
+    return {};
+}
+
+std::string AnsiToLatin1(const std::string& ansi)
+{
+    std::string out;
+    for (char16_t c : AnsiToUtf16(ansi))
+        out += c < 0x100 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::string Latin1ToAnsi(const std::string& latin1)
+{
+    std::u16string w;
+    for (unsigned char c : latin1)
+        w += static_cast<char16_t>(c);
+    return Utf16ToAnsi(w);
+}
+
+void Serve(const XSelectionRequestEvent& r)
+{
+    SClip& c = C();
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    const Atom property = r.property ? r.property : r.target;
+    reply.xselection.property = 0;
+    if (r.selection == c.clipboard && wl::ClipboardOwnedHere()) {
+        if (r.target == c.targets) {
+            const Atom list[] = {c.targets, c.utf8, c.text, XA_STRING};
+            XChangeProperty(c.pDisplay, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(list), 4);
+            reply.xselection.property = property;
+        } else if (r.target == c.utf8 || r.target == c.text || r.target == XA_STRING) {
+            const std::string ansi = OurText();
+            const std::string bytes = r.target == XA_STRING ? AnsiToLatin1(ansi) : AnsiToUtf8(ansi);
+            XChangeProperty(c.pDisplay, r.requestor, property, r.target == XA_STRING ? XA_STRING : c.utf8, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int>(bytes.size()));
+            reply.xselection.property = property;
+        }
+    }
+    XSendEvent(c.pDisplay, r.requestor, False, NoEventMask, &reply);
+    XFlush(c.pDisplay);
+}
+
+void Own()
+{
+    SClip& c = C();
+    if (c.pDisplay)
+        XSetSelectionOwner(c.pDisplay, c.clipboard, c.win, CurrentTime);
+}
+
+// Asks the owner for one target; the bytes, or false.
+bool Ask(Atom target, std::string& out)
+{
+    SClip& c = C();
+    c.bGot = false;
+    c.bWaiting = true;
+    XDeleteProperty(c.pDisplay, c.win, c.property);
+    XConvertSelection(c.pDisplay, c.clipboard, target, c.property, c.win, CurrentTime);
+    XFlush(c.pDisplay);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!c.bGot && std::chrono::steady_clock::now() < until) {
+        // Our other events are taken meanwhile (input is queued for the loop).
+        wl::DrainX11Events();
+        if (c.bGot)
+            break;
+        pollfd p{ConnectionNumber(c.pDisplay), POLLIN, 0};
+        poll(&p, 1, 10);
+    }
+    c.bWaiting = false;
+    if (!c.bGot || !c.gotProperty)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.pDisplay, c.win, c.property, 0, static_cast<long>(wl::kMaxClipboardTransfer / 4), True,
+                           AnyPropertyType, &type, &format, &n, &after, &data) != Success)
+        return false;
+    const bool bOk = data && type != c.incr && format == 8;
+    if (bOk)
+        out.assign(reinterpret_cast<const char*>(data), n);
+    if (data)
+        XFree(data);
+    return bOk;
+}
+
+void Refresh()
+{
+    SClip& c = C();
+    if (!c.pDisplay)
+        return;
+    const Window owner = XGetSelectionOwner(c.pDisplay, c.clipboard);
+    if (owner == c.win)
+        return;   // ours: the store holds it
+    if (!owner) {
+        if (!wl::ClipboardOwnedHere())
+            wl::ReplaceClipboardFromOutside({});
+        return;
+    }
+    std::string bytes, ansi;
+    if (Ask(c.utf8, bytes))
+        ansi = Utf8ToAnsi(bytes);
+    else if (Ask(XA_STRING, bytes))
+        ansi = Latin1ToAnsi(bytes);
+    else
+        return;
+    ansi = ansi.substr(0, ansi.find('\0'));
+    ansi.push_back('\0');
+    wl::ReplaceClipboardFromOutside({{CF_TEXT, GlobalFromBytes(ansi.data(), ansi.size())}});
+}
+
+const wl::SClipboardBackend kBackend{Own, Refresh};
+
+}  // namespace
+
+namespace wl {
+
+void StartX11Clipboard(void* pDisplay)
+{
+    SClip& c = C();
+    c.pDisplay = static_cast<Display*>(pDisplay);
+    c.win = XCreateSimpleWindow(c.pDisplay, DefaultRootWindow(c.pDisplay), 0, 0, 1, 1, 0, 0, 0);
+    c.clipboard = XInternAtom(c.pDisplay, "CLIPBOARD", False);
+    c.targets = XInternAtom(c.pDisplay, "TARGETS", False);
+    c.utf8 = XInternAtom(c.pDisplay, "UTF8_STRING", False);
+    c.text = XInternAtom(c.pDisplay, "TEXT", False);
+    c.incr = XInternAtom(c.pDisplay, "INCR", False);
+    c.property = XInternAtom(c.pDisplay, "QN_CLIPBOARD", False);
+    SetClipboardBackend(&kBackend);
+    if (ClipboardOwnedHere())
+        Own();
+}
+
+void StopX11Clipboard()
+{
+    SClip& c = C();
+    if (!c.pDisplay)
+        return;
+    SetClipboardBackend(nullptr);
+    XDestroyWindow(c.pDisplay, c.win);
+    c = SClip{};
+}
+
+bool HandleX11ClipboardEvent(void* pEvent)
+{
+    SClip& c = C();
+    XEvent& e = *static_cast<XEvent*>(pEvent);
+    if (!c.pDisplay || e.xany.window != c.win)
+        return false;
+    if (e.type == SelectionRequest)
+        Serve(e.xselectionrequest);
+    else if (e.type == SelectionClear)
+        ReplaceClipboardFromOutside({});   // another program owns it now
+    else if (e.type == SelectionNotify && c.bWaiting) {
+        c.bGot = true;
+        c.gotProperty = e.xselection.property;
+    }
+    return true;
+}
+
+}  // namespace wl
