@@ -1,14 +1,20 @@
 // The clipboard on X11: our text is offered as the CLIPBOARD selection (UTF8_STRING, TEXT and
-// STRING, made from Windows-1252), and another program's text is asked for (UTF8_STRING, else
-// STRING) when the clipboard is opened, waiting at most 1 s. Transfers larger than one property
+// STRING, made from Windows-1252) and our bitmap as image/png; another program's text (UTF8_STRING,
+// else STRING) and picture (image/png, through the drawing layer's checked decoder) are asked for
+// when the clipboard is opened, waiting at most 1 s each. Transfers larger than one property
 // (INCR) are not taken.
 
 #include <chrono>
+#include <memory>
+#include <vector>
 #include <poll.h>
 #include <string>
 #include <thread>
 
+#include "platform/gdiplus/Bitmap.h"
 #include "platform/win32/Clipboard.h"
+#include "platform/win32/Gdi.h"
+#include "platform/win32/Stream.h"
 #include "platform/win32/Clipboard_p.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/GlobalMemory.h"
@@ -24,7 +30,7 @@ namespace {
 struct SClip {
     Display* pDisplay = nullptr;
     Window win = 0;
-    Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, incr = 0, property = 0;
+    Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, incr = 0, property = 0, png = 0;
     bool bWaiting = false;
     bool bGot = false;
     Atom gotProperty = 0;
@@ -43,6 +49,32 @@ std::string OurText()
             return Utf16ToAnsi(w);
     }
     return {};
+}
+
+bool OurPng(std::vector<BYTE>& out)
+{
+    for (const auto& [format, h] : wl::ClipboardContents())
+        if (format == CF_BITMAP)
+            if (Gdiplus::Bitmap* p = BitmapImage(static_cast<HBITMAP>(h)))
+                return p->SaveAsPng(out) == Gdiplus::Ok;
+    return false;
+}
+
+// A bitmap from PNG bytes another program gave; null when they do not decode.
+HBITMAP DecodePng(const std::string& bytes)
+{
+    IStream* pStream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &pStream)) || !pStream)
+        return nullptr;
+    ULONG written = 0;
+    pStream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    LARGE_INTEGER zero{};
+    pStream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    std::unique_ptr<Gdiplus::Bitmap> p(Gdiplus::Bitmap::FromStream(pStream));
+    pStream->Release();
+    if (!p || p->GetLastStatus() != Gdiplus::Ok || p->GetWidth() == 0)
+        return nullptr;
+    return CreateBitmapFromImage(*p);
 }
 
 std::string AnsiToLatin1(const std::string& ansi)
@@ -73,11 +105,19 @@ void Serve(const XSelectionRequestEvent& r)
     const Atom property = r.property ? r.property : r.target;
     reply.xselection.property = 0;
     if (r.selection == c.clipboard && wl::ClipboardOwnedHere()) {
+        std::vector<BYTE> png;
         if (r.target == c.targets) {
-            const Atom list[] = {c.targets, c.utf8, c.text, XA_STRING};
+            const Atom list[] = {c.targets, c.utf8, c.text, XA_STRING, c.png};
             XChangeProperty(c.pDisplay, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(list), 4);
+                            reinterpret_cast<const unsigned char*>(list), OurPng(png) ? 5 : 4);
             reply.xselection.property = property;
+        } else if (r.target == c.png) {
+            // One property only: a picture beyond the server's request size is refused (no INCR).
+            if (OurPng(png) && png.size() + 1024 < static_cast<size_t>(XMaxRequestSize(c.pDisplay)) * 4) {
+                XChangeProperty(c.pDisplay, r.requestor, property, c.png, 8, PropModeReplace, png.data(),
+                                static_cast<int>(png.size()));
+                reply.xselection.property = property;
+            }
         } else if (r.target == c.utf8 || r.target == c.text || r.target == XA_STRING) {
             const std::string ansi = OurText();
             const std::string bytes = r.target == XA_STRING ? AnsiToLatin1(ansi) : AnsiToUtf8(ansi);
@@ -147,16 +187,24 @@ void Refresh()
             wl::ReplaceClipboardFromOutside({});
         return;
     }
+    std::vector<std::pair<UINT, HANDLE>> formats;
     std::string bytes, ansi;
+    bool bText = true;
     if (Ask(c.utf8, bytes))
         ansi = Utf8ToAnsi(bytes);
     else if (Ask(XA_STRING, bytes))
         ansi = Latin1ToAnsi(bytes);
     else
-        return;
-    ansi = ansi.substr(0, ansi.find('\0'));
-    ansi.push_back('\0');
-    wl::ReplaceClipboardFromOutside({{CF_TEXT, GlobalFromBytes(ansi.data(), ansi.size())}});
+        bText = false;
+    if (bText) {
+        ansi = ansi.substr(0, ansi.find('\0'));
+        ansi.push_back('\0');
+        formats.emplace_back(CF_TEXT, GlobalFromBytes(ansi.data(), ansi.size()));
+    }
+    if (Ask(c.png, bytes))
+        if (HBITMAP hbm = DecodePng(bytes))
+            formats.emplace_back(CF_BITMAP, hbm);
+    wl::ReplaceClipboardFromOutside(std::move(formats));
 }
 
 const wl::SClipboardBackend kBackend{Own, Refresh};
@@ -176,6 +224,7 @@ void StartX11Clipboard(void* pDisplay)
     c.text = XInternAtom(c.pDisplay, "TEXT", False);
     c.incr = XInternAtom(c.pDisplay, "INCR", False);
     c.property = XInternAtom(c.pDisplay, "QN_CLIPBOARD", False);
+    c.png = XInternAtom(c.pDisplay, "image/png", False);
     SetClipboardBackend(&kBackend);
     if (ClipboardOwnedHere())
         Own();

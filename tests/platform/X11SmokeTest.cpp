@@ -7,12 +7,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <filesystem>
 #include <thread>
 
+#include "platform/gdiplus/Bitmap.h"
 #include "platform/win32/Clipboard.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Gdi.h"
+#include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Menu.h"
 #include "platform/win32/MessageSink.h"
 #include "support/HeadlessFixture.h"
@@ -429,9 +434,18 @@ TEST_F(X11SmokeTest, ClipboardTextReachesAnotherConnectionAndComesBack)
     RegisterTestClass("QnX11Red", 0, RedProc);
     HWND h = CreateWindowEx(0, "QnX11Red", "Clip", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30, 100, 80, nullptr,
                             nullptr, nullptr, nullptr);
-    ASSERT_TRUE(SetClipboardTextAnsi(h, "caf\xE9"));
+    ASSERT_TRUE(OpenClipboard(h));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, GlobalFromBytes("caf\xE9", 5));
+    HDC hScreen = GetDC(nullptr);
+    HBITMAP hOurs = CreateCompatibleBitmap(hScreen, 4, 4);
+    ReleaseDC(nullptr, hScreen);
+    BitmapImage(hOurs)->SetPixel(1, 2, Gdiplus::Color(255, 10, 20, 30));
+    SetClipboardData(CF_BITMAP, hOurs);
+    CloseClipboard();
     std::atomic<bool> bReady{false}, bStop{false};
     std::string got;
+    DWORD gotPixel = 0;
     std::thread other([&] {
         Display* d = XOpenDisplay(m_pServer->Name().c_str());
         Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
@@ -457,11 +471,49 @@ TEST_F(X11SmokeTest, ClipboardTextReachesAnotherConnectionAndComesBack)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        // Our picture as image/png.
+        XConvertSelection(d, clip, XInternAtom(d, "image/png", False), prop, w, CurrentTime);
+        XFlush(d);
+        for (int i = 0; i < 300; ++i) {
+            XEvent e;
+            if (XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) {
+                Atom type;
+                int format;
+                unsigned long n, after;
+                unsigned char* data = nullptr;
+                if (e.xselection.property &&
+                    XGetWindowProperty(d, w, prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n, &after,
+                                       &data) == Success &&
+                    data) {
+                    const std::string bytes(reinterpret_cast<char*>(data), n);
+                    XFree(data);
+                    std::filesystem::path file = std::filesystem::temp_directory_path() / ("clip_" + std::to_string(getpid()) + ".png");
+                    std::FILE* f = std::fopen(file.string().c_str(), "wb");
+                    std::fwrite(bytes.data(), 1, bytes.size(), f);
+                    std::fclose(f);
+                    const std::u16string wide = AnsiToUtf16(file.string());
+                    std::unique_ptr<Gdiplus::Bitmap> p(Gdiplus::Bitmap::FromFile(reinterpret_cast<const WCHAR*>(wide.c_str())));
+                    Gdiplus::Color c;
+                    if (p && p->GetLastStatus() == Gdiplus::Ok && p->GetPixel(1, 2, &c) == Gdiplus::Ok)
+                        gotPixel = c.GetValue();
+                    std::filesystem::remove(file);
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         // Now this program owns the clipboard and serves its text.
         XSetSelectionOwner(d, clip, w, CurrentTime);
         XFlush(d);
         bReady = true;
         const std::string mine = "h\xC3\xA9llo";
+        const Atom png = XInternAtom(d, "image/png", False);
+        Gdiplus::Bitmap picture(3, 2, PixelFormat32bppARGB);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                picture.SetPixel(x, y, Gdiplus::Color(255, static_cast<BYTE>(x * 100), static_cast<BYTE>(y * 200), 9));
+        std::vector<BYTE> pngBytes;
+        picture.SaveAsPng(pngBytes);
         while (!bStop) {
             while (XPending(d)) {
                 XEvent e;
@@ -479,6 +531,10 @@ TEST_F(X11SmokeTest, ClipboardTextReachesAnotherConnectionAndComesBack)
                     XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(mine.data()), static_cast<int>(mine.size()));
                     reply.xselection.property = r.property;
+                } else if (r.target == png) {
+                    XChangeProperty(d, r.requestor, r.property, png, 8, PropModeReplace, pngBytes.data(),
+                                    static_cast<int>(pngBytes.size()));
+                    reply.xselection.property = r.property;
                 }
                 XSendEvent(d, r.requestor, False, NoEventMask, &reply);
                 XFlush(d);
@@ -491,10 +547,24 @@ TEST_F(X11SmokeTest, ClipboardTextReachesAnotherConnectionAndComesBack)
         PumpFor(m_pServer->Get(), 10);   // our side answers the request meanwhile
     PumpFor(m_pServer->Get(), 50);
     EXPECT_EQ(got, "caf\xC3\xA9");   // "é" intact as UTF-8
+    EXPECT_EQ(gotPixel, Gdiplus::Color(255, 10, 20, 30).GetValue());
     std::string back;
     EXPECT_TRUE(GetClipboardTextAnsi(h, back));
     EXPECT_EQ(back, "h\xE9llo");
     EXPECT_EQ(GetClipboardOwner(), nullptr);   // another program's now
+    // The picture it offered as image/png is a bitmap here, pixel for pixel.
+    ASSERT_TRUE(OpenClipboard(h));
+    HBITMAP hbm = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    Gdiplus::Bitmap* pGot = hbm ? BitmapImage(hbm) : nullptr;
+    ASSERT_NE(pGot, nullptr);
+    EXPECT_EQ(pGot->GetWidth(), 3u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            Gdiplus::Color c;
+            pGot->GetPixel(x, y, &c);
+            EXPECT_EQ(c.GetValue(), Gdiplus::Color(255, static_cast<BYTE>(x * 100), static_cast<BYTE>(y * 200), 9).GetValue());
+        }
+    CloseClipboard();
     bStop = true;
     other.join();
     DestroyWindow(h);
