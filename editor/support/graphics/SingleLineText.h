@@ -27,6 +27,7 @@ public:
     int GetLineAlignment() const { return m_vAlign; }
     void SetLineAlignment(int vAlign) { m_vAlign = vAlign; }
     float GetFontSize() const { return m_size; }
+    void SetFontSize(float size) { m_size = size; }
     int GetStyleFont() const { return m_styleFont; }
     Gdiplus::ARGB GetColor() const { return m_colour; }
     // Writes only a colour that differs from the one held.
