@@ -2,7 +2,8 @@
 // The one shared symbol of each connector type: its glyph on component faces, the glyph's shadow and the
 // colours of links that leave a connector of the type.
 //
-// Symbols never change after construction, so any thread may read them.
+// Symbols never change after construction. Their colours and the shadow offsets are read from the
+// schematic styles, so drawing and the colour getters belong to the user-interface thread.
 
 #include <vector>
 

@@ -10,6 +10,7 @@
 #include "core/InstSymbol.h"
 #include "core/Link.h"
 #include "core/SymbolTable.h"
+#include "editor/support/FacePrimitives.h"
 #include "engine/Synth.h"
 #include "tests/support/EditorStylesFixture.h"
 #include "tests/support/ImageProbe.h"
@@ -21,7 +22,7 @@ using Gdiplus::RectF;
 
 namespace {
 
-// A free slot of the descriptor table: a 4 x 4 face with a float input and a float output.
+// A free slot of the descriptor table: a 6 x 4 standard body with a float input and a float output.
 constexpr WORD kPartId = 867;
 
 void RegisterDescriptor()
@@ -29,9 +30,11 @@ void RegisterDescriptor()
     if (GetInstSymbol(kPartId))
         return;
     CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kPartId);
-    p->SetFaceRect(RectF(0, 0, 4, 4));
+    // As the standard faces are: pins one unit inside the body's sides.
+    p->SetFaceRect(RectF(-1, 0, 6, 4));
     p->AddInput(2, kConnectorFloat, "", "");
     p->AddOutput(2, kConnectorFloat, "", "");
+    p->AddPrimitive(std::make_unique<CGOStdPrimitiveBackground>(RectF(-1, 0, 6, 4)));
 }
 
 class SchematicPictureTest : public CodeSchematicTest {
