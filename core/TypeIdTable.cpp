@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "components/gui/AreaPointComponents.h"
 #include "components/gui/ColorComponents.h"
 #include "components/maths/Arithmetic.h"
 #include "components/maths/Bitwise.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/gui/AreaPointComponents.h"
 #include "components/gui/ColorFunctions.h"
 #include "core/Connector.h"
 #include "core/InstCustom.h"
@@ -68,14 +69,6 @@ Gdiplus::ARGB FindBackgroundColour(const CInstCustom* pModule, Gdiplus::ARGB fal
 
 namespace {
 
-void FireAll(CInst* pInst, DWORD id, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (CConnectorOut* pOut = pInst->GetOutput(i))
-            pOut->Trigger(id);
-    }
-}
-
 int PullInt(CInst* pInst, int index, DWORD id)
 {
     CConnectorIn* pIn = pInst->GetInput(index);
@@ -113,7 +106,7 @@ Gdiplus::ARGB* CInstColorFromARGB::R2L_GetColor(DWORD id, int index)
 void CInstColorFromARGB::L2R_TriggerId(DWORD id, int index)
 {
     (void)index;
-    FireAll(this, id, 1);
+    FireOutputs(this, id, 1);
 }
 
 CInstColorFromAHSV::CInstColorFromAHSV(WORD typeId, CInstCustom* pParent, const float* pPosition)
@@ -142,7 +135,7 @@ Gdiplus::ARGB* CInstColorFromAHSV::R2L_GetColor(DWORD id, int index)
 void CInstColorFromAHSV::L2R_TriggerId(DWORD id, int index)
 {
     (void)index;
-    FireAll(this, id, 1);
+    FireOutputs(this, id, 1);
 }
 
 CInstColorToARGB::CInstColorToARGB(WORD typeId, CInstCustom* pParent, const float* pPosition)
@@ -167,7 +160,7 @@ int CInstColorToARGB::R2L_GetInt(DWORD id, int index)
 void CInstColorToARGB::L2R_TriggerId(DWORD id, int index)
 {
     (void)index;
-    FireAll(this, id, 4);
+    FireOutputs(this, id, 4);
 }
 
 CInstColorToAHSV::CInstColorToAHSV(WORD typeId, CInstCustom* pParent, const float* pPosition)
@@ -200,7 +193,7 @@ int CInstColorToAHSV::R2L_GetInt(DWORD id, int index)
 void CInstColorToAHSV::L2R_TriggerId(DWORD id, int index)
 {
     (void)index;
-    FireAll(this, id, 4);
+    FireOutputs(this, id, 4);
 }
 
 namespace {
