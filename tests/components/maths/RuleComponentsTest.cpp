@@ -261,3 +261,34 @@ TEST_F(RuleGrammarTable, DeletingAReferredRuleLeavesNoDanglingElement)
     EXPECT_FALSE(Parse("ab", false));
     EXPECT_FALSE(Parse("ab"));
 }
+
+// Name and description as the catalogue's text files give them; a missing text loads as an empty one.
+TEST_F(RuleComponentsTest, NamesAndDescriptionsComeFromTheTextFiles)
+{
+    struct TextCase {
+        WORD typeId;
+        const char* name;
+        const char* description;
+    };
+    const TextCase cases[] = {
+        {kAlpha, "Alpha", "Rule: matches one letter"},
+        {kAlnum, "Alphanumeric", "Rule: matches one letter or digit"},
+        {kRange, "Range", "Rule: matches one character between the two given ones"},
+        {kString, "String", "Rule: matches the given text"},
+        {kInt, "Integer", "Rule: matches a signed integer and captures its value"},
+        {kReal, "Real", "Rule: matches a real number and captures its value"},
+        {kSequence, "Sequence", "Rule: matches the first rule, then the second"},
+        {kOr, "Or", "Rule: matches the first choice, or else the second"},
+        {kStar, "Star", "Rule: matches its operand zero times or more"},
+        {kPlus, "Plus", "Rule: matches its operand once or more"},
+        {kOptional, "Optional", "Rule: matches its operand once, or nothing"},
+        {kAction, "Action", "Rule: captures the text that its subject matches"},
+        {kParser, "Custom Parser", "Parses a text with the grammar of the linked rule components"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.typeId);
+        CInst* p = Make(c.typeId);
+        EXPECT_EQ(p->GetName().str(), c.name);
+        EXPECT_EQ(p->GetDescription().str(), c.description);
+    }
+}
