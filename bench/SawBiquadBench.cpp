@@ -1,8 +1,10 @@
 // A sawtooth into a biquad low-pass per voice, 1, 16 or 64 voices of a fixed table, summed to both
-// host channels: as DSP code components (four voices to the lanes of one, chained by a mix input)
-// rendered through the plug-in's process in 64-frame blocks, and as a hand-written SSE loop of the
-// same patch. The plug-in's counter x_sse is its time per frame over the loop's, timed in the same
-// run; the empty case is a module holding only its audio outputs.
+// host channels, rendered through the plug-in's process in 64-frame blocks: as DSP code components
+// (four voices to the lanes of one, chained by a mix input), as poly voices (one note per voice
+// into a poly DSP code component whose stage 0 takes its voice's values, summed by the poly-to-mono
+// end point), and as a hand-written SSE loop of the same patch. The plug-in's counter x_sse is its
+// time per frame over the loop's, timed in the same run; the empty case is a module holding only
+// its audio outputs.
 //
 // Instructions per frame (callgrind, see README.md): with BENCH_ITERATIONS=n each case runs
 // exactly n iterations, and ProcessPluginBlock and ProcessSseBlock are the functions to collect.
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "asm/AssemblerSeams.h"
 #include "tests/plugin/Vst3TestSchematic.h"
 
 namespace {
@@ -66,25 +69,44 @@ std::string FloatText(float f)
     return text;
 }
 
+const char* const kVoiceDeclarations = "float phase, inc, saw, y, x1, x2, y1, y2, b0, b1, b2, a1, a2; int k;\r\n";
+const char* const kValueNames[] = {"inc", "b0", "b1", "b2", "a1", "a2"};
+
+std::vector<float> ValuesOf(const SVoice& v) { return {v.inc, v.b0, v.b1, v.b2, v.a1, v.a2}; }
+
+// Per sample, every lane its own voice.
+const char* const kVoiceSampleText = "phase = phase + inc;\r\nk = phase;\r\nphase = phase - k;\r\nsaw = phase * 2 - 1;\r\n"
+                                     "y = b0 * saw + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;\r\n"
+                                     "x2 = x1;\r\nx1 = saw;\r\ny2 = y1;\r\ny1 = y;\r\n";
+
 // The DSP text of one group: the init stage gives each lane its voice's values; the groups add
 // lane by lane into the mix, and the last one sums its lanes.
 std::string GroupText(const SVoice* pVoices, bool bLast)
 {
-    std::string text = "streamin mix; streamout out;\r\n"
-                       "float phase, inc, saw, y, x1, x2, y1, y2, b0, b1, b2, a1, a2; int k;\r\nstage(0) {\r\n";
-    const char* const names[] = {"inc", "b0", "b1", "b2", "a1", "a2"};
+    std::string text = std::string("streamin mix; streamout out;\r\n") + kVoiceDeclarations + "stage(0) {\r\n";
     for (int lane = 0; lane < kLanes; ++lane) {
-        const SVoice& v = pVoices[lane];
-        const float values[] = {v.inc, v.b0, v.b1, v.b2, v.a1, v.a2};
+        const std::vector<float> values = ValuesOf(pVoices[lane]);
         for (int i = 0; i < 6; ++i)
-            text += std::string(names[i]) + "{" + std::to_string(lane) + "} = " + FloatText(values[i]) + ";\r\n";
+            text += std::string(kValueNames[i]) + "{" + std::to_string(lane) + "} = " + FloatText(values[i]) + ";\r\n";
     }
-    text += "}\r\n"
-            "phase = phase + inc;\r\nk = phase;\r\nphase = phase - k;\r\nsaw = phase * 2 - 1;\r\n"
-            "y = b0 * saw + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;\r\n"
-            "x2 = x1;\r\nx1 = saw;\r\ny2 = y1;\r\ny1 = y;\r\n";
+    text += std::string("}\r\n") + kVoiceSampleText;
     text += bLast ? "y = mix + y;\r\nout = y(0) + y(1) + y(2) + y(3);\r\n" : "out = mix + y;\r\n";
     return text;
+}
+
+// The poly voices' text: voice v plays note v, and its stage 0 picks its values from the table by
+// the note (each value starts at 0, so OR-ing in the one matching entry gives it exactly).
+std::string PolyText(int nVoices)
+{
+    std::string text = std::string("polyin note; polyout out;\r\n") + kVoiceDeclarations + "stage(0) {\r\n";
+    const std::vector<SVoice> voices = MakeVoices(nVoices);
+    for (int v = 0; v < nVoices; ++v) {
+        const std::vector<float> values = ValuesOf(voices[v]);
+        for (int i = 0; i < 6; ++i)
+            text += std::string(kValueNames[i]) + " = " + kValueNames[i] + " | ((note == " + std::to_string(v) +
+                    ") & " + FloatText(values[i]) + ");\r\n";
+    }
+    return text + "}\r\n" + kVoiceSampleText + "out = y;\r\n";
 }
 
 // The patch in the test schematic's module: groups chained through their mix inputs, the last one
@@ -173,18 +195,25 @@ __attribute__((noinline)) void ProcessPluginBlock(CVst3Plugin& plugin, qvst::Pro
     plugin.process(data);
 }
 
-// The plug-in over the patch, loaded from its exported archive; null when a part failed.
+// The plug-in over the patch, loaded from its exported archive; null when a part failed. The poly
+// form's voices start with notes 0 to nVoices - 1 in the first block.
 struct SPatchPlugin {
-    explicit SPatchPlugin(int nVoices)
+    SPatchPlugin(int nVoices, bool bPoly)
     {
-        if (!BuildPatch(schematic, nVoices))
+        // The poly-to-mono end point takes its code from the assembler's cache, as at start-up.
+        InstallAssemblerSeams();
+        if (bPoly ? !schematic.AddPolyNotes(PolyText(nVoices).c_str()) : !BuildPatch(schematic, nVoices))
             return;
         pPlugin = vst3_test::LoadPlugin(schematic);
         if (pPlugin && !pPlugin->GetSynth()->GetActiveAudioOutput())
             pPlugin.reset();
+        if (bPoly)
+            for (int v = 0; v < nVoices; ++v)
+                notes.AddNote(true, 0, 0, static_cast<qvst::int16>(v), 1.0f);
     }
     vst3_test::CRampSchematic schematic;
     std::unique_ptr<CVst3Plugin> pPlugin;
+    qvst::CHostEventList notes;
 };
 
 // Per-frame seconds of the loop over a fixed count of blocks, timed on the spot.
@@ -209,10 +238,10 @@ void SetFrameCounters(benchmark::State& state)
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_SawBiquadPlugin(benchmark::State& state)
+void RenderPatch(benchmark::State& state, bool bPoly)
 {
     const int nVoices = static_cast<int>(state.range(0));
-    SPatchPlugin patch(nVoices);
+    SPatchPlugin patch(nVoices, bPoly);
     if (!patch.pPlugin) {
         state.SkipWithError("the patch could not be built or loaded");
         return;
@@ -221,9 +250,10 @@ void BM_SawBiquadPlugin(benchmark::State& state)
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[] = {left.data(), right.data()};
     qvst::AudioBusBuffers outBus = vst3_test::MakeBus(2, outputs);
-    qvst::ProcessData data = vst3_test::MakeProcessData(kBlock, &outBus, nullptr, nullptr);
+    qvst::ProcessData data = vst3_test::MakeProcessData(kBlock, &outBus, nullptr, &patch.notes);
     // The first block against the loop's: the patch must sound like its reference.
     plugin.process(data);
+    data.inputEvents = nullptr;
     if (nVoices > 0) {
         std::vector<SSseGroup> groups = MakeSseGroups(nVoices);
         std::vector<float> refLeft(kBlock), refRight(kBlock);
@@ -245,6 +275,10 @@ void BM_SawBiquadPlugin(benchmark::State& state)
         state.counters["x_sse"] =
             elapsed.count() / (static_cast<double>(state.iterations()) * kBlock) / SseSecondsPerFrame(nVoices);
 }
+
+void BM_SawBiquadPlugin(benchmark::State& state) { RenderPatch(state, false); }
+
+void BM_SawBiquadPoly(benchmark::State& state) { RenderPatch(state, true); }
 
 void BM_SawBiquadSse(benchmark::State& state)
 {
@@ -269,6 +303,9 @@ void Register()
     auto* pPlugin = benchmark::RegisterBenchmark("BM_SawBiquadPlugin", BM_SawBiquadPlugin);
     pPlugin->ArgName("voices")->Arg(0)->Arg(1)->Arg(16)->Arg(64);
     fix(pPlugin);
+    auto* pPoly = benchmark::RegisterBenchmark("BM_SawBiquadPoly", BM_SawBiquadPoly);
+    pPoly->ArgName("voices")->Arg(1)->Arg(16)->Arg(64);
+    fix(pPoly);
     auto* pSse = benchmark::RegisterBenchmark("BM_SawBiquadSse", BM_SawBiquadSse);
     pSse->ArgName("voices")->Arg(1)->Arg(16)->Arg(64);
     fix(pSse);

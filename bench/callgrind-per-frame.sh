@@ -17,13 +17,14 @@ count() {
   echo $((total / (blocks * 64)))
 }
 
-echo "voices  plug-in  sse  ratio"
+echo "voices  plug-in  poly  sse  ratio  poly-ratio"
 for voices in 0 1 16 64; do
   plugin=$(count "BM_SawBiquadPlugin/voices:$voices/" ProcessPluginBlock)
   if [ "$voices" -eq 0 ]; then
-    echo "$voices  $plugin  -  -"
+    echo "$voices  $plugin  -  -  -  -"
     continue
   fi
+  poly=$(count "BM_SawBiquadPoly/voices:$voices/" ProcessPluginBlock)
   sse=$(count "BM_SawBiquadSse/voices:$voices/" ProcessSseBlock)
-  echo "$voices  $plugin  $sse  $(awk "BEGIN { printf \"%.2f\", $plugin / $sse }")"
+  echo "$voices  $plugin  $poly  $sse  $(awk "BEGIN { printf \"%.2f  %.2f\", $plugin / $sse, $poly / $sse }")"
 done

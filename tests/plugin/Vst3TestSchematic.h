@@ -190,8 +190,9 @@ public:
         return m_pModule->GetInputCount() == 2 && m_pModule->GetOutputCount() == 2;
     }
     // The host's notes as poly voices: a MIDI module input, MIDI to voices, the voices, a poly code
-    // component passing each voice's note on, and the poly-to-mono sum at both module outputs.
-    bool AddPolyNotes()
+    // component of the text (one Poly input fed the voice's note, one Poly output; by default it
+    // passes the note on), and the poly-to-mono sum at both module outputs.
+    bool AddPolyNotes(const char* pszCode = "polyin note; polyout out; out = note;")
     {
         auto add = [this](WORD typeId) {
             CInst* p = CreateInstById(typeId, m_pModule, nullptr);
@@ -209,7 +210,7 @@ public:
         if (!pMidi || !pToVoices || !pVoices || !pCode || !pSum || !pOuts[0] || !pOuts[1])
             return Fail("a part of the poly patch is not made");
         CMultiLineStateData state;
-        state.m_text = "polyin note; polyout out; out = note;";
+        state.m_text = pszCode;
         pCode->SetData(&state);
         if (pCode->GetInputCount() != 1 || pCode->GetOutputCount() != 2)
             return Fail("the poly code has other connectors");
