@@ -1,5 +1,7 @@
 // The module as its parent's schematic shows it: the plain box with its pin labels, the front or
 // properties panel with its frame, the marks and badges; its inner view; the mouse on its panel.
+#include "core/ModuleDraw.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -46,37 +48,27 @@ constexpr float kLabelTop = 1.2f;
 constexpr float kInputLabelLeft = 0.7f;
 constexpr float kInputTextInset = 0.4f;
 constexpr float kOutputTextInset = 0.7f;
+// Room kept after the text: the rounded end of an input box, the pin over the end of an output box.
+constexpr float kInputTextEnd = 0.4f;
+constexpr float kOutputTextEnd = 0.5f;
 constexpr float kLabelTextTop = 0.1f;
 // A box this wide or wider shows the long error text and moves the sync mark far right.
 constexpr float kWideBox = 15.0f;
 
-// The text, or its longest beginning that fits in room pixels followed by "..".
-CString FitText(Gdiplus::Graphics* pGraphics, const CString& text, const Gdiplus::Font* pFont, float room)
-{
-    if (MeasureStringBounds(pGraphics, text, pFont, 0).Width <= room)
-        return text;
-    for (int n = text.GetLength() - 1; n > 0; --n) {
-        const CString cut = text.Left(n) + kCutMark;
-        if (MeasureStringBounds(pGraphics, cut, pFont, 0).Width <= room)
-            return cut;
-    }
-    return CString(kCutMark);
-}
-
 // One pin label: a box of at most room grid units from x (or ending at x when bRightAligned) with
-// the fitted text; the box's width in grid units, 0 when nothing was drawn.
+// the fitted text inset from the box's start and clear of its end; the box's width in grid units, 0
+// when nothing was drawn.
 float DrawPinLabel(Gdiplus::Graphics* pGraphics, const Gdiplus::Font* pFont, const CString& text, float x, float y,
-                   float room, bool bRightAligned, float inset, float s, int background, int colour)
+                   float room, bool bRightAligned, float inset, float endInset, float s, int background, int colour)
 {
     if (text.IsEmpty() || text == kHiddenPinLabel || !(room > 0.0f))
         return 0.0f;
-    // The same inset at the rounded end as at the text's start.
-    const float textRoom = (room - 2 * inset) * s;
+    const float textRoom = (room - inset - endInset) * s;
     if (!(textRoom > 0.0f))
         return 0.0f;
-    const CString shown = FitText(pGraphics, text, pFont, textRoom);
+    const CString shown = FitTextWithCutMark(pGraphics, text, pFont, textRoom);
     const float textWidth = MeasureStringBounds(pGraphics, shown, pFont, 0).Width / s;
-    const float width = std::min(room, textWidth + 2 * inset);
+    const float width = std::min(room, textWidth + inset + endInset);
     const RectF box((bRightAligned ? x - width : x) * s, y * s, width * s, kLabelBoxHeight * s);
     const Gdiplus::SolidBrush fill(StyleColour(background));
     if (bRightAligned)
@@ -144,6 +136,18 @@ private:
 };
 
 } // namespace
+
+CString FitTextWithCutMark(Gdiplus::Graphics* pGraphics, const CString& text, const Gdiplus::Font* pFont, float room)
+{
+    if (MeasureStringBounds(pGraphics, text, pFont, 0).Width <= room)
+        return text;
+    for (int n = text.GetLength() - 1; n > 0; --n) {
+        const CString cut = text.Left(n) + kCutMark;
+        if (MeasureStringBounds(pGraphics, cut, pFont, 0).Width <= room)
+            return cut;
+    }
+    return CString(kCutMark);
+}
 
 void CInstCustom::Draw(Gdiplus::Graphics* pGraphics, const PointF& position, float scale, const RectF* pClip,
                        int flags)
@@ -234,13 +238,14 @@ void CInstCustom::DrawPinLabels(Gdiplus::Graphics* pGraphics, const PointF& posi
         float inputWidth = 0.0f;
         if (m < inputs && m_allIns[m])
             inputWidth = DrawPinLabel(pGraphics, pFont.get(), m_allIns[m]->GetLabel(), position.X + kInputLabelLeft, y,
-                                      W - (bHasOutput ? 2.5f : 1.5f), false, kInputTextInset, s,
+                                      W - (bHasOutput ? 2.5f : 1.5f), false, kInputTextInset, kInputTextEnd, s,
                                       SchematicStyle::ColorModuleInputLabelBackground,
                                       SchematicStyle::ColorModuleInputLabelText);
         if (bHasOutput) {
             // Whatever the input label left of the row, never over it.
             const float room = right - (position.X + kInputLabelLeft + inputWidth);
-            DrawPinLabel(pGraphics, pFont.get(), m_allOuts[m]->GetLabel(), right, y, room, true, kOutputTextInset, s,
+            DrawPinLabel(pGraphics, pFont.get(), m_allOuts[m]->GetLabel(), right, y, room, true, kOutputTextInset,
+                         kOutputTextEnd, s,
                          SchematicStyle::ColorModuleOutputLabelBackground, SchematicStyle::ColorModuleOutputLabelText);
         }
     }

@@ -7,6 +7,7 @@
 #include "core/ConnectorTypes.h"
 #include "core/ModuleGuiFixture.h"
 #include "platform/gdiplus/Graphics.h"
+#include "tests/support/TestPanelViews.h"
 
 using Gdiplus::ARGB;
 using Gdiplus::PointF;
@@ -17,43 +18,6 @@ namespace {
 constexpr ARGB kRed = 0xFFFF0000;
 constexpr ARGB kBlue = 0xFF0000FF;
 constexpr ARGB kWhite = 0xFFFFFFFF;
-
-// A view component as panels hold them: fills its rectangle (panel grid units) scaled by the request's
-// scale minus its drawing offset, and records each request.
-class CFillView : public CInst {
-public:
-    struct SCall {
-        DWORD id;
-        PointF origin;
-        float scale;
-        bool hasClip;
-        RectF clip;
-        RectF clipBounds;   // the graphics' clip when the request arrived
-        int flags;
-    };
-
-    explicit CFillView(CInstCustom* pParent) : CInst(0, pParent, nullptr)
-    {
-        m_inputs.push_back(new CConnectorIn(this, 0, 0, 0));
-        m_inputs.back()->SetType(kConnectorView);
-    }
-    void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const PointF& origin, float scale, const RectF* pClip,
-                  int flags, int) override
-    {
-        SCall call{id, origin, scale, pClip != nullptr, pClip ? *pClip : RectF(), RectF(), flags};
-        pGraphics->GetClipBounds(&call.clipBounds);
-        m_calls.push_back(call);
-        if (m_colour == 0)
-            return;
-        Gdiplus::SolidBrush brush{Gdiplus::Color(m_colour)};
-        pGraphics->FillRectangle(&brush, m_rect.X * scale - origin.X, m_rect.Y * scale - origin.Y,
-                                 m_rect.Width * scale, m_rect.Height * scale);
-    }
-
-    RectF m_rect{0, 0, 4, 3};
-    ARGB m_colour = kRed;   // 0 draws nothing
-    std::vector<SCall> m_calls;
-};
 
 ARGB PixelAt(const Gdiplus::Bitmap* pBitmap, int x, int y)
 {
