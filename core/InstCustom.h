@@ -210,6 +210,8 @@ public:
     // ---- drawing and the panel's mouse (core/ModuleDraw.cpp; user-interface thread) -----------------
     void Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, const Gdiplus::RectF* pClip,
               int flags) override;
+    // The drawn box (position.X - 1, position.Y, W, H) scaled, rounded by one grid unit.
+    void AddOutlineToPath(Gdiplus::GraphicsPath* pPath, const Gdiplus::PointF& position, float scale) override;
     // The inner view: the contents drawn at the scale, shifted by minus origin (pixels), under the
     // engine's view mutex.
     void DrawContents(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,

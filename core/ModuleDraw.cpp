@@ -191,9 +191,22 @@ void CInstCustom::Draw(Gdiplus::Graphics* pGraphics, const PointF& position, flo
     if (bHasProperties)
         DrawPropertiesSymbol(pGraphics,
                              RectF((position.X + W - 2.7f) * s, (position.Y + H - 1.7f) * s, 1.4f * s, 1.4f * s), s);
-    if (HasError())
+    if (HasError()) {
         DrawErrorBadge(pGraphics, box, s);
+        DrawErrorOutline(pGraphics, position, s);
+    } else if (IsPurgeable()) {
+        DrawStripedOutline(pGraphics, position, s, SchematicStyle::ColorPrimitivePurgeableOutline1,
+                           SchematicStyle::ColorPrimitivePurgeableOutline2);
+    }
     DrawConnectors(pGraphics, position, s, false, pClip, flags);
+}
+
+void CInstCustom::AddOutlineToPath(Gdiplus::GraphicsPath* pPath, const PointF& position, float scale)
+{
+    if (!pPath || !IsUsableScale(scale))
+        return;
+    const RectF box((position.X - 1) * scale, position.Y * scale, GetPanelWidth() * scale, GetPanelHeight() * scale);
+    AddRoundRectToPath(pPath, box, scale, scale, scale, scale);
 }
 
 void CInstCustom::DrawBody(Gdiplus::Graphics* pGraphics, const PointF& position, float s, const RectF& box,

@@ -494,7 +494,8 @@ TEST_F(ModuleMarksTest, ErrorBadgeTextFollowsTheBoxWidth)
         ASSERT_TRUE(badge.found);
         // Box (16, 16, 16 W, 96): the tab 2 units high along its bottom-left edge.
         EXPECT_NEAR(badge.left, 16, 1);
-        EXPECT_NEAR(badge.bottom, 112, 1);
+        // The striped outline, inset 0.25 units, covers the tab's bottom edge.
+        EXPECT_NEAR(badge.bottom, 110, 2);
         EXPECT_NEAR(badge.top, 112 - 32, 2);
         EXPECT_NEAR(badge.Width(), c.tabWidth * 16, 2);
         const probe::Box text = probe::InkBounds(*pImage, kBadgeText, 60);
@@ -660,5 +661,49 @@ TEST_F(ModuleMarksTest, ModuleTreeWithAFrontPanelLandsWhereTheGeometryPutsIt)
         if (frame) {
             EXPECT_TRUE(probe::Near(probe::At(*pPicture, int(4 * z), int(6 * z)), kFrame, 2));
         }
+    }
+}
+
+TEST_F(ModuleMarksTest, PurgeableStripesGiveWayToTheErrorOutline)
+{
+    constexpr ARGB kPurgeable = 0xFF00A0FF;
+    constexpr ARGB kErrorLines = 0xFFFF00FF;
+    using namespace SchematicStyle;
+    for (int id : {ColorPrimitivePurgeableOutline1, ColorPrimitivePurgeableOutline2})
+        SetTheme(id, CStyleValue(CString("c"), static_cast<DWORD>(kPurgeable)));
+    for (int id : {ColorPrimitiveErrorOutline1, ColorPrimitiveErrorOutline2})
+        SetTheme(id, CStyleValue(CString("c"), static_cast<DWORD>(kErrorLines)));
+    MakePlain(6);
+    struct Case {
+        const char* what;
+        bool purgeable;
+        bool error;
+    };
+    const Case cases[] = {
+        {"plain", false, false},
+        {"purgeable", true, false},
+        {"purgeable with an error", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pModule = AddModule(m_pSynth->m_pTopModule);
+        MakePlain(6);
+        m_pModule->SetPurgeable(c.purgeable);
+        if (c.error)
+            m_pModule->SetErrorInside();
+        const auto pImage = DrawModule(16);
+        // Inset along the box (16, 16, 96, 96): the top edge row just inside it.
+        const probe::Box purgeable = probe::InkBounds(*pImage, kPurgeable, 16);
+        const probe::Box error = probe::InkBounds(*pImage, kErrorLines, 16);
+        EXPECT_EQ(purgeable.found, c.purgeable && !c.error);
+        EXPECT_EQ(error.found, c.error);
+        EXPECT_EQ(probe::InkBounds(*pImage, kBadge, 8).found, c.error);
+        for (const probe::Box& b : {purgeable, error})
+            if (b.found) {
+                EXPECT_GE(b.left, 16);
+                EXPECT_GE(b.top, 16);
+                EXPECT_LE(b.right, 112);
+                EXPECT_LE(b.bottom, 112);
+            }
     }
 }
