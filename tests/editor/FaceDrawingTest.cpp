@@ -8,6 +8,7 @@
 #include "editor/support/FacePrimitives.h"
 #include "editor/support/Styles.h"
 #include "editor/support/styles/StyleFonts.h"
+#include "plugin/RunMode.h"
 #include "support/ImageProbe.h"
 
 using Gdiplus::ARGB;
@@ -355,6 +356,53 @@ TEST_F(FaceDrawingTest, DragHandlesAndTriggerButtonsPaintTheirParts)
     const probe::Box border = Ink(kIcon, 40);
     EXPECT_NEAR(border.left, 18, 1);
     EXPECT_NEAR(border.right, 62, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The four bodies in the built-in styles, without any text: compared with a reviewed rendering.
+TEST(FaceReferenceTest, FourFacesMatchTheReferenceRendering)
+{
+    // The built-in styles load in the editor only.
+    const int savedMode = GetRunMode();
+    SetRunMode(kRunModeEditor);
+    LoadSchematicStyles();
+    Gdiplus::Bitmap page(360, 160, PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(&page);
+    graphics.Clear(Gdiplus::Color(0xFFFFFFFF));
+    const float z = 8;
+
+    CGOStdPrimitiveBackground body(RectF(0, 0, 9, 11));
+    body.SetShowProperties(true);
+    CGOStdPrimitiveTitle title(RectF(0, 0, 9, 1.5f), CString(), 1);
+    CGOStdPrimitiveInputLabel in(0, CString(), 0);
+    CGOStdPrimitiveOutputLabel out(0, CString(), 0);
+    in.SetRect(RectF(0, 2.2f, 4, 1.6f));
+    out.SetRect(RectF(5, 2.2f, 4, 1.6f));
+    CGOInlinePrimitiveBackground step(0, "B2T", RectF(0, 0.125f, 6, 1.75f));
+    CGORoundPrimitiveBackground plus(0, "Add", RectF(1, 1, 2, 2));
+    CGOInOutPrimitiveBackground system(1, CString(), RectF(0, 0, 8, 2));
+
+    struct Placed {
+        CGOPrimitiveElement* pObject;
+        PointF origin;
+    } placed[] = {{&body, {2, 2}},  {&title, {2, 2}},  {&in, {2, 2}},     {&out, {2, 2}},
+                  {&step, {16, 3}}, {&plus, {16, 8}}, {&system, {28, 3}}};
+    for (const Placed& p : placed)
+        if (p.pObject->IsBackground())
+            static_cast<CGOPrimitiveBackground*>(p.pObject)->DrawShadowIfVisible(&graphics, z, p.origin);
+    for (const Placed& p : placed)
+        p.pObject->Draw(&graphics, z, p.origin);
+
+    // The probes the reference was reviewed with: the body at its centre, the tab below it.
+    EXPECT_EQ(probe::At(page, 52, 60), GetSchematicStyle(S::ColorPrimitiveBackground).m_color);
+    EXPECT_EQ(probe::At(page, 84, 110), GetSchematicStyle(S::ColorPrimitiveBackground).m_color);
+    EXPECT_EQ(probe::At(page, 40, 110), 0xFFFFFFFFu);
+    EXPECT_TRUE(probe::MatchesGolden(page, "face_bodies_zoom8", 8, 40));
+    ResetStylesForTest();
+    SetRunMode(savedMode);
 }
 
 } // namespace
