@@ -4,6 +4,7 @@
 
 #include "components/gui/AreaPointComponents.h"
 #include "components/gui/ColorComponents.h"
+#include "components/gui/PixelComponents.h"
 #include "components/maths/Arithmetic.h"
 #include "components/maths/Bitwise.h"
 #include "components/maths/Conversion.h"

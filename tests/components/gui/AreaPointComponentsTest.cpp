@@ -12,6 +12,7 @@
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/SymbolTable.h"
+#include "tests/components/gui/ComponentFixture.h"
 #include "tests/support/ArchiveBytes.h"
 
 using Gdiplus::PointF;
@@ -87,7 +88,7 @@ void RegisterHelpers()
         pSink->AddInput(1, type, "", "");
 }
 
-class AreaPointComponentsTest : public ::testing::Test {
+class AreaPointComponentsTest : public GuiComponentFixture {
 protected:
     void SetUp() override
     {
@@ -96,18 +97,6 @@ protected:
         m_pSink = Add(new CTriggerSink(&m_root));
     }
 
-    template <class T> T* Add(T* p)
-    {
-        p->SetContentsIndex(static_cast<short>(m_root.GetContents().size()));
-        m_root.GetContents().push_back(p);
-        return p;
-    }
-    CInst* Make(WORD typeId)
-    {
-        CInst* p = CreateInstById(typeId, &m_root, nullptr);
-        EXPECT_NE(p, nullptr) << typeId;
-        return p ? Add(p) : nullptr;
-    }
     // Without an engine the link notice is sent here, so type-adapting inputs take the linked type.
     void Link(int sourceOut, CInst* p, int input)
     {
@@ -115,7 +104,6 @@ protected:
         p->OnInputLinkChanged(input);
     }
 
-    CInstCustom m_root{1, nullptr, nullptr};
     CGeomSource* m_pSource = nullptr;
     CTriggerSink* m_pSink = nullptr;
 };
