@@ -169,6 +169,13 @@ void SetBackend(const SBackend& backend, int cxScreen, int cyScreen)
 
 const SBackend& Backend() { return g_backend; }
 
+void SetWorkArea(const RECT* prcWork)
+{
+    auto lk = Lock();
+    State().bWorkArea = prcWork != nullptr;
+    State().workArea = prcWork ? *prcWork : RECT{};
+}
+
 bool IsBackendThread() { return g_backendThread && g_backendThread == GetCurrentThreadId(); }
 
 void Wake(SQueue& q)
@@ -1605,7 +1612,8 @@ BOOL GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* lpmi)
     auto lk = Lock();
     const SState& s = State();
     lpmi->rcMonitor = RECT{0, 0, s.screenW, s.screenH};
-    lpmi->rcWork = RECT{0, 0, s.screenW, std::max(0, s.screenH - 40)};   // a task bar's room
+    lpmi->rcWork = s.bWorkArea ? IntersectRects(s.workArea, lpmi->rcMonitor)
+                               : RECT{0, 0, s.screenW, std::max(0, s.screenH - 40)};   // a task bar's room
     lpmi->dwFlags = MONITORINFOF_PRIMARY;
     return TRUE;
 }

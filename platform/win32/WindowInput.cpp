@@ -76,9 +76,15 @@ const SKey* FindKey(UINT vk)
 
 bool IsLetter(UINT vk) { return vk >= 'A' && vk <= 'Z'; }
 
-// The character of a key in a keyboard state, 0 for none.
+// The character of a key in a keyboard state, 0 for none: the back-end's keyboard mapping where
+// it has one (on its own thread only), else the US layout.
 int CharOf(UINT vk, const BYTE* keys)
 {
+    if (Backend().pfnCharOf && IsBackendThread()) {
+        const int c = Backend().pfnCharOf(vk, keys);
+        if (c >= 0)
+            return c;
+    }
     const SKey* k = FindKey(vk);
     if (!k)
         return 0;
@@ -359,8 +365,11 @@ void ForgetWindowInput(HWND hWnd)
         s.hFocus = nullptr;
     if (s.hActive == hWnd)
         s.hActive = nullptr;
-    if (s.hCapture == hWnd)
+    if (s.hCapture == hWnd) {
         s.hCapture = nullptr;
+        if (Backend().pfnCapture && IsBackendThread())
+            Backend().pfnCapture(nullptr);
+    }
     if (s.lastDownWnd == hWnd)
         s.lastDownWnd = nullptr;
 }
@@ -436,6 +445,8 @@ HWND SetCapture(HWND hWnd)
             return nullptr;
         hOld = State().hCapture;
         State().hCapture = hWnd;
+        if (Backend().pfnCapture && IsBackendThread())
+            Backend().pfnCapture(hWnd);   // input from outside our windows comes too
     }
     if (hOld && hOld != hWnd && IsWindow(hOld))
         SendMessage(hOld, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
@@ -449,6 +460,8 @@ BOOL ReleaseCapture()
         auto lk = Lock();
         hOld = State().hCapture;
         State().hCapture = nullptr;
+        if (hOld && Backend().pfnCapture && IsBackendThread())
+            Backend().pfnCapture(nullptr);
     }
     if (hOld && IsWindow(hOld))
         SendMessage(hOld, WM_CAPTURECHANGED, 0, 0);
@@ -515,6 +528,8 @@ BOOL GetKeyboardState(BYTE* lpKeyState)
 SHORT VkKeyScan(CHAR ch)
 {
     const unsigned char c = static_cast<unsigned char>(ch);
+    if (Backend().pfnVkKeyScan && IsBackendThread())
+        return Backend().pfnVkKeyScan(c);
     for (const SKey& k : kKeys) {
         if (k.vk >= VK_NUMPAD0 && k.vk <= VK_DIVIDE)
             continue;   // the main block first, as the layout's table lists it
@@ -689,14 +704,25 @@ BOOL SetCursorPos(int x, int y)
     x = std::clamp(x, 0, s.screenW - 1);
     y = std::clamp(y, 0, s.screenH - 1);
     s.cursor = POINT{x, y};
+    if (Backend().pfnWarp && IsBackendThread())
+        Backend().pfnWarp(x, y);
     RouteMouse(WM_MOUSEMOVE, x, y, 0);   // as a real pointer warp, the windows hear of it
     return TRUE;
 }
 
 int ShowCursor(BOOL bShow)
 {
-    auto lk = Lock();
-    return bShow ? ++State().showCount : --State().showCount;
+    int count;
+    HCURSOR hCursor;
+    {
+        auto lk = Lock();
+        count = bShow ? ++State().showCount : --State().showCount;
+        hCursor = State().hCursor;
+    }
+    // Crossing below 0 hides the cursor on a display; back at 0 it shows again.
+    if ((count == -1 || count == 0) && Backend().pfnCursor && IsBackendThread())
+        Backend().pfnCursor(hCursor);
+    return count;
 }
 
 int GetShowCursorCount()

@@ -126,6 +126,8 @@ struct SState {
     POINT cursor{0, 0};
     HCURSOR hCursor = nullptr;
     int showCount = 0;
+    bool bWorkArea = false;
+    RECT workArea{};
     int screenW = 1920;
     int screenH = 1080;
     BYTE keys[256] = {};       // as the keys are now (asynchronous)
@@ -188,7 +190,15 @@ struct SBackend {
     int (*pfnFd)() = nullptr;       // the descriptor the loop also waits on
     HWND (*pfnAttachForeign)(unsigned long nativeId) = nullptr;
     void (*pfnReparent)(HWND hWnd) = nullptr;   // after SetParent
+    void (*pfnCapture)(HWND hCapture) = nullptr;   // null: the capture ended
+    void (*pfnWarp)(int x, int y) = nullptr;       // the pointer to a screen point
+    // The character a key types in a keyboard state (0 for none), -1 when the back-end cannot tell.
+    int (*pfnCharOf)(UINT vk, const BYTE* keys) = nullptr;
+    // VkKeyScan over the back-end's keyboard mapping.
+    SHORT (*pfnVkKeyScan)(unsigned char ch) = nullptr;
 };
+// The monitor's work area as the back-end learns it; null: the default (the screen less a task bar).
+void SetWorkArea(const RECT* prcWork);
 // A foreign window of our tree at a screen place, with an image its children of ours paint into.
 HWND NewForeignWindow(unsigned long nativeId, const RECT& rc);
 // Whether a window shows on the back-end by itself: top-level, or a child of a foreign window.

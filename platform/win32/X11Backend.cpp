@@ -7,6 +7,7 @@
 
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/CursorPicture.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/MessageBoxDialog.h"
 #include "platform/win32/X11Clipboard_p.h"
@@ -34,7 +35,14 @@ struct SX11 {
     std::map<Window, HWND> byX;
     Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0, netWmType = 0, typeNormal = 0, typeDialog = 0,
          typeUtility = 0, netWmState = 0, stateAbove = 0;
+    Atom netWorkArea = 0, netCurrentDesktop = 0;
     std::map<unsigned, Cursor> fontCursors;
+    std::map<int, Cursor> pictureCursors;   // by shape
+    Cursor blank = 0;
+    Cursor current = 0;                     // what our windows show
+    Window grabbed = 0;                     // the window holding the pointer grab
+    unsigned numLockMask = 0, level3Mask = 0;
+    unsigned char keycodeOf[256] = {};      // virtual key to the first X key that gives it
     int lastError = 0;
 };
 
@@ -142,6 +150,8 @@ Window Ensure(HWND hWnd)
     }
     x.windows[hWnd] = xw;
     x.byX[xw] = hWnd;
+    if (x.current)
+        XDefineCursor(x.pDisplay, xw, x.current);
     return xw;
 }
 
@@ -154,7 +164,6 @@ unsigned FontCursorOf(ECursorShape shape)
     case ECursorShape::AppStarting:
         return XC_watch;
     case ECursorShape::Cross:
-    case ECursorShape::Crosshair:
         return XC_crosshair;
     case ECursorShape::UpArrow:
         return XC_sb_up_arrow;
@@ -163,21 +172,14 @@ unsigned FontCursorOf(ECursorShape shape)
     case ECursorShape::SizeNESW:
         return XC_bottom_left_corner;
     case ECursorShape::SizeWE:
-    case ECursorShape::SplitWE:
         return XC_sb_h_double_arrow;
     case ECursorShape::SizeNS:
-    case ECursorShape::SplitNS:
         return XC_sb_v_double_arrow;
     case ECursorShape::SizeAll:
-    case ECursorShape::Move:
         return XC_fleur;
     case ECursorShape::No:
-    case ECursorShape::Deny:
         return XC_pirate;
     case ECursorShape::Hand:
-    case ECursorShape::HandPointer:
-    case ECursorShape::HandOpen:
-    case ECursorShape::HandClosed:
         return XC_hand2;
     case ECursorShape::Help:
         return XC_question_arrow;
@@ -213,12 +215,248 @@ UINT VkOfKeysym(KeySym k)
         {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4}, {XK_backslash, VK_OEM_5},  {XK_bar, VK_OEM_5},
         {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7}, {XK_quotedbl, VK_OEM_7},
         {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD},  {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL},
-        {XK_KP_Divide, VK_DIVIDE},
+        {XK_KP_Divide, VK_DIVIDE}, {XK_KP_Home, VK_HOME},   {XK_KP_Up, VK_UP},          {XK_KP_Prior, VK_PRIOR},
+        {XK_KP_Left, VK_LEFT},     {XK_KP_Begin, VK_CLEAR},  {XK_KP_Right, VK_RIGHT},    {XK_KP_End, VK_END},
+        {XK_KP_Down, VK_DOWN},     {XK_KP_Next, VK_NEXT},    {XK_KP_Insert, VK_INSERT},  {XK_KP_Delete, VK_DELETE},
     };
     for (auto [sym, vk] : kTable)
         if (sym == k)
             return vk;
     return 0;
+}
+
+// The virtual key of an X key: by its symbol, the keypad's digits while Num Lock is on, and keys
+// whose symbol has no virtual key (other layouts' letters) by their place on the keyboard.
+UINT VkOfKeycode(unsigned keycode, bool bNumLock)
+{
+    Display* d = X().pDisplay;
+    const KeySym sym = XkbKeycodeToKeysym(d, static_cast<KeyCode>(keycode), 0, 0);
+    if (bNumLock) {
+        const KeySym alt = XkbKeycodeToKeysym(d, static_cast<KeyCode>(keycode), 0, 1);
+        if (IsKeypadKey(alt) && VkOfKeysym(alt))
+            return VkOfKeysym(alt);
+    }
+    if (const UINT vk = VkOfKeysym(sym))
+        return vk;
+    constexpr unsigned kFirstScanKey = 8;   // X key codes of the main block are scan codes + 8
+    if (sym != NoSymbol && !IsKeypadKey(sym) && keycode > kFirstScanKey && keycode <= kFirstScanKey + 0x58)
+        return MapVirtualKey(keycode - kFirstScanKey, MAPVK_VSC_TO_VK);
+    return 0;
+}
+
+void ReadKeyboardMapping()
+{
+    SX11& x = X();
+    Display* d = x.pDisplay;
+    int minKey = 0, maxKey = 0;
+    XDisplayKeycodes(d, &minKey, &maxKey);
+    std::memset(x.keycodeOf, 0, sizeof x.keycodeOf);
+    for (bool bNumLock : {false, true})
+        for (int kc = minKey; kc <= maxKey && kc < 256; ++kc) {
+            const UINT vk = VkOfKeycode(static_cast<unsigned>(kc), bNumLock);
+            if (vk && vk < 256 && !x.keycodeOf[vk])
+                x.keycodeOf[vk] = static_cast<unsigned char>(kc);
+        }
+    x.numLockMask = x.level3Mask = 0;
+    if (XModifierKeymap* map = XGetModifierMapping(d)) {
+        for (int mod = Mod1MapIndex; mod <= Mod5MapIndex; ++mod)
+            for (int i = 0; i < map->max_keypermod; ++i) {
+                const KeyCode kc = map->modifiermap[mod * map->max_keypermod + i];
+                if (!kc)
+                    continue;
+                const KeySym sym = XkbKeycodeToKeysym(d, kc, 0, 0);
+                if (sym == XK_Num_Lock)
+                    x.numLockMask |= 1u << mod;
+                if (sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch)
+                    x.level3Mask |= 1u << mod;
+            }
+        XFreeModifiermap(map);
+    }
+}
+
+// The Windows-1252 character of a key symbol, 0 for none.
+int AnsiOfKeysym(KeySym sym)
+{
+    static const std::pair<KeySym, int> kControls[] = {
+        {XK_BackSpace, 0x08}, {XK_Tab, '\t'}, {XK_Return, '\r'}, {XK_KP_Enter, '\r'}, {XK_Escape, 0x1B}};
+    for (auto [k, c] : kControls)
+        if (k == sym)
+            return c;
+    char32_t u = 0;
+    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
+        u = static_cast<char32_t>(sym);   // Latin-1 symbols are their characters
+    else if (sym >= 0x1000100 && sym <= 0x100FFFF)
+        u = static_cast<char32_t>(sym - 0x1000000);
+    else if (sym == XK_EuroSign)
+        u = 0x20AC;
+    if (!u)
+        return 0;
+    if (u < 0x80)
+        return static_cast<int>(u);
+    const std::string ansi = Utf8ToAnsi(Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(u))));
+    if (ansi.size() != 1 || ansi[0] == '?')
+        return 0;
+    return static_cast<unsigned char>(ansi[0]);
+}
+
+int CharOfKey(UINT vk, const BYTE* keys)
+{
+    SX11& x = X();
+    const bool bShift = keys[VK_SHIFT] & 0x80, bCtrl = keys[VK_CONTROL] & 0x80, bAlt = keys[VK_MENU] & 0x80;
+    if (vk > 255 || !x.keycodeOf[vk] || (bCtrl && !bAlt))
+        return -1;   // control characters follow the virtual key, as on Windows
+    unsigned state = 0;
+    if (bCtrl && bAlt) {
+        if (!x.level3Mask)
+            return 0;
+        state |= x.level3Mask;   // Ctrl+Alt stands for AltGr
+    } else if (bAlt)
+        state |= Mod1Mask;
+    if (bShift)
+        state |= ShiftMask;
+    if (keys[VK_CAPITAL] & 1)
+        state |= LockMask;
+    if (keys[VK_NUMLOCK] & 1)
+        state |= x.numLockMask;
+    XKeyEvent k{};
+    k.type = KeyPress;
+    k.display = x.pDisplay;
+    k.root = k.window = RootWindow(x.pDisplay, x.screen);
+    k.keycode = x.keycodeOf[vk];
+    k.state = state;
+    k.same_screen = True;
+    char buf[8];
+    KeySym sym = 0;
+    XLookupString(&k, buf, sizeof buf, &sym, nullptr);
+    return AnsiOfKeysym(sym);
+}
+
+SHORT VkKeyScanOf(unsigned char c)
+{
+    SX11& x = X();
+    KeySym sym = 0;
+    switch (c) {
+    case 0x08: sym = XK_BackSpace; break;
+    case '\t': sym = XK_Tab; break;
+    case '\r': sym = XK_Return; break;
+    case 0x1B: sym = XK_Escape; break;
+    default:
+        if (c >= 1 && c <= 26)
+            return static_cast<SHORT>(0x200 | ('A' + c - 1));   // Ctrl and a letter
+        if (c < 0x20 || c == 0x7F)
+            return -1;
+        const std::u16string u = Utf8ToUtf16(AnsiToUtf8(std::string(1, static_cast<char>(c))));
+        if (u.size() != 1)
+            return -1;
+        sym = u[0] < 0x100 ? u[0] : u[0] == 0x20AC ? XK_EuroSign : 0x1000000 + u[0];
+    }
+    const KeyCode kc = XKeysymToKeycode(x.pDisplay, sym);
+    const UINT vk = kc ? VkOfKeycode(kc, false) : 0;
+    if (!vk)
+        return -1;
+    static const SHORT kLevelBits[4] = {0, 0x100, 0x600, 0x700};   // Shift; Ctrl+Alt; both
+    for (int level = 0; level < 4; ++level)
+        if (XkbKeycodeToKeysym(x.pDisplay, kc, 0, level) == sym)
+            return static_cast<SHORT>(kLevelBits[level] | vk);
+    return -1;
+}
+
+void ReadWorkArea()
+{
+    SX11& x = X();
+    const Window root = RootWindow(x.pDisplay, x.screen);
+    auto cardinals = [&](Atom prop, std::vector<long>& out) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* p = nullptr;
+        out.clear();
+        if (XGetWindowProperty(x.pDisplay, root, prop, 0, 1024, False, XA_CARDINAL, &type, &format, &n, &after, &p) ==
+                Success &&
+            p && format == 32)
+            out.assign(reinterpret_cast<long*>(p), reinterpret_cast<long*>(p) + n);
+        if (p)
+            XFree(p);
+    };
+    std::vector<long> area, desk;
+    cardinals(x.netWorkArea, area);
+    cardinals(x.netCurrentDesktop, desk);
+    const size_t i = desk.empty() ? 0 : static_cast<size_t>(std::max(0L, desk[0]));
+    if (area.size() < (i + 1) * 4) {
+        // No window manager says: the whole screen.
+        const RECT all{0, 0, DisplayWidth(x.pDisplay, x.screen), DisplayHeight(x.pDisplay, x.screen)};
+        SetWorkArea(&all);
+        return;
+    }
+    const long* a = &area[i * 4];
+    const RECT rc{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
+                  static_cast<LONG>(a[1] + a[3])};
+    SetWorkArea(&rc);
+}
+
+void OnCapture(HWND hCapture)
+{
+    SX11& x = X();
+    if (!x.pDisplay)
+        return;
+    if (x.grabbed) {
+        XUngrabPointer(x.pDisplay, CurrentTime);
+        x.grabbed = 0;
+    }
+    // The grab goes on the X window that shows the capturing window.
+    for (HWND h = hCapture; h && !x.grabbed;) {
+        auto it = x.windows.find(h);
+        if (it != x.windows.end()) {
+            const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+            if (XGrabPointer(x.pDisplay, it->second, True, mask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) ==
+                GrabSuccess)
+                x.grabbed = it->second;
+            break;
+        }
+        SWindow* w = Find(h);
+        h = w ? w->hParent : nullptr;
+    }
+    XFlush(x.pDisplay);
+}
+
+void OnWarp(int px, int py)
+{
+    SX11& x = X();
+    if (!x.pDisplay)
+        return;
+    XWarpPointer(x.pDisplay, 0, RootWindow(x.pDisplay, x.screen), 0, 0, 0, 0, px, py);
+    XFlush(x.pDisplay);
+}
+
+// An X cursor from one of our pictures: ink in the foreground, the rim in the background colour.
+Cursor PictureCursor(HCURSOR hCursor)
+{
+    SX11& x = X();
+    SCursorPicture pic;
+    if (!GetCursorPicture(hCursor, pic) || pic.IsEmpty())
+        return x.blank;
+    constexpr int N = SCursorPicture::kSide, kRowBytes = N / 8;
+    char ink[N * kRowBytes] = {}, mask[N * kRowBytes] = {};
+    for (int yy = 0; yy < N; ++yy)
+        for (int xx = 0; xx < N; ++xx) {
+            const BYTE p = pic.At(xx, yy);
+            const char bit = static_cast<char>(1 << (xx % 8));   // bitmaps are least significant bit first
+            if (p == SCursorPicture::Black)
+                ink[yy * kRowBytes + xx / 8] |= bit;
+            if (p != SCursorPicture::Clear)
+                mask[yy * kRowBytes + xx / 8] |= bit;
+        }
+    const Window root = RootWindow(x.pDisplay, x.screen);
+    Pixmap src = XCreateBitmapFromData(x.pDisplay, root, ink, N, N);
+    Pixmap msk = XCreateBitmapFromData(x.pDisplay, root, mask, N, N);
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    black.flags = white.flags = DoRed | DoGreen | DoBlue;
+    const Cursor c = XCreatePixmapCursor(x.pDisplay, src, msk, &black, &white, static_cast<unsigned>(pic.hotX),
+                                         static_cast<unsigned>(pic.hotY));
+    XFreePixmap(x.pDisplay, src);
+    XFreePixmap(x.pDisplay, msk);
+    return c;
 }
 
 void OnShow(HWND hWnd, bool bShow)
@@ -323,10 +561,22 @@ void OnCursor(HCURSOR hCursor)
     if (!x.pDisplay)
         return;
     const ECursorShape shape = CursorShapeOf(hCursor);
-    const unsigned id = FontCursorOf(shape);
-    Cursor& c = x.fontCursors[id];
-    if (!c)
-        c = XCreateFontCursor(x.pDisplay, id);
+    Cursor c = x.blank;
+    if (GetShowCursorCount() >= 0) {
+        if (shape >= ECursorShape::LinkBend) {   // the program's own: our picture
+            Cursor& pc = x.pictureCursors[static_cast<int>(shape)];
+            if (!pc)
+                pc = PictureCursor(hCursor);
+            c = pc;
+        } else {
+            const unsigned id = FontCursorOf(shape);
+            Cursor& fc = x.fontCursors[id];
+            if (!fc)
+                fc = XCreateFontCursor(x.pDisplay, id);
+            c = fc;
+        }
+    }
+    x.current = c;
     for (auto& [h, xw] : x.windows)
         XDefineCursor(x.pDisplay, xw, c);
     XFlush(x.pDisplay);
@@ -337,6 +587,16 @@ void HandleEvent(XEvent& e)
     SX11& x = X();
     if (HandleX11ClipboardEvent(&e))
         return;
+    if (e.type == MappingNotify) {
+        XRefreshKeyboardMapping(&e.xmapping);
+        ReadKeyboardMapping();
+        return;
+    }
+    if (e.type == PropertyNotify && e.xproperty.window == RootWindow(x.pDisplay, x.screen)) {
+        if (e.xproperty.atom == x.netWorkArea || e.xproperty.atom == x.netCurrentDesktop)
+            ReadWorkArea();
+        return;
+    }
     auto it = x.byX.find(e.xany.window);
     if (it == x.byX.end())
         return;
@@ -381,8 +641,7 @@ void HandleEvent(XEvent& e)
         break;
     case KeyPress:
     case KeyRelease: {
-        const KeySym sym = XLookupKeysym(&e.xkey, 0);
-        const UINT vk = VkOfKeysym(sym);
+        const UINT vk = VkOfKeycode(e.xkey.keycode, (e.xkey.state & x.numLockMask) != 0);
         if (vk)
             InjectKey(vk, e.type == KeyPress);
         break;
@@ -391,12 +650,33 @@ void HandleEvent(XEvent& e)
         SetActiveWindow(h);
         break;
     case ConfigureNotify: {
-        SWindow* w = Find(h);
-        if (w && IsManaged(*w)) {
-            const int cx = e.xconfigure.width, cy = e.xconfigure.height;
-            if (cx != w->rect.right - w->rect.left || cy != w->rect.bottom - w->rect.top)
-                SetWindowPos(h, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT old{};
+        {
+            auto lk = Lock();
+            SWindow* w = Find(h);
+            if (!w || !IsManaged(*w))
+                break;
+            old = w->rect;
         }
+        // Under a frame of the window manager's the event's place is inside the frame; a sent one
+        // (the manager's) and our own translation give the place on the screen.
+        int sx = e.xconfigure.x, sy = e.xconfigure.y;
+        if (!e.xconfigure.send_event) {
+            Window child = 0;
+            Guarded([&] {
+                XTranslateCoordinates(x.pDisplay, e.xconfigure.window, RootWindow(x.pDisplay, x.screen), 0, 0, &sx,
+                                      &sy, &child);
+            });
+            x.lastError = 0;
+        }
+        const int cx = e.xconfigure.width, cy = e.xconfigure.height;
+        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+        if (sx == old.left && sy == old.top)
+            flags |= SWP_NOMOVE;
+        if (cx == old.right - old.left && cy == old.bottom - old.top)
+            flags |= SWP_NOSIZE;
+        if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+            SetWindowPos(h, nullptr, sx, sy, cx, cy, flags);
         break;
     }
     }
@@ -486,6 +766,18 @@ bool StartX11Backend(const char* pszDisplay)
     // Boxes are dialogs of ours on the display; the clipboard is the CLIPBOARD selection.
     SetMessageBoxPresenter(ShowMessageBoxDialog);
     StartX11Clipboard(x.pDisplay);
+    x.netWorkArea = AtomOf("_NET_WORKAREA");
+    x.netCurrentDesktop = AtomOf("_NET_CURRENT_DESKTOP");
+    {
+        // The empty cursor, for a ShowCursor count below 0.
+        const char none[1] = {0};
+        Pixmap p = XCreateBitmapFromData(x.pDisplay, RootWindow(x.pDisplay, x.screen), none, 1, 1);
+        XColor black{};
+        x.blank = XCreatePixmapCursor(x.pDisplay, p, p, &black, &black, 0, 0);
+        XFreePixmap(x.pDisplay, p);
+    }
+    XSelectInput(x.pDisplay, RootWindow(x.pDisplay, x.screen), PropertyChangeMask);   // the work area
+    ReadKeyboardMapping();
     SBackend b;
     b.pfnShow = OnShow;
     b.pfnGeometry = OnGeometry;
@@ -496,7 +788,12 @@ bool StartX11Backend(const char* pszDisplay)
     b.pfnFd = Fd;
     b.pfnAttachForeign = AttachForeign;
     b.pfnReparent = Reparent;
+    b.pfnCapture = OnCapture;
+    b.pfnWarp = OnWarp;
+    b.pfnCharOf = CharOfKey;
+    b.pfnVkKeyScan = VkKeyScanOf;
     SetBackend(b, DisplayWidth(x.pDisplay, x.screen), DisplayHeight(x.pDisplay, x.screen));
+    ReadWorkArea();
     return true;
 }
 
@@ -508,11 +805,15 @@ void StopX11Backend()
     SetBackend(SBackend{}, 0, 0);
     SetMessageBoxPresenter(nullptr);
     StopX11Clipboard();
+    SetWorkArea(nullptr);
     XCloseDisplay(x.pDisplay);
     x.pDisplay = nullptr;
     x.windows.clear();
     x.byX.clear();
     x.fontCursors.clear();
+    x.pictureCursors.clear();
+    x.blank = x.current = 0;
+    x.grabbed = 0;
 }
 
 unsigned long X11WindowOf(HWND hWnd)

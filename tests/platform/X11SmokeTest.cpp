@@ -20,12 +20,16 @@
 #include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Menu.h"
 #include "platform/win32/MessageSink.h"
+#include "platform/win32/CursorPicture.h"
 #include "support/HeadlessFixture.h"
 
 // Xlib last: its macros (None, Status) would clash with names above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #undef None
 #undef Status
 
@@ -117,6 +121,59 @@ LRESULT RedProc(HWND h, UINT msg, WPARAM w, LPARAM l)
     return DefWindowProc(h, msg, w, l);
 }
 
+HCURSOR g_hWanted = nullptr;   // what CursorProc sets in WM_SETCURSOR
+
+LRESULT CursorProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (msg == WM_SETCURSOR && g_hWanted) {
+        SetCursor(g_hWanted);
+        return TRUE;
+    }
+    return RedProc(h, msg, w, l);
+}
+
+// The cursor the server shows, as ARGB pixels with its hot spot.
+struct SShown {
+    int w = 0, h = 0, hotX = 0, hotY = 0;
+    std::vector<uint32_t> argb;
+    bool AllClear() const
+    {
+        for (uint32_t p : argb)
+            if (p >> 24)
+                return false;
+        return true;
+    }
+};
+
+SShown ShownCursor(Display* d)
+{
+    SShown s;
+    XSync(d, False);
+    if (XFixesCursorImage* img = XFixesGetCursorImage(d)) {
+        s.w = img->width;
+        s.h = img->height;
+        s.hotX = img->xhot;
+        s.hotY = img->yhot;
+        for (int i = 0; i < s.w * s.h; ++i)
+            s.argb.push_back(static_cast<uint32_t>(img->pixels[i]));
+        XFree(img);
+    }
+    return s;
+}
+
+void SendKey(Display* d, Window xw, int type, unsigned keycode, unsigned state)
+{
+    XEvent k{};
+    k.xkey.type = type;
+    k.xkey.display = d;
+    k.xkey.window = xw;
+    k.xkey.root = DefaultRootWindow(d);
+    k.xkey.keycode = keycode;
+    k.xkey.state = state;
+    k.xkey.same_screen = True;
+    XSendEvent(d, xw, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &k);
+}
+
 class X11SmokeTest : public HeadlessTest {
 protected:
     void TearDown() override
@@ -127,6 +184,29 @@ protected:
         HeadlessTest::TearDown();
     }
     std::unique_ptr<CXvfb> m_pServer;
+    static constexpr const char* kNoServer = "Xvfb could not start on a free display; the X11 path is not checked here";
+    // A private server with the back-end on it; false when the server cannot start.
+    bool StartServer()
+    {
+        m_pServer = std::make_unique<CXvfb>();
+        if (!m_pServer->Get())
+            return false;
+        ClearFakeClock();
+        EXPECT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
+        return true;
+    }
+    // A managed window of 200 x 100 client pixels at 40, 30, shown on the server.
+    HWND ShowClientWindow(WNDPROC proc)
+    {
+        RegisterTestClass(proc == RedProc ? "QnX11Red" : "QnX11Cursor", 0, proc);
+        RECT want{0, 0, 200, 100};
+        AdjustWindowRectEx(&want, WS_POPUP | WS_CAPTION, FALSE, 0);
+        HWND h = CreateWindowEx(0, proc == RedProc ? "QnX11Red" : "QnX11Cursor", "X11 test",
+                                WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30, want.right - want.left,
+                                want.bottom - want.top, nullptr, nullptr, nullptr, nullptr);
+        PumpFor(m_pServer->Get(), 300);
+        return h;
+    }
     static void PumpFor(Display* d, int ms)
     {
         for (int i = 0; i < ms / 5; ++i) {
@@ -139,19 +219,15 @@ protected:
 
 TEST_F(X11SmokeTest, WindowsPixelsInputCloseAndPopups)
 {
-    m_pServer = std::make_unique<CXvfb>();
-    CXvfb& server = *m_pServer;
-    if (!server.Get())
-        GTEST_SKIP() << "Xvfb could not start on a free display; the X11 path is not checked here";
-    ClearFakeClock();
-    ASSERT_TRUE(StartX11Backend(server.Name().c_str()));
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
     RegisterTestClass("QnX11Red", 0, RedProc);
     RECT want{0, 0, 200, 100};
     AdjustWindowRectEx(&want, WS_POPUP | WS_CAPTION, FALSE, 0);
     HWND h = CreateWindowEx(0, "QnX11Red", "X11 test", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30,
                             want.right - want.left, want.bottom - want.top, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
-    Display* d = server.Get();
+    Display* d = m_pServer->Get();
     PumpFor(d, 300);
     const Window xw = X11WindowOf(h);
     ASSERT_NE(xw, 0u);
@@ -221,12 +297,9 @@ TEST_F(X11SmokeTest, WindowsPixelsInputCloseAndPopups)
 
 TEST_F(X11SmokeTest, AWindowSetIntoAForeignWindowIsItsChildPaintsAndHearsClicks)
 {
-    m_pServer = std::make_unique<CXvfb>();
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
     Display* d = m_pServer->Get();
-    if (!d)
-        GTEST_SKIP() << "Xvfb could not start on a free display; the X11 path is not checked here";
-    ClearFakeClock();
-    ASSERT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
     RegisterTestClass("QnX11Red", 0, RedProc);
     // The host's window, made by another connection.
     const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 80, 300, 200, 0, 0, 0x404040);
@@ -269,6 +342,186 @@ TEST_F(X11SmokeTest, AWindowSetIntoAForeignWindowIsItsChildPaintsAndHearsClicks)
     DestroyWindow(h);
     XDestroyWindow(d, host);
     XSync(d, False);
+}
+
+TEST_F(X11SmokeTest, CaptureGrabsThePointerWarpsItAndCursorsAreTheServersCursors)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    Display* d = m_pServer->Get();
+    g_hWanted = nullptr;
+    HWND h = ShowClientWindow(CursorProc);
+    ASSERT_NE(X11WindowOf(h), 0u);
+    const Window root = DefaultRootWindow(d);
+    auto otherCanGrab = [&] {
+        const int r = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+        if (r == GrabSuccess)
+            XUngrabPointer(d, CurrentTime);
+        XSync(d, False);
+        return r == GrabSuccess;
+    };
+    SetCapture(h);
+    XSync(d, False);
+    EXPECT_FALSE(otherCanGrab());   // our grab holds the pointer
+    ReleaseCapture();
+    XSync(d, False);
+    EXPECT_TRUE(otherCanGrab());
+
+    // SetCursorPos moves the server's pointer, and the window hears the move.
+    POINT client{0, 0};
+    ClientToScreen(h, &client);
+    Headless::StartLog(h);
+    SetCursorPos(client.x + 50, client.y + 40);
+    PumpFor(d, 100);
+    Window rr = 0, cr = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    ASSERT_TRUE(XQueryPointer(d, root, &rr, &cr, &rx, &ry, &wx, &wy, &mask));
+    EXPECT_EQ(rx, client.x + 50);
+    EXPECT_EQ(ry, client.y + 40);
+    bool bMove = false;
+    for (const auto& m : Headless::TakeLog(h))
+        bMove = bMove || (m.message == WM_MOUSEMOVE && GET_X_LPARAM(m.lParam) == 50 && GET_Y_LPARAM(m.lParam) == 40);
+    EXPECT_TRUE(bMove);
+
+    // The reference I-beam: the cursor font's, shown over a window of the test's own.
+    const Window ref = XCreateSimpleWindow(d, root, 500, 400, 60, 60, 0, 0, 0);
+    XDefineCursor(d, ref, XCreateFontCursor(d, XC_xterm));
+    XMapRaised(d, ref);
+    XSync(d, False);
+    XWarpPointer(d, 0, root, 0, 0, 0, 0, 520, 420);
+    const SShown ibeam = ShownCursor(d);
+    ASSERT_GT(ibeam.w, 0) << "the server shows no cursor image";
+    ASSERT_FALSE(ibeam.AllClear());
+
+    int step = 0;
+    auto showWanted = [&](UINT id) {
+        g_hWanted = LoadCursor(nullptr, MAKEINTRESOURCE(id));
+        SetCursorPos(client.x + 60 + (++step % 2), client.y + 40);   // WM_SETCURSOR comes with the move
+        PumpFor(d, 100);
+        return ShownCursor(d);
+    };
+    const SShown shownIBeam = showWanted(32513);
+    EXPECT_EQ(shownIBeam.argb, ibeam.argb);
+    EXPECT_EQ(shownIBeam.hotX, ibeam.hotX);
+
+    // The program's cursors are our pictures, pixel for pixel, with their hot spots.
+    for (UINT id : {5003u, 5007u, 5018u, 5022u}) {
+        SCOPED_TRACE(id);
+        const SShown shown = showWanted(id);
+        SCursorPicture pic;
+        ASSERT_TRUE(GetCursorPicture(g_hWanted, pic));
+        ASSERT_EQ(shown.w, SCursorPicture::kSide);
+        ASSERT_EQ(shown.h, SCursorPicture::kSide);
+        EXPECT_EQ(shown.hotX, pic.hotX);
+        EXPECT_EQ(shown.hotY, pic.hotY);
+        int wrong = 0;
+        for (int y = 0; y < shown.h; ++y)
+            for (int x = 0; x < shown.w; ++x) {
+                const uint32_t want = pic.At(x, y) == SCursorPicture::Black   ? 0xFF000000u
+                                      : pic.At(x, y) == SCursorPicture::White ? 0xFFFFFFFFu
+                                                                              : 0u;
+                const uint32_t got = shown.argb[static_cast<size_t>(y) * shown.w + x];
+                wrong += (want ? got != want : (got >> 24) != 0) ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_TRUE(showWanted(5019).AllClear());   // the program's hidden cursor
+
+    // Below a ShowCursor count of 0 nothing shows; back at 0 the cursor returns.
+    showWanted(32513);
+    ShowCursor(FALSE);
+    EXPECT_TRUE(ShownCursor(d).AllClear());
+    ShowCursor(TRUE);
+    EXPECT_EQ(ShownCursor(d).argb, ibeam.argb);
+    g_hWanted = nullptr;
+    DestroyWindow(h);
+    XDestroyWindow(d, ref);
+    XSync(d, False);
+}
+
+TEST_F(X11SmokeTest, WorkAreaMovesAndKeyTextComeFromTheServer)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    Display* d = m_pServer->Get();
+    const Window root = DefaultRootWindow(d);
+    auto workArea = [] {
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
+        GetMonitorInfo(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
+        return std::vector<LONG>{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+    };
+    EXPECT_EQ(workArea(), (std::vector<LONG>{0, 0, 640, 480}));   // no window manager: the whole screen
+    const long area[4] = {0, 24, 640, 432};   // as a manager with a top panel sets it
+    XChangeProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(area), 4);
+    PumpFor(d, 100);
+    EXPECT_EQ(workArea(), (std::vector<LONG>{0, 24, 640, 456}));
+
+    // A move made by someone else (as a window manager does) reaches the window.
+    HWND h = ShowClientWindow(RedProc);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    Headless::StartLog(h);
+    XMoveWindow(d, xw, 150, 120);
+    PumpFor(d, 200);
+    RECT wr;
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr.left, 150);
+    EXPECT_EQ(wr.top, 120);
+    bool bMoved = false;
+    for (const auto& m : Headless::TakeLog(h))
+        bMoved = bMoved || m.message == WM_MOVE;
+    EXPECT_TRUE(bMoved);
+
+    // Another layout: Shift+2 types a double quote, and the key right of P types u-umlaut.
+    const KeyCode kc2 = XKeysymToKeycode(d, XK_2), kcBracket = XKeysymToKeycode(d, XK_bracketleft);
+    const KeyCode kcShift = XKeysymToKeycode(d, XK_Shift_L);
+    ASSERT_TRUE(kc2 && kcBracket && kcShift);
+    KeySym two[2] = {XK_2, XK_quotedbl}, umlaut[2] = {XK_udiaeresis, XK_Udiaeresis};
+    XChangeKeyboardMapping(d, kc2, 2, two, 1);
+    XChangeKeyboardMapping(d, kcBracket, 2, umlaut, 1);
+    XSync(d, False);
+    PumpFor(d, 200);
+    SetFocus(h);
+    Headless::StartLog(h);
+    SendKey(d, xw, KeyPress, kcShift, 0);
+    SendKey(d, xw, KeyPress, kc2, ShiftMask);
+    SendKey(d, xw, KeyRelease, kc2, ShiftMask);
+    SendKey(d, xw, KeyRelease, kcShift, ShiftMask);
+    SendKey(d, xw, KeyPress, kcBracket, 0);
+    SendKey(d, xw, KeyRelease, kcBracket, 0);
+    XFlush(d);
+    PumpFor(d, 200);
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const auto& m : Headless::TakeLog(h))
+        if (m.message == WM_KEYDOWN || m.message == WM_CHAR)
+            got.emplace_back(m.message, m.wParam);
+    const std::vector<std::pair<UINT, WPARAM>> want = {
+        {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, '2'}, {WM_CHAR, '"'}, {WM_KEYDOWN, VK_OEM_4}, {WM_CHAR, 0xFC}};
+    EXPECT_EQ(got, want);
+
+    // The layout calls read the same mapping.
+    struct SScan {
+        char ch;
+        SHORT want;
+    };
+    for (const SScan& c : {SScan{'"', 0x100 | '2'}, SScan{'\xFC', VK_OEM_4}, SScan{'\xDC', 0x100 | VK_OEM_4},
+                           SScan{'a', 'A'}, SScan{'@', -1}}) {
+        SCOPED_TRACE(c.ch);
+        EXPECT_EQ(VkKeyScan(c.ch), c.want);
+    }
+    BYTE keys[256] = {};
+    keys[VK_SHIFT] = 0x80;
+    WORD ch = 0;
+    EXPECT_EQ(ToAscii('2', 0, keys, &ch, 0), 1);
+    EXPECT_EQ(ch, '"');
+    keys[VK_SHIFT] = 0;
+    keys[VK_CONTROL] = 0x80;
+    EXPECT_EQ(ToAscii('A', 0, keys, &ch, 0), 1);   // control characters as on Windows
+    EXPECT_EQ(ch, 1);
+    DestroyWindow(h);
 }
 
 }  // namespace
