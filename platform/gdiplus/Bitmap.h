@@ -151,6 +151,11 @@ public:
     static Bitmap* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
     // A copy of a cairo image surface (ARGB32 or RGB24), converted to the given format; null when
     // the surface is no image or the format is not one of ours.
+    // A copy of a GDI bitmap's pixels, opaque (palettes are not used); never null, the status says
+    // whether the handle named a bitmap.
+    static Bitmap* FromHBITMAP(HBITMAP hbm, HPALETTE hpal);
+    // A new GDI bitmap of the pixels over an opaque background colour; the caller deletes it.
+    Status GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn);
     static Bitmap* FromCairoSurface(cairo_surface_t* pSurface, Gdiplus::PixelFormat format = PixelFormat32bppPARGB);
 
     // A premultiplied ARGB32 copy for cairo to draw from or into; the caller destroys it. Null on failure.

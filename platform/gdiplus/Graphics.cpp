@@ -165,6 +165,8 @@ Graphics::Graphics(Image* image, const Point& origin, const Rect& deviceClip) : 
 
 Graphics::~Graphics()
 {
+    if (m_hdc)
+        ReleaseHDC(m_hdc);
     if (m_plan.pMask)
         cairo_surface_destroy(m_plan.pMask);
     if (m_pSurface)

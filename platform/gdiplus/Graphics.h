@@ -53,6 +53,10 @@ public:
     // device context gives InvalidParameter.
     explicit Graphics(HDC hdc);
     static Graphics* FromHDC(HDC hdc);
+    // A device context on the graphics' target with its origin and device clip (not its world
+    // transform); null while one is out. ReleaseHDC gives it back before the graphics draws again.
+    HDC GetHDC();
+    void ReleaseHDC(HDC hdc);
     Status GetLastStatus() const;
     void Flush(FlushIntention intention = FlushIntentionFlush);
     REAL GetDpiX() const { return 96; }
@@ -223,6 +227,7 @@ private:
     void SyncFromImage();
 
     Image* m_pImage = nullptr;
+    HDC m_hdc = nullptr;   // out through GetHDC
     cairo_surface_t* m_pSurface = nullptr;
     bool m_bShadow = false;   // m_pSurface is a premultiplied copy of straight or opaque pixels
     UINT m_syncedStamp = 0;

@@ -1,5 +1,9 @@
-// Graphics on a device context of the window layer: its bitmap, origin and clip.
+// Graphics on a device context of the window layer (its bitmap, origin and clip), device contexts
+// on a graphics, and bitmaps crossing to GDI and back.
 
+#include <cstring>
+
+#include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/Region.h"
 #include "platform/win32/Gdi.h"
@@ -51,5 +55,70 @@ Graphics::Graphics(HDC hdc)
 }
 
 Graphics* Graphics::FromHDC(HDC hdc) { return new Graphics(hdc); }
+
+HDC Graphics::GetHDC()
+{
+    Bitmap* pBitmap = dynamic_cast<Bitmap*>(m_pImage);
+    if (!pBitmap || Usable() != Ok || m_hdc) {
+        SetStatus(m_hdc ? ObjectBusy : InvalidParameter);
+        return nullptr;
+    }
+    Flush();
+    RECT clip{0, 0, static_cast<LONG>(pBitmap->GetWidth()), static_cast<LONG>(pBitmap->GetHeight())};
+    if (m_bDeviceClip)
+        clip = RECT{static_cast<LONG>(m_deviceClip.X), static_cast<LONG>(m_deviceClip.Y),
+                    static_cast<LONG>(m_deviceClip.X + m_deviceClip.Width),
+                    static_cast<LONG>(m_deviceClip.Y + m_deviceClip.Height)};
+    m_hdc = CreateDeviceOnBitmap(pBitmap, static_cast<int>(m_origin.X), static_cast<int>(m_origin.Y), clip);
+    return m_hdc;
+}
+
+void Graphics::ReleaseHDC(HDC hdc)
+{
+    if (!hdc || hdc != m_hdc)
+        return;
+    DeleteDC(hdc);
+    m_hdc = nullptr;
+}
+
+Bitmap* Bitmap::FromHBITMAP(HBITMAP hbm, HPALETTE)
+{
+    const Bitmap* pPixels = PixelsOfBitmap(hbm);
+    if (!pPixels) {
+        auto* pFailed = new Bitmap();
+        pFailed->SetStatus(InvalidParameter);
+        return pFailed;
+    }
+    const INT w = static_cast<INT>(pPixels->GetWidth()), h = static_cast<INT>(pPixels->GetHeight());
+    auto* pBitmap = new Bitmap(w, h, PixelFormat32bppARGB);
+    for (INT y = 0; y < h; ++y) {
+        const auto* pSrc = reinterpret_cast<const DWORD*>(pPixels->GetPixelData() + static_cast<ptrdiff_t>(y) * pPixels->GetStride());
+        auto* pDst = reinterpret_cast<DWORD*>(pBitmap->GetPixelData() + static_cast<ptrdiff_t>(y) * pBitmap->GetStride());
+        for (INT x = 0; x < w; ++x)
+            pDst[x] = pSrc[x] | 0xFF000000u;   // GDI keeps no alpha
+    }
+    pBitmap->MarkPixelsChanged();
+    return pBitmap;
+}
+
+Status Bitmap::GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn)
+{
+    if (!hbmReturn)
+        return SetStatus(InvalidParameter);
+    *hbmReturn = nullptr;
+    if (!HasPixels() || IsLocked())
+        return SetStatus(IsLocked() ? WrongState : InvalidParameter);
+    HBITMAP hbm = CreateCompatibleBitmap(nullptr, static_cast<int>(GetWidth()), static_cast<int>(GetHeight()));
+    Bitmap* pPixels = PixelsOfBitmap(hbm);
+    if (!pPixels)
+        return SetStatus(OutOfMemory);
+    {
+        Graphics g(pPixels);
+        g.Clear(Color(255, colorBackground.GetR(), colorBackground.GetG(), colorBackground.GetB()));
+        g.DrawImage(this, 0.0f, 0.0f, static_cast<REAL>(GetWidth()), static_cast<REAL>(GetHeight()));
+    }
+    *hbmReturn = hbm;
+    return Ok;
+}
 
 }  // namespace Gdiplus

@@ -57,6 +57,8 @@ struct SDc {
     bool bUserClip = false;
     RectList userClip;   // device coordinates
     RectList target;     // the clip GetDeviceTarget gave last, in the bitmap's pixels
+    Gdiplus::Bitmap* pBorrowed = nullptr;   // a graphics' target, not ours
+    POINT borrowedOrigin{0, 0};
 };
 
 constexpr UINT_PTR kObjTag = UINT_PTR(0x47) << 40;
@@ -172,6 +174,10 @@ Gdiplus::Color ColorOf(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), Ge
 Gdiplus::Bitmap* TargetOf(const SDc& dc, POINT& devOrigin)
 {
     devOrigin = POINT{0, 0};
+    if (dc.pBorrowed) {
+        devOrigin = dc.borrowedOrigin;
+        return dc.pBorrowed;
+    }
     if (dc.bMemory) {
         SObject* o = FindObj(dc.hBitmap);
         return o ? o->pBitmap.get() : nullptr;
@@ -406,6 +412,27 @@ BOOL DeleteDC(HDC hdc)
         return FALSE;
     FreeDc(hdc);
     return TRUE;
+}
+
+HDC CreateDeviceOnBitmap(Gdiplus::Bitmap* pBitmap, int originX, int originY, const RECT& clip)
+{
+    if (!pBitmap || pBitmap->GetWidth() == 0 || !pBitmap->GetPixelData())
+        return nullptr;
+    auto lk = Lock();
+    HDC hdc = NewDc(nullptr, false, false);
+    SDc* dc = FindDc(hdc);
+    dc->pBorrowed = pBitmap;
+    dc->borrowedOrigin = POINT{originX, originY};
+    const RECT all{0, 0, static_cast<LONG>(pBitmap->GetWidth()), static_cast<LONG>(pBitmap->GetHeight())};
+    dc->baseClip = OffsetList(IntersectList(RectList{all}, clip), -originX, -originY);
+    return hdc;
+}
+
+Gdiplus::Bitmap* PixelsOfBitmap(HBITMAP hBitmap)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(hBitmap);
+    return o && o->kind == EKind::Bitmap ? o->pBitmap.get() : nullptr;
 }
 
 HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy)

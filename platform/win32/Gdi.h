@@ -268,3 +268,9 @@ struct SDeviceTarget {
     const RECT* pClip = nullptr;
 };
 bool GetDeviceTarget(HDC hdc, SDeviceTarget& target);
+// For the 2D layer: a device context drawing into a bitmap it does not own (a graphics' target),
+// its device coordinates starting at the origin, nothing drawn outside clip (the bitmap's pixels).
+// DeleteDC ends it; the bitmap must outlive it.
+HDC CreateDeviceOnBitmap(Gdiplus::Bitmap* pBitmap, int originX, int originY, const RECT& clip);
+// The pixels of a bitmap handle; null for a handle that names no bitmap.
+Gdiplus::Bitmap* PixelsOfBitmap(HBITMAP hBitmap);

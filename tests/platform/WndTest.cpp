@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/CursorPicture.h"
@@ -152,6 +153,69 @@ TEST_F(WndTest, GraphicsOnAPaintDcDrawsInsideTheUpdateAreaOnly)
     EXPECT_EQ(Headless::ClientPixel(wnd, 70, 30), 0x008000u);
     EXPECT_EQ(Headless::ClientPixel(wnd, 9, 30), 0x008000u);
     EXPECT_EQ(Headless::ClientPixel(wnd, 55, 55), 0x0000FFu);   // the child is clipped out
+}
+
+TEST_F(WndTest, AGraphicsLendsADeviceContextOnItsTarget)
+{
+    Gdiplus::Bitmap bmp(40, 30, PixelFormat32bppARGB);
+    auto at = [&](int x, int y) {
+        Gdiplus::Color c;
+        bmp.GetPixel(x, y, &c);
+        return c.GetValue();
+    };
+    {
+        // Device coordinates start at 5, 4; nothing is drawn outside 5, 4 to 25, 14.
+        Gdiplus::Graphics g(&bmp, Gdiplus::Point(5, 4), Gdiplus::Rect(5, 4, 20, 10));
+        Gdiplus::SolidBrush green(Gdiplus::Color(255, 0, 255, 0));
+        g.FillRectangle(&green, 0, 0, 2, 2);
+        HDC hdc = g.GetHDC();
+        ASSERT_NE(hdc, nullptr);
+        EXPECT_EQ(g.GetHDC(), nullptr);   // one at a time
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        RECT part{2, 0, 4, 2};
+        FillRect(hdc, &part, red);
+        SetPixel(hdc, 30, 3, RGB(0, 0, 255));   // outside the clip
+        g.ReleaseHDC(hdc);
+        DeleteObject(red);
+        g.FillRectangle(&green, 10, 0, 1, 1);   // drawing goes on over what the device context drew
+    }
+    EXPECT_EQ(at(5, 4), 0xFF00FF00u);
+    EXPECT_EQ(at(7, 5), 0xFFFF0000u);
+    EXPECT_EQ(at(9, 4), 0u);
+    EXPECT_EQ(at(35, 7), 0u);
+    EXPECT_EQ(at(15, 4), 0xFF00FF00u);
+    EXPECT_EQ(at(7, 4), 0xFFFF0000u);
+}
+
+TEST_F(WndTest, BitmapsCrossToGdiAndBackWithTheSameOpaquePixels)
+{
+    Gdiplus::Bitmap src(8, 6, PixelFormat32bppARGB);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            src.SetPixel(x, y, x < 5 ? Gdiplus::Color(255, static_cast<BYTE>(x * 50), static_cast<BYTE>(y * 40), 200)
+                                     : Gdiplus::Color(0, 0, 0, 0));
+    HBITMAP hbm = nullptr;
+    ASSERT_EQ(src.GetHBITMAP(Gdiplus::Color(255, 10, 20, 30), &hbm), Gdiplus::Ok);
+    ASSERT_NE(hbm, nullptr);
+    HDC mem = CreateCompatibleDC(nullptr);
+    SelectObject(mem, hbm);
+    EXPECT_EQ(GetPixel(mem, 2, 3), RGB(100, 120, 200));   // a GDI bitmap a device context reads
+    EXPECT_EQ(GetPixel(mem, 6, 3), RGB(10, 20, 30));      // transparent parts on the background
+    DeleteDC(mem);
+    std::unique_ptr<Gdiplus::Bitmap> back(Gdiplus::Bitmap::FromHBITMAP(hbm, nullptr));
+    ASSERT_EQ(back->GetLastStatus(), Gdiplus::Ok);
+    int wrong = 0;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            Gdiplus::Color a, b;
+            src.GetPixel(x, y, &a);
+            back->GetPixel(x, y, &b);
+            wrong += (x < 5 ? b.GetValue() != a.GetValue() : b.GetValue() != 0xFF0A141Eu) ? 1 : 0;
+        }
+    EXPECT_EQ(wrong, 0);
+    DeleteObject(hbm);
+    std::unique_ptr<Gdiplus::Bitmap> none(Gdiplus::Bitmap::FromHBITMAP(hbm, nullptr));   // deleted: no bitmap
+    EXPECT_EQ(none->GetLastStatus(), Gdiplus::InvalidParameter);
 }
 
 TEST_F(WndTest, ProgramCursorsHavePicturesAndHotSpots)
