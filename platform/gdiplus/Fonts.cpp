@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -166,6 +167,14 @@ public:
         if (name.empty())
             return false;
         std::lock_guard<std::mutex> lock(m_mutex);
+        // Faces drawn by name look the same family up again and again: fontconfig's listing is
+        // asked once per name until fonts are added.
+        if (auto known = m_lookups.find(name); known != m_lookups.end()) {
+            if (known->second.empty())
+                return false;
+            spelling = known->second;
+            return true;
+        }
         FcPattern* pPattern = FcPatternCreate();
         FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
         FcObjectSet* pObjects = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -185,6 +194,9 @@ public:
         }
         FcObjectSetDestroy(pObjects);
         FcPatternDestroy(pPattern);
+        if (m_lookups.size() >= kMaxLookups)
+            m_lookups.clear();
+        m_lookups.emplace(name, found ? spelling : std::string());
         return found;
     }
 
@@ -261,10 +273,15 @@ private:
         if (!pAfter || pAfter->nfont <= nBefore)
             return NotTrueTypeFont;
         m_bFontsChanged = true;
+        m_lookups.clear();
         return Ok;
     }
 
+    static constexpr size_t kMaxLookups = 256;
+
     std::mutex m_mutex;
+    // Family names asked for, with the spelling found (empty: none); under m_mutex.
+    std::map<std::string, std::string> m_lookups;
     std::mutex m_textMutex;   // pango's font map and the layouts made with it
     PangoFontMap* m_pFontMap = nullptr;
     std::shared_ptr<void> m_textCache;
