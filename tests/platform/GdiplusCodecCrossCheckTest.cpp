@@ -1,6 +1,7 @@
 // Our decoders and encoders against an independent image library: files it writes decode to the
 // pixels it reads from them, and files we write read back in it with our pixels.
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/ImageCodecs.h"
 #include "support/ImageProbe.h"
+#include "support/StreamOracle.h"
 #include "support/TempDir.h"
 
 using namespace Gdiplus;
@@ -48,16 +50,9 @@ SPixels ReadPixels(const std::string& path)
     return out;
 }
 
-// Empty when the script ran; else what it said.
 std::string RunOracle(const TempDir& dir, const std::string& arguments)
 {
-    const std::string report = dir.file("oracle.txt");
-    const std::string command = std::string(QUARNEL_PYTHON) + " '" + QUARNEL_ORACLES + "/image_oracle.py' " +
-                                arguments + " >'" + report + "' 2>&1";
-    if (std::system(command.c_str()) == 0)
-        return "";
-    const std::vector<BYTE> text = ReadBytes(report);
-    return text.empty() ? "the image oracle failed" : std::string(text.begin(), text.end());
+    return RunOracleScript(dir, "image_oracle.py", arguments);
 }
 
 // Pixels that differ by more than tolerance in a channel; colour is not compared where both are

@@ -63,6 +63,21 @@ private:
     std::string m_fields;
 };
 
+// Runs an oracle script of tests/oracles with the given (already quoted) arguments; empty when it
+// ends with 0, otherwise what it printed.
+inline std::string RunOracleScript(const TempDir& dir, const std::string& script, const std::string& arguments)
+{
+    const std::string report = dir.file("oracle_report.txt");
+    const std::string command = std::string(QUARNEL_PYTHON) + " '" + QUARNEL_ORACLES + "/" + script + "' " +
+                                arguments + " >'" + report + "' 2>&1";
+    const int rc = std::system(command.c_str());
+    if (rc == 0)
+        return "";
+    std::ifstream in(report);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.empty() ? "oracle failed with status " + std::to_string(rc) : text;
+}
+
 // Empty when every case matches; otherwise what the oracle said (its worst mismatch).
 inline std::string RunStreamOracle(const TempDir& dir, const std::vector<OracleCase>& cases)
 {
@@ -71,14 +86,6 @@ inline std::string RunStreamOracle(const TempDir& dir, const std::vector<OracleC
         json += (i ? ",\n" : "\n") + cases[i].Json();
     json += "]}\n";
     const std::string input = dir.file("oracle_cases.json");
-    const std::string report = dir.file("oracle_report.txt");
     std::ofstream(input) << json;
-    const std::string command = std::string(QUARNEL_PYTHON) + " '" + QUARNEL_ORACLES + "/stream_oracle.py' '" +
-                                input + "' >'" + report + "' 2>&1";
-    const int rc = std::system(command.c_str());
-    if (rc == 0)
-        return "";
-    std::ifstream in(report);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.empty() ? "oracle failed with status " + std::to_string(rc) : text;
+    return RunOracleScript(dir, "stream_oracle.py", "'" + input + "'");
 }
