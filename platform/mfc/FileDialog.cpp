@@ -110,6 +110,7 @@ INT_PTR CColorDialog::DoModal()
     r.hWndOwner = SafeHwnd(m_pParent);
     r.flags = m_cc.Flags;
     r.colour = m_cc.rgbResult & 0xFFFFFF;
+    r.pCustomColours = m_cc.lpCustColors;
     const CommonDialogAnswer a = RunCommonDialog(r);
     if (!a.bOk)
         return IDCANCEL;

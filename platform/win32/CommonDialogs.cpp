@@ -107,11 +107,8 @@ CommonDialogAnswer RunCommonDialog(const CommonDialogRecord& record)
         OutputDebugString("CommonDialog>on the user-interface thread\r\n");
         return cancelled;
     }
-    if (!IsMessageSinkHeadless()) {
-        // Our on-screen file, folder and colour dialogs are not built; say so rather than pretend.
-        OutputDebugString("CommonDialog>no dialog on this display\r\n");
-        return cancelled;
-    }
+    if (!IsMessageSinkHeadless())
+        return RunOwnCommonDialog(record);
     Record(record);
     for (int round = 0; round < 1000; ++round) {
         CommonDialogAnswer a;

@@ -43,6 +43,7 @@ struct CommonDialogRecord {
     CString initialName;
     DWORD flags = 0;
     COLORREF colour = 0;   // the initial colour
+    COLORREF* pCustomColours = nullptr;   // colours: 16 kept by the caller, or none
 };
 
 struct CommonDialogAnswer {
@@ -59,6 +60,17 @@ std::vector<CommonDialogRecord> TakeCommonDialogs();
 
 // Runs a dialog through the sink: the answer, or bOk false for a cancel.
 CommonDialogAnswer RunCommonDialog(const CommonDialogRecord& record);
+
+// The filter form split into its pairs; a description without patterns ends the list.
+struct SFileFilter {
+    CString description;
+    std::vector<CString> patterns;   // "*.fsm" ...
+};
+std::vector<SFileFilter> ParseFileFilter(const CString& filter);
+
+// The file, folder and colour dialogs drawn by the layer, where no desktop chooser answers. Modal on
+// the user-interface thread (headless too, so tests drive them with dialog scripts).
+CommonDialogAnswer RunOwnCommonDialog(const CommonDialogRecord& record);
 
 // ---- the shell's folder browser ----
 struct BROWSEINFO {

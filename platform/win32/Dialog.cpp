@@ -387,6 +387,20 @@ INT_PTR DialogBoxParam(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndPare
     return r;
 }
 
+INT_PTR RunModalDialogCentred(HWND hDlg, HWND hWndOwner)
+{
+    RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (hWndOwner && IsWindowVisible(hWndOwner))
+        GetWindowRect(hWndOwner, &over);
+    RECT wr;
+    GetWindowRect(hDlg, &wr);
+    SetWindowPos(hDlg, HWND_TOP, (over.left + over.right - (wr.right - wr.left)) / 2,
+                 (over.top + over.bottom - (wr.bottom - wr.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    const INT_PTR r = RunModalDialog(hDlg, hWndOwner);
+    DestroyWindow(hDlg);
+    return r;
+}
+
 BOOL EndDialog(HWND hDlg, INT_PTR nResult)
 {
     SDialog* s = DialogState(hDlg);

@@ -76,6 +76,8 @@ HWND CreateDialogParam(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndPare
 INT_PTR DialogBoxParam(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                        LPARAM dwInitParam);
 INT_PTR RunModalDialog(HWND hDlg, HWND hWndOwner);
+// The same, centred over the owner (else the screen) first; the dialog is destroyed afterwards.
+INT_PTR RunModalDialogCentred(HWND hDlg, HWND hWndOwner);
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 BOOL IsDialogMessage(HWND hDlg, MSG* lpMsg);
 LRESULT DefDlgProc(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);

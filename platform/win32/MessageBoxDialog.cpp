@@ -189,16 +189,7 @@ int ShowMessageBoxDialog(const MessageBoxRecord& record)
     HWND hDlg = CreateDialogFromTemplate(tpl, hOwner, BoxProc, reinterpret_cast<LPARAM>(&state));
     if (!hDlg)
         return FirstButtonOf(record.type);
-    // Centred over the owner, else on the screen.
-    RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (hOwner && IsWindowVisible(hOwner))
-        GetWindowRect(hOwner, &over);
-    RECT wr;
-    GetWindowRect(hDlg, &wr);
-    SetWindowPos(hDlg, HWND_TOP, (over.left + over.right - (wr.right - wr.left)) / 2,
-                 (over.top + over.bottom - (wr.bottom - wr.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    const INT_PTR r = RunModalDialog(hDlg, hOwner);
-    DestroyWindow(hDlg);
+    const INT_PTR r = RunModalDialogCentred(hDlg, hOwner);
     for (const SButtonDef& b : state.buttons)
         if (b.id == r)
             return b.id;
