@@ -4,7 +4,9 @@
 
 #include "components/gui/AreaPointComponents.h"
 #include "components/gui/ColorComponents.h"
+#include "components/gui/DrawComponents.h"
 #include "components/gui/PixelComponents.h"
+#include "components/gui/ViewPrimitives.h"
 #include "components/maths/Arithmetic.h"
 #include "components/maths/Bitwise.h"
 #include "components/maths/Conversion.h"
