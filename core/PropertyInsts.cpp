@@ -447,6 +447,15 @@ void SavePropertyPart(CArchive& ar, BYTE mode, CPropertyLink* pLink)
         pLink->Save(ar);
 }
 
+void CreatePanelModuleFromResource(CInst& owner, CPropertyLink* pLink, WORD resourceId)
+{
+    if (!pLink || pLink->GetModule())
+        return;
+    auto* pModule = new CInstCustom(1, nullptr, nullptr, owner.GetSynth());
+    pModule->LoadFromResource(resourceId);
+    pLink->SetModule(pModule);
+}
+
 void ReleasePanelModule(CInst& owner, CPropertyLink* pLink)
 {
     if (!pLink || pLink->IsKeep())

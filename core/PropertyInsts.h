@@ -132,6 +132,9 @@ protected:
 // owner in its module's attach list. Throws the archive's exceptions.
 void LoadPropertyPart(CArchive& ar, short version, CInst& owner, BYTE& mode, CPropertyLink*& pLink);
 void SavePropertyPart(CArchive& ar, BYTE mode, CPropertyLink* pLink);
+// Gives a link without a panel module one filled from the built-in module resource (a module
+// component of the owner's engine, without parent). Nothing without a link.
+void CreatePanelModuleFromResource(CInst& owner, CPropertyLink* pLink, WORD resourceId);
 // Deletes the link's panel module unless the link keeps it; events its components posted fire first.
 void ReleasePanelModule(CInst& owner, CPropertyLink* pLink);
 // Re-links the "Properties" View senders nearest above the owner, so the panel module shows in them.

@@ -3,6 +3,8 @@
 #include <type_traits>
 
 #include "components/gui/AreaPointComponents.h"
+#include "components/gui/BitmapComponents.h"
+#include "components/gui/BrushComponents.h"
 #include "components/gui/ColorComponents.h"
 #include "components/gui/DrawComponents.h"
 #include "components/gui/PixelComponents.h"

@@ -57,6 +57,8 @@ public:
     virtual char TranslateKey(UINT nVirtKey, UINT nFlags) { (void)nVirtKey, (void)nFlags; return 0; }
     // The cursor show counter after the change.
     virtual int ShowCursor(bool bShow) { return bShow ? 0 : -1; }
+    // The window's handle, for the clipboard and device contexts; null when it has none.
+    virtual HWND GetWindowHandle(CSchematicWnd* pWnd) { (void)pWnd; return nullptr; }
 };
 
 // Main thread, at start-up (tests: around a case). Null removes the window side.

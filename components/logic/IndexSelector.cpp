@@ -195,14 +195,7 @@ void CInstIndexSelector::OnPropertyEdit()
     RelinkPropertyPanelsOf(*this, m_pPropertyLink);
 }
 
-void CInstIndexSelector::CreatePropertyModule()
-{
-    if (!m_pPropertyLink || m_pPropertyLink->GetModule())
-        return;
-    auto* pModule = new CInstCustom(1, nullptr, nullptr, GetSynth());
-    pModule->LoadFromResource(kIndexSelectorPanelResource);
-    m_pPropertyLink->SetModule(pModule);
-}
+void CInstIndexSelector::CreatePropertyModule() { CreatePanelModuleFromResource(*this, m_pPropertyLink, kIndexSelectorPanelResource); }
 
 void CInstIndexSelector::ReleasePropertyModule() { ReleasePanelModule(*this, m_pPropertyLink); }
 

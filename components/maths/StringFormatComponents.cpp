@@ -197,14 +197,7 @@ void CInstStringFormat::OnPropertyValueChanged(DWORD id, int outputIndex)
         pOut->Trigger(id);
 }
 
-void CInstStringFormat::CreatePropertyModule()
-{
-    if (!m_propertyLink || m_propertyLink->GetModule())
-        return;
-    auto* pModule = new CInstCustom(1, nullptr, nullptr, GetSynth());
-    pModule->LoadFromResource(kPanelResource);
-    m_propertyLink->SetModule(pModule);
-}
+void CInstStringFormat::CreatePropertyModule() { CreatePanelModuleFromResource(*this, m_propertyLink, kPanelResource); }
 
 Gdiplus::StringFormat* CInstStringFormat::R2L_GetStringFormat(DWORD id, int index)
 {

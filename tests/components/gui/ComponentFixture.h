@@ -5,20 +5,24 @@
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 
+template <class T> T* AddToRoot(CInstCustom& root, T* p)
+{
+    p->SetContentsIndex(static_cast<short>(root.GetContents().size()));
+    root.GetContents().push_back(p);
+    return p;
+}
+
+inline CInst* MakeInRoot(CInstCustom& root, WORD typeId)
+{
+    CInst* p = CreateInstById(typeId, &root, nullptr);
+    EXPECT_NE(p, nullptr) << typeId;
+    return p ? AddToRoot(root, p) : nullptr;
+}
+
 class GuiComponentFixture : public ::testing::Test {
 protected:
-    template <class T> T* Add(T* p)
-    {
-        p->SetContentsIndex(static_cast<short>(m_root.GetContents().size()));
-        m_root.GetContents().push_back(p);
-        return p;
-    }
-    CInst* Make(WORD typeId)
-    {
-        CInst* p = CreateInstById(typeId, &m_root, nullptr);
-        EXPECT_NE(p, nullptr) << typeId;
-        return p ? Add(p) : nullptr;
-    }
+    template <class T> T* Add(T* p) { return AddToRoot(m_root, p); }
+    CInst* Make(WORD typeId) { return MakeInRoot(m_root, typeId); }
 
     CInstCustom m_root{1, nullptr, nullptr};
 };
