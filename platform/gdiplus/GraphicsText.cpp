@@ -4,10 +4,13 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdiplus/Graphics.h"
 
@@ -35,11 +38,20 @@ HintClass HintOf(TextRenderingHint hint)
     }
 }
 
-// A laid-out text: the layout and its logical extents in pixels, and what of the text it holds.
+// A line that shows: where its content (trailing white space left out unless measured) and its ink
+// lie from the line's origin, and where it lies across, in the layout's pixels.
+struct ShownLine {
+    double contentStart = 0, contentWidth = 0;
+    double inkStart = 0, inkEnd = 0;
+    double baseline = 0;
+};
+
+// A laid-out text: the layout, the lines that show, their extent across and what of the text they hold.
 struct LaidOut {
     PangoLayout* pLayout = nullptr;
-    double x = 0, y = 0, width = 0, height = 0;
-    INT fitted = 0, lines = 0;
+    std::vector<ShownLine> lines;
+    double top = 0, height = 0;
+    INT fitted = 0;
 };
 
 // The text state of one collection: pango contexts per hint and direction, and recent layouts.
@@ -154,6 +166,159 @@ PangoTabArray* TabsOf(const StringFormat& format, double reach)
     return pTabs;
 }
 
+// The language tag pango takes for a language id: the primary language, with the script or region
+// where the sub-language changes which glyphs are right. Unknown and neutral ids give none.
+const char* LanguageTag(LANGID id)
+{
+    const unsigned primary = id & 0x3FF, sub = id >> 10;
+    switch (primary) {
+    case 0x04:
+        return sub == 1 ? "zh-tw" : sub == 3 ? "zh-hk" : sub == 5 ? "zh-mo" : sub == 4 ? "zh-sg" : "zh-cn";
+    case 0x14:
+        return sub == 2 ? "nn" : "nb";
+    case 0x16:
+        return sub == 1 ? "pt-br" : "pt";
+    case 0x1A:
+        switch (sub) {
+        case 1:
+        case 4:
+            return "hr";
+        case 5:
+            return "bs";
+        case 8:
+            return "bs-cyrl";
+        case 3:
+        case 7:
+        case 10:
+        case 12:
+            return "sr";
+        default:
+            return "sr-latn";
+        }
+    default:
+        break;
+    }
+    static const char* const kTags[] = {
+        nullptr, "ar",  "bg",  "ca",  "zh",  "cs",  "da",  "de",  "el",  "en",  "es",  "fi",  "fr",  "he",
+        "hu",    "is",  "it",  "ja",  "ko",  "nl",  "no",  "pl",  "pt",  "rm",  "ro",  "ru",  "hr",  "sk",
+        "sq",    "sv",  "th",  "tr",  "ur",  "id",  "uk",  "be",  "sl",  "et",  "lv",  "lt",  "tg",  "fa",
+        "vi",    "hy",  "az",  "eu",  "hsb", "mk",  "st",  "ts",  "tn",  "ve",  "xh",  "zu",  "af",  "ka",
+        "fo",    "hi",  "mt",  "se",  "ga",  "yi",  "ms",  "kk",  "ky",  "sw",  "tk",  "uz",  "tt",  "bn",
+        "pa",    "gu",  "or",  "ta",  "te",  "kn",  "ml",  "as",  "mr",  "sa",  "mn",  "bo",  "cy",  "km",
+        "lo",    "my",  "gl",  "kok", "mni", "sd",  "syr", "si",  "chr", "iu",  "am",  "tzm", "ks",  "ne",
+        "fy",    "ps",  "fil", "dv",  nullptr, nullptr, "ha", nullptr, "yo", "quz", "nso", "ba", "lb", "kl",
+        "ig",    "kr",  "om",  "ti",  "gn",  "haw", "la",  "so",  "ii",  "pap", "arn", nullptr, "moh",
+        nullptr, "br",  nullptr, "ug", "mi",  "oc",  "co",  "gsw", "sah", "quc", "rw",  "wo",  nullptr,
+        nullptr, nullptr, "prs"};
+    return primary < std::size(kTags) ? kTags[primary] : nullptr;
+}
+
+bool IsTrailingWhite(const std::string& text, int end, int& before)
+{
+    if (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        before = end - 1;
+        return true;
+    }
+    // The ideographic space.
+    if (end >= 3 && text.compare(end - 3, 3, "\xE3\x80\x80") == 0) {
+        before = end - 3;
+        return true;
+    }
+    return false;
+}
+
+// Where the bytes start .. end of a line lie along it, from the line's origin; false when nothing.
+bool SpanOf(PangoLayoutLine* pLine, int start, int end, double& from, double& to)
+{
+    if (end <= start)
+        return false;
+    int* pRanges = nullptr;
+    int count = 0;
+    pango_layout_line_get_x_ranges(pLine, start, end, &pRanges, &count);
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        const double a = double(pRanges[2 * i]) / PANGO_SCALE, b = double(pRanges[2 * i + 1]) / PANGO_SCALE;
+        from = any ? std::min(from, a) : a;
+        to = any ? std::max(to, b) : b;
+        any = true;
+    }
+    g_free(pRanges);
+    return any;
+}
+
+// The end of the line's content: trailing white space counts only when measured.
+int ContentEnd(const std::string& text, int start, int end, bool bTrailing)
+{
+    int before = 0;
+    while (!bTrailing && end > start && IsTrailingWhite(text, end, before))
+        end = before;
+    return end;
+}
+
+// How many bytes of `rest` (one line's text and what follows it in its paragraph) show when the
+// line is cut at its last whole character or word within `width`. A word too wide is cut between
+// characters.
+int CutToFit(PangoLayout* pLayout, const std::string& rest, double width, bool bWord, bool bTrailing)
+{
+    PangoLayout* pProbe = pango_layout_copy(pLayout);
+    pango_layout_set_width(pProbe, -1);
+    pango_layout_set_height(pProbe, -1);
+    pango_layout_set_ellipsize(pProbe, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_text(pProbe, rest.data(), static_cast<int>(rest.size()));
+    PangoLayoutLine* pLine = pango_layout_get_line_readonly(pProbe, 0);
+    int attrCount = 0;
+    const PangoLogAttr* pAttrs = pango_layout_get_log_attrs_readonly(pProbe, &attrCount);
+    const int lineEnd = pLine->start_index + pLine->length;
+
+    // Places to cut (bytes after the kept text), each wider than the one before.
+    std::vector<int> cuts[2];
+    int byte = 0;
+    for (int i = 1; i < attrCount && byte < lineEnd; ++i) {
+        byte = static_cast<int>(g_utf8_next_char(rest.data() + byte) - rest.data());
+        if (byte > lineEnd)
+            break;
+        if (pAttrs[i].is_cursor_position)
+            cuts[0].push_back(byte);
+        if (pAttrs[i].is_line_break)
+            cuts[1].push_back(byte);
+    }
+    auto widthTo = [&](int cut) {
+        double from = 0, to = 0;
+        return SpanOf(pLine, 0, ContentEnd(rest, 0, cut, bTrailing), from, to) ? to - from : 0.0;
+    };
+    auto laidWidth = [&](int cut) {
+        pango_layout_set_text(pProbe, rest.data(), ContentEnd(rest, 0, cut, bTrailing));
+        PangoRectangle logical;
+        pango_layout_get_extents(pProbe, nullptr, &logical);
+        return double(logical.width) / PANGO_SCALE;
+    };
+    constexpr double kSlack = 0.01;
+    // The last place of each kind that fits in the line as laid out.
+    size_t fits[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t lo = 0, hi = cuts[pass].size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (widthTo(cuts[pass][mid]) <= width + kSlack)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        fits[pass] = lo;
+    }
+    // Then back while the shorter text laid alone is wider (kerning across the cut); a word cut that
+    // keeps nothing falls back to characters.
+    int kept = 0;
+    for (int pass = bWord ? 1 : 0; pass >= 0 && kept == 0; --pass) {
+        size_t n = fits[pass];
+        while (n > 0 && laidWidth(cuts[pass][n - 1]) > width + kSlack)
+            --n;
+        kept = n > 0 ? cuts[pass][n - 1] : 0;
+    }
+    g_object_unref(pProbe);
+    return kept;
+}
+
 } // namespace
 
 Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect, bool bPoint,
@@ -183,6 +348,7 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
     const INT flags = format.GetFormatFlags();
     const bool bVertical = flags & StringFormatFlagsDirectionVertical;
     const bool bRtl = flags & StringFormatFlagsDirectionRightToLeft;
+    const bool bTrailing = flags & StringFormatFlagsMeasureTrailingSpaces;
     const double em = font->GetEmWorld();
     const double pad = em * kPadEm;
 
@@ -194,6 +360,8 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
     const bool bEllipsis = frameWidth > 0 && (trimming == StringTrimmingEllipsisCharacter ||
                                               trimming == StringTrimmingEllipsisWord ||
                                               trimming == StringTrimmingEllipsisPath);
+    // Lines that run out of the frame end at their last whole character or word.
+    const bool bCut = frameWidth > 0 && (trimming == StringTrimmingCharacter || trimming == StringTrimmingWord);
     const double lineWidth = std::max(0.0, frameWidth - 2 * pad);
 
     if (n == 0) {
@@ -213,25 +381,29 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
         *access.pCache = std::shared_ptr<void>(new TextCache, [](void* p) { delete static_cast<TextCache*>(p); });
     TextCache& cache = *static_cast<TextCache*>(access.pCache->get());
     const HintClass hint = HintOf(m_state.textHint);
+    const char* language = LanguageTag(format.GetLanguage());
 
     std::string utf8;
     std::vector<INT> at;
     ToLayoutText(string, n, flags & StringFormatFlagsDisplayFormatControl, utf8, at);
     std::string key = font->Family().GetFaceUtf8();
     {
-        char buf[160];
-        snprintf(buf, sizeof buf, "|%.4f|%d|%d|%d|%d|%d|%.3f|%.3f|%d|%.3f|", em, font->GetStyle(), flags,
-                 int(format.GetAlignment()), int(trimming), int(hint), bWrap || bEllipsis ? lineWidth : -1.0,
-                 bEllipsis && bWrap ? frameHeight : -1.0, font->Family().IsFaceBold(), double(format.GetTabStopCount()));
+        char buf[200];
+        snprintf(buf, sizeof buf, "|%.4f|%d|%d|%d|%d|%d|%.3f|%.3f|%d|%s|%d|", em, font->GetStyle(), flags,
+                 int(format.GetAlignment()), int(trimming), int(hint), bWrap || bEllipsis || bCut ? lineWidth : -1.0,
+                 frameHeight, font->Family().IsFaceBold(), language ? language : "", format.GetTabStopCount());
         key += buf;
-        for (INT i = 0; i < format.GetTabStopCount(); ++i) {
-            std::vector<REAL> stops(format.GetTabStopCount());
+        if (const INT count = format.GetTabStopCount()) {
+            std::vector<REAL> stops(count);
             REAL first = 0;
-            format.GetTabStops(format.GetTabStopCount(), &first, stops.data());
-            snprintf(buf, sizeof buf, "%.3f,%.3f;", first, stops[i]);
+            format.GetTabStops(count, &first, stops.data());
+            snprintf(buf, sizeof buf, "%.3f;", first);
             key += buf;
+            for (REAL stop : stops) {
+                snprintf(buf, sizeof buf, "%.3f;", stop);
+                key += buf;
+            }
         }
-        key += std::to_string(frameHeight);
         key += '|';
         key += utf8;
     }
@@ -257,19 +429,18 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
             pango_attr_list_insert(pAttrs, pango_attr_strikethrough_new(TRUE));
         if (flags & StringFormatFlagsNoFontFallback)
             pango_attr_list_insert(pAttrs, pango_attr_fallback_new(FALSE));
+        if (language)
+            pango_attr_list_insert(pAttrs, pango_attr_language_new(pango_language_from_string(language)));
         pango_layout_set_attributes(pLayout, pAttrs);
         pango_attr_list_unref(pAttrs);
         if (PangoTabArray* pTabs = TabsOf(format, std::max(4096.0, frameWidth))) {
             pango_layout_set_tabs(pLayout, pTabs);
             pango_tab_array_free(pTabs);
         }
-        // Near is the start of the line: the right for right-to-left text.
-        PangoAlignment align = PANGO_ALIGN_CENTER;
-        if (format.GetAlignment() != StringAlignmentCenter)
-            align = (format.GetAlignment() == StringAlignmentNear) != bRtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT;
-        pango_layout_set_alignment(pLayout, align);
+        // Lines are placed in the frame here, not by pango, so that trailing white space can be left out.
+        pango_layout_set_alignment(pLayout, PANGO_ALIGN_LEFT);
         if (bWrap || bEllipsis) {
-            pango_layout_set_width(pLayout, static_cast<int>(lineWidth * PANGO_SCALE));
+            pango_layout_set_width(pLayout, static_cast<int>(std::lround(lineWidth * PANGO_SCALE)));
             pango_layout_set_wrap(pLayout, PANGO_WRAP_WORD_CHAR);
         }
         if (bEllipsis) {
@@ -280,7 +451,7 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
         pango_layout_set_text(pLayout, utf8.data(), static_cast<int>(utf8.size()));
 
         // Which lines show: with the line limit only whole ones, else every line that begins inside.
-        int lineCount = pango_layout_get_line_count(pLayout);
+        const int lineCount = pango_layout_get_line_count(pLayout);
         int shown = lineCount;
         if (frameHeight > 0) {
             shown = 0;
@@ -298,43 +469,113 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
         }
         int endByte = static_cast<int>(utf8.size());
         if (shown < lineCount) {
-            if (shown == 0) {
-                endByte = 0;
-            } else {
-                PangoLayoutLine* pLast = pango_layout_get_line_readonly(pLayout, shown - 1);
-                endByte = pLast->start_index + pLast->length;
+            PangoLayoutLine* pLast = shown ? pango_layout_get_line_readonly(pLayout, shown - 1) : nullptr;
+            endByte = pLast ? pLast->start_index + pLast->length : 0;
+        }
+        const std::string* pShown = &utf8;
+        std::string cutText;
+        if (bCut && shown > 0) {
+            // The shown text again, each line that runs out of the frame cut; a cut line ends its
+            // paragraph, so the lines above keep their breaks.
+            auto paragraphEnd = [&](int from) {
+                const size_t end = utf8.find_first_of("\r\n", size_t(from));
+                return end == std::string::npos ? static_cast<int>(utf8.size()) : static_cast<int>(end);
+            };
+            bool bChanged = false;
+            int copied = 0;
+            GSList* pList = pango_layout_get_lines_readonly(pLayout);
+            for (int i = 0; i < shown && pList; ++i, pList = pList->next) {
+                PangoLayoutLine* pLine = static_cast<PangoLayoutLine*>(pList->data);
+                const int start = pLine->start_index, end = start + pLine->length;
+                const bool bLastCut = bWrap && i == shown - 1 && shown < lineCount && end < paragraphEnd(end);
+                double from = 0, to = 0;
+                const bool bWide = !bWrap && SpanOf(pLine, start, ContentEnd(utf8, start, end, bTrailing), from, to) &&
+                                   to - from > lineWidth + 0.01;
+                if (!bLastCut && !bWide)
+                    continue;
+                const std::string rest = utf8.substr(size_t(start), size_t((bLastCut ? paragraphEnd(end) : end) - start));
+                const int kept = CutToFit(pLayout, rest, lineWidth, trimming == StringTrimmingWord, bTrailing);
+                cutText.append(utf8, size_t(copied), size_t(start - copied));
+                if (bWrap && start > 0 && utf8[size_t(start) - 1] != '\n' && utf8[size_t(start) - 1] != '\r')
+                    cutText += '\n';
+                cutText.append(rest, 0, size_t(kept));
+                // A cut line that is not last skips its cut part; the last one ends the shown text.
+                copied = i == shown - 1 ? start + kept : end;
+                if (i == shown - 1)
+                    endByte = start + kept;
+                bChanged = true;
             }
-            if (flags & StringFormatFlagsLineLimit) {
-                pango_layout_set_text(pLayout, utf8.data(), endByte);
-                lineCount = shown;
+            if (bChanged) {
+                cutText.append(utf8, size_t(copied), size_t(std::max(0, endByte - copied)));
+                pango_layout_set_text(pLayout, cutText.data(), static_cast<int>(cutText.size()));
+                pShown = &cutText;
             }
         }
-        laid.lines = shown;
         laid.fitted = at[std::min<size_t>(size_t(endByte), at.size() - 1)];
-        PangoRectangle logical;
-        pango_layout_get_extents(pLayout, nullptr, &logical);
-        laid.x = double(logical.x) / PANGO_SCALE;
-        laid.y = double(logical.y) / PANGO_SCALE;
-        laid.width = double(logical.width) / PANGO_SCALE;
-        laid.height = double(logical.height) / PANGO_SCALE;
-        if (shown == 0)
-            laid.width = laid.height = 0;
-        found = cache.layouts.emplace(std::move(key), laid).first;
+
+        // The shown lines' content, ink and extent across.
+        PangoLayoutIter* pIter = pango_layout_get_iter(pLayout);
+        for (int i = 0; i < shown; ++i) {
+            PangoLayoutLine* pLine = pango_layout_iter_get_line_readonly(pIter);
+            PangoRectangle ink, logical;
+            pango_layout_iter_get_line_extents(pIter, &ink, &logical);
+            ShownLine line;
+            line.baseline = double(pango_layout_iter_get_baseline(pIter)) / PANGO_SCALE;
+            const int start = pLine->start_index;
+            double from = 0, to = 0;
+            if (SpanOf(pLine, start, ContentEnd(*pShown, start, start + pLine->length, bTrailing), from, to)) {
+                line.contentStart = from;
+                line.contentWidth = to - from;
+            }
+            line.inkStart = double(ink.x) / PANGO_SCALE;
+            line.inkEnd = double(ink.x + ink.width) / PANGO_SCALE;
+            if (i == 0)
+                laid.top = double(logical.y) / PANGO_SCALE;
+            laid.height = double(logical.y + logical.height) / PANGO_SCALE - laid.top;
+            laid.lines.push_back(line);
+            if (!pango_layout_iter_next_line(pIter))
+                break;
+        }
+        pango_layout_iter_free(pIter);
+        found = cache.layouts.emplace(std::move(key), std::move(laid)).first;
     }
     const LaidOut& laid = found->second;
 
-    // Placement in the frame: the box is the lines' extent and the padding either side.
-    const double boxWidth = laid.width > 0 ? laid.width + 2 * pad : 0;
-    double boxU, layoutU;
-    if (bWrap || bEllipsis) {
-        layoutU = pad;
-        boxU = laid.x;
+    // Each line along the frame: near is the start of the line, the right for right-to-left text.
+    // Unless the format lets glyphs overhang, a line whose ink crosses the frame's edge moves inside.
+    const StringAlignment align = format.GetAlignment();
+    const bool bStart = align == StringAlignmentNear ? !bRtl : align == StringAlignmentFar ? bRtl : false;
+    const bool bEnd = align == StringAlignmentNear ? bRtl : align == StringAlignmentFar ? !bRtl : false;
+    const bool bFitInk = frameWidth > 0 && !(flags & StringFormatFlagsNoFitBlackBox);
+    std::vector<double> origins(laid.lines.size());
+    double uMin = 0, uMax = 0;
+    bool bContent = false;
+    for (size_t i = 0; i < laid.lines.size(); ++i) {
+        const ShownLine& line = laid.lines[i];
+        const double width = line.contentWidth;
+        const double u = bStart ? pad : bEnd ? frameWidth - pad - width : (frameWidth - width) / 2;
+        double origin = u - line.contentStart;
+        if (bFitInk && line.inkEnd > line.inkStart && line.inkEnd - line.inkStart <= frameWidth) {
+            if (origin + line.inkStart < 0)
+                origin = -line.inkStart;
+            else if (origin + line.inkEnd > frameWidth)
+                origin = frameWidth - line.inkEnd;
+        }
+        origins[i] = origin;
+        if (width > 0) {
+            const double a = origin + line.contentStart;
+            uMin = bContent ? std::min(uMin, a) : a;
+            uMax = bContent ? std::max(uMax, a + width) : a + width;
+            bContent = true;
+        }
+    }
+    double boxU, boxWidth;
+    if (bContent) {
+        boxU = uMin - pad;
+        boxWidth = uMax - uMin + 2 * pad;
     } else {
-        const StringAlignment align = format.GetAlignment();
-        const bool bStart = align == StringAlignmentNear ? !bRtl : align == StringAlignmentFar ? bRtl : false;
-        const bool bEnd = align == StringAlignmentNear ? bRtl : align == StringAlignmentFar ? !bRtl : false;
-        boxU = bStart ? 0 : bEnd ? frameWidth - boxWidth : (frameWidth - boxWidth) / 2;
-        layoutU = boxU + pad - laid.x;
+        boxU = bStart ? 0 : bEnd ? frameWidth : frameWidth / 2;
+        boxWidth = 0;
     }
     double boxV;
     switch (format.GetLineAlignment()) {
@@ -348,7 +589,7 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
         boxV = 0;
         break;
     }
-    const double layoutV = boxV - laid.y;
+    const double layoutV = boxV - laid.top;
     // The frame's corner on the page: the rectangle's top left, or its top right for vertical text.
     const double ox = layoutRect.X + (bVertical && !bPoint ? layoutRect.Width : 0), oy = layoutRect.Y;
     RectF box;
@@ -356,15 +597,15 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
         box = RectF(REAL(ox - boxV - laid.height), REAL(oy + boxU), REAL(laid.height), REAL(boxWidth));
     else
         box = RectF(REAL(ox + boxU), REAL(oy + boxV), REAL(boxWidth), REAL(laid.height));
-    if (laid.lines == 0)
+    if (laid.lines.empty())
         box = RectF(layoutRect.X, layoutRect.Y, 0, 0);
     if (pBox)
         *pBox = box;
     if (pFitted)
         *pFitted = laid.fitted;
     if (pLines)
-        *pLines = laid.lines;
-    if (!brush || laid.lines == 0)
+        *pLines = static_cast<INT>(laid.lines.size());
+    if (!brush || laid.lines.empty())
         return brush ? (Usable() == Ok ? Ok : SetStatus(Usable())) : Ok;
 
     Status status;
@@ -383,8 +624,11 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
     cairo_translate(cr, ox, oy);
     if (bVertical)
         cairo_rotate(cr, std::numbers::pi / 2);
-    cairo_move_to(cr, layoutU, layoutV);
-    pango_cairo_show_layout(cr, laid.pLayout);
+    GSList* pList = pango_layout_get_lines_readonly(laid.pLayout);
+    for (size_t i = 0; i < laid.lines.size() && pList; ++i, pList = pList->next) {
+        cairo_move_to(cr, origins[i], layoutV + laid.lines[i].baseline);
+        pango_cairo_show_layout_line(cr, static_cast<PangoLayoutLine*>(pList->data));
+    }
     End(cr, x0, y0, x1, y1);
     return Ok;
 }

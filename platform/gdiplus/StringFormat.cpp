@@ -15,7 +15,7 @@ bool ValidAlignment(StringAlignment align) { return align >= StringAlignmentNear
 
 } // namespace
 
-StringFormat::StringFormat(INT formatFlags, LANGID)
+StringFormat::StringFormat(INT formatFlags, LANGID language) : m_language(language)
 {
     if (formatFlags & ~kKnownFlags)
         m_initStatus = SetStatus(InvalidParameter);

@@ -39,7 +39,8 @@ enum StringTrimming {
 
 class StringFormat {
 public:
-    // The language is accepted and not used. Flags outside the known ones fail the format.
+    // The language picks fonts and language forms of glyphs; 0 is the user's own. Flags outside
+    // the known ones fail the format.
     explicit StringFormat(INT formatFlags = 0, LANGID language = 0);
     StringFormat* Clone() const { return new StringFormat(*this); }
     Status GetLastStatus() const;
@@ -58,12 +59,14 @@ public:
     INT GetTabStopCount() const { return static_cast<INT>(m_tabStops.size()); }
     Status GetTabStops(INT count, REAL* firstTabOffset, REAL* tabStops) const;
 
+    LANGID GetLanguage() const { return m_language; }
     Status GetInitStatus() const { return m_initStatus; }
 
 private:
     Status SetStatus(Status status) const;
 
     INT m_flags = 0;
+    LANGID m_language = 0;
     StringAlignment m_align = StringAlignmentNear;
     StringAlignment m_lineAlign = StringAlignmentNear;
     StringTrimming m_trimming = StringTrimmingCharacter;

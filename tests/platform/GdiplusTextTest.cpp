@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +214,186 @@ TEST(GdiplusTextTest, StylesTrimmingHintsBrushesClipAndTransform)
     still.graphics.DrawString(u"Ab", -1, &plain, PointF(0, 0), &brush);
     EXPECT_GE(moved.Ink().left, 50);
     EXPECT_NEAR(moved.Ink().Height(), 2 * still.Ink().Height(), 2);
+}
+
+TEST(GdiplusTextTest, CharacterAndWordTrimmingCutAtTheLastWholeCharacterOrWord)
+{
+    const Font font(u"DejaVu Sans", 16, FontStyleRegular, UnitPixel);
+    SolidBrush brush{Color(kBlack)};
+    const double lineHeight = Measure(u"A", font).Height;
+    // A box that ends between the "r" and the "o" of "brown".
+    const REAL width = Measure(u"The quick br", font).Width + 2;
+    auto fits = [&](const std::u16string& text) { return Measure(text, font).Width <= width; };
+    // The longest start of `text` that fits, cut anywhere or only before a space.
+    auto longest = [&](const std::u16string& text, bool bWord) {
+        std::u16string best;
+        for (size_t k = 1; k <= text.size(); ++k)
+            if ((!bWord || k == text.size() || text[k] == u' ') && fits(text.substr(0, k)))
+                best = text.substr(0, k);
+        return best;
+    };
+    const std::u16string sentence = u"The quick brown fox jumps";
+    const std::u16string rest = u"brown fox jumps";
+    struct Case {
+        const char* name;
+        StringTrimming trimming;
+        INT flags;
+        double lines;                 // box height in lines
+        std::u16string text, shown;   // what is drawn, and a text that draws the same
+        size_t fitted;                // the characters up to the end of the last cut
+    };
+    const std::u16string chars = longest(sentence, false), words = longest(sentence, true);
+    const std::u16string restChars = longest(rest, false), restWords = longest(rest, true);
+    const Case cases[] = {
+        {"character, one line", StringTrimmingCharacter, StringFormatFlagsNoWrap, 1, sentence, chars, chars.size()},
+        // The space after the last word is kept.
+        {"word, one line", StringTrimmingWord, StringFormatFlagsNoWrap, 1, sentence, words, words.size() + 1},
+        {"word too long for the line", StringTrimmingWord, StringFormatFlagsNoWrap, 1, u"Incomprehensibilities",
+         longest(u"Incomprehensibilities", false), longest(u"Incomprehensibilities", false).size()},
+        {"each line of its own", StringTrimmingCharacter, StringFormatFlagsNoWrap, 3, sentence + u"\nab\n" + sentence,
+         chars + u"\nab\n" + chars, sentence.size() + 4 + chars.size()},
+        {"character, last wrapped line", StringTrimmingCharacter, 0, 1.5, sentence, u"The quick\n" + restChars,
+         10 + restChars.size()},
+        {"word, last wrapped line", StringTrimmingWord, 0, 1.5, sentence, u"The quick\n" + restWords,
+         10 + restWords.size() + 1},
+        {"a line ending its paragraph stays", StringTrimmingCharacter, 0, 0.5, u"The quick\nbrown", u"The quick", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringFormat format(c.flags);
+        format.SetTrimming(c.trimming);
+        const RectF rect(4, 4, width, REAL(c.lines * lineHeight));
+        Page drawn(220, 90), expected(220, 90);
+        ASSERT_EQ(Ok, drawn.graphics.DrawString(c.text.c_str(), -1, &font, rect, &format, &brush));
+        ASSERT_EQ(Ok, expected.graphics.DrawString(c.shown.c_str(), -1, &font, rect, &format, &brush));
+        EXPECT_TRUE(drawn.Ink().found);
+        EXPECT_TRUE(probe::SameImage(drawn.bitmap, expected.bitmap, 0));
+        RectF box;
+        INT fitted = 0, lines = 0;
+        drawn.graphics.MeasureString(c.text.c_str(), -1, &font, rect, &format, &box, &fitted, &lines);
+        EXPECT_LE(box.GetRight(), rect.GetRight() + 0.01);
+        EXPECT_EQ(INT(c.fitted), fitted);
+    }
+    // Without trimming the line runs on to the edge, clipped there.
+    StringFormat none(StringFormatFlagsNoWrap);
+    none.SetTrimming(StringTrimmingNone);
+    Page page(220, 90);
+    page.graphics.DrawString(sentence.c_str(), -1, &font, RectF(4, 4, width, REAL(lineHeight)), &none, &brush);
+    EXPECT_GE(page.Ink().right, INT(4 + width) - 1);
+    INT fitted = 0, lines = 0;
+    Measure(sentence, font, RectF(4, 4, width, REAL(lineHeight)), &none, &fitted, &lines);
+    EXPECT_EQ(INT(sentence.size()), fitted);
+    // A label drawn in the box it measured keeps every character.
+    RectF box = Measure(u"Osc Freq (Hz", font);
+    Measure(u"Osc Freq (Hz", font, RectF(0, 0, box.Width, box.Height), nullptr, &fitted, &lines);
+    EXPECT_EQ(12, fitted);
+    EXPECT_EQ(1, lines);
+}
+
+TEST(GdiplusTextTest, TrailingSpacesCountOnlyWhenMeasured)
+{
+    const Font font(u"DejaVu Sans", 16, FontStyleRegular, UnitPixel);
+    SolidBrush brush{Color(kBlack)};
+    const double space = Measure(u"a b", font).Width - Measure(u"ab", font).Width;
+    ASSERT_GT(space, 3);
+    const RectF rect(10, 10, 180, 60);
+    auto inkRight = [&](const char16_t* text, INT flags, StringAlignment align) {
+        StringFormat format(flags);
+        format.SetAlignment(align);
+        Page page;
+        EXPECT_EQ(Ok, page.graphics.DrawString(text, -1, &font, rect, &format, &brush));
+        return page.Ink().right;
+    };
+    struct Case {
+        const char* name;
+        INT flags;
+        StringAlignment align;
+        double shift;   // how far "ab   " lies left of "ab", in spaces
+    };
+    const Case cases[] = {
+        {"far", 0, StringAlignmentFar, 0},
+        {"centre", 0, StringAlignmentCenter, 0},
+        {"far, measured", StringFormatFlagsMeasureTrailingSpaces, StringAlignmentFar, 3},
+        {"centre, measured", StringFormatFlagsMeasureTrailingSpaces, StringAlignmentCenter, 1.5},
+        {"near, measured", StringFormatFlagsMeasureTrailingSpaces, StringAlignmentNear, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(inkRight(u"ab", c.flags, c.align) - inkRight(u"ab   ", c.flags, c.align), c.shift * space, 1.5);
+        StringFormat format(c.flags);
+        EXPECT_NEAR(Measure(u"ab   ", font, RectF(0, 0, 0, 0), &format).Width - Measure(u"ab", font).Width,
+                    c.flags ? 3 * space : 0, 1);
+    }
+    // The space where a line wraps is no part of it: wrapped lines end at the far padding.
+    StringFormat far;
+    far.SetAlignment(StringAlignmentFar);
+    Page wrapped;
+    wrapped.graphics.DrawString(u"abc def ghi jkl", -1, &font, RectF(10, 10, 80, 60), &far, &brush);
+    EXPECT_NEAR(wrapped.Ink().right, 90 - 16.0 / 6, 2);
+}
+
+TEST(GdiplusTextTest, OverhangingGlyphsMoveInsideUnlessAllowed)
+{
+    const RectF rect(30, 10, 400, 150);
+    SolidBrush brush{Color(kBlack)};
+    struct Case {
+        const char* name;
+        const char16_t* family;
+        INT style;
+        StringAlignment align;
+        const char16_t* text;   // its first or last glyph overhangs by more than the padding
+    };
+    const Case cases[] = {
+        {"start", u"DejaVu Sans Mono", FontStyleRegular, StringAlignmentNear, u"\u038E\u03C8\u03BF\u03C2"},
+        {"end", u"Liberation Sans", FontStyleItalic, StringAlignmentFar, u"a\u01B4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Font font(c.family, 100, c.style, UnitPixel);
+        for (const bool bAllowed : {false, true}) {
+            StringFormat format(StringFormatFlagsNoClip | (bAllowed ? StringFormatFlagsNoFitBlackBox : 0));
+            format.SetAlignment(c.align);
+            Page page(500, 180);
+            ASSERT_EQ(Ok, page.graphics.DrawString(c.text, -1, &font, rect, &format, &brush));
+            const probe::Box ink = page.Ink();
+            const bool inside = ink.left >= 30 && ink.right <= 430;
+            EXPECT_EQ(!bAllowed, inside) << ink.left << ".." << ink.right;
+        }
+    }
+}
+
+TEST(GdiplusTextTest, LanguagePicksTheGlyphs)
+{
+    // DejaVu Sans has its own "be" for Serbian and Macedonian.
+    const Font font(u"DejaVu Sans", 40, FontStyleRegular, UnitPixel);
+    SolidBrush brush{Color(kBlack)};
+    auto draw = [&](Page& page, LANGID language) {
+        StringFormat format(0, language);
+        EXPECT_EQ(language, format.GetLanguage());
+        EXPECT_EQ(Ok, page.graphics.DrawString(u"\u0431\u0433", -1, &font, RectF(0, 0, 200, 80), &format, &brush));
+    };
+    Page english;
+    draw(english, 0x0409);
+    const struct {
+        LANGID language;
+        bool bOwnGlyph;
+    } cases[] = {{0x042F, true}, {0x0C1A, true}, {0x0419, false}, {0x0809, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Page page;
+        draw(page, c.language);
+        EXPECT_EQ(!c.bOwnGlyph, probe::SameImage(page.bitmap, english.bitmap, 0));
+    }
+    GpStringFormat* flat = nullptr;
+    ASSERT_EQ(Ok, GdipCreateStringFormat(0, 0x042F, &flat));
+    Page viaFlat, macedonian;
+    const RectF rect(0, 0, 200, 80);
+    ASSERT_EQ(Ok, GdipDrawString(&viaFlat.graphics, u"\u0431\u0433", -1, &font, &rect, flat, &brush));
+    draw(macedonian, 0x042F);
+    EXPECT_TRUE(probe::SameImage(viaFlat.bitmap, macedonian.bitmap, 0));
+    const std::unique_ptr<StringFormat> clone(flat->Clone());
+    EXPECT_EQ(0x042F, clone->GetLanguage());
+    GdipDeleteStringFormat(flat);
 }
 
 TEST(GdiplusTextTest, TextIsPlainAndInvalidInputIsRefused)
