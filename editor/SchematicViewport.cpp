@@ -58,15 +58,14 @@ bool Has(const std::vector<CSchematicItem>& items, const CInst* pInst)
     return std::any_of(items.begin(), items.end(), [pInst](const CSchematicItem& i) { return i.GetInst() == pInst; });
 }
 
-// The text of a connector's long label: after the first backslash-n pair, "New Name" when nothing.
+} // namespace
+
 CString LongLabelText(const CString& label)
 {
     const int at = label.Find("\\n");
     CString text = at >= 0 ? label.Mid(at + 2) : label;
     return text.IsEmpty() ? CString("New Name") : text;
 }
-
-} // namespace
 
 CSchematicViewport::CSchematicViewport(ISchematicViewportWindow* pWindow) : m_pWindow(pWindow) {}
 

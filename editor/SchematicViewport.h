@@ -23,6 +23,7 @@ class IViewTextMeasurer;
 
 namespace Gdiplus {
 class Bitmap;
+class Graphics;
 }
 
 // The window side, so that the viewport runs without a window.
@@ -60,7 +61,26 @@ public:
     virtual bool IsWirelessFollowActive(CSchematicViewport& viewport) { (void)viewport; return false; }
     // The sync follow's current copy lies in the shown module.
     virtual bool IsSyncFollowShown(CSchematicViewport& viewport) { (void)viewport; return false; }
+    // Decorations of the selection layer, view pixels: the wireless and sync badges, the action bar.
+    virtual void DrawFollowBadges(CSchematicViewport& viewport, Gdiplus::Graphics* pGraphics)
+    {
+        (void)viewport, (void)pGraphics;
+    }
+    virtual void DrawActionBar(CSchematicViewport& viewport, Gdiplus::Graphics* pGraphics)
+    {
+        (void)viewport, (void)pGraphics;
+    }
+    // The module whose front panel the window's in-place editor holds; empty while none.
+    virtual CSchematicItem GetOverlayItem(CSchematicViewport& viewport) { (void)viewport; return {}; }
+    // Binds the in-place front-panel editor to the module and draws it.
+    virtual void DrawOverlay(CSchematicViewport& viewport, Gdiplus::Graphics* pGraphics, const CSchematicItem& item)
+    {
+        (void)viewport, (void)pGraphics, (void)item;
+    }
 };
+
+// The text of a connector's long label: after the first backslash-n pair, "New Name" when nothing.
+CString LongLabelText(const CString& label);
 
 // A module's schematic area in grid squares; the scroll clamp keeps 5 of them in view.
 constexpr float kSchematicAreaSize = 1024.0f;
@@ -144,6 +164,24 @@ public:
     // Destroys the list's components, last first, and empties it.
     void DeleteItemList(std::vector<CSchematicItem>& list);
 
+    // ---- drawing (rectangles in view pixels) -----------------------------------------------------
+    // Background and grid; in the runtime modes the engine's background colour only.
+    void DrawBackground(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, const Gdiplus::PointF& offset);
+    // Background and the shown module's contents: the window's base layer.
+    void DrawView(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, bool emphasis);
+    void DrawViewWithSelection(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, bool showLabels);
+    // Background, the one item and the selection layer.
+    void DrawItemArea(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, const CSchematicItem& item);
+    // The whole module from offset (0, 0), for the pan overview.
+    void DrawOverview(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r);
+    void DrawSelection(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, bool dragging, bool grayOut,
+                       bool showLabels, bool emphasis);
+    // Just these components at the scroll offset, no background.
+    void DrawItems(Gdiplus::Graphics* pGraphics, const std::vector<CSchematicItem>& items, bool emphasis);
+    // The cached grid tile (null before the first grid) and the size of the painted pattern.
+    Gdiplus::Bitmap* GetGridTile() const { return m_pGridTile; }
+    int GetGridTileSize() const { return m_gridTileSize; }
+
     // ---- panels and the zoom indicator ----------------------------------------------------------
     // Nothing while no panel is attached.
     void RefreshPanels(bool shownOnly, bool relayout);
@@ -163,6 +201,18 @@ private:
     template <class Visit> bool VisitHitCandidates(Visit visit) const;
     bool LabelHit(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl, float z) const;
     Gdiplus::RectF LabelsRect(const CSchematicItem& item, bool inputs) const;
+    void DrawGrid(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, const Gdiplus::PointF& offset);
+    void DrawContents(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF* pViewClip, int flags,
+                      const std::vector<CInst*>& listed);
+    void DrawSelectedItem(Gdiplus::Graphics* pGraphics, const CSchematicItem& item, const Gdiplus::RectF& r,
+                          bool dragging, bool grayOut);
+    void DrawItemFrame(Gdiplus::Graphics* pGraphics, const CSchematicItem& item, bool dragging);
+    void DrawResizeCorner(Gdiplus::Graphics* pGraphics, const CSchematicItem& item);
+    void DrawSyncCount(Gdiplus::Graphics* pGraphics, const CSchematicItem& item);
+    void DrawSelectionArea(Gdiplus::Graphics* pGraphics);
+    void DrawLongLabels(Gdiplus::Graphics* pGraphics, const CSchematicItem& item);
+    // One item selected that has no link to itself and no drag runs: its bottom-left corner is square.
+    bool SquareCornerFor(bool dragging) const;
 
     ISchematicViewportWindow* m_pWindow;
     std::vector<CSchematicItem> m_selection;

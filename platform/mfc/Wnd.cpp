@@ -153,14 +153,19 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     if (m_hWnd)
         return FALSE;
     // Bound before the window's first message, so that OnCreate and its kin reach this object.
+    // A window made inside another's creation (in its OnCreate) uses the hook already installed: two
+    // of ours would pass the call to each other for ever.
     CWnd* pOuter = t_pCreating;
-    HHOOK hOuter = t_hCbt;
+    const bool ownHook = t_hCbt == nullptr;
     t_pCreating = this;
-    t_hCbt = SetWindowsHookEx(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
+    if (ownHook)
+        t_hCbt = SetWindowsHookEx(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
     HWND h = ::CreateWindowEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
                               nIDorHMenu, nullptr, lpParam);
-    UnhookWindowsHookEx(t_hCbt);
-    t_hCbt = hOuter;
+    if (ownHook) {
+        UnhookWindowsHookEx(t_hCbt);
+        t_hCbt = nullptr;
+    }
     t_pCreating = pOuter;
     if (!h && m_hWnd && !::IsWindow(m_hWnd))
         Detach();
@@ -208,6 +213,15 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const CPoint pt(static_cast<int>(static_cast<short>(LOWORD(lParam))), static_cast<int>(static_cast<short>(HIWORD(lParam))));
     const UINT flags = static_cast<UINT>(wParam);
     const UINT nRep = LOWORD(lParam), nKeyFlags = HIWORD(lParam);
+    // Colour requests and control notices go to the control's own object first.
+    const bool fromChild = (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) ||
+                           (message == WM_COMMAND && lParam != 0);
+    if (fromChild) {
+        CWnd* pChild = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+        LRESULT result = 0;
+        if (pChild && pChild != this && pChild->OnChildNotify(message, wParam, lParam, &result))
+            return result;
+    }
     switch (message) {
     case WM_CREATE:
         return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));

@@ -55,6 +55,13 @@ public:
     virtual void PostNcDestroy() {}
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // A colour request or command notice the window's parent received from it; TRUE with *pResult
+    // answers it in place of the parent.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+    {
+        (void)message, (void)wParam, (void)lParam, (void)pResult;
+        return FALSE;
+    }
 
     // ---- handlers ----
     virtual int OnCreate(LPCREATESTRUCT lpCreateStruct);

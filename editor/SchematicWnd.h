@@ -1,0 +1,306 @@
+#pragma once
+// CSchematicWnd, the window that shows one engine's schematic: in the plug-in and the exported
+// program the front panel of the root module, whose GUI components take the clicks, wheel turns and
+// keys; in the editor any module with the editing gestures. It paints from two back buffers (the
+// base layer of background, grid and contents, and the whole picture) and is the engine's window
+// side (IWindowSeam). User-interface thread only.
+//
+// Gestures, menus, hover feedback and editor keys belong to later parts of the editor; they reach
+// the window through CSchematicWndHooks, whose defaults do nothing.
+
+#include <memory>
+#include <vector>
+
+#include "components/gui/BitmapBuffer.h"
+#include "core/ModuleGuiRecords.h"
+#include "editor/SchematicItem.h"
+#include "editor/SchematicLink.h"
+#include "editor/SchematicViewport.h"
+#include "editor/support/controls/EditStyled.h"
+#include "editor/support/controls/ToolTip.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win32/Threads.h"
+
+class CSynth;
+class CSchematicWnd;
+class CConnectorBase;
+
+// Gesture modes of the window.
+enum ESchematicGesture : int {
+    kGestureNone = 0,
+    kGesturePan = 1,
+    kGestureDragItems = 2,
+    kGestureDrawLink = 3,
+    kGestureBendLink = 4,
+    kGestureSelectRect = 5,
+    kGestureResize = 6,
+    kGesturePanelFirst = 7,
+    kGesturePanelLast = 12,
+    kGestureSyncPainter = 13,
+};
+
+// Timer ids of the window.
+constexpr UINT_PTR kFlashTimer = 1;
+constexpr UINT_PTR kEditorTimer = 5;
+constexpr UINT_PTR kAnimTimer = 100;
+constexpr UINT_PTR kEventPumpTimer = 101;
+
+// The steps later parts of the editor fill; each default does nothing or answers "not taken".
+class CSchematicWndHooks {
+public:
+    virtual ~CSchematicWndHooks() = default;
+    using Wnd = CSchematicWnd;
+    // ---- painting ----
+    // The pan picture while the overview exists.
+    virtual void DrawPanPicture(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
+    // The preview items of the selection rectangle.
+    virtual void DrawRubberBand(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
+    virtual void DrawEditingFeedback(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
+    // ---- view-pixel areas of the animated read-outs and the proposal; empty while none ----
+    virtual Gdiplus::RectF GetLinkHoverArea(Wnd& wnd) { (void)wnd; return {}; }
+    virtual Gdiplus::RectF GetConnectorHoverArea(Wnd& wnd) { (void)wnd; return {}; }
+    virtual Gdiplus::RectF GetProposalBounds(Wnd& wnd) { (void)wnd; return {}; }
+    // ---- auto links ----
+    virtual std::vector<CSchematicLinkEnds> GetLinkCandidates(Wnd& wnd, const CSchematicItem& item, CLink** ppUnlink)
+    {
+        (void)wnd, (void)item, (void)ppUnlink;
+        return {};
+    }
+    virtual void CommitAutoLinkProposal(Wnd& wnd) { (void)wnd; }
+    // ---- moves: the gesture's move step, then (editor) the hover trackers, then the feedback ----
+    virtual void GestureMove(Wnd& wnd, int mode, CPoint previous, CPoint point)
+    {
+        (void)wnd, (void)mode, (void)previous, (void)point;
+    }
+    virtual void TrackEditorHover(Wnd& wnd, UINT nFlags, CPoint point) { (void)wnd, (void)nFlags, (void)point; }
+    virtual void UpdateHoverFeedback(Wnd& wnd, UINT nFlags, CPoint point) { (void)wnd, (void)nFlags, (void)point; }
+    // ---- editor presses and releases; true when the hook took the event ----
+    // A left press over an item before the GUI is asked (connectors, panel edits, links).
+    virtual bool EditorItemPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+    {
+        (void)wnd, (void)nFlags, (void)point, (void)item;
+        return false;
+    }
+    // A left press that no GUI took: resize, rename, panel buttons, item drag.
+    virtual void EditorItemDrag(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+    {
+        (void)wnd, (void)nFlags, (void)point, (void)item;
+    }
+    // A left press over empty space (links, the selection rectangle); pan with the left ALT key.
+    virtual void EditorEmptyPress(Wnd& wnd, UINT nFlags, CPoint point) { (void)wnd, (void)nFlags, (void)point; }
+    virtual void BeginPan(Wnd& wnd, CPoint point) { (void)wnd, (void)point; }
+    virtual void EndPan(Wnd& wnd) { (void)wnd; }
+    // Ends gestures 2 to 12 at the release; true asks for a full redraw.
+    virtual bool EndGesture(Wnd& wnd, int mode, CPoint point) { (void)wnd, (void)mode, (void)point; return true; }
+    virtual bool ActionBarClick(Wnd& wnd, int button) { (void)wnd, (void)button; return false; }
+    virtual bool EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+    {
+        (void)wnd, (void)nFlags, (void)point, (void)item;
+        return false;
+    }
+    virtual bool EditorRightPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+    {
+        (void)wnd, (void)nFlags, (void)point, (void)item;
+        return false;
+    }
+    virtual void ContextMenu(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+    {
+        (void)wnd, (void)nFlags, (void)point, (void)item;
+    }
+    virtual void SyncPaint(Wnd& wnd, const CSchematicItem& item) { (void)wnd, (void)item; }
+    // ---- keys; true when handled ----
+    virtual bool HandleShortcutKey(Wnd& wnd, UINT nChar) { (void)wnd, (void)nChar; return false; }
+    virtual bool HandleEditorKey(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags)
+    {
+        (void)wnd, (void)nChar, (void)nRepCnt, (void)nFlags;
+        return false;
+    }
+    virtual bool HandleEditorKeyUp(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags)
+    {
+        (void)wnd, (void)nChar, (void)nRepCnt, (void)nFlags;
+        return false;
+    }
+    // After a selection or view change: navigator, bookmark and toolbox lists.
+    virtual void RefreshPanels(Wnd& wnd) { (void)wnd; }
+};
+
+class CSchematicWnd : public CWnd,
+                      public ISchematicControlParent,
+                      public IEditorOwner,
+                      private ISchematicViewportWindow {
+public:
+    CSchematicWnd();
+    ~CSchematicWnd() override;
+
+    void BindEngine(CSynth* pSynth);
+    CSynth* GetEngine() const { return m_viewport.GetEngine(); }
+    CSchematicViewport& GetViewport() { return m_viewport; }
+    void SetHooks(CSchematicWndHooks* pHooks);
+    CSchematicWndHooks& Hooks() { return *m_pHooks; }
+
+    // ---- redraws (client pixels) ----
+    void RedrawView(UINT nFlag);
+    // Zero width or height: nothing, and no lock is taken.
+    void RedrawRect(const CRect& rect, UINT nFlag, bool bBackground);
+    void RedrawItem(const CSchematicItem& item);
+    void RedrawItemRect(const CSchematicItem& item, const CRect& rect);
+    void RedrawItemSides(const CSchematicItem& item, bool bWide);
+    void RedrawSelection(UINT nFlag);
+    void RebuildView();
+    void RefreshHover();
+    void PaintView(Gdiplus::Graphics* pGraphics, const CRect* pRect, UINT nLinksAbove);
+    void DrawEditingFeedback(Gdiplus::Graphics* pGraphics);
+
+    // ---- auto links ----
+    void StartAutoLinkProposal(const CSchematicItem& item);
+    void StopAutoLinkProposal();
+
+    // ---- services ----
+    void StartEventPump();
+    void StopEventPump();
+    void PumpPostedEvents();
+    void DispatchMouseMove(UINT nFlags, CPoint point, bool bSkipRepeat);
+    void DeliverHoverToGui(UINT nFlags, CPoint point);
+    // The window that last took the focus, or null.
+    static CSchematicWnd* GetActiveWindow();
+    // The window class to create the window with (double clicks, the arrow cursor), registered on
+    // first use.
+    static const char* WindowClass();
+
+    // ---- ISchematicControlParent ----
+    UINT TrackPopupMenu(const POINT& clientPoint, CMenu* pMenu) override;
+    CWnd* GetWnd() override { return this; }
+    // ---- IEditorOwner (the rename's end is the commands' part) ----
+    void OnEditChanged(const CString& text) override { (void)text; }
+    void OnEditFinished(const CString& previous, const CString& text, bool bTab, bool bSecond) override;
+
+    // ---- state the gestures and the tests read ----
+    int GetGestureMode() const { return m_gestureMode; }
+    void SetGestureMode(int mode) { m_gestureMode = mode; }
+    const CSchematicItem& GetPressedItem() const { return m_pressedItem; }
+    const CSchematicItem& GetHoverItem() const { return m_hoverItem; }
+    float GetLinkPhase() const { return m_linkPhase; }
+    void SetLinkPhase(float phase) { m_linkPhase = phase; }
+    float GetConnectorPhase() const { return m_connectorPhase; }
+    void SetLinkHover(bool on) { m_linkHover = on; }
+    void SetConnectorHover(bool on) { m_connectorHover = on; }
+    bool IsFlashing() const { return m_flashing != 0; }
+    int GetFlashCount() const { return m_flashCount; }
+    void SetSuppressItemRedraw(bool on) { m_suppressItemRedraw = on; }
+    bool NeedsRebuild() const { return m_rebuildOnPaint != 0; }
+    bool NoOwnKeyMessage() const { return m_noOwnKeyMessage != 0; }
+    UINT_PTR GetEventPumpTimer() const { return m_eventPumpTimer; }
+    CToolTip& GetToolTip() { return m_toolTip; }
+    CEditAutoClose& GetNameEdit() { return m_nameEdit; }
+    CBitmapBuffer& GetFrameBuffer() { return m_frameBuffer; }
+    CBitmapBuffer& GetBackgroundBuffer() { return m_backgroundBuffer; }
+    int GetHoverButton() const { return m_hoverButton; }
+    void SetHoverButton(int button) { m_hoverButton = button; }
+    void SetItemsPutBack(bool on) { m_itemsPutBack = on; }
+    void SetMenuShown(bool on) { m_menuShown = on; }
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // ---- the thread hooks (installed with the first window, removed with the last) ----
+    static LRESULT KeyboardHookProc(int nCode, WPARAM wParam, LPARAM lParam);
+    static LRESULT GetMessageHookProc(int nCode, WPARAM wParam, LPARAM lParam);
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnDestroy() override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnPaint() override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnMouseLeave() override;
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
+    void OnCaptureChanged(CWnd* pWnd) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnMButtonDown(UINT nFlags, CPoint point) override;
+    void OnMButtonUp(UINT nFlags, CPoint point) override;
+    void OnRButtonDown(UINT nFlags, CPoint point) override;
+    void OnRButtonUp(UINT nFlags, CPoint point) override;
+    void OnRButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnKillFocus(CWnd* pNewWnd) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
+    void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
+
+private:
+    // ISchematicViewportWindow
+    void OnSelectionChanged() override {}
+    bool GetClientRect(CRect& rect) override;
+
+    bool IsEditor() const { return m_editorMode != 0; }
+    CPoint ClientCursorPos() const;
+    // The event at the client point, to the item, under the view mutex; the handled flag.
+    bool Deliver(const CSchematicItem& item, int kind, CPoint point, int wheelDelta = 0);
+    bool GuiHit(const CSchematicItem& item, CPoint point) const;
+    CSchematicItem ItemUnder(CPoint point) const;
+    Gdiplus::PointF ToModule(CPoint point) const;
+    // Draws a view-pixel area off-screen (background and the item) and puts it on the window.
+    void BlitItemArea(const CSchematicItem& item, const CRect& area, const CRect* pClip);
+    // PC-keyboard MIDI, the engine's keyboard listeners or the editor keys; true when handled.
+    bool RouteKey(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags);
+    void SendToHostTopLevel(UINT message, UINT nChar, UINT nRepCnt, UINT nFlags);
+    void StartTimerOnce(UINT_PTR id, UINT elapse, UINT_PTR& slot);
+
+    CToolTip m_toolTip;
+    void* m_toolbox = nullptr;
+    CBitmapBuffer m_frameBuffer;
+    CBitmapBuffer m_backgroundBuffer;
+    CSchematicViewport m_viewport;
+    UINT_PTR m_animTimer = 0;
+    BYTE m_rebuildOnPaint = 0;
+    int m_gestureMode = kGestureNone;
+    BYTE m_noOwnKeyMessage = 1;
+    BYTE m_editorMode = 0;
+    // Pan state (the pan gesture fills it).
+    float m_panStartX = 0, m_panStartY = 0;
+    int m_panSavedMode = 0;
+    Gdiplus::Bitmap* m_overviewBitmap = nullptr;
+    // Item drag: the dragged-item list and the put-back flag.
+    std::vector<CSchematicItem> m_movedItems;
+    BYTE m_itemsPutBack = 0;
+    std::vector<CSchematicItem> m_baseSelection;
+    CSchematicItem m_syncSource;
+    UINT_PTR m_eventPumpTimer = 0;
+    int m_hoverButton = -1;
+    BYTE m_labelHighlight = 0;
+    BYTE m_linkHover = 0;
+    float m_linkPhase = 0;
+    BYTE m_connectorHover = 0;
+    CConnectorBase* m_hoverConnector = nullptr;
+    float m_connectorPhase = 0;
+    CEditAutoClose m_nameEdit;
+    BYTE m_suppressItemRedraw = 0;
+    UINT_PTR m_editorTimer = 0;
+    BYTE m_flashing = 0;
+    UINT_PTR m_flashTimer = 0;
+    int m_flashCount = 0;
+    BYTE m_commitWithUndo = 0;
+    std::vector<CSchematicLinkEnds> m_proposedLinks;
+    CLink* m_proposedUnlink = nullptr;
+    int m_labelConnector = -1;
+    CPoint m_pressPoint{0, 0}, m_lastPoint{0, 0}, m_prevPoint{0, 0};
+    BYTE m_trackingLeave = 0;
+    BYTE m_leftDown = 0;
+    CSchematicItem m_pressedItem;
+    CSchematicItem m_hoverItem;
+    CSchematicItem m_labelItem;
+    HCURSOR m_cursor = nullptr;
+    BYTE m_buttonPressArmed = 1;
+    BYTE m_swallowDblClk = 0;
+    BYTE m_ignoreNextLeftUp = 0;
+    BYTE m_forcePaint = 0;
+    BYTE m_menuShown = 0;
+
+    CSchematicWndHooks m_defaultHooks;
+    CSchematicWndHooks* m_pHooks = &m_defaultHooks;
+};
