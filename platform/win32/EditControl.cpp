@@ -30,6 +30,7 @@ struct SEdit {
     int marginLeft = 1, marginRight = 1;
     int scrollX = 0;      // single-line: pixels scrolled out on the left
     int firstLine = 0;    // multi-line: the first line shown
+    bool bCaretAtRowEnd = false;   // End put the caret at a wrap point: shown at the row's end
     HFONT hFont = nullptr;
 };
 
@@ -58,12 +59,6 @@ int LineEnd(const std::string& t, int start)
     if (e > static_cast<size_t>(start) && t[e - 1] == '\r')
         --e;
     return static_cast<int>(e);
-}
-
-int LineOf(const std::string& t, int pos)
-{
-    const std::vector<int> starts = LineStarts(t);
-    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
 }
 
 std::string Shown(const SEdit& s, int from, int to)
@@ -107,16 +102,84 @@ private:
 
 void Notify(HWND hWnd, UINT code) { NotifyParent(hWnd, code); }
 
+struct SRow {
+    int start;
+    int end;   // before the line break, or where the row wraps
+};
+
+bool Wraps(HWND h) { return IsMulti(h) && !(StyleOf(h) & ES_AUTOHSCROLL); }
+
+// The rows shown: the text's lines, each wrapped at the client width in a multi-line control that
+// does not scroll sideways (after the spaces that end a word; a word wider than a row is broken).
+std::vector<SRow> Rows(HWND hWnd, const SEdit& s)
+{
+    std::vector<SRow> rows;
+    const std::string& t = s.text;
+    const std::vector<int> starts = LineStarts(t);
+    if (!Wraps(hWnd)) {
+        for (int start : starts)
+            rows.push_back(SRow{start, LineEnd(t, start)});
+        return rows;
+    }
+    CMeasure dc(s.hFont);
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    const int width = std::max(1, static_cast<int>(rc.right) - s.marginLeft - s.marginRight);
+    auto at = [&](int i) { return t[static_cast<size_t>(i)]; };
+    for (int start : starts) {
+        const int end = LineEnd(t, start);
+        int from = start;
+        while (TextWidth(dc, Shown(s, from, end)) > width) {
+            int cut = from;
+            for (int p = from; p < end;) {
+                int q = p;
+                while (q < end && at(q) != ' ')
+                    ++q;
+                if (TextWidth(dc, Shown(s, from, q)) > width)
+                    break;
+                while (q < end && at(q) == ' ')
+                    ++q;
+                cut = p = q;
+            }
+            if (cut == from) {
+                cut = from + 1;
+                while (cut < end && TextWidth(dc, Shown(s, from, cut + 1)) <= width)
+                    ++cut;
+            }
+            rows.push_back(SRow{from, cut});
+            from = cut;
+        }
+        rows.push_back(SRow{from, end});
+    }
+    return rows;
+}
+
+// The row holding a position; a wrap point belongs to the row it starts.
+int RowOf(const std::vector<SRow>& rows, int pos)
+{
+    auto it = std::upper_bound(rows.begin(), rows.end(), pos, [](int p, const SRow& r) { return p < r.start; });
+    return std::max(0, static_cast<int>(it - rows.begin()) - 1);
+}
+
+int CaretRow(const std::vector<SRow>& rows, const SEdit& s)
+{
+    const int r = RowOf(rows, s.caret);
+    return s.bCaretAtRowEnd && r > 0 && rows[static_cast<size_t>(r)].start == s.caret ? r - 1 : r;
+}
+
 void ScrollToCaret(HWND hWnd, SEdit& s)
 {
     CMeasure dc(s.hFont);
     RECT rc;
     GetClientRect(hWnd, &rc);
     const int width = std::max(1, static_cast<int>(rc.right) - s.marginLeft - s.marginRight);
-    const int line = LineOf(s.text, s.caret);
-    const int start = LineStarts(s.text)[static_cast<size_t>(line)];
+    const std::vector<SRow> rows = Rows(hWnd, s);
+    const int line = CaretRow(rows, s);
+    const int start = rows[static_cast<size_t>(line)].start;
     const int x = TextWidth(dc, Shown(s, start, s.caret));
-    if (x < s.scrollX)
+    if (Wraps(hWnd))
+        s.scrollX = 0;
+    else if (x < s.scrollX)
         s.scrollX = std::max(0, x - width / 3);
     else if (x > s.scrollX + width)
         s.scrollX = x - width + width / 3;
@@ -132,6 +195,7 @@ void ScrollToCaret(HWND hWnd, SEdit& s)
 void Changed(HWND hWnd, SEdit& s)
 {
     s.bModified = true;
+    s.bCaretAtRowEnd = false;
     DefWindowProc(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.text.c_str()));
     ScrollToCaret(hWnd, s);
     InvalidateRect(hWnd, nullptr, TRUE);
@@ -170,6 +234,7 @@ void Replace(HWND hWnd, SEdit& s, std::string insert, bool bUndoable)
     }
     s.text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), insert);
     s.anchor = s.caret = from + static_cast<int>(insert.size());
+    s.bCaretAtRowEnd = false;
     Changed(hWnd, s);
     if (bCut)
         Notify(hWnd, EN_MAXTEXT);
@@ -227,12 +292,12 @@ int StepRight(const std::string& t, int pos)
 int PosFromPoint(HWND hWnd, SEdit& s, int x, int y)
 {
     CMeasure dc(s.hFont);
-    const std::vector<int> starts = LineStarts(s.text);
+    const std::vector<SRow> rows = Rows(hWnd, s);
     int line = 0;
     if (IsMulti(hWnd))
-        line = std::clamp(s.firstLine + y / LineHeight(dc), 0, static_cast<int>(starts.size()) - 1);
-    const int start = starts[static_cast<size_t>(line)];
-    const int end = LineEnd(s.text, start);
+        line = std::clamp(s.firstLine + y / LineHeight(dc), 0, static_cast<int>(rows.size()) - 1);
+    const int start = rows[static_cast<size_t>(line)].start;
+    const int end = rows[static_cast<size_t>(line)].end;
     const int target = x - s.marginLeft + s.scrollX;
     int best = start;
     int bestDist = std::abs(target);
@@ -264,6 +329,7 @@ void Paste(HWND hWnd, SEdit& s)
 void MoveCaret(HWND hWnd, SEdit& s, int pos, bool bExtend)
 {
     s.caret = std::clamp(pos, 0, static_cast<int>(s.text.size()));
+    s.bCaretAtRowEnd = false;
     if (!bExtend)
         s.anchor = s.caret;
     ScrollToCaret(hWnd, s);
@@ -275,8 +341,10 @@ void KeyDown(HWND hWnd, SEdit& s, UINT vk)
     const bool bShift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     const bool bCtrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     const std::string& t = s.text;
-    const int line = LineOf(t, s.caret);
-    const int lineStart = LineStarts(t)[static_cast<size_t>(line)];
+    const std::vector<SRow> rows = Rows(hWnd, s);
+    const int line = CaretRow(rows, s);
+    const int lineStart = rows[static_cast<size_t>(line)].start;
+    const int lineEnd = rows[static_cast<size_t>(line)].end;
     switch (vk) {
     case VK_LEFT:
         if (!bShift && SelMin(s) != SelMax(s) && !bCtrl)
@@ -294,19 +362,20 @@ void KeyDown(HWND hWnd, SEdit& s, UINT vk)
         MoveCaret(hWnd, s, (bCtrl || !IsMulti(hWnd)) ? 0 : lineStart, bShift);
         break;
     case VK_END:
-        MoveCaret(hWnd, s, (bCtrl || !IsMulti(hWnd)) ? static_cast<int>(t.size()) : LineEnd(t, lineStart), bShift);
+        MoveCaret(hWnd, s, (bCtrl || !IsMulti(hWnd)) ? static_cast<int>(t.size()) : lineEnd, bShift);
+        s.bCaretAtRowEnd = IsMulti(hWnd) && !bCtrl;
+        ScrollToCaret(hWnd, s);
         break;
     case VK_UP:
     case VK_DOWN: {
         if (!IsMulti(hWnd))
             break;
-        const std::vector<int> starts = LineStarts(t);
         const int target = line + (vk == VK_UP ? -1 : 1);
-        if (target < 0 || target >= static_cast<int>(starts.size()))
+        if (target < 0 || target >= static_cast<int>(rows.size()))
             break;
         const int col = s.caret - lineStart;
-        const int start = starts[static_cast<size_t>(target)];
-        MoveCaret(hWnd, s, std::min(start + col, LineEnd(t, start)), bShift);
+        const SRow& to = rows[static_cast<size_t>(target)];
+        MoveCaret(hWnd, s, std::min(to.start + col, to.end), bShift);
         break;
     }
     case VK_DELETE:
@@ -395,14 +464,15 @@ void Paint(HWND hWnd, SEdit& s)
     HGDIOBJ hOld = SelectObject(hdc, ControlFont(s.hFont));
     SetBkMode(hdc, TRANSPARENT);
     const int lh = LineHeight(hdc);
-    const std::vector<int> starts = LineStarts(s.text);
+    const std::vector<SRow> lines = Rows(hWnd, s);
+    const int caretRow = CaretRow(lines, s);
     const int first = IsMulti(hWnd) ? s.firstLine : 0;
     const int rows = IsMulti(hWnd) ? static_cast<int>(rc.bottom) / lh + 1 : 1;
     const int y0 = IsMulti(hWnd) ? 0 : std::max(0, (static_cast<int>(rc.bottom) - lh) / 2);
     const int selA = SelMin(s), selB = SelMax(s);
-    for (int row = 0; row < rows && first + row < static_cast<int>(starts.size()); ++row) {
-        const int start = starts[static_cast<size_t>(first + row)];
-        const int end = LineEnd(s.text, start);
+    for (int row = 0; row < rows && first + row < static_cast<int>(lines.size()); ++row) {
+        const int start = lines[static_cast<size_t>(first + row)].start;
+        const int end = lines[static_cast<size_t>(first + row)].end;
         const int y = y0 + row * lh;
         const int x0 = s.marginLeft - s.scrollX;
         const std::string shown = Shown(s, start, end);
@@ -418,7 +488,7 @@ void Paint(HWND hWnd, SEdit& s)
             const std::string part = Shown(s, a, b);
             TextOut(hdc, xa, y, part.c_str(), static_cast<int>(part.size()));
         }
-        if (s.bFocus && s.caret >= start && s.caret <= end && LineOf(s.text, s.caret) == first + row) {
+        if (s.bFocus && s.caret >= start && s.caret <= end && caretRow == first + row) {
             const int xc = x0 + TextWidth(hdc, Shown(s, start, s.caret));
             RECT caret{xc, y, xc + 1, y + lh};
             FillRect(hdc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
@@ -604,6 +674,7 @@ LRESULT EditProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         } else {
             s->anchor = std::clamp(a, 0, n);
             s->caret = b < 0 ? n : std::clamp(b, 0, n);
+            s->bCaretAtRowEnd = false;
         }
         ScrollToCaret(hWnd, *s);
         InvalidateRect(hWnd, nullptr, TRUE);
@@ -637,32 +708,35 @@ LRESULT EditProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hWnd, nullptr, TRUE);
         return TRUE;
     case EM_GETLINECOUNT:
-        return IsMulti(hWnd) ? static_cast<LRESULT>(LineStarts(s->text).size()) : 1;
+        return IsMulti(hWnd) ? static_cast<LRESULT>(Rows(hWnd, *s).size()) : 1;
     case EM_LINEINDEX: {
-        const std::vector<int> starts = LineStarts(s->text);
-        const int line = static_cast<int>(static_cast<LONG>(wParam)) < 0 ? LineOf(s->text, s->caret)
+        // Lines as shown: a wrapped line counts as its rows.
+        const std::vector<SRow> rows = Rows(hWnd, *s);
+        const int line = static_cast<int>(static_cast<LONG>(wParam)) < 0 ? CaretRow(rows, *s)
                                                                            : static_cast<int>(wParam);
-        return line < static_cast<int>(starts.size()) ? starts[static_cast<size_t>(line)] : -1;
+        return line < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(line)].start : -1;
     }
     case EM_LINEFROMCHAR: {
         const int pos = static_cast<int>(static_cast<LONG>(wParam));
-        return LineOf(s->text, pos < 0 ? s->caret : std::min(pos, static_cast<int>(s->text.size())));
+        const std::vector<SRow> rows = Rows(hWnd, *s);
+        return pos < 0 ? CaretRow(rows, *s) : RowOf(rows, std::min(pos, static_cast<int>(s->text.size())));
     }
     case EM_LINELENGTH: {
         const int pos = std::min(static_cast<int>(wParam), static_cast<int>(s->text.size()));
-        const int start = LineStarts(s->text)[static_cast<size_t>(LineOf(s->text, pos))];
-        return LineEnd(s->text, start) - start;
+        const std::vector<SRow> rows = Rows(hWnd, *s);
+        const SRow& r = rows[static_cast<size_t>(RowOf(rows, pos))];
+        return r.end - r.start;
     }
     case EM_GETLINE: {
         // The buffer's first WORD holds its size; the line is copied without a terminator.
-        const std::vector<int> starts = LineStarts(s->text);
-        if (!lParam || wParam >= starts.size())
+        const std::vector<SRow> rows = Rows(hWnd, *s);
+        if (!lParam || wParam >= rows.size())
             return 0;
         char* buf = reinterpret_cast<char*>(lParam);
         WORD cap = 0;
         std::memcpy(&cap, buf, sizeof cap);
-        const int start = starts[wParam];
-        const int len = std::min<int>(LineEnd(s->text, start) - start, cap);
+        const int start = rows[wParam].start;
+        const int len = std::min<int>(rows[wParam].end - start, cap);
         std::memcpy(buf, s->text.data() + start, static_cast<size_t>(len));
         return len;
     }

@@ -244,3 +244,71 @@ TEST_F(EditTest, ContextMenuOffersTheEditCommands)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether any pixel of a client band of the control is darker than the background.
+bool InkIn(HWND h, int top, int bottom)
+{
+    RECT rc;
+    GetClientRect(h, &rc);
+    for (int y = top; y < bottom && y < rc.bottom; ++y)
+        for (int x = 0; x < rc.right; ++x)
+            if ((Headless::ClientPixel(h, x, y) & 0xFF) < 0x80)
+                return true;
+    return false;
+}
+
+TEST_F(EditTest, MultiLineTextWrapsAtTheWidthUnlessItScrollsSideways)
+{
+    const std::string words = "the quick brown fox jumps over the lazy dog and keeps running far away";
+    const std::string longWord(90, 'm');
+    struct Case {
+        DWORD style;
+        const std::string& text;
+        bool bWraps;
+    } cases[] = {
+        {ES_MULTILINE, words, true},
+        {ES_MULTILINE, longWord, true},
+        {ES_MULTILINE | ES_AUTOHSCROLL, words, false},
+        {0, words, false},
+    };
+    for (const Case& c : cases) {
+        HWND h = MakeEdit(c.style);
+        SetWindowText(h, c.text.c_str());
+        Headless::RunUntilIdle();
+        const int lines = static_cast<int>(SendMessage(h, EM_GETLINECOUNT, 0, 0));
+        EXPECT_EQ(lines > 1, c.bWraps) << c.style << " " << c.text;
+        int covered = 0;
+        for (int i = 0; i < lines; ++i) {
+            const int start = static_cast<int>(SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+            EXPECT_EQ(start, covered);   // rows follow each other without gaps
+            if (c.bWraps && i > 0 && c.text == words) {
+                EXPECT_EQ(c.text[static_cast<size_t>(start - 1)], ' ') << i;   // broken after a space
+            }
+            covered = start + static_cast<int>(SendMessage(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+        }
+        EXPECT_EQ(covered, static_cast<int>(c.text.size()));
+        // The second row is drawn where the rows say.
+        TEXTMETRIC tm{};
+        HDC hdc = GetDC(h);
+        SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+        GetTextMetrics(hdc, &tm);
+        ReleaseDC(h, hdc);
+        if (c.style & ES_MULTILINE) {
+            EXPECT_EQ(InkIn(h, tm.tmHeight + 2, 2 * tm.tmHeight - 2), c.bWraps) << c.style;
+        }
+        if (c.bWraps) {
+            // Down goes to the next row; End stays on the row it is on.
+            SendMessage(h, EM_SETSEL, 0, 0);
+            Play({K(VK_DOWN)});
+            EXPECT_EQ(SendMessage(h, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 1);
+            Play({K(VK_END)});
+            EXPECT_EQ(SendMessage(h, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 1);
+            EXPECT_EQ(SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(-1), 0), SendMessage(h, EM_LINEINDEX, 1, 0));
+        }
+        DestroyWindow(h);
+    }
+}
+
+}  // namespace
