@@ -2,6 +2,7 @@
 // and the modal loop.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -79,6 +80,40 @@ void FocusControl(HWND hDlg, HWND hCtl)
 }
 
 HWND FindCancelButton(HWND hDlg) { return GetDlgItem(hDlg, IDCANCEL); }
+
+void PressButton(HWND hDlg, int id);
+
+// The control whose text has the mnemonic, searched from the focus on: a label hands the focus to
+// the control after it, a push button is pressed, a check box or radio button focused and clicked.
+bool DialogMnemonic(HWND hDlg, char key)
+{
+    std::vector<HWND> controls;
+    CollectControls(hDlg, controls, 0);
+    const size_t n = controls.size();
+    const auto at = std::find(controls.begin(), controls.end(), GetFocus());
+    const size_t from = at == controls.end() ? 0 : static_cast<size_t>(at - controls.begin()) + 1;
+    for (size_t k = 0; k < n; ++k) {
+        HWND h = controls[(from + k) % n];
+        const UINT code = DlgCode(h, nullptr);
+        if (!CanFocus(h) || ((code & DLGC_STATIC) && (GetWindowLongPtr(h, GWL_STYLE) & 0x80 /* no prefix */)))
+            continue;
+        char text[256];
+        GetWindowText(h, text, sizeof text);
+        if (wl::MnemonicOf(text) != key)
+            continue;
+        if (code & DLGC_STATIC) {
+            FocusControl(hDlg, GetNextDlgTabItem(hDlg, h, FALSE));
+        } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+            PressButton(hDlg, GetDlgCtrlID(h));
+        } else {
+            FocusControl(hDlg, h);
+            if (code & DLGC_BUTTON)
+                SendMessage(h, BM_CLICK, 0, 0);
+        }
+        return true;
+    }
+    return false;
+}
 
 int DefaultId(HWND hDlg)
 {
@@ -519,6 +554,13 @@ BOOL IsDialogMessage(HWND hDlg, MSG* lpMsg)
                 return TRUE;
             }
         }
+    }
+    // Alt+letter, or the letter alone where the focus takes no characters.
+    const bool bSysChar = lpMsg->message == WM_SYSCHAR;
+    if (bSysChar || (lpMsg->message == WM_CHAR && !(DlgCode(lpMsg->hwnd, lpMsg) & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)))) {
+        const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(lpMsg->wParam)));
+        if (std::isalnum(static_cast<unsigned char>(key)) && DialogMnemonic(hDlg, key))
+            return TRUE;
     }
     TranslateMessage(lpMsg);
     DispatchMessage(lpMsg);

@@ -2,6 +2,8 @@
 // modal loop; headless, the recorded menu and the test's answer.
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 
 #include "platform/Check.h"
 #include "platform/win32/DebugOutput.h"
@@ -247,9 +249,134 @@ void MoveHot(HWND hWnd, STrack& t, int step)
 
 thread_local bool t_bEndMenu = false;
 
-// The modal loop of a shown menu. Blocking on a real display; headless it ends (closed) once no
-// input is left.
-UINT_PTR RunMenuLoop(HWND hWnd, STrack& t, bool bBlock)
+// One open menu of the chain: the tracked menu and the submenus opened from it.
+struct SLevel {
+    HMENU hMenu = nullptr;
+    STrack t;
+    HWND hWnd = nullptr;
+};
+
+// Where a menu of cx x cy goes: at (x, y) by the alignment flags, kept on the screen; a submenu
+// that does not fit right of its parent opens to its left (altRight is that edge).
+POINT PlaceMenu(int cx, int cy, int x, int y, UINT uFlags, int altRight)
+{
+    int left = (uFlags & TPM_RIGHTALIGN) ? x - cx : (uFlags & TPM_CENTERALIGN) ? x - cx / 2 : x;
+    int top = (uFlags & TPM_BOTTOMALIGN) ? y - cy : (uFlags & TPM_VCENTERALIGN) ? y - cy / 2 : y;
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    if (left + cx > sw)
+        left = altRight >= 0 ? altRight - cx : sw - cx;
+    if (top + cy > sh)
+        top = (uFlags & TPM_BOTTOMALIGN) ? 0 : altRight >= 0 ? sh - cy : y - cy;
+    return POINT{std::max(0, left), std::max(0, top)};
+}
+
+class CMenuChain {
+public:
+    CMenuChain(HWND hOwner, UINT uFlags) : m_hOwner(hOwner), m_flags(uFlags) {}
+    ~CMenuChain() { CloseAbove(-1); }
+    CMenuChain(const CMenuChain&) = delete;
+    CMenuChain& operator=(const CMenuChain&) = delete;
+
+    bool Open(HMENU hMenu, const std::vector<wl::SMenuEntry>& entries, int x, int y, UINT uFlags, int altRight)
+    {
+        auto level = std::make_unique<SLevel>();
+        level->hMenu = hMenu;
+        level->t.flags = m_flags;
+        Layout(level->t, entries);
+        const int cx = level->t.size.cx + 2, cy = level->t.size.cy + 2;
+        const POINT at = PlaceMenu(cx, cy, x, y, uFlags, altRight);
+        level->hWnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kMenuClass, "",
+                                     WS_POPUP | WS_BORDER, at.x, at.y, cx, cy, m_hOwner, nullptr, nullptr, nullptr);
+        if (!level->hWnd)
+            return false;
+        SetWindowLongPtr(level->hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&level->t));
+        SetWindowPos(level->hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        UpdateWindow(level->hWnd);
+        m_levels.push_back(std::move(level));
+        return true;
+    }
+
+    // Opens the submenu of item `index` of level `depth`, right of the item.
+    void OpenSub(int depth, int index, bool bHotFirst)
+    {
+        CloseAbove(depth);
+        SLevel& parent = *m_levels[static_cast<size_t>(depth)];
+        const SLaidItem& it = parent.t.items[static_cast<size_t>(index)];
+        HMENU hSub = it.entry.hSub;
+        if (!IsMenu(hSub))
+            return;
+        if (m_hOwner && !(m_flags & TPM_NONOTIFY))
+            SendMessage(m_hOwner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hSub), MAKELPARAM(index, FALSE));
+        std::vector<wl::SMenuEntry> entries;
+        if (!wl::SnapshotMenu(hSub, entries) || entries.empty())
+            return;
+        RECT wr;
+        GetWindowRect(parent.hWnd, &wr);
+        if (Open(hSub, entries, wr.left + 1 + it.rc.right, wr.top + it.rc.top, TPM_LEFTALIGN | TPM_TOPALIGN,
+                 wr.left + 1 + it.rc.left) &&
+            bHotFirst)
+            MoveHot(m_levels.back()->hWnd, m_levels.back()->t, 1);
+    }
+
+    void CloseAbove(int depth)
+    {
+        while (static_cast<int>(m_levels.size()) > depth + 1) {
+            SLevel& l = *m_levels.back();
+            if (GetCapture() == l.hWnd)
+                ReleaseCapture();
+            SetWindowLongPtr(l.hWnd, GWLP_USERDATA, 0);
+            DestroyWindow(l.hWnd);
+            m_levels.pop_back();
+        }
+    }
+
+    // The deepest open menu under a screen point, or -1.
+    int LevelAt(POINT pt) const
+    {
+        for (int i = static_cast<int>(m_levels.size()) - 1; i >= 0; --i) {
+            RECT wr;
+            GetWindowRect(m_levels[static_cast<size_t>(i)]->hWnd, &wr);
+            if (pt.x >= wr.left && pt.x < wr.right && pt.y >= wr.top && pt.y < wr.bottom)
+                return i;
+        }
+        return -1;
+    }
+
+    int Depth() const { return static_cast<int>(m_levels.size()) - 1; }
+    SLevel& At(int depth) { return *m_levels[static_cast<size_t>(depth)]; }
+    HWND First() const { return m_levels.empty() ? nullptr : m_levels.front()->hWnd; }
+
+private:
+    HWND m_hOwner;
+    UINT m_flags;
+    std::vector<std::unique_ptr<SLevel>> m_levels;
+};
+
+void SetHot(SLevel& l, int hot)
+{
+    if (hot == l.t.hot)
+        return;
+    l.t.hot = hot;
+    InvalidateRect(l.hWnd, nullptr, FALSE);
+}
+
+// Enter, Right or a mnemonic on an item: its command, or its submenu opened. True with a choice.
+bool Activate(CMenuChain& chain, int depth, int index, UINT_PTR& choice)
+{
+    const wl::SMenuEntry& e = chain.At(depth).t.items[static_cast<size_t>(index)].entry;
+    if (e.hSub && !(e.flags & (MF_GRAYED | MF_DISABLED))) {
+        chain.OpenSub(depth, index, true);
+        return false;
+    }
+    if (!IsSelectable(e))
+        return false;
+    choice = e.id;
+    return true;
+}
+
+// The modal loop of a shown menu chain. Blocking on a real display; headless it ends (closed) once
+// no input is left.
+UINT_PTR RunMenuLoop(CMenuChain& chain, bool bBlock)
 {
     UINT_PTR choice = 0;
     t_bEndMenu = false;
@@ -266,42 +393,77 @@ UINT_PTR RunMenuLoop(HWND hWnd, STrack& t, bool bBlock)
             PostQuitMessage(static_cast<int>(m.wParam));
             break;
         }
-        if (t_bEndMenu || !IsWindow(hWnd))
+        if (t_bEndMenu || !IsWindow(chain.First()))
             break;
         if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
-            POINT p = m.pt;
-            RECT wr;
-            GetWindowRect(hWnd, &wr);
-            const bool bInside = p.x >= wr.left && p.x < wr.right && p.y >= wr.top && p.y < wr.bottom;
-            ScreenToClient(hWnd, &p);
-            const int hit = bInside ? HitItem(t, p) : -1;
-            if (m.message == WM_MOUSEMOVE) {
-                if (hit != t.hot) {
-                    t.hot = hit;
-                    InvalidateRect(hWnd, nullptr, FALSE);
-                }
-                continue;
+            const int depth = chain.LevelAt(m.pt);
+            int hit = -1;
+            if (depth >= 0) {
+                POINT p = m.pt;
+                ScreenToClient(chain.At(depth).hWnd, &p);
+                hit = HitItem(chain.At(depth).t, p);
             }
             const bool bDown = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN ||
                                m.message == WM_MBUTTONDOWN || m.message == WM_LBUTTONDBLCLK ||
                                m.message == WM_RBUTTONDBLCLK;
-            if (bDown && !bInside)
+            if (bDown && depth < 0)
                 break;   // a click outside closes the menu
-            const bool bUp = m.message == WM_LBUTTONUP || (m.message == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
-            if (bUp && hit >= 0 && IsSelectable(t.items[static_cast<size_t>(hit)].entry)) {
-                choice = t.items[static_cast<size_t>(hit)].entry.id;
+            if (depth < 0)
+                continue;
+            SLevel& l = chain.At(depth);
+            if (m.message == WM_MOUSEMOVE || bDown) {
+                if (hit != l.t.hot || (hit >= 0 && depth == chain.Depth())) {
+                    SetHot(l, hit);
+                    // Pointing at an item opens its submenu and closes any other one.
+                    const bool bSub = hit >= 0 && l.t.items[static_cast<size_t>(hit)].entry.hSub &&
+                                      !(l.t.items[static_cast<size_t>(hit)].entry.flags & (MF_GRAYED | MF_DISABLED));
+                    if (bSub && (depth == chain.Depth() || chain.At(depth + 1).hMenu != l.t.items[static_cast<size_t>(hit)].entry.hSub))
+                        chain.OpenSub(depth, hit, false);
+                    else if (!bSub && hit >= 0)
+                        chain.CloseAbove(depth);
+                }
+                continue;
+            }
+            const bool bUp = m.message == WM_LBUTTONUP || (m.message == WM_RBUTTONUP && (l.t.flags & TPM_RIGHTBUTTON));
+            if (bUp && hit >= 0 && IsSelectable(l.t.items[static_cast<size_t>(hit)].entry)) {
+                choice = l.t.items[static_cast<size_t>(hit)].entry.id;
                 break;
             }
             continue;
         }
         if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-            if (m.wParam == VK_ESCAPE || m.wParam == VK_MENU || m.wParam == VK_F10)
+            const int depth = chain.Depth();
+            SLevel& l = chain.At(depth);
+            const UINT vk = static_cast<UINT>(m.wParam);
+            if (vk == VK_MENU || vk == VK_F10)
                 break;
-            if (m.wParam == VK_DOWN || m.wParam == VK_UP)
-                MoveHot(hWnd, t, m.wParam == VK_DOWN ? 1 : -1);
-            if (m.wParam == VK_RETURN && t.hot >= 0 && IsSelectable(t.items[static_cast<size_t>(t.hot)].entry)) {
-                choice = t.items[static_cast<size_t>(t.hot)].entry.id;
+            if (vk == VK_ESCAPE || (vk == VK_LEFT && depth > 0)) {
+                if (depth == 0)
+                    break;
+                chain.CloseAbove(depth - 1);   // back to the parent menu
+                continue;
+            }
+            if (vk == VK_DOWN || vk == VK_UP)
+                MoveHot(l.hWnd, l.t, vk == VK_DOWN ? 1 : -1);
+            if ((vk == VK_RETURN || vk == VK_RIGHT) && l.t.hot >= 0 && Activate(chain, depth, l.t.hot, choice))
                 break;
+            const char key = (vk >= 'A' && vk <= 'Z') ? static_cast<char>(vk - 'A' + 'a') : (vk >= '0' && vk <= '9') ? static_cast<char>(vk) : 0;
+            if (key) {
+                // The item of that mnemonic; with several, the next one after the hot item is made hot.
+                std::vector<int> matches;
+                for (size_t i = 0; i < l.t.items.size(); ++i) {
+                    const wl::SMenuEntry& e = l.t.items[i].entry;
+                    if (!(e.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && wl::MnemonicOf(e.text) == key)
+                        matches.push_back(static_cast<int>(i));
+                }
+                if (matches.size() == 1) {
+                    SetHot(l, matches[0]);
+                    if (Activate(chain, depth, matches[0], choice))
+                        break;
+                } else if (!matches.empty()) {
+                    auto next = std::upper_bound(matches.begin(), matches.end(), l.t.hot);
+                    SetHot(l, next == matches.end() ? matches[0] : *next);
+                }
             }
             continue;
         }
@@ -313,6 +475,18 @@ UINT_PTR RunMenuLoop(HWND hWnd, STrack& t, bool bBlock)
 }
 
 }  // namespace
+
+char wl::MnemonicOf(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+        ++i;   // "&&" is a plain '&'
+    }
+    return 0;
+}
 
 BOOL EndMenu()
 {
@@ -343,45 +517,27 @@ UINT_PTR TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, LPT
     wl::RecordShownMenu(shown);
 
     RegisterMenuClass();
-    STrack t;
-    t.flags = uFlags;
-    Layout(t, entries);
-    const int cx = t.size.cx + 2, cy = t.size.cy + 2;
-    int left = (uFlags & TPM_RIGHTALIGN) ? x - cx : (uFlags & TPM_CENTERALIGN) ? x - cx / 2 : x;
-    int top = (uFlags & TPM_BOTTOMALIGN) ? y - cy : (uFlags & TPM_VCENTERALIGN) ? y - cy / 2 : y;
-    // Kept on the screen, as a menu near an edge opens the other way.
-    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    if (left + cx > sw)
-        left = std::max(0, sw - cx);
-    if (top + cy > sh)
-        top = std::max(0, (uFlags & TPM_BOTTOMALIGN) ? 0 : y - cy);
-    left = std::max(0, left);
-    top = std::max(0, top);
-    HWND hPopup = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kMenuClass, "",
-                                 WS_POPUP | WS_BORDER, left, top, cx, cy, hWnd, nullptr, nullptr, nullptr);
-    if (!hPopup)
-        return 0;
-    SetWindowLongPtr(hPopup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&t));
-    SetWindowPos(hPopup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    UpdateWindow(hPopup);
-    // Every click comes to the menu, so that one outside closes it.
-    SetCapture(hPopup);
-
     UINT_PTR choice = 0;
-    if (!wl::Backend().pfnShow) {
-        std::function<UINT_PTR(HWND)> action;
-        if (wl::TakeMenuAnswer(action)) {
-            choice = action(hPopup);
-            if (choice == Headless::kMenuRunLoop)
-                choice = RunMenuLoop(hPopup, t, false);
+    {
+        CMenuChain chain(hWnd, uFlags);
+        if (!chain.Open(hMenu, entries, x, y, uFlags, -1))
+            return 0;
+        HWND hPopup = chain.First();
+        // Every click comes to the menu, so that one outside closes it.
+        SetCapture(hPopup);
+        if (!wl::Backend().pfnShow) {
+            std::function<UINT_PTR(HWND)> action;
+            if (wl::TakeMenuAnswer(action)) {
+                choice = action(hPopup);
+                if (choice == Headless::kMenuRunLoop)
+                    choice = RunMenuLoop(chain, false);
+            }
+        } else {
+            choice = RunMenuLoop(chain, true);
         }
-    } else {
-        choice = RunMenuLoop(hPopup, t, true);
+        if (GetCapture() == hPopup)
+            ReleaseCapture();
     }
-    if (GetCapture() == hPopup)
-        ReleaseCapture();
-    SetWindowLongPtr(hPopup, GWLP_USERDATA, 0);
-    DestroyWindow(hPopup);
     if (!IsChoosable(hMenu, choice, 0))
         choice = 0;
     if (uFlags & TPM_RETURNCMD)

@@ -213,4 +213,8 @@ void InjectButton(int button, bool bDown, int x, int y);   // 0 left, 1 right, 2
 void InjectWheel(int notches, int x, int y);
 void InjectKey(UINT vk, bool bDown);
 
+// The character after a single '&' of a menu item's or control's text (before any tab),
+// lower-cased; 0 without one. "&&" is a plain '&'.
+char MnemonicOf(const std::string& text);
+
 }  // namespace wl

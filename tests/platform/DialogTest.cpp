@@ -16,13 +16,13 @@ STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
 CAPTION "Form"
 FONT 8, "MS Shell Dlg"
 BEGIN
-  CONTROL "Name:", -1, "Static", SS_LEFT, 7, 9, 40, 8
+  CONTROL "&Name:", -1, "Static", SS_LEFT, 7, 9, 40, 8
   CONTROL "", 1001, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 50, 7, 100, 14
-  CONTROL "Tick", 1002, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 50, 25, 100, 10
+  CONTROL "&Tick", 1002, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 50, 25, 100, 10
   CONTROL "Off", 1003, "Button", WS_TABSTOP | WS_DISABLED | BS_AUTOCHECKBOX, 50, 38, 100, 10
   CONTROL "One", 1004, "Button", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 50, 51, 40, 10
   CONTROL "Two", 1005, "Button", BS_AUTORADIOBUTTON, 95, 51, 40, 10
-  CONTROL "Apply", 1006, "Button", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 30, 99, 50, 14
+  CONTROL "&Apply", 1006, "Button", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 30, 99, 50, 14
   CONTROL "OK", 1, "Button", WS_TABSTOP | BS_DEFPUSHBUTTON, 90, 99, 50, 14
   CONTROL "Cancel", 2, "Button", WS_TABSTOP | BS_PUSHBUTTON, 145, 99, 50, 14
 END
@@ -161,6 +161,47 @@ TEST_F(DialogTest, KeysOfTheDialogManager)
         if (std::string(c.name) == "arrow within the radio group") {
             EXPECT_EQ(dlg.m_radio, 1) << c.name;
         }
+    }
+}
+
+TEST_F(DialogTest, MnemonicsFocusClickAndPress)
+{
+    constexpr UINT kAltDown = VK_MENU + 0x1000, kAltUp = VK_MENU + 0x2000;
+    struct Case {
+        const char* name;
+        std::vector<UINT> keys;
+        int focus;
+        int check;
+        int applied;
+        const char* text;
+    } cases[] = {
+        {"a label's hands the focus to the control after it", {VK_TAB, kAltDown, 'N', kAltUp}, kIdName, 0, 0, "start"},
+        {"a check box's ticks it", {kAltDown, 'T', kAltUp}, kIdCheck, 1, 0, "start"},
+        {"a push button's presses it", {kAltDown, 'A', kAltUp}, kIdName, 0, 1, "start"},
+        {"the letter alone where the focus takes no characters", {VK_TAB, 'A'}, kIdCheck, 0, 1, "start"},
+        {"the letter alone in an edit is typed", {'T'}, kIdName, 0, 0, "t"},
+    };
+    for (const Case& c : cases) {
+        CFormDialog dlg;
+        dlg.m_pParentWnd = CWnd::FromHandle(m_hOwner);
+        int focus = 0;
+        Headless::PushDialogScript([&](HWND) {
+            for (UINT k : c.keys) {
+                if (k > 0x2000)
+                    Headless::Key(k - 0x2000, false);
+                else if (k > 0x1000)
+                    Headless::Key(k - 0x1000, true);
+                else
+                    Press(k);
+                Headless::RunUntilIdle();
+            }
+            focus = FocusId();
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK) << c.name;
+        EXPECT_EQ(focus, c.focus) << c.name;
+        EXPECT_EQ(dlg.m_checkAtOk, c.check) << c.name;
+        EXPECT_EQ(dlg.m_applied, c.applied) << c.name;
+        EXPECT_EQ(dlg.m_nameAtOk.str(), c.text) << c.name;
     }
 }
 

@@ -261,3 +261,98 @@ TEST_F(MenuTest, CMenuOwnsWhatItCreatesAndBorrowsSubmenus)
 }
 
 }  // namespace
+
+namespace {
+
+void Press(UINT vk)
+{
+    Headless::Key(vk, true);
+    Headless::Key(vk, false);
+}
+
+TEST_F(MenuTest, SubmenusOpenOnScreenByPointerAndKeys)
+{
+    // Rows of 20 under a border of 1: "More" is the fifth row (68 to 88); its submenu opens right of
+    // the menu, level with it.
+    struct Case {
+        const char* what;
+        std::function<void(const RECT& menu)> input;
+        UINT_PTR expected;
+    } cases[] = {
+        {"pointing opens, a click in the submenu chooses",
+         [](const RECT& r) {
+             Headless::MouseMove(r.left + 10, r.top + 1 + 78);
+             Headless::MouseMove(r.right + 20, r.top + 68 + 11);
+             Headless::Click(Headless::Left, r.right + 20, r.top + 68 + 11);
+         },
+         0x12345678},
+        {"Right opens with its first item hot",
+         [](const RECT&) {
+             Press(VK_UP);
+             Press(VK_RIGHT);
+             Press(VK_RETURN);
+         },
+         0x12345678},
+        {"Escape and Left go back to the parent",
+         [](const RECT&) {
+             for (UINT vk : {VK_UP, VK_RIGHT, VK_ESCAPE, VK_RIGHT, VK_LEFT, VK_UP, VK_UP, VK_RETURN})
+                 Press(vk);
+         },
+         102},
+        {"pointing at another item closes the submenu",
+         [](const RECT& r) {
+             Headless::MouseMove(r.left + 10, r.top + 1 + 78);
+             Headless::MouseMove(r.left + 10, r.top + 1 + 10);
+             Headless::Click(Headless::Left, r.right + 20, r.top + 68 + 11);   // where it was: outside now
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        Headless::PushMenuAction([&](HWND hMenuWnd) {
+            RECT r;
+            GetWindowRect(hMenuWnd, &r);
+            c.input(r);
+            return Headless::kMenuRunLoop;
+        });
+        Headless::StartLog(m_hOwner);
+        EXPECT_EQ(TrackPopupMenuEx(m_hMenu, TPM_RETURNCMD, 300, 300, m_hOwner, nullptr), c.expected) << c.what;
+        bool bInitSub = false;
+        for (const Headless::SLogged& l : Headless::TakeLog(m_hOwner))
+            bInitSub = bInitSub || (l.message == WM_INITMENUPOPUP && l.wParam == reinterpret_cast<WPARAM>(m_hSub));
+        EXPECT_TRUE(bInitSub) << c.what;
+    }
+}
+
+TEST_F(MenuTest, MnemonicsChooseOpenOrCycle)
+{
+    HMENU hFile = CreatePopupMenu();
+    AppendMenu(hFile, MF_STRING, 12, "&Save");
+    AppendMenu(hFile, MF_STRING, 13, "Save &As...");
+    HMENU h = CreatePopupMenu();
+    AppendMenu(h, MF_POPUP, reinterpret_cast<UINT_PTR>(hFile), "&File");
+    AppendMenu(h, MF_STRING, 14, "Salt && &Pepper");
+    AppendMenu(h, MF_STRING | MF_GRAYED, 15, "&Grey");
+    AppendMenu(h, MF_STRING, 16, "&Two");
+    AppendMenu(h, MF_STRING, 17, "&Twice");
+    struct Case {
+        std::vector<UINT> keys;
+        UINT_PTR expected;
+    } cases[] = {
+        {{'F', 'A'}, 13},                // into the submenu, then its item
+        {{'P'}, 14},                     // "&&" is a plain '&'
+        {{'S'}, 0},                      // no item has it
+        {{'G'}, 0},                      // greyed: not chosen
+        {{'T', 'T', VK_RETURN}, 17},     // two share it: each press moves on
+    };
+    for (const Case& c : cases) {
+        Headless::PushMenuAction([&](HWND) {
+            for (UINT vk : c.keys)
+                Press(vk);
+            return Headless::kMenuRunLoop;
+        });
+        EXPECT_EQ(TrackPopupMenuEx(h, TPM_RETURNCMD, 300, 300, m_hOwner, nullptr), c.expected) << c.keys[0];
+    }
+    DestroyMenu(h);
+}
+
+}  // namespace
