@@ -4,6 +4,7 @@
 
 #include "components/gui/AreaPointComponents.h"
 #include "components/gui/BitmapComponents.h"
+#include "components/gui/BitmapProcessing.h"
 #include "components/gui/BrushComponents.h"
 #include "components/gui/ColorComponents.h"
 #include "components/gui/DrawComponents.h"
