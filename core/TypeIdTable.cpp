@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "components/gui/AreaPointComponents.h"
+#include "components/gui/BitmapArrayComponents.h"
 #include "components/gui/BitmapComponents.h"
 #include "components/gui/BitmapProcessing.h"
 #include "components/gui/BrushComponents.h"

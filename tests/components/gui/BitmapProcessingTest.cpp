@@ -19,15 +19,6 @@ using namespace drawingvalues;
 
 namespace {
 
-std::unique_ptr<Gdiplus::Bitmap> Solid(int w, int h, Gdiplus::ARGB colour)
-{
-    auto p = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            p->SetPixel(x, y, Gdiplus::Color(colour));
-    return p;
-}
-
 std::vector<BYTE> FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -141,6 +141,16 @@ public:
     Gdiplus::RectF m_fillArea{0, 0, 1, 1};
 };
 
+// A w x h ARGB bitmap of one colour.
+inline std::unique_ptr<Gdiplus::Bitmap> Solid(int w, int h, Gdiplus::ARGB colour)
+{
+    auto p = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p->SetPixel(x, y, Gdiplus::Color(colour));
+    return p;
+}
+
 inline void RegisterHelpers()
 {
     if (GetInstSymbol(kSourceId))
