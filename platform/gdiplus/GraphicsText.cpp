@@ -256,14 +256,26 @@ int ContentEnd(const std::string& text, int start, int end, bool bTrailing)
 }
 
 // How many bytes of `rest` (one line's text and what follows it in its paragraph) show when the
-// line is cut at its last whole character or word within `width`. A word too wide is cut between
-// characters.
-int CutToFit(PangoLayout* pLayout, const std::string& rest, double width, bool bWord, bool bTrailing)
+// line is cut at its last whole character or word within `width`, with `mark` (an ellipsis or
+// nothing) after them; bMarkFits tells whether the mark alone fits. A word too wide is cut between
+// characters. Before a mark, white space at the cut is left out.
+int CutToFit(PangoLayout* pLayout, const std::string& rest, double width, bool bWord, bool bTrailing,
+             const std::string& mark, bool& bMarkFits)
 {
     PangoLayout* pProbe = pango_layout_copy(pLayout);
     pango_layout_set_width(pProbe, -1);
     pango_layout_set_height(pProbe, -1);
     pango_layout_set_ellipsize(pProbe, PANGO_ELLIPSIZE_NONE);
+    constexpr double kSlack = 0.01;
+    double markWidth = 0;
+    if (!mark.empty()) {
+        pango_layout_set_text(pProbe, mark.data(), static_cast<int>(mark.size()));
+        PangoRectangle logical;
+        pango_layout_get_extents(pProbe, nullptr, &logical);
+        markWidth = double(logical.width) / PANGO_SCALE;
+    }
+    bMarkFits = markWidth <= width + kSlack;
+    const bool bKeepWhite = bTrailing && mark.empty();
     pango_layout_set_text(pProbe, rest.data(), static_cast<int>(rest.size()));
     PangoLayoutLine* pLine = pango_layout_get_line_readonly(pProbe, 0);
     int attrCount = 0;
@@ -284,15 +296,15 @@ int CutToFit(PangoLayout* pLayout, const std::string& rest, double width, bool b
     }
     auto widthTo = [&](int cut) {
         double from = 0, to = 0;
-        return SpanOf(pLine, 0, ContentEnd(rest, 0, cut, bTrailing), from, to) ? to - from : 0.0;
+        return (SpanOf(pLine, 0, ContentEnd(rest, 0, cut, bKeepWhite), from, to) ? to - from : 0.0) + markWidth;
     };
     auto laidWidth = [&](int cut) {
-        pango_layout_set_text(pProbe, rest.data(), ContentEnd(rest, 0, cut, bTrailing));
+        const std::string shown = rest.substr(0, size_t(ContentEnd(rest, 0, cut, bKeepWhite))) + mark;
+        pango_layout_set_text(pProbe, shown.data(), static_cast<int>(shown.size()));
         PangoRectangle logical;
         pango_layout_get_extents(pProbe, nullptr, &logical);
         return double(logical.width) / PANGO_SCALE;
     };
-    constexpr double kSlack = 0.01;
     // The last place of each kind that fits in the line as laid out.
     size_t fits[2] = {0, 0};
     for (int pass = 0; pass < 2; ++pass) {
@@ -357,11 +369,13 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
     const double frameHeight = bPoint ? 0 : (bVertical ? layoutRect.Width : layoutRect.Height);
     const bool bWrap = frameWidth > 0 && !(flags & StringFormatFlagsNoWrap);
     const StringTrimming trimming = format.GetTrimming();
-    const bool bEllipsis = frameWidth > 0 && (trimming == StringTrimmingEllipsisCharacter ||
-                                              trimming == StringTrimmingEllipsisWord ||
-                                              trimming == StringTrimmingEllipsisPath);
-    // Lines that run out of the frame end at their last whole character or word.
-    const bool bCut = frameWidth > 0 && (trimming == StringTrimmingCharacter || trimming == StringTrimmingWord);
+    // The middle of a path gives way to pango's ellipsis; other lines that run out of the frame end
+    // at their last whole character or word, with an ellipsis after it when asked.
+    const bool bEllipsis = frameWidth > 0 && trimming == StringTrimmingEllipsisPath;
+    const bool bCut = frameWidth > 0 && trimming != StringTrimmingNone && !bEllipsis;
+    const bool bWordCut = trimming == StringTrimmingWord || trimming == StringTrimmingEllipsisWord;
+    const std::string mark =
+        trimming == StringTrimmingEllipsisCharacter || trimming == StringTrimmingEllipsisWord ? "\u2026" : "";
     const double lineWidth = std::max(0.0, frameWidth - 2 * pad);
 
     if (n == 0) {
@@ -494,11 +508,14 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
                 if (!bLastCut && !bWide)
                     continue;
                 const std::string rest = utf8.substr(size_t(start), size_t((bLastCut ? paragraphEnd(end) : end) - start));
-                const int kept = CutToFit(pLayout, rest, lineWidth, trimming == StringTrimmingWord, bTrailing);
+                bool bMarkFits = false;
+                const int kept = CutToFit(pLayout, rest, lineWidth, bWordCut, bTrailing, mark, bMarkFits);
                 cutText.append(utf8, size_t(copied), size_t(start - copied));
                 if (bWrap && start > 0 && utf8[size_t(start) - 1] != '\n' && utf8[size_t(start) - 1] != '\r')
                     cutText += '\n';
-                cutText.append(rest, 0, size_t(kept));
+                cutText.append(rest, 0, size_t(mark.empty() ? kept : ContentEnd(rest, 0, kept, false)));
+                if (kept > 0 || bMarkFits)
+                    cutText += mark;
                 // A cut line that is not last skips its cut part; the last one ends the shown text.
                 copied = i == shown - 1 ? start + kept : end;
                 if (i == shown - 1)

@@ -216,7 +216,7 @@ TEST(GdiplusTextTest, StylesTrimmingHintsBrushesClipAndTransform)
     EXPECT_NEAR(moved.Ink().Height(), 2 * still.Ink().Height(), 2);
 }
 
-TEST(GdiplusTextTest, CharacterAndWordTrimmingCutAtTheLastWholeCharacterOrWord)
+TEST(GdiplusTextTest, TrimmingCutsLinesAtTheLastWholeCharacterOrWord)
 {
     const Font font(u"DejaVu Sans", 16, FontStyleRegular, UnitPixel);
     SolidBrush brush{Color(kBlack)};
@@ -224,16 +224,28 @@ TEST(GdiplusTextTest, CharacterAndWordTrimmingCutAtTheLastWholeCharacterOrWord)
     // A box that ends between the "r" and the "o" of "brown".
     const REAL width = Measure(u"The quick br", font).Width + 2;
     auto fits = [&](const std::u16string& text) { return Measure(text, font).Width <= width; };
-    // The longest start of `text` that fits, cut anywhere or only before a space.
-    auto longest = [&](const std::u16string& text, bool bWord) {
-        std::u16string best;
-        for (size_t k = 1; k <= text.size(); ++k)
-            if ((!bWord || k == text.size() || text[k] == u' ') && fits(text.substr(0, k)))
-                best = text.substr(0, k);
+    // The longest start of `text` that fits, cut anywhere or only before a space, with the mark after
+    // it (and no white space before the mark); and how many characters that keeps, a word's space too.
+    struct Cut {
+        std::u16string shown;
+        size_t kept = 0;
+    };
+    auto longest = [&](const std::u16string& text, bool bWord, const std::u16string& mark = u"") {
+        Cut best;
+        for (size_t k = 1; k <= text.size(); ++k) {
+            if (bWord && k < text.size() && text[k] != u' ')
+                continue;
+            std::u16string shown = text.substr(0, k);
+            while (!mark.empty() && !shown.empty() && shown.back() == u' ')
+                shown.pop_back();
+            if (fits(shown + mark))
+                best = {shown + mark, bWord && k < text.size() ? k + 1 : k};
+        }
         return best;
     };
     const std::u16string sentence = u"The quick brown fox jumps";
     const std::u16string rest = u"brown fox jumps";
+    const std::u16string dots = u"\u2026";
     struct Case {
         const char* name;
         StringTrimming trimming;
@@ -242,21 +254,31 @@ TEST(GdiplusTextTest, CharacterAndWordTrimmingCutAtTheLastWholeCharacterOrWord)
         std::u16string text, shown;   // what is drawn, and a text that draws the same
         size_t fitted;                // the characters up to the end of the last cut
     };
-    const std::u16string chars = longest(sentence, false), words = longest(sentence, true);
-    const std::u16string restChars = longest(rest, false), restWords = longest(rest, true);
+    const Cut chars = longest(sentence, false), words = longest(sentence, true);
+    const Cut restChars = longest(rest, false), restWords = longest(rest, true);
+    const Cut long1 = longest(u"Incomprehensibilities", false);
+    // With a long word at the edge, an ellipsis after a word and after a character differ.
+    const std::u16string longWord = u"An incomprehensible word";
+    const Cut charsDots = longest(longWord, false, dots), wordsDots = longest(longWord, true, dots);
+    const Cut restWordsDots = longest(rest, true, dots);
     const Case cases[] = {
-        {"character, one line", StringTrimmingCharacter, StringFormatFlagsNoWrap, 1, sentence, chars, chars.size()},
-        // The space after the last word is kept.
-        {"word, one line", StringTrimmingWord, StringFormatFlagsNoWrap, 1, sentence, words, words.size() + 1},
+        {"character, one line", StringTrimmingCharacter, StringFormatFlagsNoWrap, 1, sentence, chars.shown, chars.kept},
+        {"word, one line", StringTrimmingWord, StringFormatFlagsNoWrap, 1, sentence, words.shown, words.kept},
         {"word too long for the line", StringTrimmingWord, StringFormatFlagsNoWrap, 1, u"Incomprehensibilities",
-         longest(u"Incomprehensibilities", false), longest(u"Incomprehensibilities", false).size()},
+         long1.shown, long1.kept},
         {"each line of its own", StringTrimmingCharacter, StringFormatFlagsNoWrap, 3, sentence + u"\nab\n" + sentence,
-         chars + u"\nab\n" + chars, sentence.size() + 4 + chars.size()},
-        {"character, last wrapped line", StringTrimmingCharacter, 0, 1.5, sentence, u"The quick\n" + restChars,
-         10 + restChars.size()},
-        {"word, last wrapped line", StringTrimmingWord, 0, 1.5, sentence, u"The quick\n" + restWords,
-         10 + restWords.size() + 1},
+         chars.shown + u"\nab\n" + chars.shown, sentence.size() + 4 + chars.kept},
+        {"character, last wrapped line", StringTrimmingCharacter, 0, 1.5, sentence, u"The quick\n" + restChars.shown,
+         10 + restChars.kept},
+        {"word, last wrapped line", StringTrimmingWord, 0, 1.5, sentence, u"The quick\n" + restWords.shown,
+         10 + restWords.kept},
         {"a line ending its paragraph stays", StringTrimmingCharacter, 0, 0.5, u"The quick\nbrown", u"The quick", 9},
+        {"ellipsis after a character", StringTrimmingEllipsisCharacter, StringFormatFlagsNoWrap, 1, longWord,
+         charsDots.shown, charsDots.kept},
+        {"ellipsis after a word", StringTrimmingEllipsisWord, StringFormatFlagsNoWrap, 1, longWord, wordsDots.shown,
+         wordsDots.kept},
+        {"ellipsis word, last wrapped line", StringTrimmingEllipsisWord, 0, 1.5, sentence,
+         u"The quick\n" + restWordsDots.shown, 10 + restWordsDots.kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
