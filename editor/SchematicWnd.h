@@ -225,6 +225,9 @@ protected:
     void OnRButtonDown(UINT nFlags, CPoint point) override;
     void OnRButtonUp(UINT nFlags, CPoint point) override;
     void OnRButtonDblClk(UINT nFlags, CPoint point) override;
+    // The window's menus open from the right press; the request the default handling makes of a
+    // right release must not reach the host's window.
+    void OnContextMenu(CWnd* pWnd, CPoint pos) override { (void)pWnd, (void)pos; }
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;

@@ -209,7 +209,7 @@ void CToolTip::OnPaint()
     Gdiplus::SolidBrush background{Gdiplus::Color(GetUiStyle(UiStyle::ColorTooltipBackground).m_color)};
     graphics.FillRectangle(&background, 0.0f, 0.0f, w, h);
     Gdiplus::Pen border(Gdiplus::Color(GetUiStyle(UiStyle::ColorTooltipBorder).m_color), 1.0f);
-    graphics.DrawRectangle(&border, 0.5f, 0.5f, w - 1, h - 1);
+    graphics.DrawRectangle(&border, 0.0f, 0.0f, w - 1, h - 1);
     Gdiplus::RectF layout(7, 5, w - 14, h - 2);
     const bool titled = m_lines.size() >= 2;
     for (size_t i = 0; i < m_lines.size(); ++i) {

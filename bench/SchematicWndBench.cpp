@@ -1,0 +1,108 @@
+// Repaints of the schematic window on the headless screen: a whole 1280 × 800 client (both back
+// buffers released and redrawn), a rebuild of a module with 500 components and 500 links, and the
+// engine's redraw of one component. Targets: under 10 ms, under 30 ms and under 0.5 ms.
+
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/InstCustom.h"
+#include "core/Link.h"
+#include "core/ModuleContents.h"
+#include "editor/SchematicWnd.h"
+#include "engine/Synth.h"
+#include "platform/gdiplus/Brushes.h"
+#include "platform/win32/Headless.h"
+#include "plugin/RunMode.h"
+
+namespace {
+
+using Gdiplus::RectF;
+
+// A 4 × 4 filled body with one input and one output.
+class CBenchBox : public CInst {
+public:
+    CBenchBox(CInstCustom* pParent, int x, int y) : CInst(0, pParent, nullptr)
+    {
+        m_x = static_cast<WORD>(x);
+        m_y = static_cast<WORD>(y);
+        m_inputs.push_back(new CConnectorIn(this, 0, 0, 1));
+        m_inputs.back()->SetType(kConnectorFloat);
+        m_outputs.push_back(new CConnectorOut(this, 0, 4, 1));
+        m_outputs.back()->SetType(kConnectorFloat);
+    }
+    RectF GetBodyRect(float scale) override { return RectF(m_x * scale, m_y * scale, 4 * scale, 4 * scale); }
+    void DrawInArea(Gdiplus::Graphics* pGraphics, float scale, const RectF*, int) override
+    {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(0xFF6080A0)};
+        pGraphics->FillRectangle(&brush, GetBodyRect(scale));
+    }
+};
+
+struct SBenchWindow {
+    SBenchWindow()
+    {
+        SetRunMode(kRunModeEditor);
+        Headless::Reset(1920, 1080);
+        InstallModuleSeams();
+        pSynth = std::make_unique<CSynth>();
+        pModule = new CInstCustom(kModuleTypeId, pSynth->m_pTopModule, nullptr);
+        pSynth->m_pTopModule->GetModuleContents().AddInst(pModule);
+        pSynth->m_pShownModule = pModule;
+        pModule->SetZoom(8.0f);
+        CBenchBox* pPrevious = nullptr;
+        for (int i = 0; i < 500; ++i) {
+            auto* p = new CBenchBox(pModule, 2 + 7 * (i % 25), 2 + 6 * (i / 25));
+            pModule->GetModuleContents().AddInst(p);
+            if (pPrevious)
+                pModule->AddLink(pPrevious->GetOutput(0), p->GetInput(0));
+            pPrevious = p;
+            if (!pFirst)
+                pFirst = p;
+        }
+        pModule->AddLink(pPrevious->GetOutput(0), pFirst->GetInput(0));
+        wnd.BindEngine(pSynth.get());
+        wnd.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 800, nullptr, nullptr);
+        Headless::RunUntilIdle();
+    }
+
+    std::unique_ptr<CSynth> pSynth;
+    CInstCustom* pModule = nullptr;
+    CBenchBox* pFirst = nullptr;
+    CSchematicWnd wnd;
+};
+
+SBenchWindow& Window()
+{
+    static SBenchWindow s_window;
+    return s_window;
+}
+
+void BM_RedrawView(benchmark::State& state)
+{
+    SBenchWindow& w = Window();
+    for (auto _ : state)
+        w.wnd.RedrawView(0);
+}
+BENCHMARK(BM_RedrawView)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildView(benchmark::State& state)
+{
+    SBenchWindow& w = Window();
+    for (auto _ : state)
+        w.wnd.RebuildView();
+}
+BENCHMARK(BM_RebuildView)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawItem(benchmark::State& state)
+{
+    SBenchWindow& w = Window();
+    const CSchematicItem item(w.pFirst);
+    for (auto _ : state)
+        w.wnd.RedrawItem(item);
+}
+BENCHMARK(BM_RedrawItem)->Unit(benchmark::kMicrosecond);
+
+} // namespace
