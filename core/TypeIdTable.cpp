@@ -8,6 +8,7 @@
 #include "components/gui/BitmapProcessing.h"
 #include "components/gui/BrushComponents.h"
 #include "components/gui/ColorComponents.h"
+#include "components/gui/FontComponents.h"
 #include "components/gui/DrawComponents.h"
 #include "components/gui/PixelComponents.h"
 #include "components/gui/ViewPrimitives.h"

@@ -8,12 +8,9 @@
 
 #include "components/gui/BitmapComponents.h"
 #include "editor/support/BitmapSaveMode.h"
-#include "engine/EngineSeams.h"
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Gdi.h"
-#include "platform/win32/Headless.h"
-#include "platform/win32/Window.h"
 #include "tests/components/gui/DrawingValueFixture.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TempDir.h"
@@ -287,32 +284,9 @@ TEST_F(BitmapFileTest, WithoutAnEngineTheProcessWideStoreIsUsed)
     EXPECT_EQ(GetGlobalBitmapStore().GetCount(), before);
 }
 
-// A window of the headless screen standing for the schematic window.
-class CClipboardWindow : public IWindowSeam {
-public:
-    bool IsVisible(CSchematicWnd*) override { return false; }
-    void RedrawItem(CSchematicWnd*, CInst*) override {}
-    void RedrawItemRect(CSchematicWnd*, CInst*, const CRect&) override {}
-    void RedrawItemSides(CSchematicWnd*, CInst*, bool) override {}
-    void RedrawView(CSchematicWnd*, UINT) override {}
-    HWND GetWindowHandle(CSchematicWnd*) override { return m_hWnd; }
-    HWND m_hWnd = nullptr;
-};
-
 TEST_F(BitmapFileTest, PastedClipboardBitmapBecomesAnEntryWithoutPath)
 {
-    Headless::Reset();
-    WNDCLASSEX wc{};
-    if (!GetClassInfoEx(nullptr, "BitmapPasteTest", &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "BitmapPasteTest";
-        ASSERT_NE(RegisterClassEx(&wc), 0);
-    }
-    CClipboardWindow window;
-    window.m_hWnd = CreateWindowEx(0, "BitmapPasteTest", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window.m_hWnd, nullptr);
-    SetWindowSeam(&window);
+    CHeadlessSchematicWindow window;
 
     auto pImage = Pattern(7, 4);
     ASSERT_TRUE(OpenClipboard(window.m_hWnd));
@@ -327,10 +301,9 @@ TEST_F(BitmapFileTest, PastedClipboardBitmapBecomesAnEntryWithoutPath)
     EXPECT_EQ(p->GetEntry(), nullptr);
     EXPECT_TRUE(m_pSink->m_triggers.empty());
 
-    m_synth.m_pWnd = reinterpret_cast<CSchematicWnd*>(&window);
+    m_synth.m_pWnd = window.Handle();
     p->L2R_TriggerId(6, 2);
     m_synth.m_pWnd = nullptr;
-    SetWindowSeam(nullptr);
     ASSERT_NE(p->GetEntry(), nullptr);
     EXPECT_EQ(p->GetEntry()->m_strPath, CString());
     EXPECT_EQ(p->R2L_GetInt(7, 1), 7);
@@ -340,8 +313,6 @@ TEST_F(BitmapFileTest, PastedClipboardBitmapBecomesAnEntryWithoutPath)
     p->R2L_GetBitmap(7, 0)->GetPixel(6, 3, &c);
     EXPECT_EQ(c.GetValue(), 0xFF000000u | (6 * 20 << 8) | 3 * 30);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-    DestroyWindow(window.m_hWnd);
-    Headless::Reset();
 }
 
 TEST_F(DrawingValueFixture, BitmapSizeAndAreaReadThePixelSize)

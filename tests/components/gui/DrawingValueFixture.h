@@ -14,10 +14,13 @@
 #include "core/ConnectorTypes.h"
 #include "core/InstSymbol.h"
 #include "core/SymbolTable.h"
+#include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Brushes.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/StringFormat.h"
+#include "platform/win32/Headless.h"
+#include "platform/win32/Window.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/FontDescription.h"
 #include "tests/components/gui/ComponentFixture.h"
@@ -169,6 +172,42 @@ inline void RegisterHelpers()
         pSink->AddInput(1, kConnectorTrigger, "", "");
     pSink->AddInput(1, kConnectorView, "", "");
 }
+
+// A window of a fresh headless screen standing for the schematic window: the window seam answers its
+// handle (for the clipboard and device contexts) while it lives.
+class CHeadlessSchematicWindow : public IWindowSeam {
+public:
+    CHeadlessSchematicWindow()
+    {
+        Headless::Reset();
+        WNDCLASSEX wc{};
+        if (!GetClassInfoEx(nullptr, "DrawingValueWindow", &wc)) {
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "DrawingValueWindow";
+            RegisterClassEx(&wc);
+        }
+        m_hWnd = CreateWindowEx(0, "DrawingValueWindow", "", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+        EXPECT_NE(m_hWnd, nullptr);
+        SetWindowSeam(this);
+    }
+    ~CHeadlessSchematicWindow() override
+    {
+        SetWindowSeam(nullptr);
+        DestroyWindow(m_hWnd);
+        Headless::Reset();
+    }
+    bool IsVisible(CSchematicWnd*) override { return false; }
+    void RedrawItem(CSchematicWnd*, CInst*) override {}
+    void RedrawItemRect(CSchematicWnd*, CInst*, const CRect&) override {}
+    void RedrawItemSides(CSchematicWnd*, CInst*, bool) override {}
+    void RedrawView(CSchematicWnd*, UINT) override {}
+    HWND GetWindowHandle(CSchematicWnd*) override { return m_hWnd; }
+    CSchematicWnd* Handle() { return reinterpret_cast<CSchematicWnd*>(this); }
+
+    HWND m_hWnd = nullptr;
+};
 
 } // namespace drawingvalues
 
