@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Listeners.h"
+#include "engine/ModuleExportSettings.h"
 #include "engine/RedrawQueue.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
@@ -58,11 +59,6 @@ extern int ExportTarget;
 // While set, InitComponents does nothing.
 extern BYTE g_suppressInitComponents;
 
-// The settings an export dialog keeps per module; the export subsystem derives its records from it.
-class CModuleExportSettings {
-public:
-    virtual ~CModuleExportSettings() = default;
-};
 
 // Where following a sync or wireless link has got to in the editor.
 struct SFollowState {

@@ -6,6 +6,7 @@
 #include <span>
 #include <variant>
 
+#include "engine/ModuleExportSettings.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
@@ -95,15 +96,15 @@ public:
     static std::span<const CExportField<CExportVst3Settings>> GetStoredFields();
 };
 
-// The executable records, 32-bit first.
-class CExportSettingsPair {
+// The executable records, 32-bit first; the engine keeps one per exported module.
+class CExportSettingsPair : public CModuleExportSettings {
 public:
     CExportSettingsPair() : m_exe{CExportExeSettings(false), CExportExeSettings(true)} {}
     CExportExeSettings m_exe[2];
 };
 
-// VST 2 32-bit, VST 2 64-bit, VST 3 32-bit, VST 3 64-bit.
-class CExportVstSettingsSet {
+// VST 2 32-bit, VST 2 64-bit, VST 3 32-bit, VST 3 64-bit; the engine keeps one per exported module.
+class CExportVstSettingsSet : public CModuleExportSettings {
 public:
     CExportVstSettingsSet()
         : m_vst2{CExportVst2Settings(false), CExportVst2Settings(true)},
