@@ -338,6 +338,9 @@ public:
                                        int connectorType, const CString& name);
     bool IsAudioMidiModule();
     bool IsMidiToStereoModule();
+    // The driver-library notices of the module tree (editor/support/controls/DllWarnings.cpp); true
+    // when any kind counts as shown, switched-off kinds included.
+    bool ShowDllWarnings();
 
     // ---- export (core/InstCustomExport.cpp; main thread) --------------------------------------------
     // True when the file was made; a failure shows the kind's warning, a cancel shows nothing.

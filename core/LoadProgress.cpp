@@ -31,6 +31,11 @@ void SetProgressMessagePump(ProgressMessagePump pump)
     s_pump = pump;
 }
 
+ProgressMessagePump GetProgressMessagePump()
+{
+    return s_pump;
+}
+
 void InstallLoadProgressHooks()
 {
     SetLoadCancelQuery(&IsCancelledQuery);

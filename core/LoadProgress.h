@@ -19,6 +19,7 @@ public:
 // WM_SYSCOMMAND; answers false when none is pending. The window layer installs it.
 using ProgressMessagePump = bool (*)();
 void SetProgressMessagePump(ProgressMessagePump pump);
+ProgressMessagePump GetProgressMessagePump();
 
 class CLoadProgress {
 public:

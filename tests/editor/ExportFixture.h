@@ -7,7 +7,11 @@
 
 #include "core/InstFactory.h"
 #include "editor/support/export/ExportModels.h"
+#include "platform/win32/Dialog.h"
+#include "platform/win32/Headless.h"
+#include "platform/win32/MessageSink.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/Time.h"
 #include "plugin/AppSettings.h"
 #include "plugin/Paths.h"
 #include "tests/editor/SchematicFixture.h"
@@ -37,6 +41,11 @@ protected:
     void SetUp() override
     {
         SchematicFixture::SetUp();
+        Headless::Reset();
+        Headless::ClearDialogScripts();
+        SetMessageSinkHeadless(true);
+        ClearMessageBoxes();
+        ClearMessageBoxAnswers();
         const char* pszHome = std::getenv("HOME");
         m_bHadHome = pszHome != nullptr;
         m_savedHome = pszHome ? pszHome : "";
@@ -53,6 +62,11 @@ protected:
     {
         SetPluginInfoOfInst(nullptr);
         Infos().clear();
+        Headless::ClearDialogScripts();
+        ClearMessageBoxes();
+        ClearMessageBoxAnswers();
+        Headless::Reset();
+        ClearFakeClock();
         SchematicFixture::TearDown();
         ResetAppSettingsForTest();
         SetRegistryFile(m_savedRegistry.c_str());
