@@ -14,6 +14,7 @@
 #include "core/PropertyInsts.h"
 #include "core/Wireless.h"
 #include "editor/ViewTextMeasurer.h"
+#include "editor/support/export/ExportCommands.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Graphics.h"
 #include "plugin/RunMode.h"
@@ -544,8 +545,17 @@ bool CSchematicItem::Open() const
 }
 
 // The export dialogs belong to the editor support that is not here yet: nothing to hand to.
-void CSchematicItem::ExportExecutable() const {}
-void CSchematicItem::ExportVst() const {}
+void CSchematicItem::ExportExecutable() const
+{
+    if (CInstCustom* pModule = GetModule())
+        ExportExeCommand(pModule);
+}
+
+void CSchematicItem::ExportVst() const
+{
+    if (CInstCustom* pModule = GetModule())
+        ExportVstCommand(pModule);
+}
 
 // ---- names ------------------------------------------------------------------------------------------
 

@@ -134,7 +134,7 @@ public:
     void RefreshParentConnectors() const;
     // The engine shows the module; false for anything else.
     bool Open() const;
-    // Hand the module to the export dialogs once the editor has them; nothing until then.
+    // The export commands on the module; nothing for anything else.
     void ExportExecutable() const;
     void ExportVst() const;
 

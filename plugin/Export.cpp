@@ -12,6 +12,7 @@
 #include "core/LoadProgress.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleGui.h"
+#include "editor/support/controls/ExportWindows.h"
 #include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
 #include "platform/mfc/File.h"
@@ -38,6 +39,9 @@ constexpr WORD kDelayCompensationTypeId = 453;
 constexpr UINT kIdsVst2Failed = 11199;
 constexpr UINT kIdsVst3Failed = 11201;
 constexpr UINT kIdsModulesNotEmbedded = 11205;
+constexpr UINT kIdsCreatingVst2 = 11198;
+constexpr UINT kIdsCreatingVst3 = 11200;
+constexpr UINT kIdsCreatingExe = 11202;
 
 SdkModuleOfInstProc s_pfnSdkModuleOfInst = nullptr;
 
@@ -167,19 +171,40 @@ int WriteBundleFile(CInstCustom* pModule, const CString& templatePath, const CSt
 
 // Archive, then bundle over the template; false when either fails or the user cancelled.
 // bCancelled tells the two failures apart: a cancel shows no message.
+// The progress window of one export over its counter; Cancel in it stops the archive writer.
+// Closed when the export ends, also by an exception.
+class CExportProgress {
+public:
+    CExportProgress(CInstCustom* pModule, UINT nTextId)
+        : m_progress(pModule->GetSynth(), ProgressTotal(pModule)), m_window(pModule->GetSynth())
+    {
+        m_window.m_text = LoadResString(nTextId);
+        m_window.Open(m_progress);
+    }
+    ~CExportProgress() { m_window.Close(); }
+    CExportProgress(const CExportProgress&) = delete;
+    CExportProgress& operator=(const CExportProgress&) = delete;
+
+    CLoadProgress& Counter() { return m_progress; }
+
+private:
+    CLoadProgress m_progress;
+    CProgressDlg m_window;
+};
+
 bool ExportPlugin(CInstCustom* pModule, const CString& templatePath, const CString& destination,
                   const std::function<void(CArchive&)>& write, const CString& folder, BYTE bEmbedModules,
-                  int nRubyLibraries, bool b64Bit, bool& bCancelled)
+                  int nRubyLibraries, bool b64Bit, UINT nProgressText, bool& bCancelled)
 {
-    CLoadProgress progress(pModule->GetSynth(), ProgressTotal(pModule));
+    CExportProgress progress(pModule, nProgressText);
     CMemFile archive;
     const bool bZipped = MakeZippedArchive(archive, write);
-    bCancelled = progress.IsCancelled();
+    bCancelled = progress.Counter().IsCancelled();
     if (bCancelled)
         return false;
     const bool bOk = bZipped && WriteBundleFile(pModule, templatePath, destination, folder, archive, bEmbedModules,
                                                 nRubyLibraries, b64Bit) == CBundleWriter::writeOk;
-    progress.Complete();
+    progress.Counter().Complete();
     return bOk;
 }
 
@@ -285,7 +310,7 @@ bool ExportVst3FromTemplate(CInstCustom* pModule, const CString& templatePath, c
     bool bCancelled = false;
     if (ExportPlugin(pModule, templatePath, binary,
                      [&](CArchive& ar) { WriteVst3Archive(pModule, ar, record, b64Bit); }, GetFolderPart(binary),
-                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, bCancelled)) {
+                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, kIdsCreatingVst3, bCancelled)) {
         if (bMovedAside)
             DeleteFile(aside);
         return true;
@@ -310,7 +335,7 @@ bool ExportVst2(CInstCustom* pModule, const CString& destination, const CExportV
     bool bCancelled = false;
     if (ExportPlugin(pModule, GetVst2TemplatePath(b64Bit), destination,
                      [&](CArchive& ar) { WriteVst2Archive(pModule, ar, record, b64Bit); }, record.m_folder,
-                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, bCancelled))
+                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, kIdsCreatingVst2, bCancelled))
         return true;
     if (!bCancelled)
         ShowFailure(LoadResString(kIdsVst2Failed));
@@ -325,10 +350,10 @@ CExeExportFiles GetExeExportFiles(bool b64Bit)
 bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, const CString& destination,
                         const CExportExeSettings& record, bool b64Bit)
 {
-    CLoadProgress progress(pModule->GetSynth(), ProgressTotal(pModule));
+    CExportProgress progress(pModule, kIdsCreatingExe);
     CMemFile archive;
     bool bOk = MakeZippedArchive(archive, [&](CArchive& ar) { WriteExeArchive(pModule, ar, record, b64Bit); });
-    if (progress.IsCancelled())
+    if (progress.Counter().IsCancelled())
         return false;
     // Without a user data folder there is no place for the working copy.
     bOk = bOk && HasUserDataFolder();
@@ -347,7 +372,7 @@ bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, cons
                               record.m_nRubyLibraries, b64Bit) == CBundleWriter::writeOk;
         DeleteFile(workCopy);
     }
-    progress.Complete();
+    progress.Counter().Complete();
     if (!bOk)
         ShowFailure("Couldn't create Executable!");
     return bOk;

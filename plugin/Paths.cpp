@@ -487,10 +487,26 @@ bool GetFreeDiskSpace(const CString& folder, int& nKiB, int& nMiB, float& fGiB)
 
 // --- the program's folders
 
+namespace {
+std::mutex g_appFolderMutex;
+CString g_appFolderOverride;
+}  // namespace
+
+void SetAppFolderForTests(const CString& folder)
+{
+    std::lock_guard<std::mutex> lock(g_appFolderMutex);
+    g_appFolderOverride = folder;
+}
+
 CString GetAppFolder()
 {
     if (GetRunMode() != kRunModeEditor)
         return CString();
+    {
+        std::lock_guard<std::mutex> lock(g_appFolderMutex);
+        if (!g_appFolderOverride.IsEmpty())
+            return g_appFolderOverride;
+    }
     char path[MAX_PATH * 16];
     return FolderOfFile(path, GetModuleFileName(nullptr, path, sizeof path));
 }

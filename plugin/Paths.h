@@ -88,6 +88,9 @@ bool GetFreeDiskSpace(const CString& folder, int& nKiB, int& nMiB, float& fGiB);
 
 // The folder of the running program in run mode 0; "" in every other mode.
 CString GetAppFolder();
+// Tests only: another folder in the program's place (empty: the program's own again). Set the
+// run mode to 0 afterwards for the template check to look there.
+void SetAppFolderForTests(const CString& folder);
 // The folder of the file that holds this code (the plug-in, or the program it is linked into).
 CString GetPluginFolder();
 // HOME, else the password database; "" when neither gives an absolute path.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win32/FileSystem.h"
+#include "plugin/Paths.h"
 
 namespace {
 
@@ -14,16 +15,14 @@ std::atomic<bool> g_exeTemplatesPresent{false};
 
 bool TemplatesBesideProgram()
 {
-    char path[4096];
-    DWORD n = GetModuleFileName(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path)
+    const CString folder = GetAppFolder();
+    if (folder.IsEmpty())
         return false;
-    std::string folder(path, n);
-    size_t slash = folder.find_last_of("/\\");
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-    for (const char* name : {"/exe_32.dll", "/exe_64.dll"})
-        if (PathFileExists((folder + name).c_str()) && !PathIsDirectory((folder + name).c_str()))
+    for (const char* name : {"/exe_32.dll", "/exe_64.dll"}) {
+        const CString path = folder + name;
+        if (PathFileExists(path.GetString()) && !PathIsDirectory(path.GetString()))
             return true;
+    }
     return false;
 }
 
