@@ -210,6 +210,7 @@ TEST_F(ExportNoticesTest, LinkTurnsVisitedOnlyAfterASuccessfulOpen)
 TEST_F(ExportNoticesTest, LinkLeavesImageAndFrameStaticsAlone)
 {
     RegisterClassOnce();
+    RegisterControlClasses();
     HWND hParent = CreateWindowEx(0, "LinkParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
                                   nullptr, nullptr);
     const struct {
