@@ -16,6 +16,7 @@
 #include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
 #include "platform/mfc/File.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/AppSettings.h"
@@ -44,6 +45,75 @@ constexpr UINT kIdsCreatingVst3 = 11200;
 constexpr UINT kIdsCreatingExe = 11202;
 
 SdkModuleOfInstProc s_pfnSdkModuleOfInst = nullptr;
+RubyWorkItemRunner s_pfnRubyWorkItemRunner = nullptr;
+RubyGlobalStringsReader s_pfnRubyGlobalReader = nullptr;
+
+// A bundle entry name the runtime may unpack: relative, without empty, "." or ".." parts.
+bool IsPlainRelativeName(const CString& name)
+{
+    if (name.IsEmpty() || name[0] == '\\' || name[0] == '/')
+        return false;
+    CString part;
+    for (int i = 0; i <= name.GetLength(); ++i) {
+        const char c = i < name.GetLength() ? name[i] : '/';
+        if (c != '\\' && c != '/') {
+            part.AppendChar(c);
+            continue;
+        }
+        if (part.IsEmpty() || part == "." || part == "..")
+            return false;
+        part = CString();
+    }
+    return true;
+}
+
+void LeftOut(const char* pszWhat, const CString& name)
+{
+    CString line;
+    line.Format("Export>%s left out: %s\r\n", pszWhat, name.GetString());
+    OutputDebugString(line.GetString());
+}
+
+// Slashes to backslashes, then absolute when it names a folder part at all.
+CString NormaliseRubyPath(CString path)
+{
+    path.Replace('/', '\\');
+    if (path.Find('\\') >= 0)
+        path = GetFullPath(path);
+    return path;
+}
+
+void AddLoadedRubyFiles(CBundleWriter& writer)
+{
+    std::vector<CString> features, loadPath;
+    if (s_pfnRubyWorkItemRunner)
+        s_pfnRubyWorkItemRunner("GetLoadedLibs", [&] { CollectLoadedRubyFiles(features, loadPath); });
+    for (CString& folder : loadPath) {
+        folder = NormaliseRubyPath(folder);
+        if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/")
+            folder += "/";
+    }
+    for (const CString& feature : features) {
+        CString extension = feature.Right(3);
+        extension.MakeLower();
+        if (feature.GetLength() < 3 || extension != ".rb")
+            continue;
+        const CString path = NormaliseRubyPath(feature);
+        if (!FileExists(path))
+            continue;
+        for (const CString& folder : loadPath) {
+            if (folder.IsEmpty() || path.GetLength() <= folder.GetLength() || path.Left(folder.GetLength()) != folder)
+                continue;
+            CString name = path.Mid(folder.GetLength());
+            name.Replace('/', '\\');
+            if (IsPlainRelativeName(name))
+                writer.AddFileEntry(name, BundleType::File, BundleRole::Library, path);
+            else
+                LeftOut("Ruby file", path);
+            break;
+        }
+    }
+}
 
 // The stored path to pTarget, made while the export flag is up so that excluded modules do not
 // count; empty when there is no target or no path.
@@ -389,6 +459,11 @@ void AddSdkModuleFileEntries(CBundleWriter& writer, const std::vector<CSdkModule
     CString missing;
     for (const CSdkModuleEmbed& module : modules) {
         const CString entryName = module.name + extension;
+        // The name becomes a file name where the runtime unpacks it.
+        if (MakeSafeFileName(entryName) != entryName || !IsPlainRelativeName(entryName)) {
+            LeftOut("SDK module", module.name);
+            continue;
+        }
         if (module.embedKind != 2) {
             const char* pszPath = module.path.GetString();
             const CString stem = module.path.Left(static_cast<int>(PathFindExtension(pszPath) - pszPath));
@@ -407,6 +482,24 @@ void AddSdkModuleFileEntries(CBundleWriter& writer, const std::vector<CSdkModule
     }
     if (!missing.IsEmpty())
         AfxMessageBox((LoadResString(kIdsModulesNotEmbedded) + missing).GetString(), MB_OK);
+}
+
+void SetRubyWorkItemRunner(RubyWorkItemRunner pfn)
+{
+    s_pfnRubyWorkItemRunner = pfn;
+}
+
+void SetRubyGlobalStringsReader(RubyGlobalStringsReader pfn)
+{
+    s_pfnRubyGlobalReader = pfn;
+}
+
+void CollectLoadedRubyFiles(std::vector<CString>& features, std::vector<CString>& loadPath)
+{
+    if (!s_pfnRubyGlobalReader)
+        return;
+    s_pfnRubyGlobalReader("$LOADED_FEATURES", features);
+    s_pfnRubyGlobalReader("$LOAD_PATH", loadPath);
 }
 
 void SetSdkModuleOfInst(SdkModuleOfInstProc pfn)
@@ -429,9 +522,9 @@ void AddSdkModuleEntries(CInstCustom* pModule, CBundleWriter& writer, bool b64Bi
 
 void AddRubyLibraryEntries(CBundleWriter& writer, const CString& appFolder, bool bLoadedOnly, bool b64Bit)
 {
-    // The loaded-files query goes to the interpreter thread; without an interpreter its lists stay
-    // empty, which leaves the certificate alone.
-    if (!bLoadedOnly) {
+    if (bLoadedOnly) {
+        AddLoadedRubyFiles(writer);
+    } else {
         const CString base = AddTrailingBackslash(appFolder);
         for (const char* pszFolder : {"RubyInc", b64Bit ? "RubyBin64" : "RubyBin32"}) {
             std::vector<CString> files;

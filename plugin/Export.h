@@ -2,6 +2,7 @@
 // Export of one module as a plug-in or executable file: the module's archive, zipped, plus the
 // embedded files, appended as a bundle to a copy of the runtime template. Main thread.
 
+#include <functional>
 #include <vector>
 
 #include "editor/support/ExportSettings.h"
@@ -73,6 +74,19 @@ void SetSdkModuleOfInst(SdkModuleOfInstProc pfn);
 void AddSdkModuleEntries(CInstCustom* pModule, CBundleWriter& writer, bool b64Bit);
 
 // The Ruby library files under appFolder's "RubyInc" and "RubyBin64"/"RubyBin32" (names relative
-// to appFolder, '\' separated), then appFolder's "cert.pem"; files that cannot be opened drop out.
-// The loaded-files-only mode needs the interpreter; without one only the certificate is added.
+// to appFolder, '\' separated), or only the ".rb" files the interpreter has loaded (named after
+// the first load-path folder that holds them); then appFolder's "cert.pem". Files that cannot be
+// opened drop out; a name with an empty, "." or ".." part is left out with a debug line.
 void AddRubyLibraryEntries(CBundleWriter& writer, const CString& appFolder, bool bLoadedOnly, bool b64Bit);
+
+// The interpreter thread's work items: runs work there under the item's name and waits for it;
+// false when the interpreter did not run it (not running, switched off, busy). The interpreter
+// installs it; until then nothing runs and the loaded-files lists stay empty.
+using RubyWorkItemRunner = bool (*)(const char* pszName, const std::function<void()>& work);
+void SetRubyWorkItemRunner(RubyWorkItemRunner pfn);
+// The texts of a global Ruby array, each element as text; nothing for a global that is not an
+// array. Interpreter thread; installed by the interpreter.
+using RubyGlobalStringsReader = void (*)(const char* pszGlobal, std::vector<CString>& out);
+void SetRubyGlobalStringsReader(RubyGlobalStringsReader pfn);
+// The work item "GetLoadedLibs": $LOADED_FEATURES into the first list, $LOAD_PATH into the second.
+void CollectLoadedRubyFiles(std::vector<CString>& features, std::vector<CString>& loadPath);
