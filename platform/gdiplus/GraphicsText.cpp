@@ -567,6 +567,7 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
     std::vector<double> origins(laid.lines.size());
     double uMin = 0, uMax = 0;
     bool bContent = false;
+    double inkMin = 0, inkMax = 0;   // where any line inks, along the frame
     for (size_t i = 0; i < laid.lines.size(); ++i) {
         const ShownLine& line = laid.lines[i];
         const double width = line.contentWidth;
@@ -579,6 +580,10 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
                 origin = frameWidth - line.inkEnd;
         }
         origins[i] = origin;
+        if (line.inkEnd > line.inkStart) {
+            inkMin = std::min(inkMin, origin + line.inkStart);
+            inkMax = std::max(inkMax, origin + line.inkEnd);
+        }
         if (width > 0) {
             const double a = origin + line.contentStart;
             uMin = bContent ? std::min(uMin, a) : a;
@@ -636,7 +641,12 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
     cairo_pattern_t* pPattern = brush->CreatePatternFor(cr);
     cairo_set_source(cr, pPattern);
     cairo_pattern_destroy(pPattern);
-    double x0 = box.X - em, y0 = box.Y - em, x1 = box.GetRight() + em, y1 = box.GetBottom() + em;
+    // The area written back: the box, and ink beyond it (underlined trailing spaces), with an em to spare.
+    const double u0 = std::min(boxU, inkMin) - em, u1 = std::max(boxU + boxWidth, inkMax) + em;
+    const double v0 = boxV - em, v1 = boxV + laid.height + em;
+    double x0 = ox + u0, y0 = oy + v0, x1 = ox + u1, y1 = oy + v1;
+    if (bVertical)
+        x0 = ox - v1, y0 = oy + u0, x1 = ox - v0, y1 = oy + u1;
     UserBoxToDeviceBox(cr, x0, y0, x1, y1);
     cairo_translate(cr, ox, oy);
     if (bVertical)

@@ -352,6 +352,15 @@ TEST(GdiplusTextTest, TrailingSpacesCountOnlyWhenMeasured)
     Page wrapped;
     wrapped.graphics.DrawString(u"abc def ghi jkl", -1, &font, RectF(10, 10, 80, 60), &far, &brush);
     EXPECT_NEAR(wrapped.Ink().right, 90 - 16.0 / 6, 2);
+
+    // Trailing spaces left out of the box still carry their underline, drawn in full.
+    const Font underlined(u"DejaVu Sans", 16, FontStyleUnderline, UnitPixel);
+    const char16_t* spaced = u"ab            ";
+    StringFormat trailing(StringFormatFlagsMeasureTrailingSpaces);
+    const RectF whole = Measure(spaced, underlined, RectF(0, 0, 0, 0), &trailing);
+    Page line(220, 60);
+    line.graphics.DrawString(spaced, -1, &underlined, PointF(0, 0), &brush);
+    EXPECT_NEAR(line.Ink().right, whole.GetRight() - 16.0 / 6, 2);
 }
 
 TEST(GdiplusTextTest, OverhangingGlyphsMoveInsideUnlessAllowed)
