@@ -121,6 +121,6 @@ void BuildLifecycleSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int
     p->SetTitleFromResource(20543, true);
     p->AddInputRes(1, kConnectorBoolean, 20545, 0, 0);
     p->AddInputRes(2, kConnectorTrigger, 20546, 0, 0);
-    p->AddOutputRes(1, kConnectorTrigger, 20547, 0, 0);
+    p->AddOutputRes(1, kConnectorTrigger, 20551, 0, 0);
     AddSymbolFlags(p, kSymbolFlagToolbox);
 }
