@@ -6,7 +6,7 @@
 //   qn-schematic-shot OUT.png [--plugin] [--zoom Z] [--size WxH] [--x11] [--hold MS]
 //
 // --plugin shows the front panel as the plug-in does (run mode 3), else the editor's view of the
-// module with one component selected.
+// module with one component selected and a GUI component at grid (40, 20) .. (52, 26).
 
 #include <chrono>
 #include <cstdio>
@@ -56,6 +56,29 @@ public:
     DWORD m_colour;
 };
 
+void PrintEvent(const CGuiMouseEvent* pEvent)
+{
+    std::printf("event %d\n", pEvent->m_kind);
+    std::fflush(stdout);
+}
+
+// A component whose body is one GUI element that reports the events it receives.
+class CShotControl : public CShotBox {
+public:
+    CShotControl(CInstCustom* pParent, int x, int y) : CShotBox(pParent, x, y, 0xFFE0A040) {}
+    RectF GetBodyRect(float scale) override { return RectF(m_x * scale, m_y * scale, 12 * scale, 6 * scale); }
+    CMouseCursorInfo* HitTest(const Gdiplus::PointF& p) override
+    {
+        return p.X >= 0 && p.Y >= 0 && p.X < 12 && p.Y < 6 ? &m_info : nullptr;
+    }
+    void OnMouseEvent(CGuiMouseEvent* pEvent) override
+    {
+        PrintEvent(pEvent);
+        pEvent->m_handled = true;
+    }
+    CMouseCursorInfo m_info;
+};
+
 // A front panel whose left half is a GUI element that reports the events it receives.
 class CShotPanel : public CInstCustom {
 public:
@@ -71,8 +94,7 @@ public:
     CMouseCursorInfo* HitTest(const Gdiplus::PointF& p) override { return p.X < 20 ? &m_info : nullptr; }
     void OnMouseEvent(CGuiMouseEvent* pEvent) override
     {
-        std::printf("event %d\n", pEvent->m_kind);
-        std::fflush(stdout);
+        PrintEvent(pEvent);
         pEvent->m_handled = true;
     }
     CMouseCursorInfo m_info;
@@ -144,6 +166,7 @@ int main(int argc, char** argv)
             if (!pFirst)
                 pFirst = p;
         }
+        pModule->GetModuleContents().AddInst(new CShotControl(pModule, 40, 20));
     }
     int rc = 0;
     {

@@ -74,10 +74,11 @@ struct SBenchWindow {
     CSchematicWnd wnd;
 };
 
+// Never destroyed: at exit the window layer's own state may already be gone.
 SBenchWindow& Window()
 {
-    static SBenchWindow s_window;
-    return s_window;
+    static SBenchWindow* s_pWindow = new SBenchWindow;
+    return *s_pWindow;
 }
 
 void BM_RedrawView(benchmark::State& state)

@@ -479,11 +479,24 @@ void CSchematicWnd::BlitItemArea(const CSchematicItem& item, const CRect& area, 
             m_viewport.DrawItemArea(&g, r, item);
         DrawEditingFeedback(&g);
     }
-    CClientDC dc(this);
-    Gdiplus::Graphics window(dc.m_hDC);
-    if (pClip)
-        window.SetClip(Gdiplus::Rect(pClip->left, pClip->top, pClip->Width(), pClip->Height()));
-    window.DrawImage(&bitmap, static_cast<float>(area.left), static_cast<float>(area.top));
+    // Through GDI: a graphics on the window would convert the whole window's picture for a small
+    // area. The picture is opaque, so the background colour of the conversion never shows.
+    HBITMAP hBitmap = nullptr;
+    if (bitmap.GetHBITMAP(Gdiplus::Color(0xFF000000u), &hBitmap) == Gdiplus::Ok && hBitmap) {
+        CClientDC dc(this);
+        HDC hMemory = ::CreateCompatibleDC(dc.m_hDC);
+        HGDIOBJ hOld = ::SelectObject(hMemory, hBitmap);
+        CRect copy = area;
+        if (pClip)
+            copy = CRect(std::max(area.left, pClip->left), std::max(area.top, pClip->top),
+                         std::min(area.right, pClip->right), std::min(area.bottom, pClip->bottom));
+        if (copy.Width() > 0 && copy.Height() > 0)
+            ::BitBlt(dc.m_hDC, copy.left, copy.top, copy.Width(), copy.Height(), hMemory, copy.left - area.left,
+                     copy.top - area.top, SRCCOPY);
+        ::SelectObject(hMemory, hOld);
+        ::DeleteDC(hMemory);
+        ::DeleteObject(hBitmap);
+    }
     m_rebuildOnPaint = 1;
 }
 
