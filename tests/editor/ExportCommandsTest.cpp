@@ -308,7 +308,11 @@ TEST_F(ExportCommandsTest, ExecutableCommandWritesTheBundleWithTheSchematicFirst
     EXPECT_FALSE(bDialogShown);
     Headless::ClearDialogScripts();
 
-    std::ofstream(m_app + "/exe_64.dll", std::ios::binary) << "EXE-TEMPLATE";
+    // A program that notes how it was started; the bundle after its "exit" is never read by it.
+    const std::string templ = m_app + "/exe_64.dll";
+    std::ofstream(templ, std::ios::binary) << "#!/bin/sh\nprintf '%s' \"$0\" > '" << m_dir.file("exe-launched.txt")
+                                           << "'\nexit 0\n";
+    chmod(templ.c_str(), 0755);
     SetRunMode(kRunModeEditor);
     ASSERT_TRUE(ExeTemplatesPresent());
     const std::string out = m_dir.file("exe out");
@@ -316,7 +320,7 @@ TEST_F(ExportCommandsTest, ExecutableCommandWritesTheBundleWithTheSchematicFirst
         CheckDlgButton(hDlg, 8707, BST_UNCHECKED);
         CheckDlgButton(hDlg, 8708, BST_CHECKED);
         SetDlgItemText(hDlg, 8716, out.c_str());
-        CheckDlgButton(hDlg, 8724, BST_UNCHECKED);
+        CheckDlgButton(hDlg, 8724, BST_CHECKED);
         CheckDlgButton(hDlg, 8732, BST_UNCHECKED);
         Click(hDlg, IDOK);
     });
@@ -324,7 +328,9 @@ TEST_F(ExportCommandsTest, ExecutableCommandWritesTheBundleWithTheSchematicFirst
     EXPECT_TRUE(TakeMessageBoxes().empty());
     const std::string made = out + "/Name (64).exe";
     ASSERT_TRUE(std::filesystem::exists(made));
-    EXPECT_EQ(ReadText(made).substr(0, 12), "EXE-TEMPLATE");
+    EXPECT_EQ(ReadText(made).substr(0, 9), "#!/bin/sh");
+    // Launched on completion, as a program of its own.
+    EXPECT_EQ(WaitForFile(m_dir.file("exe-launched.txt")), made);
     const int fd = open(made.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     UINT64 start = 0;

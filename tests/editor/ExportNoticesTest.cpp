@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -278,4 +279,20 @@ TEST_F(ExportNoticesTest, OverwriteQuestionTurnsWarningsOffOnlyWithOk)
     // Switched off: no question at all.
     EXPECT_TRUE(AskOverwriteFile("/out/Name.exe"));
     SetOverwriteDialog(nullptr);
+}
+
+TEST_F(ExportNoticesTest, SectionHeaderDrawsItsTextInTheCaptionFontAndColour)
+{
+    COverwriteFileDlg dlg("/out/Name.exe");
+    ASSERT_TRUE(dlg.Create(kIdOverwriteTemplate, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    Headless::RunUntilIdle();
+    LOGFONT lf{};
+    ASSERT_TRUE(GetObject(dlg.m_header.GetCaptionFont(), sizeof lf, &lf));
+    EXPECT_EQ(std::abs(lf.lfHeight), 13);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_STREQ(lf.lfFaceName, "Tahoma");
+    HWND hHeader = dlg.m_header.m_hWnd;
+    EXPECT_GT(CountPixels(hHeader, 0x404040), 0);
+    dlg.DestroyWindow();
 }
