@@ -144,7 +144,8 @@ void CInstBusBase::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::Point
                               const Gdiplus::RectF* pClip, int flags)
 {
     (void)pClip, (void)flags;
-    for (const auto& pLabel : LayOutMemberLabels(GetGrowingFaceMeasurer()))
+    const CGrowingFaceMeasure measure;
+    for (const auto& pLabel : LayOutMemberLabels(measure.Get()))
         if (pLabel->IsVisible())
             pLabel->Draw(pGraphics, scale, position);
 }

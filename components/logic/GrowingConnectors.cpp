@@ -5,6 +5,7 @@
 #include "core/Connector.h"
 #include "core/Inst.h"
 #include "core/InstSymbol.h"
+#include "core/SymbolTable.h"
 #include "editor/support/FacePrimitives.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
@@ -113,10 +114,19 @@ std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst
 void DrawIndexLabels(CInst& inst, bool outputs, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position,
                      float scale, float fitWidth)
 {
-    for (const auto& pLabel : LayOutIndexLabels(inst, outputs, s_pMeasurer, fitWidth))
+    const CGrowingFaceMeasure measure;
+    for (const auto& pLabel : LayOutIndexLabels(inst, outputs, measure.Get(), fitWidth))
         if (pLabel->IsVisible())
             pLabel->Draw(pGraphics, scale, position);
 }
 
 void SetGrowingFaceMeasurer(ITextMeasurer* pMeasure) { s_pMeasurer = pMeasure; }
-ITextMeasurer* GetGrowingFaceMeasurer() { return s_pMeasurer; }
+CGrowingFaceMeasure::CGrowingFaceMeasure() : m_pMeasure(s_pMeasurer)
+{
+    if (!m_pMeasure) {
+        m_pOwn = MakeSymbolMeasurer();
+        m_pMeasure = m_pOwn.get();
+    }
+}
+
+CGrowingFaceMeasure::~CGrowingFaceMeasure() = default;

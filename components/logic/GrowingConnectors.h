@@ -174,4 +174,16 @@ std::vector<std::unique_ptr<CGOStdPrimitiveLabel>> LayOutIndexLabels(CInst& inst
 void DrawIndexLabels(CInst& inst, bool outputs, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position,
                      float scale, float fitWidth = 0);
 void SetGrowingFaceMeasurer(ITextMeasurer* pMeasure);
-ITextMeasurer* GetGrowingFaceMeasurer();
+
+// What one drawing measures its labels with: the measurer set above, else one from the symbol table's
+// factory (the editor's face texts), else none.
+class CGrowingFaceMeasure {
+public:
+    CGrowingFaceMeasure();
+    ~CGrowingFaceMeasure();
+    ITextMeasurer* Get() const { return m_pMeasure; }
+
+private:
+    std::unique_ptr<ITextMeasurer> m_pOwn;
+    ITextMeasurer* m_pMeasure;
+};
