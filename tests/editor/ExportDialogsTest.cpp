@@ -187,6 +187,12 @@ TEST_F(ExportDialogsTest, TabChangeShowsTheOtherPage)
         GetWindowRect(dlg.m_vst3.m_hWnd, &page);
         EXPECT_GT(page.top, tab.top);
         EXPECT_LE(page.bottom, tab.bottom);
+        // The page has the selected tab's face, not the dialog's.
+        Headless::RunUntilIdle();
+        auto rgb = [](COLORREF c) { return static_cast<DWORD>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
+        EXPECT_EQ(Headless::ClientPixel(dlg.m_vst3.m_hWnd, 1, 1), rgb(GetSysColor(COLOR_WINDOW)));
+        EXPECT_EQ(Headless::ClientPixel(dlg.m_hWnd, 1, 1), rgb(GetSysColor(COLOR_BTNFACE)));
+        EXPECT_NE(GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_BTNFACE));
         SendMessage(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);

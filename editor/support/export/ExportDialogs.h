@@ -52,6 +52,8 @@ public:
     virtual void UpdateControlStates() = 0;
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The page is drawn like the selected tab it belongs to, and so are its statics and buttons.
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
     void OnOK() override {}
     void OnCancel() override;
 
