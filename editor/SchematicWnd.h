@@ -189,6 +189,9 @@ public:
     void SetSuppressItemRedraw(bool on) { m_suppressItemRedraw = on; }
     bool NeedsRebuild() const { return m_rebuildOnPaint != 0; }
     bool NoOwnKeyMessage() const { return m_noOwnKeyMessage != 0; }
+    // Whether a key the host hands to the editor view goes to the engine's keyboard listeners: not
+    // when the window holds the focus and takes its keys as messages (it would arrive twice).
+    bool ShouldDeliverHostKey() const { return m_noOwnKeyMessage || !m_hWnd || ::GetFocus() != m_hWnd; }
     UINT_PTR GetEventPumpTimer() const { return m_eventPumpTimer; }
     CToolTip& GetToolTip() { return m_toolTip; }
     CEditAutoClose& GetNameEdit() { return m_nameEdit; }

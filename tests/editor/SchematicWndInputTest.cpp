@@ -4,6 +4,7 @@
 
 #include "core/Listeners.h"
 #include "platform/win32/Menu.h"
+#include "platform/win32/ScrollBar.h"
 #include "plugin/RunMode.h"
 #include "tests/editor/SchematicWndFixture.h"
 
@@ -244,4 +245,40 @@ TEST_F(SchematicWndKeyTest, F10ArrivesAsAnOrdinaryKey)
     EXPECT_EQ(Count(host, WM_KEYDOWN, VK_F10), 1);
     for (const auto& m : host)
         EXPECT_TRUE(m.message != WM_SYSKEYDOWN && m.message != WM_SYSCOMMAND) << std::hex << m.message;
+}
+
+TEST_F(SchematicWndKeyTest, HostKeysGoToTheListenersOnlyWhileTheWindowTakesNoKeysItself)
+{
+    EXPECT_TRUE(m_pWnd->ShouldDeliverHostKey()) << "no key message of its own yet";
+    Headless::Key('A', true);
+    Headless::Key('A', false);
+    Headless::RunUntilIdle();
+    EXPECT_FALSE(m_pWnd->ShouldDeliverHostKey());
+    ::SetFocus(m_hHost);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(m_pWnd->ShouldDeliverHostKey()) << "without the focus";
+}
+
+TEST_F(SchematicWndTest, HorizontalScrollStepsInTheEditorOnly)
+{
+    struct {
+        UINT code;
+        UINT pos;
+        float expected;   // offset x from 800
+    } const cases[] = {{SB_LINERIGHT, 0, 808}, {SB_LINELEFT, 0, 792}, {SB_PAGERIGHT, 0, 1200},
+                       {SB_PAGELEFT, 0, 400},  {SB_THUMBTRACK, 96, 96}, {SB_ENDSCROLL, 0, 800}};
+    for (int mode : {kRunModeEditor, kRunModeVst3}) {
+        SetRunMode(mode);
+        for (const auto& c : cases) {
+            CSchematicItem(m_pModule).SetScrollOffset(PointF(800, 0));
+            Open(400, 300);
+            ::SetScrollRange(m_pWnd->m_hWnd, SB_HORZ, 0, 10000, FALSE);
+            m_pWnd->SendMessage(WM_HSCROLL, MAKELONG(c.code, c.pos), 0);
+            const float x = CSchematicItem(m_pModule).GetScrollOffset().X;
+            EXPECT_EQ(x, mode == kRunModeEditor ? c.expected : 800.0f) << mode << " code " << c.code;
+            if (mode == kRunModeEditor && c.code != SB_ENDSCROLL) {
+                EXPECT_EQ(::GetScrollPos(m_pWnd->m_hWnd, SB_HORZ), static_cast<int>(c.expected));
+            }
+        }
+    }
 }
