@@ -44,10 +44,10 @@ def main():
             print("skipped: Xvfb did not start")
             return SKIP
         out = tempfile.NamedTemporaryFile(suffix=".png", delete=False).name
-        app = subprocess.Popen([shot, out, "--x11", "--hold", "4000", "--size", "640x400"], env=env,
+        app = subprocess.Popen([shot, out, "--x11", "--hold", "8000", "--size", "640x400"], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        # The window is up once xdotool finds it.
-        for _ in range(100):
+        # The window is up once xdotool finds it (a loaded machine may take seconds).
+        for _ in range(200):
             found = subprocess.run([xdotool, "search", "--name", "qn-schematic-shot"], env=env,
                                    capture_output=True, text=True)
             if found.stdout.strip():
