@@ -43,6 +43,13 @@ Kinds and their fields:
            signal through 2 x stages scipy one-pole sections a / (1 - (1 - a) z^-1), a = 1 - exp(-6.28318
            cutoff / 2^x / 44100); FFT mode per wave, padded to N (a power of two), clears bins lo .. N - lo
            when lo < hi, hi = trunc((1 - 2^-(x + 1)) w) - 1, lo = (w - hi + 1) / 2; actual is every level.
+  minmax   input (the block's floats), channels (1, or interleaved pairs otherwise), group g: the frames
+           cut into groups of min(g, frames) (the last may be shorter), each reduced by np.min and np.max;
+           actual is the left minima, left maxima, right minima, right maxima (mono: both sides alike).
+  tableread tables (b tables of 2b floats, one after the other), b, freq, offset, sync (one value per
+           sample): the float32 phase ramp (advance freq / 2, fraction kept, a rising sync restarts at 0);
+           table round(min(1 / freq, b - 1) - 0.5) mod b; output np.interp of that table, as a cycle, at
+           (phase + offset) 2b + 0.5, the phase taken before the advance.
 """
 
 import json
@@ -310,10 +317,51 @@ def expect_mipmap(case):
     return (np.concatenate(out).astype(np.float64) if out else np.zeros(0)), False
 
 
+def expect_minmax(case):
+    x = np.asarray(_field(case, "input"), dtype=np.float32)
+    g = int(_field(case, "group"))
+    if int(_field(case, "channels")) == 1:
+        left = right = x
+    else:
+        frames = x.size // 2
+        left, right = x[0 : 2 * frames : 2], x[1 : 2 * frames : 2]
+    if g < 1 or left.size == 0:
+        return np.zeros(0), False
+    starts = np.arange(0, left.size, min(g, left.size))
+    out = [np.minimum.reduceat(left, starts), np.maximum.reduceat(left, starts),
+           np.minimum.reduceat(right, starts), np.maximum.reduceat(right, starts)]
+    return np.concatenate(out).astype(np.float64), False
+
+
+def expect_tableread(case):
+    f = np.float32
+    tables = np.asarray(_field(case, "tables"), dtype=np.float64)
+    b = int(_field(case, "b"))
+    freq = np.asarray(_field(case, "freq"), dtype=np.float32)
+    offset = np.asarray(_field(case, "offset"), dtype=np.float32)
+    sync = np.asarray(_field(case, "sync"), dtype=np.float64) != 0
+    if not (freq.shape == offset.shape == sync.shape) or tables.size < 2 * b * b or b < 1:
+        raise BadCase("case %r: inconsistent fields" % case.get("name", "?"))
+    n = 2 * b
+    out = np.zeros(freq.size, dtype=np.float64)
+    ramp, prev = f(0), False
+    for k in range(freq.size):
+        phase = f(0) if sync[k] and not prev else ramp
+        prev = bool(sync[k])
+        with np.errstate(divide="ignore"):
+            w = int(np.rint(f(min(f(1) / freq[k], f(b - 1)) - f(0.5)))) % b
+        q = f(phase + f(freq[k] * f(0.5)))
+        ramp = f(q - np.trunc(q))
+        x = float(f(f(phase + offset[k]) * f(n)))
+        table = tables[w * n : (w + 1) * n]
+        out[k] = np.interp((x + 0.5) % n, np.arange(n + 1), np.append(table, table[0]))
+    return out, False
+
+
 KINDS = {"freqz": expect_freqz, "lfilter": expect_lfilter, "ring": expect_ring, "values": expect_values,
          "ufunc": expect_ufunc, "table": expect_table, "ramp": expect_ramp, "pitch": expect_pitch,
          "resample": expect_resample, "fft": expect_fft, "wavetable": expect_wavetable,
-         "mipmap": expect_mipmap}
+         "mipmap": expect_mipmap, "minmax": expect_minmax, "tableread": expect_tableread}
 
 
 def _flatten(actual):

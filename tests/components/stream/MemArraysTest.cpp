@@ -353,6 +353,29 @@ TEST_F(WaveArrayTest, AStoreWithoutMemoryChangesNothing)
     EXPECT_EQ(2, m_p->R2L_GetInt(0, 2));
 }
 
+// The second slot's stereo copy cannot be had, so the first one made already is dropped: every slot,
+// the frames and the mode stay, and nothing fires.
+TEST_F(WaveArrayTest, AModeChangeWithoutMemoryChangesNothing)
+{
+    Resize(2);
+    SetMono(true);
+    STestBlock mono(FloatBytes({1, 2, 3}), 1);
+    Store(0, &mono.block);
+    Store(1, &mono.block);
+    const std::vector<CMemBlock*> before = *m_p->R2L_GetMemArray(0, 0);
+    CMemBlock* pSecond = before[1];
+    const UINT size = pSecond->m_nSize;
+    pSecond->m_nSize = 0x60000000;
+    g_log.clear();
+    SetMono(false);
+    pSecond->m_nSize = size;
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(before, *m_p->R2L_GetMemArray(0, 0));
+    EXPECT_EQ((std::vector<float>{1, 2, 3}), Floats(0));
+    EXPECT_EQ((std::vector<int>{3, 3}), Frames());
+    EXPECT_EQ(1, m_p->R2L_GetInt(0, 2));
+}
+
 TEST_F(WaveArrayTest, ReadOut)
 {
     EXPECT_EQ("Empty wave array", m_p->R2L_GetString(0, 0));

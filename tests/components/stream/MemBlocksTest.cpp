@@ -16,6 +16,7 @@
 #include "platform/mfc/Exceptions.h"
 #include "EventPartsFixture.h"
 #include "support/ArchiveBytes.h"
+#include "support/StreamOracle.h"
 
 using namespace eventparts_test;
 
@@ -418,63 +419,52 @@ TEST_F(MemBlocksFixture, ArraysBecomeBlocksOfOneChannel)
 
 // ---- overview -------------------------------------------------------------------------------------
 
-// Min and max of each group of h frames, the way a reshape into groups would give them.
-std::vector<std::vector<float>> GroupModel(const std::vector<float>& left, const std::vector<float>& right, int h)
-{
-    std::vector<std::vector<float>> out(4);
-    for (size_t start = 0; start < left.size(); start += static_cast<size_t>(h)) {
-        const size_t end = std::min(left.size(), start + static_cast<size_t>(h));
-        float v[4] = {left[start], left[start], right[start], right[start]};
-        for (size_t i = start; i < end; ++i) {
-            v[0] = std::min(v[0], left[i]);
-            v[1] = std::max(v[1], left[i]);
-            v[2] = std::min(v[2], right[i]);
-            v[3] = std::max(v[3], right[i]);
-        }
-        for (int k = 0; k < 4; ++k)
-            out[k].push_back(v[k]);
-    }
-    return out;
-}
-
 TEST_F(MemBlocksFixture, MinMaxOverGroupsOfFrames)
 {
     CInstMemMinMax* p = Make<CInstMemMinMax>(347);
     ASSERT_NE(nullptr, p);
     Wire(1, p, 1);
     Wire(6, p, 0);
-    std::vector<float> mono = {0.5f, -1, 3, 2, 7, -4, 1, 1, 9, -9};
-    STestBlock monoBlock(FloatBytes(mono), 1);
+    const std::vector<float> mono = {0.5f, -1, 3, 2, 7, -4, 1, 1, 9, -9};
     std::vector<float> interleaved;
-    std::vector<float> left, right;
     for (int i = 0; i < 7; ++i) {
-        left.push_back(std::sin(float(i)));
-        right.push_back(float(i * i % 5) - 2);
-        interleaved.push_back(left.back());
-        interleaved.push_back(right.back());
+        interleaved.push_back(std::sin(float(i)));
+        interleaved.push_back(float(i * i % 5) - 2);
     }
-    STestBlock stereoBlock(FloatBytes(interleaved), 2);
+    // A trailing odd float of a stereo block is no frame.
+    std::vector<float> odd = interleaved;
+    odd.push_back(-100);
     struct SCase {
-        CMemBlock* pBlock;
-        int g;
-        std::vector<float> left, right;
-        size_t points;
+        const std::vector<float>* pFloats;
+        int channels, g, points;
     };
     const SCase cases[] = {
-        {&monoBlock.block, 4, mono, mono, 3},     {&monoBlock.block, 100, mono, mono, 1},
-        {&monoBlock.block, 1, mono, mono, 10},    {&stereoBlock.block, 3, left, right, 3},
-        {&stereoBlock.block, 7, left, right, 1},  {&monoBlock.block, 0, {}, {}, 0},
+        {&mono, 1, 4, 3},        {&mono, 1, 100, 1},       {&mono, 1, 1, 10},   {&interleaved, 2, 3, 3},
+        {&interleaved, 2, 7, 1}, {&odd, 2, 2, 4},          {&mono, 1, 0, 0},    {&mono, 1, -2, 0},
     };
+    std::vector<OracleCase> oracle;
     for (const SCase& c : cases) {
-        m_pSource->m_pMem = c.pBlock;
+        STestBlock block(FloatBytes(*c.pFloats), c.channels);
+        m_pSource->m_pMem = &block.block;
         m_pSource->m_ints[1] = c.g;
         Trigger(p, 1);
-        EXPECT_EQ(static_cast<int>(c.points), p->R2L_GetInt(0, 4)) << c.g;
-        const auto want = c.points ? GroupModel(c.left, c.right, std::min<int>(c.g, int(c.left.size())))
-                                   : std::vector<std::vector<float>>(4);
+        const std::string name = std::to_string(c.pFloats->size()) + " floats, " + std::to_string(c.channels) +
+                                 " channels, g " + std::to_string(c.g);
+        EXPECT_EQ(c.points, p->R2L_GetInt(0, 4)) << name;
+        std::vector<std::vector<float>> got;
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(want[k], *p->R2L_GetFloatArray(0, k)) << "g " << c.g << " array " << k;
+            got.push_back(*p->R2L_GetFloatArray(0, k));
+        oracle.push_back(OracleCase("minmax", name)
+                             .Numbers("input", *c.pFloats)
+                             .Number("channels", c.channels)
+                             .Number("group", c.g)
+                             .Channels("actual", got)
+                             .Number("atol", 0)
+                             .Number("rtol", 0));
     }
+    m_pSource->m_pMem = nullptr;
+    TempDir dir;
+    EXPECT_EQ("", RunStreamOracle(dir, oracle));
     // A stereo block of 4 bytes has no whole frame; NaN samples change nothing (strict comparisons).
     STestBlock tiny(FloatBytes({5.0f}), 2);
     m_pSource->m_pMem = &tiny.block;

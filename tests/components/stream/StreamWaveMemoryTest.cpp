@@ -14,6 +14,7 @@
 #include "core/InstFactory.h"
 #include "components/stream/StreamWaveMemory.h"
 #include "StreamRenderRig.h"
+#include "support/StreamOracle.h"
 
 using namespace streamrender_test;
 
@@ -300,28 +301,10 @@ TEST_F(StreamWaveMemoryTest, TableReaderPicksTheTableAndInterpolates)
     EXPECT_EQ(first, Frame(p, {{0.01f, 0.3f, 0.01f, 0.3f}, {0, 0, 0, 0}, {0, 0, 0, 0}})[0]);
 }
 
-// One lane of the table reader's code, with an exact reciprocal (the frequencies stay away from the
-// table boundaries, where the estimate could pick the neighbour).
-struct STableLane {
-    float ramp = 0;
-    bool prev = false;
-    float Step(const std::vector<float>& t, int b, float freq, float offset, bool sync)
-    {
-        const float p = sync && !prev ? 0.0f : ramp;
-        prev = sync;
-        const int w = (static_cast<int>(std::nearbyint(std::min(1.0f / freq, float(b - 1)) - 0.5f)) & (b - 1)) * 2 * b;
-        const float q = p + freq * 0.5f;
-        ramp = q - std::trunc(q);
-        const float x = (p + offset) * float(2 * b);
-        const int i = static_cast<int>(std::nearbyint(x));
-        const float lower = t[size_t((i & (2 * b - 1)) + w)];
-        const float upper = t[size_t(((i + 1) & (2 * b - 1)) + w)];
-        const float f = float(i) - x - 0.5f;
-        return lower + (lower - upper) * f;
-    }
-};
-
-TEST_F(StreamWaveMemoryTest, TableReaderFollowsItsLaneModel)
+// The oracle takes an exact reciprocal, so the frequencies stay away from the table boundaries, where
+// the code's estimate could pick the neighbour. Lane 3 runs backwards from frame 20 (a negative
+// phase and table index, folded by the masks).
+TEST_F(StreamWaveMemoryTest, TableReaderFollowsTheOracle)
 {
     auto* p = dynamic_cast<CInstStreamTableRead*>(MakeFed(1184));
     ASSERT_NE(nullptr, p);
@@ -332,23 +315,45 @@ TEST_F(StreamWaveMemoryTest, TableReaderFollowsItsLaneModel)
     m_pSource->m_pBlock = tables.block.get();
     Build({p->GetOutput(0)});
     Refresh(p);
-    const std::array<float, 4> freq = {0.013f, 0.07f, 0.21f, 0.9f};
-    const std::array<float, 4> offset = {0, 0.25f, -0.1f, 0.6f};
+    constexpr int kFrames = 40;
+    auto freq = [](int k) {
+        return k < 20 ? std::array<float, 4>{0.013f, 0.07f, 0.21f, 0.9f} : std::array<float, 4>{0.3f, 0, 0.45f, -0.07f};
+    };
+    auto offset = [](int k) {
+        return k < 20 ? std::array<float, 4>{0, 0.25f, -0.1f, 0.6f} : std::array<float, 4>{0.5f, -0.3f, 0.125f, -0.7f};
+    };
     auto sync = [](int k, int lane) { return lane == 2 && (k == 5 || k == 6 || k == 11); };
-    std::array<STableLane, 4> model;
     std::vector<std::array<float, 4>> got;
     m_pOutput->m_before = [&](BYTE* pBlock, int k) {
-        PutLanes(pBlock, InputSlot(p, 1), freq);
-        PutLanes(pBlock, InputSlot(p, 2), offset);
+        PutLanes(pBlock, InputSlot(p, 1), freq(k));
+        PutLanes(pBlock, InputSlot(p, 2), offset(k));
         PutLanes(pBlock, InputSlot(p, 3), Masks(sync(k, 0), sync(k, 1), sync(k, 2), sync(k, 3)));
     };
     m_pOutput->m_after = [&](const BYTE* pBlock, int) { got.push_back(GetLanes<float>(pBlock, OutputSlot(p, 0))); };
-    Run(40);
-    ASSERT_EQ(40u, got.size());
-    for (int k = 0; k < 40; ++k)
-        for (int lane = 0; lane < 4; ++lane)
-            EXPECT_NEAR(model[lane].Step(t, 64, freq[lane], offset[lane], sync(k, lane)), got[k][lane], 1e-5f)
-                << "frame " << k << " lane " << lane;
+    Run(kFrames);
+    m_pOutput->m_before = nullptr;
+    m_pOutput->m_after = nullptr;
+    ASSERT_EQ(size_t(kFrames), got.size());
+    std::vector<OracleCase> cases;
+    for (int lane = 0; lane < 4; ++lane) {
+        std::vector<float> f, o, s, actual;
+        for (int k = 0; k < kFrames; ++k) {
+            f.push_back(freq(k)[size_t(lane)]);
+            o.push_back(offset(k)[size_t(lane)]);
+            s.push_back(sync(k, lane) ? 1.0f : 0.0f);
+            actual.push_back(got[size_t(k)][size_t(lane)]);
+        }
+        cases.push_back(OracleCase("tableread", "lane " + std::to_string(lane))
+                            .Numbers("tables", t)
+                            .Number("b", 64)
+                            .Numbers("freq", f)
+                            .Numbers("offset", o)
+                            .Numbers("sync", s)
+                            .Numbers("actual", actual)
+                            .Number("atol", 1e-5));
+    }
+    TempDir dir;
+    EXPECT_EQ("", RunStreamOracle(dir, cases));
 }
 
 // A block deleted behind a running reader: the memory variable hears of it and is cleared in the
