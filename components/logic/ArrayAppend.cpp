@@ -63,11 +63,14 @@ template <class T> void CInstAllArrayAppend::JoinOf(DWORD id, std::vector<T>& re
 {
     const std::vector<T>* pFirst = ReadArray<T>(GetInput(0), id);
     const std::vector<T>* pSecond = ReadArray<T>(GetInput(1), id);
-    result.reserve((pFirst ? pFirst->size() : 0) + (pSecond ? pSecond->size() : 0));
+    // Joined aside: an output linked back to an input hands over the result being built.
+    std::vector<T> joined;
+    joined.reserve((pFirst ? pFirst->size() : 0) + (pSecond ? pSecond->size() : 0));
     if (pFirst)
-        result.insert(result.end(), pFirst->begin(), pFirst->end());
+        joined.insert(joined.end(), pFirst->begin(), pFirst->end());
     if (pSecond)
-        result.insert(result.end(), pSecond->begin(), pSecond->end());
+        joined.insert(joined.end(), pSecond->begin(), pSecond->end());
+    result = std::move(joined);
 }
 
 void CInstAllArrayAppend::Join(DWORD id)

@@ -103,5 +103,16 @@ template <> inline std::vector<Gdiplus::PointF>* ReadArray<Gdiplus::PointF>(CCon
     return pIn ? pIn->GetPointArray(id) : nullptr;
 }
 
+// A new array of the kind holding a copy of the elements; null for none. Made before the kept array
+// is let go, since the elements handed in may be its own (an output linked back to an input).
+template <class T> std::unique_ptr<CElementArray> CopyToArray(int kind, const std::vector<T>* pElements)
+{
+    if (!pElements)
+        return nullptr;
+    auto pArray = std::make_unique<CElementArray>(kind);
+    *pArray->Get<T>() = *pElements;
+    return pArray;
+}
+
 // The element type of a vector visited through CElementArray::Visit.
 template <class V> using ElementOf = typename std::decay_t<V>::value_type;

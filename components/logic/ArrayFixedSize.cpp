@@ -61,18 +61,19 @@ template <class T> void CInstAllArrayFixedSize::Build(DWORD id)
 {
     const T fill = ReadElement<T>(GetInput(kInFill), id);
     const std::vector<T>* pSource = ReadArray<T>(GetInput(kInSource), id);
+    // Built aside: the source may be the result itself.
+    std::vector<T> result;
+    const int size = std::min(ReadElement<int>(GetInput(kInSize), id), kMaxArrayElements);
+    if (size >= 1) {
+        result.assign(static_cast<size_t>(size), fill);
+        if (pSource) {
+            const size_t n = std::min(result.size(), pSource->size());
+            std::copy(pSource->begin(), pSource->begin() + static_cast<std::ptrdiff_t>(n), result.begin());
+        }
+    }
     if (!m_pResult)
         m_pResult = std::make_unique<CElementArray>(m_elementKind);
-    std::vector<T>& result = *m_pResult->Get<T>();
-    result.clear();
-    const int size = std::min(ReadElement<int>(GetInput(kInSize), id), kMaxArrayElements);
-    if (size < 1)
-        return;
-    result.assign(static_cast<size_t>(size), fill);
-    if (pSource) {
-        const size_t n = std::min(result.size(), pSource->size());
-        std::copy(pSource->begin(), pSource->begin() + static_cast<std::ptrdiff_t>(n), result.begin());
-    }
+    *m_pResult->Get<T>() = std::move(result);
 }
 
 void CInstAllArrayFixedSize::L2R_TriggerId(DWORD id, int index)

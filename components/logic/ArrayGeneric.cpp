@@ -118,11 +118,7 @@ template <class T> void CInstAllArray::Act(DWORD id, int index)
         fire(false, true);
         break;
     case kInArray:
-        m_pArray.reset();
-        if (pSource) {
-            m_pArray = std::make_unique<CElementArray>(m_elementKind);
-            *m_pArray->Get<T>() = *pSource;
-        }
+        m_pArray = CopyToArray(m_elementKind, pSource);
         fire(true, true);
         break;
     case kInRemove: {

@@ -131,11 +131,7 @@ template <class T> void CInstArrayListBase::Act(DWORD id, int index)
             m_pList->Clear();
         break;
     case kInList:
-        m_pList.reset();
-        if (pSource) {
-            m_pList = std::make_unique<CElementArray>(m_elementKind);
-            *m_pList->Get<T>() = *pSource;
-        }
+        m_pList = CopyToArray(m_elementKind, pSource);
         break;
     default:
         return;

@@ -95,20 +95,18 @@ CString CInstArrayTransformBase::R2L_GetString(DWORD id, int index)
 template <class T> void CInstArrayTransformBase::Run(DWORD id)
 {
     const std::vector<T>* pSource = ReadArray<T>(GetInput(kInSource), id);
+    // Computed aside: the source may be the result itself.
+    std::vector<T> result;
     if (m_operation == EOperation::kRotate) {
-        const int places = ReadElement<int>(GetInput(kInPlaces), id);
-        if (!m_pResult)
-            m_pResult = std::make_unique<CElementArray>(m_elementKind);
-        m_pResult->Clear();
-        Rotate(*m_pResult->Get<T>(), pSource, places);
+        Rotate(result, pSource, ReadElement<int>(GetInput(kInPlaces), id));
     } else {
         const int count = ReadElement<int>(GetInput(kInCount), id);
         const int start = ReadElement<int>(GetInput(kInStart), id);
-        if (!m_pResult)
-            m_pResult = std::make_unique<CElementArray>(m_elementKind);
-        m_pResult->Clear();
-        Section(*m_pResult->Get<T>(), pSource, count, start);
+        Section(result, pSource, count, start);
     }
+    if (!m_pResult)
+        m_pResult = std::make_unique<CElementArray>(m_elementKind);
+    *m_pResult->Get<T>() = std::move(result);
 }
 
 void CInstArrayTransformBase::L2R_TriggerId(DWORD id, int index)
