@@ -47,6 +47,12 @@ public:
     virtual void RedrawItemRect(CSchematicWnd* pWnd, CInst* pItem, const CRect& rect) = 0;
     virtual void RedrawItemSides(CSchematicWnd* pWnd, CInst* pItem, bool bWide) = 0;
     virtual void RedrawView(CSchematicWnd* pWnd, UINT nFlags) = 0;
+    // Drops and recreates the back buffers and repaints everything.
+    virtual void RebuildView(CSchematicWnd* pWnd) { (void)pWnd; }
+    // The window's full-screen flag.
+    virtual bool IsFullScreen(CSchematicWnd* pWnd) { (void)pWnd; return false; }
+    // The window's handle (owner of boxes and popups), null when it has none.
+    virtual HWND GetWindowHandle(CSchematicWnd* pWnd) { (void)pWnd; return nullptr; }
     virtual void CaptureMouse(CSchematicWnd* pWnd) { (void)pWnd; }
     virtual void RecordDataChange(CSchematicWnd* pWnd, CInst* pInst, CStateData* pData) { (void)pWnd, (void)pInst, (void)pData; }
     // Delivers the notification messages waiting for the window.

@@ -1,6 +1,7 @@
 #include "platform/mfc/Wnd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,6 +56,14 @@ bool PreTranslate(MSG* pMsg)
 HWND SafeHwnd(const CWnd* pWnd) { return pWnd ? pWnd->m_hWnd : nullptr; }
 HDC SafeHdc(const CDC* pDC) { return pDC ? pDC->m_hDC : nullptr; }
 HGDIOBJ SafeHandle(const CGdiObject* pObject) { return pObject ? pObject->m_hObject : nullptr; }
+
+namespace {
+std::atomic<CWnd*> g_pMainWnd{nullptr};
+} // namespace
+
+CWnd* AfxGetMainWnd() { return g_pMainWnd.load(); }
+
+void AfxSetMainWnd(CWnd* pWnd) { g_pMainWnd.store(pWnd); }
 
 LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

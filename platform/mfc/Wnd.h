@@ -192,6 +192,10 @@ private:
 // The procedure of windows bound to CWnd objects.
 LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The application's main window, set by the application shell; null until then. Any thread reads.
+CWnd* AfxGetMainWnd();
+void AfxSetMainWnd(CWnd* pWnd);
+
 // ---- GDI objects and device contexts ----
 class CGdiObject {
 public:
