@@ -51,8 +51,6 @@ public:
     virtual void RebuildView(CSchematicWnd* pWnd) { (void)pWnd; }
     // The window's full-screen flag.
     virtual bool IsFullScreen(CSchematicWnd* pWnd) { (void)pWnd; return false; }
-    // The window's handle (owner of boxes and popups), null when it has none.
-    virtual HWND GetWindowHandle(CSchematicWnd* pWnd) { (void)pWnd; return nullptr; }
     virtual void CaptureMouse(CSchematicWnd* pWnd) { (void)pWnd; }
     virtual void RecordDataChange(CSchematicWnd* pWnd, CInst* pInst, CStateData* pData) { (void)pWnd, (void)pInst, (void)pData; }
     // Delivers the notification messages waiting for the window.
@@ -63,7 +61,8 @@ public:
     virtual char TranslateKey(UINT nVirtKey, UINT nFlags) { (void)nVirtKey, (void)nFlags; return 0; }
     // The cursor show counter after the change.
     virtual int ShowCursor(bool bShow) { return bShow ? 0 : -1; }
-    // The window's handle, for the clipboard and device contexts; null when it has none.
+    // The window's handle, for the clipboard, device contexts and the owner of boxes and popups;
+    // null when it has none.
     virtual HWND GetWindowHandle(CSchematicWnd* pWnd) { (void)pWnd; return nullptr; }
 };
 
