@@ -13,6 +13,8 @@
 #include "components/gui/DropList.h"
 #include "components/gui/KeyboardComponents.h"
 #include "components/gui/PixelComponents.h"
+#include "components/gui/PopupList.h"
+#include "components/gui/SvgComponent.h"
 #include "components/gui/ViewPrimitives.h"
 #include "components/gui/WindowRequestComponents.h"
 #include "components/maths/Arithmetic.h"
