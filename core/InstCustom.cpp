@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "components/gui/OptionSelectorFace.h"
 #include "core/Connector.h"
 #include "core/FloatToInt.h"
 #include "core/ConnectorTypes.h"
@@ -109,6 +110,7 @@ void InstallModuleSeams()
     InstallLinkAccess();
     InstallWirelessSeams();
     InstallModuleGuiSeams();
+    InstallOptionSelectorFace();
 }
 
 int CInstCustom::GetWirelessFlags() { return GetModuleWirelessFlags(this); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Connector.h"
+#include "core/ModuleGuiRecords.h"
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
 #include "engine/RubyEventHooks.h"
@@ -285,6 +286,25 @@ void CInstOptionSelector::SaveData(CArchive& ar)
     } else {
         ar << m_selected;
     }
+}
+
+Gdiplus::RectF CInstOptionSelector::GetOptionRect(int i) const
+{
+    return Gdiplus::RectF(0.5f, 1.5f + 2.0f * static_cast<float>(i), m_cellWidth, 2.0f);
+}
+
+void CInstOptionSelector::OnMouseEvent(CGuiMouseEvent* pEvent)
+{
+    if (!pEvent || pEvent->m_kind != kMouseLeftDown)
+        return;
+    const Gdiplus::PointF p(pEvent->m_point.X - static_cast<float>(m_x), pEvent->m_point.Y - static_cast<float>(m_y));
+    for (int i = 0; i < static_cast<int>(m_options.size()); ++i)
+        if (GetOptionRect(i).Contains(p)) {
+            pEvent->m_handled = true;
+            pEvent->m_accepted = true;
+            Select(i, true);
+            return;
+        }
 }
 
 void CInstOptionSelector::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,

@@ -130,6 +130,11 @@ public:
     void SaveData(CArchive& ar) override;
     void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
                     const Gdiplus::RectF* pClip, int flags) override;
+    // Option i's row on the face, in grid units from the component's position: two units high
+    // (the row count gives each option two), as wide as the cell, below a header of 1.5.
+    Gdiplus::RectF GetOptionRect(int i) const;
+    // A left press on a row selects its option, with notice.
+    void OnMouseEvent(CGuiMouseEvent* pEvent) override;
 
     std::vector<CString> m_options;
     int m_selected = -1;
