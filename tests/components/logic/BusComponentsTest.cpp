@@ -6,6 +6,7 @@
 #include "editor/support/FacePrimitives.h"
 #include "plugin/StringHelpers.h"
 #include "tests/components/logic/RoutingFixture.h"
+#include "tests/components/stream/StreamRenderRig.h"
 #include "tests/core/StubCodeRun.h"
 #include "tests/support/ArchiveBytes.h"
 
@@ -48,6 +49,29 @@ protected:
         for (const CString& s : p->GetNames())
             names.push_back(s.str());
         return names;
+    }
+
+    // The creator's bus into a module, on into a module inside it, where an extractor of "m,d" feeds a
+    // Mono and StreamDouble sink, which is answered.
+    CArrayRecorder* ExtractTwoModulesDown(CInstBusCreate* pCreate, CInstBusExtract** ppExtract)
+    {
+        CInstCustom* pOuter = Module();
+        CInstAllIn* pOuterIn = Inside<CInstAllIn>(pOuter, kAllInTypeId);
+        CInstCustom* pInner = Inside<CInstCustom>(pOuter, kModuleTypeId, 4);
+        CInstAllIn* pInnerIn = Inside<CInstAllIn>(pInner, kAllInTypeId);
+        CInstBusExtract* pExtract = Inside<CInstBusExtract>(pInner, kBusExtractId, 4);
+        auto* pNames = Own(pInner, new CArraySource(pInner, kConnectorString));
+        pNames->m_s = "m,d";
+        auto* pSink = Own(pInner, new CArrayRecorder(pInner, {kConnectorMono, kConnectorStreamDouble}));
+        Connect(pCreate, 0, pOuter, 0);
+        LinkIn(pOuter, pOuterIn->GetOutput(0), pInner->GetInput(0));
+        LinkIn(pInner, pInnerIn->GetOutput(0), pExtract->GetInput(1));
+        LinkIn(pInner, pNames->GetOutput(0), pExtract->GetInput(0));
+        pExtract->Init();
+        LinkIn(pInner, pExtract->GetOutput(0), pSink->GetInput(0));
+        LinkIn(pInner, pExtract->GetOutput(1), pSink->GetInput(1));
+        *ppExtract = pExtract;
+        return pSink;
     }
 
     CArraySource* m_pNames = nullptr;
@@ -353,21 +377,7 @@ TEST_F(BusComponentsTest, StreamMembersCopyTheSameAcrossTwoModuleBoundariesAsDir
             Connect(pCreate, 0, pExtract, 1);
             Consumers(pExtract, {kConnectorMono, kConnectorStreamDouble});
         } else {
-            CInstCustom* pOuter = Module();
-            CInstAllIn* pOuterIn = Inside<CInstAllIn>(pOuter, kAllInTypeId);
-            CInstCustom* pInner = Inside<CInstCustom>(pOuter, kModuleTypeId, 4);
-            CInstAllIn* pInnerIn = Inside<CInstAllIn>(pInner, kAllInTypeId);
-            pExtract = Inside<CInstBusExtract>(pInner, kBusExtractId, 4);
-            auto* pNames = Own(pInner, new CArraySource(pInner, kConnectorString));
-            pNames->m_s = "m,d";
-            auto* pSink = Own(pInner, new CArrayRecorder(pInner, {kConnectorMono, kConnectorStreamDouble}));
-            Connect(pCreate, 0, pOuter, 0);
-            LinkIn(pOuter, pOuterIn->GetOutput(0), pInner->GetInput(0));
-            LinkIn(pInner, pInnerIn->GetOutput(0), pExtract->GetInput(1));
-            LinkIn(pInner, pNames->GetOutput(0), pExtract->GetInput(0));
-            pExtract->Init();
-            LinkIn(pInner, pExtract->GetOutput(0), pSink->GetInput(0));
-            LinkIn(pInner, pExtract->GetOutput(1), pSink->GetInput(1));
+            ExtractTwoModulesDown(pCreate, &pExtract);
         }
         ASSERT_EQ(pExtract->GetOutput(1)->GetType(), kConnectorStreamDouble);
         const DWORD id = NewId();
@@ -386,4 +396,80 @@ TEST_F(BusComponentsTest, StreamMembersCopyTheSameAcrossTwoModuleBoundariesAsDir
         codes.emplace_back(run.Sink().GetBytes(), run.Sink().GetBytes() + run.Sink().GetSize());
     }
     EXPECT_EQ(codes[0], codes[1]);
+}
+
+// The same two members rendered frame by frame, block after block, through an audio output's sound
+// process: over direct links, and through a bus across two module boundaries, where the extractor's
+// code runs in the process's per-sample code.
+TEST_F(BusComponentsTest, StreamMembersRenderTheSameSamplesThroughTwoModulesAsOverDirectLinks)
+{
+    // The process assembles its stubs through the code seams; the other cases keep the tables they had.
+    const SModuleSeam savedModule = GetModuleSeam();
+    const SComponentSeam savedComponent = GetComponentSeam();
+    const SHostSeam savedHost = GetHostSeam();
+    const SSoundSeam savedSound = GetSoundSeam();
+    const SCodeSeam savedCode = GetCodeSeam();
+    InstallAssemblerSeams();
+    ClearCodeFault();
+    const int savedMode = GetRunMode();
+    SetRunMode(0);
+    using streamrender_test::GetLanes;
+    using streamrender_test::PutLanes;
+    std::vector<std::vector<std::array<float, 4>>> monoRuns;
+    std::vector<std::vector<std::array<double, 4>>> doubleRuns;
+    for (bool bModules : {false, true}) {
+        SCOPED_TRACE(bModules);
+        CStreamProbe* pMono = Probe(kConnectorMono, "m");
+        CStreamProbe* pDouble = Probe(kConnectorStreamDouble, "d");
+        CArrayRecorder* pSink = nullptr;
+        if (!bModules) {
+            pSink = Adopt(std::make_unique<CArrayRecorder>(&m_module, std::vector<int>{kConnectorMono, kConnectorStreamDouble}));
+            Connect(pMono, 0, pSink, 0);
+            Connect(pDouble, 0, pSink, 1);
+        } else {
+            CInstBusCreate* pCreate = Creator("m,d");
+            Connect(pMono, 0, pCreate, 1);
+            Connect(pDouble, 0, pCreate, 2);
+            CInstBusExtract* pExtract = nullptr;
+            pSink = ExtractTwoModulesDown(pCreate, &pExtract);
+        }
+        streamrender_test::CCellOutput output(&m_synth, {pSink->GetInput(0), pSink->GetInput(1)});
+        const DWORD passId = m_synth.NewPassId();
+        output.Rebuild(passId);
+        ASSERT_NE(output.GetSampleCode(), nullptr);
+        const int monoAt = pSink->GetInput(0)->GetOffset(passId);
+        const int doubleAt = pSink->GetInput(1)->GetOffset(passId);
+        if (bModules) {
+            // The sink reads the extractor's own variables, not the producers'.
+            EXPECT_NE(monoAt, pMono->m_offset);
+            EXPECT_NE(doubleAt, pDouble->m_offset);
+        }
+        int frame = 0;
+        auto& mono = monoRuns.emplace_back();
+        auto& dbl = doubleRuns.emplace_back();
+        output.m_before = [&](BYTE* pBlock, int) {
+            const float f = static_cast<float>(frame);
+            PutLanes<float>(pBlock, pMono->m_offset, {f * 0.5f, -f, 1.0f / (f + 1), f * f});
+            PutLanes<double>(pBlock, pDouble->m_offset, {f / 3.0, -1e-9 * f, 8.0 + f, 1.0 / (f + 7)});
+        };
+        output.m_after = [&](const BYTE* pBlock, int) {
+            mono.push_back(GetLanes<float>(pBlock, monoAt));
+            dbl.push_back(GetLanes<double>(pBlock, doubleAt));
+            ++frame;
+        };
+        for (int block = 0; block < 3; ++block)
+            output.RunSamples(0, 16, nullptr, 0.0, true);
+        EXPECT_EQ(GetCodeFaultInfo().pFaultAddress, nullptr);
+        ASSERT_EQ(frame, 48);
+        EXPECT_EQ(mono[47], (std::array<float, 4>{23.5f, -47.0f, 1.0f / 48, 47.0f * 47.0f}));
+    }
+    EXPECT_EQ(monoRuns[0], monoRuns[1]);
+    EXPECT_EQ(doubleRuns[0], doubleRuns[1]);
+    ClearCodeFault();
+    GetModuleSeam() = savedModule;
+    GetComponentSeam() = savedComponent;
+    GetHostSeam() = savedHost;
+    GetSoundSeam() = savedSound;
+    GetCodeSeam() = savedCode;
+    SetRunMode(savedMode);
 }
