@@ -73,6 +73,17 @@ protected:
         List().GetWindowRect(&r);
         return r;
     }
+    // Black pixels in the 8 x 8 box at (left, top) of the list window's image.
+    int DarkIn(int left, int top)
+    {
+        Headless::RunUntilIdle();
+        Gdiplus::Bitmap* pImage = Headless::WindowImage(List().m_hWnd);
+        int dark = 0;
+        for (int y = top; pImage && y < top + 8; ++y)
+            for (int x = left; x < left + 8; ++x)
+                dark += (probe::At(*pImage, x, y) & 0xFFFFFF) == 0;
+        return dark;
+    }
     // Screen y of the middle of visible row i.
     int RowY(int i) { return ListRect().top + i * List().m_rowHeight + List().m_rowHeight / 2; }
 
@@ -151,16 +162,9 @@ TEST_F(PopupListTest, TwentyItemsShowEightRowsWithArrowMarks)
     Headless::RunUntilIdle();
     Gdiplus::Bitmap* pImage = Headless::WindowImage(List().m_hWnd);
     ASSERT_NE(pImage, nullptr);
-    auto darkIn = [&](int left, int top) {
-        int dark = 0;
-        for (int y = top; y < top + 8; ++y)
-            for (int x = left; x < left + 8; ++x)
-                dark += (probe::At(*pImage, x, y) & 0xFFFFFF) == 0;
-        return dark;
-    };
     const int w = static_cast<int>(pImage->GetWidth()), h = static_cast<int>(pImage->GetHeight());
-    EXPECT_GT(darkIn(w - 8, h - 8), 0);
-    EXPECT_EQ(darkIn(w - 8, 0), 0);
+    EXPECT_GT(DarkIn(w - 8, h - 8), 0);
+    EXPECT_EQ(DarkIn(w - 8, 0), 0);
     probe::WritePng(*pImage, probe::OutputFolder() / probe::TestFileName(".png"));
 
     // a release without a move chooses the first item again
@@ -179,6 +183,9 @@ TEST_F(PopupListTest, ThePointerAboveTheListScrollsUp)
     const int top = List().m_top;
     ASSERT_EQ(top, 11);
     const CRect r = ListRect();
+    // items lie above and below: both marks
+    EXPECT_GT(DarkIn(r.Width() - 8, 0), 0);
+    EXPECT_GT(DarkIn(r.Width() - 8, r.Height() - 8), 0);
     Headless::MouseMove(r.left + 5, RowY(3));
     Headless::RunUntilIdle();
     EXPECT_EQ(List().m_marked, top + 3);
