@@ -311,6 +311,7 @@ void CInstOptionSelector::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus
                                      const Gdiplus::RectF* pClip, int flags)
 {
     (void)pClip, (void)flags;
+    // Faces are placed in grid units; the face drawer takes the origin in pixels.
     if (auto pfn = GetComponentSeam().pfnDrawOptionSelectorFace)
-        pfn(this, pGraphics, position, scale);
+        pfn(this, pGraphics, Gdiplus::PointF(position.X * scale, position.Y * scale), scale);
 }

@@ -46,7 +46,8 @@ protected:
         auto bitmap = std::make_unique<Gdiplus::Bitmap>(140, 90, PixelFormat32bppARGB);
         Gdiplus::Graphics g(bitmap.get());
         g.Clear(Gdiplus::Color(0xFFFFFFFF));
-        selector.DrawCustom(&g, Gdiplus::PointF(8, 8), 8, nullptr, 0);
+        // One grid unit in from the corner.
+        selector.DrawCustom(&g, Gdiplus::PointF(1, 1), 8, nullptr, 0);
         return bitmap;
     }
     // The middle of option i's mark, drawn at (8, 8) and 8 pixels per grid unit.

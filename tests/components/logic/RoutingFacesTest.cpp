@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "components/gui/OptionSelectorFace.h"
 #include "components/logic/BusComponents.h"
 #include "components/logic/GrowingConnectors.h"
 #include "components/logic/IndexSelector.h"
@@ -30,6 +31,7 @@ protected:
         // The process's descriptors carry face primitives only when built in the editor run mode, and
         // an earlier case may have built them in another.
         BuildSymbolTable(GetInstSymbolTable());
+        InstallOptionSelectorFace();
     }
     void TearDown() override
     {
@@ -109,6 +111,15 @@ protected:
         return p;
     }
 
+    CInstIndexSelector* Options(const char* pszOptions, int selected)
+    {
+        CInstIndexSelector* p = Make<CInstIndexSelector>(kIndexSelectorId);
+        Text(p, 0, pszOptions);
+        p->Init();
+        p->Select(selected, false);
+        return p;
+    }
+
     static constexpr float kZoom = 8;
     static constexpr INT kWidth = 96, kHeight = 120;
     int m_savedRunMode = kRunModeUnset;
@@ -133,6 +144,7 @@ TEST_F(RoutingFacesTest, FacesMatchTheirReferencePicturesAndAChangedFaceDoesNot)
         {"routing-multiplexer", [&](bool c) { return Mux(c ? 2 : 1); }},
         {"routing-mod-matrix", [&](bool c) { return Matrix(c ? "0,0,1,0" : "0,0,1,0,0,1"); }},
         {"routing-selector", [&](bool c) { return Selector(c ? 2 : 1); }},
+        {"routing-index-selector", [&](bool c) { return Options("red,green,blue", c ? 2 : 1); }},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.golden);
