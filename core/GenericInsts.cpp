@@ -98,19 +98,6 @@ CInstDeprecated::CInstDeprecated(WORD typeId, CInstCustom* pParent, const float*
 {
 }
 
-CInstAllEdit::CInstAllEdit(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(typeId, pParent, pPosition)
-{
-    constexpr WORD kEditTypeId = 88;
-    if (m_pSymbol || typeId < 117 || typeId > 119)
-        return;
-    m_pSymbol = GetInstSymbol(kEditTypeId);
-    if (!m_pSymbol)
-        return;
-    m_pSymbol->CreateOutputConnectors(this, m_outputs);
-    m_pSymbol->CreateInputConnectors(this, m_inputs);
-}
-
 CInstWirelessInStatic::CInstWirelessInStatic(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstWirelessIn(402, pParent, pPosition), m_createdTypeId(typeId)
 {

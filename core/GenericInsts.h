@@ -77,12 +77,6 @@ private:
     WORD m_deprecatedTypeId;
 };
 
-// The edit box. 117 to 119 have no descriptor of their own and take that of 88.
-class CInstAllEdit : public CInst {
-public:
-    CInstAllEdit(WORD typeId, CInstCustom* pParent, const float* pPosition);
-};
-
 // The static wireless receiver, always built as 402. Asked as 188 (View) or 203 (Preset) its output
 // takes that fixed type when it loads, and it reads no data of its own.
 class CInstWirelessInStatic : public CInstWirelessIn {

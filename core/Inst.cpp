@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "components/gui/DrawingFunctions.h"
+#include "components/stream/MultiLineStateData.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/FloatToInt.h"
@@ -283,10 +284,12 @@ void CInst::RemoveFromAttachList()
 
 void CInst::RecordDataChange(CStateData* pData)
 {
-    if (!m_pSynth)
+    IWindowSeam* pSeam = GetWindowSeam();
+    if (!m_pSynth || !m_pSynth->m_pWnd || !pSeam) {
+        delete pData;
         return;
-    if (IWindowSeam* pSeam = GetWindowSeam())
-        pSeam->RecordDataChange(m_pSynth->m_pWnd, this, pData);
+    }
+    pSeam->RecordDataChange(m_pSynth->m_pWnd, this, pData);
 }
 
 void CInst::DrawFitted(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& rect, int flags)

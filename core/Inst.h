@@ -110,7 +110,8 @@ public:
     // The first answer of the position query sent down output 0 with a new trigger id.
     CMouseCursorInfo* QueryMousePositionInfo(const Gdiplus::PointF& point);
 
-    // Hands the component and pData to the engine's schematic window for an undo record.
+    // Hands the component and pData to the engine's schematic window for an undo record; the window
+    // takes pData, and without a window it is deleted.
     void RecordDataChange(CStateData* pData);
     void DrawFitted(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& rect, int flags);
 

@@ -1,5 +1,7 @@
 #include "engine/EngineSeams.h"
 
+#include "components/stream/MultiLineStateData.h"
+
 namespace {
 
 IWindowSeam* g_pWindowSeam = nullptr;
@@ -10,6 +12,12 @@ SSoundSeam g_soundSeam;
 SCodeSeam g_codeSeam;
 
 } // namespace
+
+void IWindowSeam::RecordDataChange(CSchematicWnd* pWnd, CInst* pInst, CStateData* pData)
+{
+    (void)pWnd, (void)pInst;
+    delete pData;
+}
 
 void SetWindowSeam(IWindowSeam* pSeam) { g_pWindowSeam = pSeam; }
 IWindowSeam* GetWindowSeam() { return g_pWindowSeam; }

@@ -52,7 +52,9 @@ public:
     // The window's full-screen flag.
     virtual bool IsFullScreen(CSchematicWnd* pWnd) { (void)pWnd; return false; }
     virtual void CaptureMouse(CSchematicWnd* pWnd) { (void)pWnd; }
-    virtual void RecordDataChange(CSchematicWnd* pWnd, CInst* pInst, CStateData* pData) { (void)pWnd, (void)pInst, (void)pData; }
+    // Takes pData: the window records a change-data undo step from the component's current data to
+    // pData and performs it; a window that records nothing deletes it.
+    virtual void RecordDataChange(CSchematicWnd* pWnd, CInst* pInst, CStateData* pData);
     // Delivers the notification messages waiting for the window.
     virtual void ProcessPendingMessages(CSchematicWnd* pWnd) { (void)pWnd; }
     virtual void StartEventPump(CSchematicWnd* pWnd) { (void)pWnd; }
@@ -61,8 +63,8 @@ public:
     virtual char TranslateKey(UINT nVirtKey, UINT nFlags) { (void)nVirtKey, (void)nFlags; return 0; }
     // The cursor show counter after the change.
     virtual int ShowCursor(bool bShow) { return bShow ? 0 : -1; }
-    // The window's handle, for the clipboard, device contexts and the owner of boxes and popups;
-    // null when it has none.
+    // The window's handle, for the clipboard, device contexts, the owner of boxes and popups, in-place
+    // edits and notifications; null when it has none.
     virtual HWND GetWindowHandle(CSchematicWnd* pWnd) { (void)pWnd; return nullptr; }
 };
 

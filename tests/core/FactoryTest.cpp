@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/gui/EditValue.h"
 #include "components/logic/CompareComponents.h"
 #include "components/logic/SwitchComponents.h"
 #include "components/maths/Functions.h"
