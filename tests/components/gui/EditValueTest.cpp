@@ -3,14 +3,21 @@
 // edit-finished notices, the type change and the records.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 #include "components/gui/EditValue.h"
+#include "editor/support/Styles.h"
 #include "engine/MidiMessage.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/StringFormat.h"
 #include "platform/mfc/Archive.h"
 #include "plugin/AppSettings.h"
 #include "plugin/FontDescription.h"
 #include "tests/components/gui/EditFixture.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/ImageProbe.h"
 
 using namespace editfix;
 
@@ -381,6 +388,70 @@ TEST_F(EditValueTest, TruncatedStringRecordFailsWithoutReadingOn)
     saved.resize(saved.size() - 3);
     CInstAllEdit* pLoaded = MakeEdit(88);
     EXPECT_ANY_THROW(Read(saved, [&](CArchive& ar) { pLoaded->LoadData(ar, 171); }));
+}
+
+TEST_F(EditValueTest, PropertyPanelFollowsTheValueType)
+{
+    CInstAllEdit* p = MakeEdit(11);
+    p->OnPropertyEdit();
+    ASSERT_TRUE(p->IsProperty());
+    ASSERT_NE(p->GetPropertyLink(), nullptr);
+    ASSERT_NE(p->GetPropertyLink()->GetModule(), nullptr);
+    EXPECT_EQ(p->GetPropertyLink()->GetModule()->GetLabel(), "editcontrol");
+    p->SetOutputType(0, kConnectorBoolean);
+    ASSERT_NE(p->GetPropertyLink()->GetModule(), nullptr);
+    EXPECT_EQ(p->GetPropertyLink()->GetModule()->GetLabel(), "checkbox");
+    // A panel change with the id the box fired last is its own echo and is ignored.
+    LogOutput(p, 0);
+    Type(p, "True");
+    ASSERT_EQ(m_pLog->m_ids[0].size(), 1u);
+    p->OnPropertyValueChanged(m_pLog->m_ids[0][0], 0);
+    EXPECT_EQ(m_pLog->m_ids[0].size(), 1u);
+    p->OnPropertyValueChanged(p->NewTriggerId(), 0);
+    EXPECT_EQ(m_pLog->m_ids[0].size(), 2u);
+}
+
+TEST_F(EditValueTest, FaceShowsTheTextAndThePressedHandle)
+{
+    CInstAllEdit* p = MakeEdit(11, 1, 1);
+    Type(p, "88888");
+    const Gdiplus::ARGB areaColour = GetSchematicStyle(SchematicStyle::ColorEditBackground).m_color;
+    auto render = [&]() {
+        auto pBitmap = std::make_unique<Gdiplus::Bitmap>(140, 40, PixelFormat32bppARGB);
+        Gdiplus::Graphics g(pBitmap.get());
+        g.Clear(Gdiplus::Color(0xFF000000));
+        p->Draw(&g, Gdiplus::PointF(1, 1), 8, nullptr, 0);
+        return pBitmap;
+    };
+    auto count = [](Gdiplus::Bitmap& b, const Gdiplus::RectF& r, Gdiplus::ARGB colour, bool equal) {
+        int n = 0;
+        for (int y = static_cast<int>(r.Y); y < static_cast<int>(r.Y + r.Height); ++y)
+            for (int x = static_cast<int>(r.X); x < static_cast<int>(r.X + r.Width); ++x) {
+                Gdiplus::Color c;
+                b.GetPixel(x, y, &c);
+                n += (c.GetValue() == colour) == equal;
+            }
+        return n;
+    };
+    // The text area in pixels: ((1 + 1.25) * 8, (1 + 0) * 8, 8.25 * 8, 2 * 8), inset a pixel.
+    const Gdiplus::RectF text(19, 9, 64, 14);
+    auto pDrawn = render();
+    const std::filesystem::path path = probe::OutputFolder() / probe::TestFileName(".png");
+    ASSERT_TRUE(probe::WritePng(*pDrawn, path));
+    const std::unique_ptr<Gdiplus::Bitmap> pIdle = probe::ReadPng(path);
+    ASSERT_NE(pIdle, nullptr);
+    EXPECT_GT(count(*pIdle, text, areaColour, true), 0) << "the area's background";
+    EXPECT_GT(count(*pIdle, text, areaColour, false), 0) << "the digits over it";
+
+    const Gdiplus::RectF handle((1 + 9.5f) * 8 + 1, 9, 8, 14);
+    const Gdiplus::ARGB idleHandle = GetSchematicStyle(SchematicStyle::ColorEditPrimitiveDragBackground).m_color;
+    const Gdiplus::ARGB downHandle = GetSchematicStyle(SchematicStyle::ColorEditPrimitiveDragDownBackground).m_color;
+    EXPECT_GT(count(*pIdle, handle, idleHandle, true), 0);
+    Mouse(p, kMouseLeftDown, 1 + 10, 2);
+    ASSERT_TRUE(p->IsDragging());
+    auto pDown = render();
+    EXPECT_GT(count(*pDown, handle, downHandle, true), 0);
+    Mouse(p, kMouseLeftUpCaptured, 1 + 10, 2);
 }
 
 } // namespace

@@ -2,13 +2,19 @@
 // notice, the editor colours and the records of both ids and all line-mark forms.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 #include "components/gui/MultiLineEdit.h"
 #include "editor/support/Styles.h"
 #include "engine/MidiMessage.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/StringFormat.h"
 #include "plugin/FontDescription.h"
 #include "tests/components/gui/EditFixture.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/ImageProbe.h"
 
 using namespace editfix;
 
@@ -215,6 +221,45 @@ TEST_F(MultiLineEditTest, RecordsOfBothIdsAndEveryLineMarkForm)
     Bytes cut = Write([](CArchive& ar) { ar << 12.0f << 6.0f << CString("x") << 0x10000000 << 1 << 2; });
     CInstMultiLineEdit* pCut = MakeText();
     EXPECT_ANY_THROW(Read(cut, [&](CArchive& ar) { pCut->LoadData(ar, 171); }));
+}
+
+TEST_F(MultiLineEditTest, FaceShowsScrollMarksWhereLinesAreHidden)
+{
+    CInstMultiLineEdit* p = MakeText();
+    CString text;
+    for (int i = 0; i < 20; ++i)
+        text += "line\n";
+    p->SetText(text, 1);
+    const Gdiplus::ARGB up = GetSchematicStyle(SchematicStyle::ColorMultiLinePrimitiveScrollUp).m_color;
+    const Gdiplus::ARGB down = GetSchematicStyle(SchematicStyle::ColorMultiLinePrimitiveScrollDown).m_color;
+    auto render = [&]() {
+        auto pBitmap = std::make_unique<Gdiplus::Bitmap>(120, 130, PixelFormat32bppARGB);
+        Gdiplus::Graphics g(pBitmap.get());
+        g.Clear(Gdiplus::Color(0xFF000000));
+        p->DrawCustom(&g, Gdiplus::PointF(0, 0), 8, nullptr, 0);
+        return pBitmap;
+    };
+    auto at = [](Gdiplus::Bitmap& b, int x, int y) {
+        Gdiplus::Color c;
+        b.GetPixel(x, y, &c);
+        return c.GetValue();
+    };
+    // The marks sit 0.5 units in from the text area's right corners: (80.8, 4 .. 10.4) and (80.8, 101.6 .. 108).
+    auto pTop = render();
+    EXPECT_NE(at(*pTop, 81, 8), up) << "first line shown: no mark above";
+    EXPECT_EQ(at(*pTop, 81, 103), down);
+    CGuiMouseEvent wheel(kMouseWheel, Gdiplus::PointF(3, 3));
+    wheel.m_value = -10;
+    p->OnMouseEvent(&wheel);
+    auto pEnd = render();
+    EXPECT_EQ(at(*pEnd, 81, 8), up);
+    EXPECT_NE(at(*pEnd, 81, 103), down) << "last line shown: no mark below";
+    // The picture survives as PNG with the same marks.
+    const std::filesystem::path path = probe::OutputFolder() / probe::TestFileName(".png");
+    ASSERT_TRUE(probe::WritePng(*pEnd, path));
+    const std::unique_ptr<Gdiplus::Bitmap> pPng = probe::ReadPng(path);
+    ASSERT_NE(pPng, nullptr);
+    EXPECT_EQ(probe::At(*pPng, 81, 8), up);
 }
 
 } // namespace
