@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -469,6 +471,41 @@ BOOL CGdiObject::DeleteObject()
     const BOOL ok = ::DeleteObject(m_hObject);
     m_hObject = nullptr;
     return ok;
+}
+
+BOOL CFont::CreatePointFont(int nPointSize, LPCSTR lpszFaceName, CDC* pDC)
+{
+    LOGFONT lf{};
+    lf.lfHeight = nPointSize;
+    lf.lfWeight = FW_NORMAL;
+    if (lpszFaceName)
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", lpszFaceName);
+    return CreatePointFontIndirect(&lf, pDC);
+}
+
+BOOL CFont::CreatePointFontIndirect(const LOGFONT* lpLogFont, CDC*)
+{
+    if (!lpLogFont)
+        return FALSE;
+    // Tenths of a point to pixels at 96 dots per inch, as an em height.
+    LOGFONT lf = *lpLogFont;
+    lf.lfHeight = -std::abs(MulDiv(lpLogFont->lfHeight, 96, 720));
+    return CreateFontIndirect(&lf);
+}
+
+void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
+{
+    ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? pFont->GetSafeHandle() : nullptr), bRedraw);
+}
+
+CFont* CWnd::GetFont() const
+{
+    HGDIOBJ h = reinterpret_cast<HGDIOBJ>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
+    if (!h)
+        return nullptr;
+    static thread_local CFont* t_pView = new CFont;
+    t_pView->m_hObject = h;
+    return t_pView;
 }
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight)

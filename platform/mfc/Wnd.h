@@ -13,6 +13,7 @@ class CDC;
 class CMenu;
 class CWnd;
 class CGdiObject;
+class CFont;
 
 // Handles of objects that may be null.
 HWND SafeHwnd(const CWnd* pWnd);
@@ -176,6 +177,10 @@ public:
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
     CMenu* GetMenu() const;
     BOOL SetMenu(CMenu* pMenu);
+    // WM_SETFONT and WM_GETFONT; the font object stays the caller's. GetFont's object is a temporary
+    // view of the window's font, valid until the next call on this thread, and never deletes it.
+    void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+    CFont* GetFont() const;
     void DrawMenuBar();
 
     // The special places of SetWindowPos.
@@ -225,6 +230,23 @@ public:
     BOOL CreateSolidBrush(COLORREF crColor) { return Attach(::CreateSolidBrush(crColor)); }
     BOOL CreateSysColorBrush(int nIndex) { return Attach(::GetSysColorBrush(nIndex)); }
     operator HBRUSH() const { return static_cast<HBRUSH>(GetSafeHandle()); }
+};
+
+class CFont : public CGdiObject {
+public:
+    BOOL CreateFontIndirect(const LOGFONT* lpLogFont) { return Attach(::CreateFontIndirect(lpLogFont)); }
+    BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
+                    BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
+                    BYTE nQuality, BYTE nPitchAndFamily, LPCSTR lpszFacename)
+    {
+        return Attach(::CreateFont(nHeight, nWidth, nEscapement, nOrientation, nWeight, bItalic, bUnderline, cStrikeOut,
+                                   nCharSet, nOutPrecision, nClipPrecision, nQuality, nPitchAndFamily, lpszFacename));
+    }
+    // nPointSize in tenths of a point, at the layer's 96 dots per inch.
+    BOOL CreatePointFont(int nPointSize, LPCSTR lpszFaceName, CDC* pDC = nullptr);
+    BOOL CreatePointFontIndirect(const LOGFONT* lpLogFont, CDC* pDC = nullptr);
+    int GetLogFont(LOGFONT* pLogFont) const { return ::GetObject(m_hObject, sizeof(LOGFONT), pLogFont); }
+    operator HFONT() const { return static_cast<HFONT>(GetSafeHandle()); }
 };
 
 class CBitmap : public CGdiObject {

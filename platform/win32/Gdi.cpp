@@ -30,6 +30,7 @@ struct SObject {
     COLORREF color = 0;
     bool bNull = false;
     int penWidth = 1;
+    int penStyle = 0;   // PS_*
     std::unique_ptr<Gdiplus::Bitmap> pBitmap;
     RectList region;
     LOGFONT font{};
@@ -321,12 +322,50 @@ void PaintNonClient(HWND hWnd) { DrawFrame(hWnd); }
 }  // namespace wl
 
 // ---- painting ----
+static int RegionKind(const RectList& list) { return list.empty() ? NULLREGION : list.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
+static bool RegionRects(HRGN hRgn, RectList& out)
+{
+    auto lk = Lock();
+    SObject* o = FindObj(hRgn);
+    if (!o || o->kind != EKind::Region)
+        return false;
+    out = o->region;
+    return true;
+}
+
 BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase)
 {
-    RECT box;
-    if (hRgn && GetRgnBox(hRgn, &box) != ERROR)
-        return InvalidateRect(hWnd, &box, bErase);
-    return InvalidateRect(hWnd, nullptr, bErase);
+    if (!hRgn)
+        return InvalidateRect(hWnd, nullptr, bErase);
+    RectList area;
+    if (!RegionRects(hRgn, area))
+        return FALSE;
+    return wl::InvalidateArea(hWnd, area, bErase != 0) ? TRUE : FALSE;
+}
+
+BOOL ValidateRgn(HWND hWnd, HRGN hRgn)
+{
+    if (!hRgn)
+        return ValidateRect(hWnd, nullptr);
+    RectList area;
+    if (!RegionRects(hRgn, area))
+        return FALSE;
+    for (const RECT& r : area)
+        ValidateRect(hWnd, &r);
+    return TRUE;
+}
+
+int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL)
+{
+    if (!IsWindow(hWnd))
+        return ERROR;
+    const RectList area = wl::UpdateAreaOf(hWnd);
+    auto lk = Lock();
+    SObject* o = FindObj(hRgn);
+    if (!o || o->kind != EKind::Region)
+        return ERROR;
+    o->region = area;
+    return RegionKind(area);
 }
 
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
@@ -340,13 +379,18 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
         SWindow* w = Find(hWnd);
         memset(lpPaint, 0, sizeof *lpPaint);
         lpPaint->rcPaint = w->bUpdate ? w->update : RECT{0, 0, 0, 0};
+        const RectList area = w->bUpdate ? w->updateArea : RectList{};
         bErase = w->bErase && w->bUpdate;
         w->bUpdate = w->bErase = false;
         if (!w->hParent)
             DrawFrame(hWnd);
         hdc = NewDc(hWnd, false, false);
         SDc* dc = FindDc(hdc);
-        dc->baseClip = IntersectList(dc->baseClip, lpPaint->rcPaint);
+        // Painting reaches only what is invalid, not all of its bounds.
+        RectList clip;
+        for (const RECT& r : area)
+            clip = UnionList(clip, IntersectList(dc->baseClip, r));
+        dc->baseClip = clip;
     }
     lpPaint->hdc = hdc;
     lpPaint->fErase = bErase ? (SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE) : FALSE;
@@ -690,12 +734,84 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
     return TRUE;
 }
 
+namespace {
+
+// The on and off runs of the styled one-pixel pens; empty for a solid pen. Wider styled pens draw
+// solid, as GDI's do.
+std::vector<int> DashPattern(int style, int width)
+{
+    if (width > 1)
+        return {};
+    switch (style) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    }
+    return {};
+}
+
+struct SStyledPen {
+    COLORREF ink = 0;
+    std::vector<int> pattern;
+    bool bFillGaps = false;   // an opaque background mode fills the gaps with the background colour
+    COLORREF gap = 0;
+};
+
+// One line of a styled pen, pixel by pixel (the end point left out); the pattern goes on from
+// `phase`, which comes back advanced, so that a figure's sides join up.
+void DrawStyledLine(Gdiplus::Graphics& g, const SStyledPen& p, POINT a, POINT b, int& phase)
+{
+    int period = 0;
+    for (int run : p.pattern)
+        period += run;
+    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx + dy;
+    int x = a.x, y = a.y;
+    while (x != b.x || y != b.y) {
+        int at = phase % period, k = 0;
+        while (at >= p.pattern[static_cast<size_t>(k)])
+            at -= p.pattern[static_cast<size_t>(k++)];
+        const bool bOn = k % 2 == 0;
+        if (bOn || p.bFillGaps)
+            FillBox(g, bOn ? p.ink : p.gap, x, y, x + 1, y + 1);
+        ++phase;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+// The styled pen selected in a device context, if it is one.
+bool StyledPenOf(SDc& dc, SStyledPen& out)
+{
+    SObject* pen = FindObj(dc.hPen);
+    if (!pen || pen->bNull)
+        return false;
+    out.pattern = DashPattern(pen->penStyle, pen->penWidth);
+    out.ink = pen->color;
+    out.bFillGaps = dc.bkMode == OPAQUE;
+    out.gap = dc.bk;
+    return !out.pattern.empty();
+}
+
+}  // namespace
+
 BOOL LineTo(HDC hdc, int x, int y)
 {
     POINT from;
     COLORREF c;
     int width;
     bool bNull;
+    SStyledPen styled;
+    bool bStyled = false;
     {
         auto lk = Lock();
         SDc* dc = FindDc(hdc);
@@ -709,9 +825,15 @@ BOOL LineTo(HDC hdc, int x, int y)
         c = pen->color;
         width = std::max(1, pen->penWidth);
         bNull = pen->bNull;
+        bStyled = StyledPenOf(*dc, styled);
     }
     if (bNull)
         return TRUE;
+    if (bStyled)
+        return Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
+            int phase = 0;
+            DrawStyledLine(g, styled, from, POINT{x, y}, phase);
+        });
     // The end point is not drawn.
     return Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
         const int h = (width - 1) / 2;
@@ -751,7 +873,17 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     bool bNullPen, bNullBrush;
     if (!PenAndBrush(hdc, pen, w, bNullPen, brush, bNullBrush))
         return FALSE;
-    return Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
+    return Draw(hdc, [&](Gdiplus::Graphics& g, SDc& dc) {
+        SStyledPen styled;
+        if (!bNullPen && StyledPenOf(dc, styled)) {
+            if (!bNullBrush)
+                FillBox(g, brush, left + 1, top + 1, right - 1, bottom - 1);
+            const POINT corners[5] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
+            int phase = 0;
+            for (int k = 0; k < 4; ++k)
+                DrawStyledLine(g, styled, corners[k], corners[k + 1], phase);
+            return;
+        }
         if (bNullPen) {
             if (!bNullBrush)
                 FillBox(g, brush, left, top, right - 1, bottom - 1);
@@ -832,6 +964,7 @@ HPEN CreatePen(int iStyle, int cWidth, COLORREF color)
     Stock();
     HGDIOBJ h = NewObject(EKind::Pen, color & 0xFFFFFF, iStyle == PS_NULL);
     FindObj(h)->penWidth = std::clamp(cWidth, 1, 1000);
+    FindObj(h)->penStyle = iStyle & 0xF;
     return static_cast<HPEN>(h);
 }
 
@@ -889,7 +1022,6 @@ int GetMapMode(HDC hdc)
     return FindDc(hdc) ? MM_TEXT : 0;
 }
 
-static int RegionKind(const RectList& list) { return list.empty() ? NULLREGION : list.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
 
 int GetClipBox(HDC hdc, LPRECT lprect)
 {

@@ -174,6 +174,9 @@ struct TEXTMETRIC {
 // ---- painting ----
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);   // any thread
 BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);   // any thread
+BOOL ValidateRgn(HWND hWnd, HRGN hRgn);
+// The invalid part of the client area copied into hRgn; its kind (NULLREGION when valid).
+int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
 BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
 BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);   // any thread
 BOOL UpdateWindow(HWND hWnd);

@@ -620,19 +620,26 @@ void ResizeImage(SWindow& w)
 
 int ClampSide(int v) { return std::clamp(v, 0, kMaxWindowSide); }
 
-void InvalidateTree(HWND hWnd, const RECT* pClientRect, bool bErase, bool bChildren)
+// Adds client rectangles to a window's invalid part.
+void AddUpdate(SWindow& w, const RectList& area, bool bErase)
+{
+    if (area.empty())
+        return;
+    w.updateArea = w.bUpdate ? UnionList(w.updateArea, area) : area;
+    w.update = BoundsOf(w.updateArea);
+    w.bUpdate = true;
+    w.bErase = w.bErase || bErase;
+}
+
+void InvalidateTreeArea(HWND hWnd, const RectList* pArea, bool bErase, bool bChildren)
 {
     SWindow* w = Find(hWnd);
     if (!w)
         return;
     RECT client;
     GetClientRect(hWnd, &client);
-    RECT r = pClientRect ? IntersectRects(*pClientRect, client) : client;
-    if (!IsEmptyRect(r)) {
-        w->update = w->bUpdate ? UnionRects(w->update, r) : r;
-        w->bUpdate = true;
-        w->bErase = w->bErase || bErase;
-    }
+    const RectList area = pArea ? IntersectList(*pArea, client) : RectList{client};
+    AddUpdate(*w, IsEmptyRect(client) ? RectList{} : area, bErase);
     const bool bDeeper = bChildren || !(w->style & WS_CLIPCHILDREN);
     if (!bDeeper)
         return;
@@ -641,15 +648,24 @@ void InvalidateTree(HWND hWnd, const RECT* pClientRect, bool bErase, bool bChild
         SWindow* cw = Find(c);
         if (!cw || !(cw->style & WS_VISIBLE))
             continue;
-        RECT cr = cw->rect;   // parent client coordinates
-        RECT part = IntersectRects(r, cr);
-        if (IsEmptyRect(part))
+        const RectList part = IntersectList(area, cw->rect);   // parent client coordinates
+        if (part.empty())
             continue;
         POINT o = ClientOriginOnScreen(*cw);
         POINT po = ClientOriginOnScreen(*w);
-        RECT local{part.left + po.x - o.x, part.top + po.y - o.y, part.right + po.x - o.x, part.bottom + po.y - o.y};
-        InvalidateTree(c, &local, bErase, bChildren);
+        const RectList local = OffsetList(part, po.x - o.x, po.y - o.y);
+        InvalidateTreeArea(c, &local, bErase, bChildren);
     }
+}
+
+void InvalidateTree(HWND hWnd, const RECT* pClientRect, bool bErase, bool bChildren)
+{
+    if (!pClientRect) {
+        InvalidateTreeArea(hWnd, nullptr, bErase, bChildren);
+        return;
+    }
+    const RectList area{*pClientRect};
+    InvalidateTreeArea(hWnd, &area, bErase, bChildren);
 }
 
 }  // namespace
@@ -1876,6 +1892,23 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
     return TRUE;
 }
 
+bool wl::InvalidateArea(HWND hWnd, const RectList& area, bool bErase)
+{
+    auto lk = Lock();
+    if (!Find(hWnd))
+        return false;
+    InvalidateTreeArea(hWnd, &area, bErase, false);
+    WakeOwner(hWnd);
+    return true;
+}
+
+RectList wl::UpdateAreaOf(HWND hWnd)
+{
+    auto lk = Lock();
+    SWindow* w = Find(hWnd);
+    return w && w->bUpdate ? w->updateArea : RectList{};
+}
+
 BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
 {
     auto lk = Lock();
@@ -1888,9 +1921,9 @@ BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
     }
     if (!w->bUpdate)
         return TRUE;
-    RectList rest = SubtractRect(RectList{w->update}, *lpRect);
-    w->update = BoundsOf(rest);
-    w->bUpdate = !rest.empty();
+    w->updateArea = SubtractRect(w->updateArea, *lpRect);
+    w->update = BoundsOf(w->updateArea);
+    w->bUpdate = !w->updateArea.empty();
     if (!w->bUpdate)
         w->bErase = false;
     return TRUE;
@@ -1955,11 +1988,8 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags
                 RECT client;
                 GetClientRect(hWnd, &client);
                 RECT r = pRect ? IntersectRects(*pRect, client) : client;
-                if (!IsEmptyRect(r)) {
-                    w->update = w->bUpdate ? UnionRects(w->update, r) : r;
-                    w->bUpdate = true;
-                    w->bErase = w->bErase || (flags & RDW_ERASE);
-                }
+                if (!IsEmptyRect(r))
+                    AddUpdate(*w, RectList{r}, (flags & RDW_ERASE) != 0);
             } else
                 InvalidateTree(hWnd, pRect, (flags & RDW_ERASE) != 0, bChildren);
             WakeOwner(hWnd);

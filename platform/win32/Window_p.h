@@ -59,7 +59,8 @@ struct SWindow {
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
     DWORD thread = 0;
-    RECT update{};                // client coordinates
+    RECT update{};                // client coordinates: the bounds of updateArea
+    RectList updateArea;          // what is invalid, as disjoint rectangles
     bool bUpdate = false;
     bool bErase = false;
     bool bTrackLeave = false;
@@ -216,5 +217,10 @@ void InjectKey(UINT vk, bool bDown);
 // The character after a single '&' of a menu item's or control's text (before any tab),
 // lower-cased; 0 without one. "&&" is a plain '&'.
 char MnemonicOf(const std::string& text);
+
+// Invalidates a part of a window given as rectangles of its client area (InvalidateRgn's).
+bool InvalidateArea(HWND hWnd, const RectList& area, bool bErase);
+// The invalid part of a window's client area (empty when it is valid).
+RectList UpdateAreaOf(HWND hWnd);
 
 }  // namespace wl

@@ -44,6 +44,7 @@ struct SX11 {
     unsigned numLockMask = 0, level3Mask = 0;
     unsigned char keycodeOf[256] = {};      // virtual key to the first X key that gives it
     int lastError = 0;
+    HWND focusBeforeOut = nullptr;          // the focus when another program took the keyboard
 };
 
 SX11& X() { static SX11 s; return s; }
@@ -401,6 +402,7 @@ void OnCapture(HWND hCapture)
         return;
     if (x.grabbed) {
         XUngrabPointer(x.pDisplay, CurrentTime);
+        XSync(x.pDisplay, False);   // done by the server before we go on: other clients may take the pointer
         x.grabbed = 0;
     }
     // The grab goes on the X window that shows the capturing window.
@@ -646,9 +648,31 @@ void HandleEvent(XEvent& e)
             InjectKey(vk, e.type == KeyPress);
         break;
     }
-    case FocusIn:
+    case FocusIn: {
+        if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer)
+            break;
         SetActiveWindow(h);
+        // The focus the window had when another program took the keyboard comes back with it.
+        HWND hBack = x.focusBeforeOut;
+        x.focusBeforeOut = nullptr;
+        if (IsWindow(hBack) && GetAncestor(hBack, GA_ROOT) == h && !GetFocus())
+            SetFocus(hBack);
         break;
+    }
+    case FocusOut: {
+        // Grabs (ours for menus and capture) and moves inside the window are no loss of focus.
+        if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
+            e.xfocus.detail == NotifyPointer || GetActiveWindow() != h)
+            break;
+        // Keys held when the keyboard went elsewhere are released there: they would stay down here.
+        for (UINT vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_SHIFT, VK_CONTROL, VK_MENU})
+            if (GetAsyncKeyState(static_cast<int>(vk)) & 0x8000)
+                InjectKey(vk, false);
+        x.focusBeforeOut = GetFocus();
+        SetFocus(nullptr);
+        SetActiveWindow(nullptr);
+        break;
+    }
     case ConfigureNotify: {
         RECT old{};
         {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -84,6 +85,24 @@ protected:
         Headless::Key(vk, false);
     }
     static int FocusId() { return GetDlgCtrlID(GetFocus()); }
+    // Keys in a sequence: vk + 0x1000 holds a key, vk + 0x2000 lets it go, others are pressed; each
+    // press is given the focus id before it to `before`.
+    static void Play(const std::vector<UINT>& keys, const std::function<void()>& before = {})
+    {
+        for (UINT k : keys) {
+            if (k > 0x2000) {
+                Headless::Key(k - 0x2000, false);
+            } else if (k > 0x1000) {
+                Headless::Key(k - 0x1000, true);
+            } else {
+                Headless::RunUntilIdle();
+                if (before)
+                    before();
+                Press(k);
+            }
+        }
+        Headless::RunUntilIdle();
+    }
     HWND m_hOwner = nullptr;
 };
 
@@ -138,18 +157,7 @@ TEST_F(DialogTest, KeysOfTheDialogManager)
         dlg.m_pParentWnd = CWnd::FromHandle(m_hOwner);
         int focus = 0;
         Headless::PushDialogScript([&](HWND) {
-            for (UINT k : c.keys) {
-                if (k > 0x2000)
-                    Headless::Key(k - 0x2000, false);
-                else if (k > 0x1000)
-                    Headless::Key(k - 0x1000, true);
-                else {
-                    Headless::RunUntilIdle();
-                    focus = FocusId();
-                    Press(k);
-                }
-            }
-            Headless::RunUntilIdle();
+            Play(c.keys, [&] { focus = FocusId(); });
             if (IsWindow(GetFocus()))
                 focus = FocusId();
         });
@@ -186,15 +194,7 @@ TEST_F(DialogTest, MnemonicsFocusClickAndPress)
         dlg.m_pParentWnd = CWnd::FromHandle(m_hOwner);
         int focus = 0;
         Headless::PushDialogScript([&](HWND) {
-            for (UINT k : c.keys) {
-                if (k > 0x2000)
-                    Headless::Key(k - 0x2000, false);
-                else if (k > 0x1000)
-                    Headless::Key(k - 0x1000, true);
-                else
-                    Press(k);
-                Headless::RunUntilIdle();
-            }
+            Play(c.keys);
             focus = FocusId();
         });
         EXPECT_EQ(dlg.DoModal(), IDOK) << c.name;

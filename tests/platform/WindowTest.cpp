@@ -620,4 +620,104 @@ TEST_F(WindowTest, MemoryDcBlitAndWindowOrigin)
     DeleteObject(red);
 }
 
+TEST_F(WindowTest, ARegionInvalidatesItsOwnPixelsNotItsBounds)
+{
+    HWND top = Top(0, 0, 100, 100, RGB(255, 255, 255));
+    Headless::RunUntilIdle();
+    // An L of two rectangles: the corner between them lies inside the bounds, outside the region.
+    HRGN l = CreateRectRgn(0, 0, 60, 20);
+    HRGN foot = CreateRectRgn(0, 20, 20, 60);
+    CombineRgn(l, l, foot, RGN_OR);
+    Behaviours()[top].fill = RGB(0, 0, 255);
+    InvalidateRgn(top, l, FALSE);
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(top, update, FALSE), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(update, 10, 50));
+    EXPECT_FALSE(PtInRegion(update, 40, 40));
+    RECT bounds;
+    ASSERT_TRUE(GetUpdateRect(top, &bounds, FALSE));
+    EXPECT_EQ(bounds.right, 60);
+    EXPECT_EQ(bounds.bottom, 60);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Headless::ClientPixel(top, 50, 10), 0x0000FFu);
+    EXPECT_EQ(Headless::ClientPixel(top, 10, 50), 0x0000FFu);
+    EXPECT_EQ(Headless::ClientPixel(top, 40, 40), 0xFFFFFFu);
+    EXPECT_EQ(GetUpdateRgn(top, update, FALSE), NULLREGION);
+    // Validating a part of a region leaves the rest to paint.
+    InvalidateRgn(top, l, FALSE);
+    ValidateRgn(top, foot);
+    EXPECT_FALSE(PtInRegion((GetUpdateRgn(top, update, FALSE), update), 10, 50));
+    EXPECT_TRUE(PtInRegion(update, 50, 10));
+    DeleteObject(update);
+    DeleteObject(foot);
+    DeleteObject(l);
+}
+
+TEST_F(WindowTest, StyledPensDrawTheirPatternOneWidePenAndSolidWider)
+{
+    // A row of 48 pixels: 'x' ink, 'b' the background colour, '.' untouched.
+    const std::string dash = std::string(18, 'x') + std::string(6, 'b');
+    const std::string dashDot = "xxxxxxxxxbbbbbbxxxbbbbbb";
+    struct Case {
+        int style;
+        int width;
+        int bkMode;
+        std::string row;
+    } cases[] = {
+        {PS_DASH, 1, OPAQUE, dash + dash},
+        {PS_DOT, 1, OPAQUE, [] { std::string r; for (int i = 0; i < 8; ++i) r += "xxxbbb"; return r; }()},
+        {PS_DASHDOT, 1, OPAQUE, dashDot + dashDot},
+        {PS_DASHDOTDOT, 1, OPAQUE, [] { std::string r; for (int i = 0; i < 2; ++i) r += "xxxxxxxxxbbbxxxbbbxxxbbb"; return r; }()},
+        {PS_DOT, 1, TRANSPARENT, [] { std::string r; for (int i = 0; i < 8; ++i) r += "xxx..."; return r; }()},
+        {PS_DASH, 3, OPAQUE, std::string(48, 'x')},
+        {PS_SOLID, 1, OPAQUE, std::string(48, 'x')},
+    };
+    HDC mem = CreateCompatibleDC(nullptr);
+    for (const Case& c : cases) {
+        HBITMAP bmp = CreateCompatibleBitmap(mem, 60, 20);
+        HGDIOBJ oldBmp = SelectObject(mem, bmp);
+        RECT all{0, 0, 60, 20};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(mem, &all, white);
+        DeleteObject(white);
+        HPEN pen = CreatePen(c.style, c.width, RGB(200, 0, 0));
+        HGDIOBJ oldPen = SelectObject(mem, pen);
+        SetBkMode(mem, c.bkMode);
+        SetBkColor(mem, RGB(0, 0, 90));
+        MoveToEx(mem, 0, 10, nullptr);
+        LineTo(mem, 48, 10);
+        std::string row;
+        for (int x = 0; x < 48; ++x) {
+            const COLORREF px = GetPixel(mem, x, 10);
+            row += px == RGB(200, 0, 0) ? 'x' : px == RGB(0, 0, 90) ? 'b' : px == RGB(255, 255, 255) ? '.' : '?';
+        }
+        EXPECT_EQ(row, c.row) << c.style << " width " << c.width;
+        EXPECT_EQ(GetPixel(mem, 48, 10), RGB(255, 255, 255));   // the end point is not drawn
+        SelectObject(mem, oldPen);
+        DeleteObject(pen);
+        SelectObject(mem, oldBmp);
+        DeleteObject(bmp);
+    }
+    // A rectangle's frame goes on with the pattern round its corners: a dotted 9 x 9 square.
+    HBITMAP bmp = CreateCompatibleBitmap(mem, 20, 20);
+    HGDIOBJ oldBmp = SelectObject(mem, bmp);
+    HPEN dot = CreatePen(PS_DOT, 1, RGB(200, 0, 0));
+    HGDIOBJ oldPen = SelectObject(mem, dot);
+    SelectObject(mem, GetStockObject(NULL_BRUSH));
+    SetBkMode(mem, TRANSPARENT);
+    Rectangle(mem, 0, 0, 10, 10);
+    std::string top, right;
+    for (int i = 0; i < 9; ++i) {
+        top += GetPixel(mem, i, 0) == RGB(200, 0, 0) ? 'x' : '.';
+        right += GetPixel(mem, 9, i) == RGB(200, 0, 0) ? 'x' : '.';
+    }
+    EXPECT_EQ(top, "xxx...xxx");
+    EXPECT_EQ(right, "...xxx...");   // the tenth dot of the frame is the right side's first
+    SelectObject(mem, oldPen);
+    DeleteObject(dot);
+    SelectObject(mem, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/win32/Controls.h"
 #include "platform/win32/CursorPicture.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Headless.h"
@@ -338,6 +339,42 @@ TEST_F(GdiTextTest, ArialEmAndExtentAgreeWithTheInk)
     EXPECT_NEAR(calc.right - calc.left, ink.right - ink.left, 1);
     dc.SelectObject(old);
     DeleteObject(font);
+}
+
+TEST_F(GdiTextTest, PointFontsAreSizedAt96DotsAndWindowsKeepTheirFont)
+{
+    HWND h = White(200, 60);
+    CFont small, large;
+    ASSERT_TRUE(small.CreatePointFont(90, "Arial"));
+    ASSERT_TRUE(large.CreatePointFont(240, "Arial"));
+    LOGFONT lf{};
+    ASSERT_EQ(large.GetLogFont(&lf), static_cast<int>(sizeof lf));
+    EXPECT_EQ(lf.lfHeight, -32);   // 24 points at 96 dots per inch
+    EXPECT_STREQ(lf.lfFaceName, "Arial");
+    CClientDC dc(CWnd::FromHandle(h));
+    dc.SetBkMode(TRANSPARENT);
+    int inkHeight[2] = {0, 0};
+    CFont* fonts[2] = {&small, &large};
+    for (int k = 0; k < 2; ++k) {
+        RECT all{0, 0, 200, 60};
+        dc.FillSolidRect(&all, RGB(255, 255, 255));
+        HGDIOBJ old = dc.SelectObject(fonts[k]);
+        TextOut(dc, 5, 5, "lg", 2);
+        dc.SelectObject(old);
+        const RECT ink = Ink(h, 200, 60);
+        inkHeight[k] = ink.bottom - ink.top;
+    }
+    EXPECT_NEAR(inkHeight[0], 12, 1);
+    EXPECT_NEAR(inkHeight[1], 32, 2);
+    // A window's font is the one set, and its object stays the caller's.
+    RegisterControlClasses();
+    HWND hEdit = CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, h, nullptr, nullptr, nullptr);
+    CWnd* pEdit = CWnd::FromHandle(hEdit);
+    pEdit->SetFont(&large);
+    ASSERT_NE(pEdit->GetFont(), nullptr);
+    EXPECT_EQ(pEdit->GetFont()->GetSafeHandle(), large.GetSafeHandle());
+    DestroyWindow(hEdit);
+    EXPECT_EQ(GetObject(large, sizeof lf, &lf), static_cast<int>(sizeof lf));   // not deleted with the window
 }
 
 TEST_F(GdiTextTest, SymbolFaceArrowsPointUpAndDown)

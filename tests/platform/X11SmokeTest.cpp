@@ -16,6 +16,7 @@
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/CommonDialogs.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Menu.h"
@@ -821,4 +822,72 @@ TEST_F(X11SmokeTest, ClipboardTextReachesAnotherConnectionAndComesBack)
     bStop = true;
     other.join();
     DestroyWindow(h);
+}
+
+TEST_F(X11SmokeTest, AnotherProgramTakingTheKeyboardDeactivatesAndGivingItBackRestoresTheFocus)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    HWND h = ShowClientWindow(RedProc);
+    HWND hChild = CreateWindowEx(0, "QnX11Red", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, h, nullptr, nullptr, nullptr);
+    Display* d = m_pServer->Get();
+    XSetInputFocus(d, X11WindowOf(h), RevertToParent, CurrentTime);
+    PumpFor(d, 200);
+    SetFocus(hChild);
+    ASSERT_EQ(GetActiveWindow(), h);
+    Headless::Key(VK_MENU, true);   // held as the keyboard goes (Alt+Tab)
+    Headless::StartLog(h);
+    Headless::StartLog(hChild);
+    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 300, 50, 50, 0, 0, 0);
+    XMapWindow(d, other);
+    XSync(d, False);
+    XSetInputFocus(d, other, RevertToParent, CurrentTime);
+    PumpFor(d, 300);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_FALSE(GetAsyncKeyState(VK_MENU) & 0x8000);
+    bool bInactive = false, bKilled = false;
+    for (const auto& m : Headless::TakeLog(h))
+        bInactive = bInactive || (m.message == WM_ACTIVATE && LOWORD(m.wParam) == WA_INACTIVE);
+    for (const auto& m : Headless::TakeLog(hChild))
+        bKilled = bKilled || m.message == WM_KILLFOCUS;
+    EXPECT_TRUE(bInactive);
+    EXPECT_TRUE(bKilled);
+    XSetInputFocus(d, X11WindowOf(h), RevertToParent, CurrentTime);
+    PumpFor(d, 300);
+    EXPECT_EQ(GetActiveWindow(), h);
+    EXPECT_EQ(GetFocus(), hChild);
+    XDestroyWindow(d, other);
+    DestroyWindow(h);
+}
+
+TEST_F(X11SmokeTest, WithoutADesktopChooserOurOwnFileDialogAppearsAndTakesTypedNames)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    const auto dir = std::filesystem::temp_directory_path() / ("qn_x11dlg_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::fclose(std::fopen((dir / "b.fsm").c_str(), "w"));
+    const bool bWasHeadless = IsMessageSinkHeadless();
+    SetMessageSinkHeadless(false);
+    std::thread user([&] {
+        CRemote remote(m_pServer->Name());
+        if (Window w = remote.WaitForTitle("Open schematic")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (KeySym k : {XK_b, XK_period, XK_f, XK_s, XK_m, XK_Return})
+                remote.Key(w, k);
+        }
+    });
+    CommonDialogRecord r;
+    r.kind = ECommonDialog::OpenFile;
+    r.title = "Open schematic";
+    r.filter = "Schematics|*.fsm||";
+    r.initialFolder = dir.string();
+    r.flags = OFN_FILEMUSTEXIST;
+    const CommonDialogAnswer a = RunCommonDialog(r);
+    user.join();
+    SetMessageSinkHeadless(bWasHeadless);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(a.bOk);
+    EXPECT_EQ(a.path.str(), (dir / "b.fsm").string());
 }
