@@ -1,10 +1,12 @@
 // The clipboard on X11: our text is offered as the CLIPBOARD selection (UTF8_STRING, TEXT and
 // STRING, made from Windows-1252) and our bitmap as image/png; another program's text (UTF8_STRING,
 // else STRING) and picture (image/png, through the drawing layer's checked decoder) are asked for
-// when the clipboard is opened, waiting at most 1 s each. Transfers larger than one property
-// (INCR) are not taken.
+// when the clipboard is opened, waiting at most 1 s each (and at most 1 s between the pieces of a
+// transfer too large for one property, which goes in pieces both ways: INCR).
 
+#include <algorithm>
 #include <chrono>
+#include <list>
 #include <memory>
 #include <vector>
 #include <poll.h>
@@ -27,6 +29,17 @@
 
 namespace {
 
+// A transfer to another program in pieces: each piece is written once it has deleted the last.
+struct SOutgoing {
+    Window requestor = 0;
+    Atom property = 0;
+    Atom type = 0;
+    std::vector<BYTE> bytes;
+    size_t sent = 0;
+    bool bDone = false;   // the empty piece that ends it is written
+    std::chrono::steady_clock::time_point last;
+};
+
 struct SClip {
     Display* pDisplay = nullptr;
     Window win = 0;
@@ -34,9 +47,53 @@ struct SClip {
     bool bWaiting = false;
     bool bGot = false;
     Atom gotProperty = 0;
+    bool bPiece = false;   // a new piece of an incoming transfer is in our property
+    std::list<SOutgoing> outgoing;
 };
 
 SClip& C() { static SClip s; return s; }
+
+// The largest piece one property takes on this server.
+size_t PieceSize(Display* d) { return static_cast<size_t>(XMaxRequestSize(d)) * 4 - 1024; }
+
+void WritePiece(SOutgoing& o)
+{
+    SClip& c = C();
+    const size_t n = std::min(PieceSize(c.pDisplay), o.bytes.size() - o.sent);
+    XChangeProperty(c.pDisplay, o.requestor, o.property, o.type, 8, PropModeReplace, o.bytes.data() + o.sent,
+                    static_cast<int>(n));
+    o.sent += n;
+    o.bDone = n == 0;
+    o.last = std::chrono::steady_clock::now();
+    XFlush(c.pDisplay);
+}
+
+// The requestor took a piece (deleted the property): the next one, or the end.
+bool ServePiece(const XPropertyEvent& e)
+{
+    SClip& c = C();
+    const auto now = std::chrono::steady_clock::now();
+    bool bOurs = false;
+    for (auto it = c.outgoing.begin(); it != c.outgoing.end();) {
+        const bool bThis = e.window == it->requestor && e.atom == it->property;
+        bOurs = bOurs || bThis;
+        if (bThis && e.state == PropertyDelete) {
+            if (it->bDone) {
+                XSelectInput(c.pDisplay, it->requestor, NoEventMask);
+                it = c.outgoing.erase(it);
+                continue;
+            }
+            WritePiece(*it);
+        } else if (now - it->last > std::chrono::seconds(5)) {
+            // A requestor that stopped taking pieces is given up.
+            XSelectInput(c.pDisplay, it->requestor, NoEventMask);
+            it = c.outgoing.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    return bOurs;
+}
 
 std::string OurText()
 {
@@ -112,10 +169,19 @@ void Serve(const XSelectionRequestEvent& r)
                             reinterpret_cast<const unsigned char*>(list), OurPng(png) ? 5 : 4);
             reply.xselection.property = property;
         } else if (r.target == c.png) {
-            // One property only: a picture beyond the server's request size is refused (no INCR).
-            if (OurPng(png) && png.size() + 1024 < static_cast<size_t>(XMaxRequestSize(c.pDisplay)) * 4) {
+            if (OurPng(png) && png.size() <= PieceSize(c.pDisplay)) {
                 XChangeProperty(c.pDisplay, r.requestor, property, c.png, 8, PropModeReplace, png.data(),
                                 static_cast<int>(png.size()));
+                reply.xselection.property = property;
+            } else if (!png.empty()) {
+                // Too large for one property: INCR with the size, then the pieces as the requestor
+                // deletes each one.
+                XSelectInput(c.pDisplay, r.requestor, PropertyChangeMask);
+                const long size = static_cast<long>(std::min<size_t>(png.size(), 0x7FFFFFFF));
+                XChangeProperty(c.pDisplay, r.requestor, property, c.incr, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+                c.outgoing.push_back(SOutgoing{r.requestor, property, c.png, std::move(png), 0, false,
+                                               std::chrono::steady_clock::now()});
                 reply.xselection.property = property;
             }
         } else if (r.target == c.utf8 || r.target == c.text || r.target == XA_STRING) {
@@ -138,6 +204,39 @@ void Own()
         XSetSelectionOwner(c.pDisplay, c.clipboard, c.win, CurrentTime);
 }
 
+// Waits at most 1 s for a flag the event handler sets, taking our other events meanwhile (input
+// is queued for the loop).
+bool WaitFor(const bool& bFlag)
+{
+    SClip& c = C();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!bFlag && std::chrono::steady_clock::now() < until) {
+        wl::DrainX11Events();
+        if (bFlag)
+            break;
+        pollfd p{ConnectionNumber(c.pDisplay), POLLIN, 0};
+        poll(&p, 1, 10);
+    }
+    return bFlag;
+}
+
+// Reads and deletes our property: its type, format and bytes (at most the transfer limit).
+bool TakeProperty(Atom& type, int& format, std::string& out)
+{
+    SClip& c = C();
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.pDisplay, c.win, c.property, 0, static_cast<long>(wl::kMaxClipboardTransfer / 4), True,
+                           AnyPropertyType, &type, &format, &n, &after, &data) != Success)
+        return false;
+    const size_t bytes = format == 32 ? n * sizeof(long) : format == 16 ? n * 2 : n;
+    out.assign(data ? reinterpret_cast<const char*>(data) : "", data ? bytes : 0);
+    if (data)
+        XFree(data);
+    XFlush(c.pDisplay);
+    return after == 0;   // a property beyond the limit is refused
+}
+
 // Asks the owner for one target; the bytes, or false.
 bool Ask(Atom target, std::string& out)
 {
@@ -147,31 +246,33 @@ bool Ask(Atom target, std::string& out)
     XDeleteProperty(c.pDisplay, c.win, c.property);
     XConvertSelection(c.pDisplay, c.clipboard, target, c.property, c.win, CurrentTime);
     XFlush(c.pDisplay);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!c.bGot && std::chrono::steady_clock::now() < until) {
-        // Our other events are taken meanwhile (input is queued for the loop).
-        wl::DrainX11Events();
-        if (c.bGot)
-            break;
-        pollfd p{ConnectionNumber(c.pDisplay), POLLIN, 0};
-        poll(&p, 1, 10);
-    }
+    WaitFor(c.bGot);
     c.bWaiting = false;
     if (!c.bGot || !c.gotProperty)
         return false;
     Atom type = 0;
     int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(c.pDisplay, c.win, c.property, 0, static_cast<long>(wl::kMaxClipboardTransfer / 4), True,
-                           AnyPropertyType, &type, &format, &n, &after, &data) != Success)
+    if (!TakeProperty(type, format, out))
         return false;
-    const bool bOk = data && type != c.incr && format == 8;
-    if (bOk)
-        out.assign(reinterpret_cast<const char*>(data), n);
-    if (data)
-        XFree(data);
-    return bOk;
+    if (type != c.incr)
+        return format == 8;
+    // In pieces: each new value of the property is the next one (taking it asks for more), until an
+    // empty one; the whole is limited as one property is.
+    c.bPiece = false;
+    out.clear();
+    for (;;) {
+        if (!WaitFor(c.bPiece))
+            return false;
+        c.bPiece = false;
+        std::string piece;
+        if (!TakeProperty(type, format, piece) || format != 8)
+            return false;
+        if (piece.empty())
+            return true;
+        if (out.size() + piece.size() > wl::kMaxClipboardTransfer)
+            return false;
+        out += piece;
+    }
 }
 
 void Refresh()
@@ -218,6 +319,7 @@ void StartX11Clipboard(void* pDisplay)
     SClip& c = C();
     c.pDisplay = static_cast<Display*>(pDisplay);
     c.win = XCreateSimpleWindow(c.pDisplay, DefaultRootWindow(c.pDisplay), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(c.pDisplay, c.win, PropertyChangeMask);   // the pieces of incoming transfers
     c.clipboard = XInternAtom(c.pDisplay, "CLIPBOARD", False);
     c.targets = XInternAtom(c.pDisplay, "TARGETS", False);
     c.utf8 = XInternAtom(c.pDisplay, "UTF8_STRING", False);
@@ -244,8 +346,17 @@ bool HandleX11ClipboardEvent(void* pEvent)
 {
     SClip& c = C();
     XEvent& e = *static_cast<XEvent*>(pEvent);
-    if (!c.pDisplay || e.xany.window != c.win)
+    if (!c.pDisplay)
         return false;
+    if (e.type == PropertyNotify && e.xany.window != c.win && !c.outgoing.empty())
+        return ServePiece(e.xproperty);
+    if (e.xany.window != c.win)
+        return false;
+    if (e.type == PropertyNotify) {
+        if (e.xproperty.atom == c.property && e.xproperty.state == PropertyNewValue)
+            c.bPiece = true;
+        return true;
+    }
     if (e.type == SelectionRequest)
         Serve(e.xselectionrequest);
     else if (e.type == SelectionClear)

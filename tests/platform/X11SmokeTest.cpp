@@ -678,6 +678,18 @@ TEST_F(X11SmokeTest, APopupMenuOnScreenAnswersTheClickedItemAndAClickOutsideClos
     DestroyWindow(h);
 }
 
+// The answer to a selection request, refusing it until its property is set.
+XEvent RefusalOf(const XSelectionRequestEvent& r)
+{
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    return reply;
+}
+
 TEST_F(X11SmokeTest, ClipboardTextReachesAnotherConnectionAndComesBack)
 {
     m_pServer = std::make_unique<CXvfb>();
@@ -775,12 +787,7 @@ TEST_F(X11SmokeTest, ClipboardTextReachesAnotherConnectionAndComesBack)
                 if (e.type != SelectionRequest)
                     continue;
                 const XSelectionRequestEvent& r = e.xselectionrequest;
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.time = r.time;
+                XEvent reply = RefusalOf(r);
                 if (r.target == utf8) {
                     XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(mine.data()), static_cast<int>(mine.size()));
@@ -890,4 +897,131 @@ TEST_F(X11SmokeTest, WithoutADesktopChooserOurOwnFileDialogAppearsAndTakesTypedN
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(a.bOk);
     EXPECT_EQ(a.path.str(), (dir / "b.fsm").string());
+}
+
+TEST_F(X11SmokeTest, LargeClipboardTransfersGoInPiecesBothWays)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    RegisterTestClass("QnX11Red", 0, RedProc);
+    HWND h = CreateWindowEx(0, "QnX11Red", "Clip", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30, 100, 80, nullptr,
+                            nullptr, nullptr, nullptr);
+    // A picture of noise, whose PNG is larger than one property of the server.
+    HDC hScreen = GetDC(nullptr);
+    HBITMAP hOurs = CreateCompatibleBitmap(hScreen, 400, 400);
+    ReleaseDC(nullptr, hScreen);
+    Gdiplus::Bitmap* pOurs = BitmapImage(hOurs);
+    unsigned seed = 12345;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            pOurs->SetPixel(x, y, Gdiplus::Color(255, static_cast<BYTE>(seed >> 8), static_cast<BYTE>(seed >> 16),
+                                                 static_cast<BYTE>(seed >> 24)));
+        }
+    std::vector<BYTE> expectedPng;
+    ASSERT_EQ(pOurs->SaveAsPng(expectedPng), Gdiplus::Ok);
+    ASSERT_GT(expectedPng.size(), static_cast<size_t>(XMaxRequestSize(m_pServer->Get())) * 4);
+    ASSERT_TRUE(OpenClipboard(h));
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, hOurs);
+    CloseClipboard();
+
+    const std::string bigText(700000, 'q');
+    std::atomic<bool> bRead{false}, bServing{false}, bStop{false};
+    std::string gotPng;
+    std::thread other([&] {
+        Display* d = XOpenDisplay(m_pServer->Name().c_str());
+        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(d, w, PropertyChangeMask);
+        const Atom clip = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+        const Atom incr = XInternAtom(d, "INCR", False), png = XInternAtom(d, "image/png", False);
+        const Atom prop = XInternAtom(d, "TEST_PROP", False), targets = XInternAtom(d, "TARGETS", False);
+        // Our picture read in pieces: each piece taken (deleted) brings the next, until an empty one.
+        XConvertSelection(d, clip, png, prop, w, CurrentTime);
+        XFlush(d);
+        bool bIncr = false;
+        for (int i = 0; i < 1000 && !bRead; ++i) {
+            XEvent e;
+            while (XPending(d) && !bRead) {
+                XNextEvent(d, &e);
+                const bool bNotify = e.type == SelectionNotify && e.xselection.property;
+                const bool bPiece = bIncr && e.type == PropertyNotify && e.xproperty.atom == prop &&
+                                    e.xproperty.state == PropertyNewValue;
+                if (!bNotify && !bPiece)
+                    continue;
+                Atom type;
+                int format;
+                unsigned long n, after;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(d, w, prop, 0, 1 << 22, True, AnyPropertyType, &type, &format, &n, &after, &data);
+                if (bNotify) {
+                    bIncr = type == incr;
+                } else if (n == 0) {
+                    bRead = true;
+                } else {
+                    gotPng.append(reinterpret_cast<char*>(data), n);
+                }
+                if (data)
+                    XFree(data);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // Then a large text of ours offered in pieces of 64 KiB.
+        XSetSelectionOwner(d, clip, w, CurrentTime);
+        XSync(d, False);
+        bServing = true;
+        Window requestor = 0;
+        Atom reqProp = 0;
+        size_t sent = 0;
+        bool bDone = false;
+        while (!bStop) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == SelectionRequest) {
+                    const XSelectionRequestEvent& r = e.xselectionrequest;
+                    XEvent reply = RefusalOf(r);
+                    if (r.target == utf8) {
+                        XSelectInput(d, r.requestor, PropertyChangeMask);
+                        const long size = static_cast<long>(bigText.size());
+                        XChangeProperty(d, r.requestor, r.property, incr, 32, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(&size), 1);
+                        requestor = r.requestor;
+                        reqProp = r.property;
+                        sent = 0;
+                        bDone = false;
+                        reply.xselection.property = r.property;
+                    } else if (r.target == targets) {
+                        const Atom list[] = {targets, utf8};
+                        XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(list), 2);
+                        reply.xselection.property = r.property;
+                    }
+                    XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+                } else if (e.type == PropertyNotify && e.xproperty.window == requestor && e.xproperty.atom == reqProp &&
+                           e.xproperty.state == PropertyDelete && !bDone) {
+                    const size_t n = std::min<size_t>(65536, bigText.size() - sent);
+                    XChangeProperty(d, requestor, reqProp, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(bigText.data() + sent), static_cast<int>(n));
+                    sent += n;
+                    bDone = n == 0;
+                }
+                XFlush(d);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        XCloseDisplay(d);
+    });
+    for (int i = 0; i < 600 && !bServing; ++i)
+        PumpFor(m_pServer->Get(), 10);   // our side hands out the pieces meanwhile
+    ASSERT_TRUE(bRead);
+    EXPECT_EQ(gotPng.size(), expectedPng.size());
+    EXPECT_TRUE(gotPng == std::string(expectedPng.begin(), expectedPng.end()));
+    std::string back;
+    EXPECT_TRUE(GetClipboardTextAnsi(h, back));
+    EXPECT_EQ(back.size(), bigText.size());
+    EXPECT_TRUE(back == bigText);
+    bStop = true;
+    other.join();
+    DestroyWindow(h);
 }
