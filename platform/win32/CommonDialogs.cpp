@@ -107,8 +107,13 @@ CommonDialogAnswer RunCommonDialog(const CommonDialogRecord& record)
         OutputDebugString("CommonDialog>on the user-interface thread\r\n");
         return cancelled;
     }
-    if (!IsMessageSinkHeadless())
+    if (!IsMessageSinkHeadless()) {
+        // The desktop's chooser where the session offers one; it asks its own questions then.
+        CommonDialogAnswer answer;
+        if (TryPortalFileDialog(record, answer))
+            return answer;
         return RunOwnCommonDialog(record);
+    }
     Record(record);
     for (int round = 0; round < 1000; ++round) {
         CommonDialogAnswer a;

@@ -72,6 +72,11 @@ std::vector<SFileFilter> ParseFileFilter(const CString& filter);
 // the user-interface thread (headless too, so tests drive them with dialog scripts).
 CommonDialogAnswer RunOwnCommonDialog(const CommonDialogRecord& record);
 
+// The desktop's file chooser through its portal on the session bus: false when there is no bus or
+// no portal on it (our own dialog is shown then), else true with the answer (a cancel, or the
+// local path the portal chose). User-interface thread.
+bool TryPortalFileDialog(const CommonDialogRecord& record, CommonDialogAnswer& answer);
+
 // ---- the shell's folder browser ----
 struct BROWSEINFO {
     HWND hwndOwner;

@@ -200,8 +200,10 @@ void Serve(const XSelectionRequestEvent& r)
 void Own()
 {
     SClip& c = C();
-    if (c.pDisplay)
+    if (c.pDisplay) {
         XSetSelectionOwner(c.pDisplay, c.clipboard, c.win, CurrentTime);
+        XSync(c.pDisplay, False);   // owned at once, not at our next request
+    }
 }
 
 // Waits at most 1 s for a flag the event handler sets, taking our other events meanwhile (input

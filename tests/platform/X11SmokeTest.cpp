@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <filesystem>
 #include <thread>
@@ -25,6 +27,8 @@
 #include "support/HeadlessFixture.h"
 
 // Xlib last: its macros (None, Status) would clash with names above.
+#include <gio/gio.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -877,6 +881,10 @@ TEST_F(X11SmokeTest, WithoutADesktopChooserOurOwnFileDialogAppearsAndTakesTypedN
     std::fclose(std::fopen((dir / "b.fsm").c_str(), "w"));
     const bool bWasHeadless = IsMessageSinkHeadless();
     SetMessageSinkHeadless(false);
+    // No session bus here, whatever the machine has: a desktop's own chooser would answer instead.
+    const char* pszBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string oldBus = pszBus ? pszBus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
     std::thread user([&] {
         CRemote remote(m_pServer->Name());
         if (Window w = remote.WaitForTitle("Open schematic")) {
@@ -893,6 +901,10 @@ TEST_F(X11SmokeTest, WithoutADesktopChooserOurOwnFileDialogAppearsAndTakesTypedN
     r.flags = OFN_FILEMUSTEXIST;
     const CommonDialogAnswer a = RunCommonDialog(r);
     user.join();
+    if (pszBus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     SetMessageSinkHeadless(bWasHeadless);
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(a.bOk);
@@ -1023,5 +1035,221 @@ TEST_F(X11SmokeTest, LargeClipboardTransfersGoInPiecesBothWays)
     EXPECT_TRUE(back == bigText);
     bStop = true;
     other.join();
+    DestroyWindow(h);
+}
+
+namespace {
+
+// A private session bus (dbus-daemon of the test's own) and a stand-in for the desktop's file
+// chooser portal on it, answering each request with the given response and URI.
+class CPortalBus {
+public:
+    CPortalBus()
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--nofork"),
+                        const_cast<char*>("--print-address"), nullptr};
+        if (posix_spawnp(&m_pid, "dbus-daemon", &fa, nullptr, argv, environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        std::string line;
+        char ch;
+        while (m_pid && read(out[0], &ch, 1) == 1 && ch != '\n')
+            line += ch;
+        close(out[0]);
+        m_address = line;
+        if (!m_address.empty()) {
+            const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+            m_oldAddress = old ? old : "";
+            m_bHadOld = old != nullptr;
+            setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+        }
+    }
+    ~CPortalBus()
+    {
+        StopPortal();
+        if (m_bHadOld)
+            setenv("DBUS_SESSION_BUS_ADDRESS", m_oldAddress.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (m_pid) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Ok() const { return !m_address.empty(); }
+
+    struct SCall {
+        std::string method, parent, title, options;
+    };
+    // Serves the portal on its own thread and main context until StopPortal.
+    void StartPortal(guint32 response, std::string uri)
+    {
+        m_response = response;
+        m_uri = std::move(uri);
+        std::atomic<bool> bReady{false};
+        m_thread = std::thread([this, &bReady] {
+            GMainContext* ctx = g_main_context_new();
+            g_main_context_push_thread_default(ctx);
+            GDBusConnection* c = g_dbus_connection_new_for_address_sync(
+                m_address.c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+            static const char kXml[] =
+                "<node><interface name='org.freedesktop.portal.FileChooser'>"
+                "<method name='OpenFile'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+                "<arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>"
+                "<method name='SaveFile'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+                "<arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>"
+                "</interface></node>";
+            GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
+            static const GDBusInterfaceVTable vt = {Call, nullptr, nullptr, {}};
+            g_dbus_connection_register_object(c, "/org/freedesktop/portal/desktop", info->interfaces[0], &vt, this,
+                                              nullptr, nullptr);
+            GVariant* r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "RequestName",
+                                                      g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
+                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            if (r)
+                g_variant_unref(r);
+            bReady = true;
+            while (!m_bStop)
+                if (!g_main_context_iteration(ctx, FALSE))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            g_dbus_connection_close_sync(c, nullptr, nullptr);
+            g_object_unref(c);
+            g_dbus_node_info_unref(info);
+            g_main_context_pop_thread_default(ctx);
+            g_main_context_unref(ctx);
+        });
+        while (!bReady)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    void StopPortal()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        m_bStop = false;
+    }
+    std::vector<SCall> Calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    static void Call(GDBusConnection* c, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                     GVariant* params, GDBusMethodInvocation* inv, gpointer user)
+    {
+        auto* self = static_cast<CPortalBus*>(user);
+        const gchar *parent = nullptr, *title = nullptr;
+        GVariant* options = nullptr;
+        g_variant_get(params, "(&s&s@a{sv})", &parent, &title, &options);
+        const gchar* token = "t";
+        g_variant_lookup(options, "handle_token", "&s", &token);
+        gchar* printed = g_variant_print(options, FALSE);
+        std::string s = sender + 1;
+        for (char& ch : s)
+            if (ch == '.')
+                ch = '_';
+        const std::string handle = "/org/freedesktop/portal/desktop/request/" + s + "/" + token;
+        {
+            std::lock_guard lock(self->m_mutex);
+            self->m_calls.push_back(SCall{method, parent, title, printed});
+        }
+        g_free(printed);
+        g_variant_unref(options);
+        g_dbus_method_invocation_return_value(inv, g_variant_new("(o)", handle.c_str()));
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+        const gchar* uris[] = {self->m_uri.c_str(), nullptr};
+        g_variant_builder_add(&b, "{sv}", "uris", g_variant_new_strv(uris, 1));
+        g_dbus_connection_emit_signal(c, nullptr, handle.c_str(), "org.freedesktop.portal.Request", "Response",
+                                      g_variant_new("(ua{sv})", self->m_response, &b), nullptr);
+    }
+
+    pid_t m_pid = 0;
+    std::string m_address, m_oldAddress;
+    bool m_bHadOld = false;
+    std::thread m_thread;
+    std::atomic<bool> m_bStop{false};
+    std::mutex m_mutex;
+    std::vector<SCall> m_calls;
+    guint32 m_response = 0;
+    std::string m_uri;
+};
+
+}  // namespace
+
+TEST_F(X11SmokeTest, TheDesktopsFileChooserPortalIsAskedWhenTheBusOffersOne)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    CPortalBus bus;
+    if (!bus.Ok())
+        GTEST_SKIP() << "dbus-daemon could not start a private bus; the portal is not checked here";
+    HWND h = ShowClientWindow(RedProc);
+    const bool bWasHeadless = IsMessageSinkHeadless();
+    SetMessageSinkHeadless(false);
+    CommonDialogRecord r;
+    r.kind = ECommonDialog::OpenFile;
+    r.hWndOwner = h;
+    r.title = "Open schematic";
+    r.filter = "Schematics (*.fsm)|*.fsm;*.fsc|All|*.*||";
+    r.initialFolder = "/tmp";
+    struct Case {
+        guint32 response;
+        const char* uri;
+        bool bOk;
+        const char* path;
+    } cases[] = {
+        {0, "file:///tmp/two%20words.fsm", true, "/tmp/two words.fsm"},
+        {1, "file:///tmp/x.fsm", false, ""},                    // cancelled by the user
+        {0, "sftp://elsewhere/x.fsm", false, ""},               // not a local file: cancelled
+    };
+    for (const Case& c : cases) {
+        bus.StartPortal(c.response, c.uri);
+        const CommonDialogAnswer a = RunCommonDialog(r);
+        bus.StopPortal();
+        EXPECT_EQ(a.bOk, c.bOk) << c.uri;
+        EXPECT_EQ(a.path.str(), c.path) << c.uri;
+    }
+    const auto calls = bus.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    char parent[32];
+    std::snprintf(parent, sizeof parent, "x11:%lx", X11WindowOf(h));
+    EXPECT_EQ(calls[0].method, "OpenFile");
+    EXPECT_EQ(calls[0].parent, parent);
+    EXPECT_EQ(calls[0].title, "Open schematic");
+    EXPECT_NE(calls[0].options.find("'filters': <[('Schematics (*.fsm)', [(uint32 0, '*.fsm'), (0, '*.fsc')]), ('All', [(0, '*.*')])]>"), std::string::npos)
+        << calls[0].options;
+    EXPECT_NE(calls[0].options.find("'modal': <true>"), std::string::npos);
+
+    // With nobody serving the portal on the bus, our own dialog appears.
+    std::atomic<bool> bOwnShown{false};
+    std::thread user([&] {
+        CRemote remote(m_pServer->Name());
+        if (Window w = remote.WaitForTitle("Open schematic")) {
+            bOwnShown = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            remote.Key(w, XK_Escape);
+        }
+    });
+    const CommonDialogAnswer own = RunCommonDialog(r);
+    user.join();
+    EXPECT_TRUE(bOwnShown);
+    EXPECT_FALSE(own.bOk);
+    EXPECT_EQ(bus.Calls().size(), 3u);
+    SetMessageSinkHeadless(bWasHeadless);
     DestroyWindow(h);
 }
