@@ -215,9 +215,62 @@ LRESULT CWnd::Default()
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
-BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+const AFX_MSGMAP* CWnd::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY s_end[] = {{0, 0, 0, 0, AfxSig_end, {nullptr}, nullptr}};
+    static const AFX_MSGMAP s_map = {nullptr, s_end};
+    return &s_map;
+}
 
-BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
+const AFX_MSGMAP_ENTRY* CWnd::FindMessageEntry(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    UINT code = 0, id = 0;
+    if (message == WM_COMMAND) {
+        code = HIWORD(wParam);
+        id = LOWORD(wParam);
+    } else if (message == WM_NOTIFY) {
+        const NMHDR* p = reinterpret_cast<const NMHDR*>(lParam);
+        if (!p)
+            return nullptr;
+        code = p->code;
+        id = static_cast<UINT>(p->idFrom);
+    }
+    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->nSig != AfxSig_end; ++e) {
+            if (e->nSig == AfxSig_virtual)
+                continue;
+            const UINT m = e->pnRegistered ? *e->pnRegistered : e->nMessage;
+            if (m != message || (e->pnRegistered && m == 0))
+                continue;
+            if ((message == WM_COMMAND || message == WM_NOTIFY) && (e->nCode != code || id < e->nID || id > e->nLastID))
+                continue;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_COMMAND, wParam, lParam);
+    if (!e)
+        return FALSE;
+    if (e->nSig == AfxSig_vw)
+        (this->*e->pfn.vw)(LOWORD(wParam));
+    else
+        (this->*e->pfn.vv)();
+    return TRUE;
+}
+
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_NOTIFY, wParam, lParam);
+    if (!e)
+        return FALSE;
+    LRESULT dummy = 0;
+    (this->*e->pfn.notify)(reinterpret_cast<NMHDR*>(lParam), pResult ? pResult : &dummy);
+    return TRUE;
+}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -233,6 +286,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (pChild && pChild != this && pChild->OnChildNotify(message, wParam, lParam, &result))
             return result;
     }
+    // ON_MESSAGE and ON_REGISTERED_MESSAGE entries come before the virtual handlers.
+    if (message != WM_COMMAND && message != WM_NOTIFY)
+        if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message, wParam, lParam); e && e->nSig == AfxSig_lwl)
+            return (this->*e->pfn.lwl)(wParam, lParam);
     switch (message) {
     case WM_CREATE:
         return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));

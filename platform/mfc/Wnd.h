@@ -6,6 +6,7 @@
 
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Geometry.h"
+#include "platform/mfc/MessageMap.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Window.h"
 
@@ -54,8 +55,14 @@ public:
     LRESULT Default();
     virtual BOOL PreTranslateMessage(MSG* pMsg);
     virtual void PostNcDestroy() {}
+    // The message map's command and notification entries (ON_COMMAND, ON_CONTROL, ON_NOTIFY ...).
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // The class's message map (DECLARE_MESSAGE_MAP / BEGIN_MESSAGE_MAP); CWnd's is empty.
+    virtual const AFX_MSGMAP* GetMessageMap() const { return GetThisMessageMap(); }
+    static const AFX_MSGMAP* GetThisMessageMap();
+    // The first entry of the map chain for the message, or null.
+    const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT message, WPARAM wParam, LPARAM lParam) const;
     // A colour request or command notice the window's parent received from it; TRUE with *pResult
     // answers it in place of the parent.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -398,3 +398,6 @@ bool SetClipboardTextAnsi(HWND hWnd, const std::string& text)
     CloseClipboard();
     return bOk;
 }
+
+// Win32 keeps one table of names for clipboard formats and window messages.
+UINT RegisterWindowMessage(LPCSTR lpString) { return RegisterClipboardFormat(lpString); }

@@ -395,6 +395,8 @@ void* X11Display();
 constexpr int kMaxWindowSide = 16384;
 
 // ---- messages ----
+// A message number of 0xC000 and up for a name, the same for every caller (0 on a bad name). Any thread.
+UINT RegisterWindowMessage(LPCSTR lpString);
 LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);   // any thread (waits for the owner)
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);   // any thread
 BOOL PostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);   // any thread
