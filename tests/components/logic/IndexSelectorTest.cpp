@@ -2,6 +2,7 @@
 // property mode with the drop-list panel, and the record.
 #include <gtest/gtest.h>
 
+#include "components/gui/DropList.h"
 #include "components/logic/IndexSelector.h"
 #include "core/InstCustom.h"
 #include "core/PropertyInsts.h"
@@ -150,19 +151,17 @@ TEST_F(IndexSelectorTest, ThePanelHearsOptionChangesAndItsOwnChoiceSelects)
     Fire(p, 0);
     EXPECT_EQ(pHeard->Fired(), (std::vector<int>{1, 0})) << "input 3, then input 1";
 
-    // The panel's output 0 chooses: the selector follows and fires both outputs.
-    CInstAllOut* pChoice = pPanel->GetAllOuts()[0];
-    CConnectorIn* pChoiceIn = pChoice->GetInput(0);
-    while (pChoiceIn->GetLinkCount() > 0) {
-        CLink* pLink = pChoiceIn->GetLink(0);
-        pLink->Disconnect(true);
-        delete pLink;
-    }
-    auto* pPicked = Own(pPanel, new CArraySource(pPanel, kConnectorInt));
-    pPicked->m_i = 3;
-    LinkIn(pPanel, pPicked->GetOutput(0), pChoiceIn);
+    // A choice in the panel's drop list: the selector follows and fires both outputs.
+    CInstGuiDropList* pList = nullptr;
+    for (CInst* pPart : pPanel->GetModuleContents().GetInsts())
+        if (auto* pDrop = dynamic_cast<CInstGuiDropList*>(pPart))
+            pList = pDrop;
+    ASSERT_NE(pList, nullptr);
+    p->Select(1, true);
+    EXPECT_EQ(pList->GetSelected(), 1) << "the owner's choice moves the list's";
+    EXPECT_EQ(p->GetPropertyLink()->GetInt(NewId(), 0), 1) << "the panel answers the list's index";
     CArrayRecorder* pWatch = Watch(p);
-    pChoice->L2R_TriggerId(NewId(), 0);
+    pList->SelectItem(3);
     EXPECT_EQ(p->GetSelected(), 3);
     EXPECT_EQ(p->R2L_GetString(NewId(), 1), "w");
     EXPECT_EQ(pWatch->Fired(), (std::vector<int>{0, 1}));
