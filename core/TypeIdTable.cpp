@@ -22,6 +22,7 @@
 #include "components/gui/SvgComponent.h"
 #include "components/gui/ViewPrimitives.h"
 #include "components/gui/WindowRequestComponents.h"
+#include "components/gui/ViewTransforms.h"
 #include "components/maths/Arithmetic.h"
 #include "components/maths/Bitwise.h"
 #include "components/maths/Conversion.h"
