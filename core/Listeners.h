@@ -132,6 +132,13 @@ public:
     CSynth* m_pSynth;
 };
 
+// Told when the front panel's zoom changed; the engine keeps the registrations.
+class IZoomListener {
+public:
+    virtual ~IZoomListener() = default;
+    virtual void OnZoomChanged() {}
+};
+
 class IFullScreenListener {
 public:
     virtual ~IFullScreenListener() = default;

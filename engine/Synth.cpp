@@ -359,8 +359,8 @@ void CSynth::NotifyAfterLoad()
 void CSynth::AddKeyboardListener(IKeyboardListener* p) { AddOnce(m_keyboardListeners, p); }
 void CSynth::RemoveKeyboardListener(IKeyboardListener* p) { RemoveFirst(m_keyboardListeners, p); }
 
-void CSynth::AddZoomListener(CInst* p) { AddOnce(m_zoomListeners, p); }
-void CSynth::RemoveZoomListener(CInst* p) { RemoveFirst(m_zoomListeners, p); }
+void CSynth::AddZoomListener(IZoomListener* p) { AddOnce(m_zoomListeners, p); }
+void CSynth::RemoveZoomListener(IZoomListener* p) { RemoveFirst(m_zoomListeners, p); }
 
 void CSynth::AddFullScreen(IFullScreenListener* p) { AddOnce(m_fullScreenListeners, p); }
 void CSynth::RemoveFullScreen(IFullScreenListener* p) { RemoveFirst(m_fullScreenListeners, p); }

@@ -247,8 +247,8 @@ public:
     void AddKeyboardListener(IKeyboardListener* p);
     void RemoveKeyboardListener(IKeyboardListener* p);
 
-    void AddZoomListener(CInst* p);
-    void RemoveZoomListener(CInst* p);
+    void AddZoomListener(IZoomListener* p);
+    void RemoveZoomListener(IZoomListener* p);
     void AddFullScreen(IFullScreenListener* p);
     void RemoveFullScreen(IFullScreenListener* p);
     void NotifyFullScreenChanged();
@@ -304,7 +304,7 @@ public:
     const std::vector<IAboutToCloseListener*>& GetAboutToCloseListeners() const { return m_closeListeners; }
     const std::vector<IAfterLoadListener*>& GetAfterLoadListeners() const { return m_afterLoadListeners; }
     const std::vector<IKeyboardListener*>& GetKeyboardListeners() const { return m_keyboardListeners; }
-    const std::vector<CInst*>& GetZoomListeners() const { return m_zoomListeners; }
+    const std::vector<IZoomListener*>& GetZoomListeners() const { return m_zoomListeners; }
     const std::vector<IFullScreenListener*>& GetFullScreenListeners() const { return m_fullScreenListeners; }
     const std::vector<CInstPresetManager*>& GetPresetManagers() const { return m_presetManagers; }
     const std::vector<IBufferedInput*>& GetBufferedInputs() const { return m_bufferedInputs; }
@@ -456,7 +456,7 @@ private:
     std::vector<IAboutToCloseListener*> m_closeListeners;
     std::vector<IAfterLoadListener*> m_afterLoadListeners;
     std::vector<IKeyboardListener*> m_keyboardListeners;
-    std::vector<CInst*> m_zoomListeners;
+    std::vector<IZoomListener*> m_zoomListeners;
     std::vector<IFullScreenListener*> m_fullScreenListeners;
     std::vector<CInstPresetManager*> m_presetManagers;
     std::vector<IBufferedInput*> m_bufferedInputs;

@@ -74,7 +74,8 @@ void CInstDrawRedraw::RequestRedraw()
 
 void CInstDrawRedraw::OnTick()
 {
-    if (!m_bPending)
+    // Cleared before the action: a request that arrives meanwhile waits for the next tick.
+    if (!m_bPending.exchange(0))
         return;
     CSynth* pSynth = GetSynth();
     const int mode = GetRunMode();
@@ -82,7 +83,6 @@ void CInstDrawRedraw::OnTick()
         CEngineLock lock(g_engineMutex);
         RedrawAction();
     }
-    m_bPending = 0;
 }
 
 // ---- is playing --------------------------------------------------------------------------------

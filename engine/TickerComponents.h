@@ -3,6 +3,7 @@
 // 10, 25 and 40 ms components, the deferred-redraw base, the is-playing component, and the base of
 // list selectors.
 
+#include <atomic>
 #include <vector>
 
 #include "core/Inst.h"
@@ -73,7 +74,11 @@ public:
     // What the subclass redraws.
     virtual void RedrawAction() {}
 
-    BYTE m_bPending = 0;
+    // Any thread: the trigger side sets it, the tick reads and clears it.
+    bool IsPending() const { return m_bPending.load() != 0; }
+
+protected:
+    std::atomic<BYTE> m_bPending{0};
 };
 
 // Type id 475: outputs 0 Boolean (the engine's play state), 1 Value (the play-state events),

@@ -368,3 +368,7 @@ public:
 protected:
     HWND m_hWnd;
 };
+
+// The application's main window, null until the application names one. Main thread.
+CWnd* AfxGetMainWnd();
+void AfxSetMainWnd(CWnd* pWnd);

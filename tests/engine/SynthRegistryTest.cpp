@@ -211,8 +211,8 @@ std::vector<SRegistryRow> RegistryRows()
         [](CSynth& s) { return Keys(s.GetKeyboardListeners()); },
         [](CSynth& s) { s.OnKeyDown('A', 1, 0); }});
     rows.push_back({"Zoom",
-        [](CSynth& s) { return MakeStandIn<CInst>([&s](CInst* p) { s.AddZoomListener(p); },
-                                                  [&s](CInst* p) { s.RemoveZoomListener(p); }); },
+        [](CSynth& s) { return MakeStandIn<IZoomListener>([&s](IZoomListener* p) { s.AddZoomListener(p); },
+                                                          [&s](IZoomListener* p) { s.RemoveZoomListener(p); }); },
         [](CSynth& s) { return Keys(s.GetZoomListeners()); },
         nullptr});
     rows.push_back({"FullScreen",

@@ -374,7 +374,7 @@ TEST_F(TickedComponentTest, DrawRedrawDefersRedrawsOfOutsideChanges)
         // Ticks are not tied to an engine here: the component is ticked by hand.
         redraw.OnTick();
         EXPECT_EQ(redraw.m_redraws, c.afterTick) << c.name;
-        EXPECT_EQ(redraw.m_bPending, 0) << c.name;
+        EXPECT_FALSE(redraw.IsPending()) << c.name;
         redraw.OnTick();
         EXPECT_EQ(redraw.m_redraws, c.afterTick) << c.name;
     }
