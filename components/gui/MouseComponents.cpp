@@ -315,6 +315,21 @@ CMouseCursorInfo* CInstMouseDragBase::L2R_GetMousePositionInfo(DWORD id, const P
     return m_bDragging && m_cursor.m_cursorType != -1 ? &m_cursor : nullptr;
 }
 
+PointF CInstMouseDragBase::R2L_GetPoint(DWORD id, int index)
+{
+    (void)id;
+    switch (index) {
+    case 0:
+        return m_start;
+    case 1:
+        return m_current;
+    case 2:
+        return m_end;
+    default:
+        return PointF(0, 0);
+    }
+}
+
 bool CInstMouseDragBase::R2L_GetBoolean(DWORD id, int index)
 {
     (void)id;
@@ -343,21 +358,6 @@ void CInstMouseDrag::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index)
         EndDrag(id);
         Fire({2, 3});
         pEvent->m_accepted = true;
-    }
-}
-
-PointF CInstMouseDrag::R2L_GetPoint(DWORD id, int index)
-{
-    (void)id;
-    switch (index) {
-    case 0:
-        return m_start;
-    case 1:
-        return m_current;
-    case 2:
-        return m_end;
-    default:
-        return PointF(0, 0);
     }
 }
 
@@ -429,21 +429,6 @@ void CInstMouseDragAccu::L2R_TriggerId(DWORD id, int index)
         return;
     if (CConnectorIn* pIn = GetInput(4))
         SetValue(pIn->GetPoint(id));
-}
-
-PointF CInstMouseDragAccu::R2L_GetPoint(DWORD id, int index)
-{
-    (void)id;
-    switch (index) {
-    case 0:
-        return m_start;
-    case 1:
-        return m_current;
-    case 2:
-        return m_end;
-    default:
-        return PointF(0, 0);
-    }
 }
 
 void CInstMouseDragAccu::LoadData(CArchive& ar, short version)

@@ -78,6 +78,8 @@ public:
     using CInst::CInst;
     CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
     bool R2L_GetBoolean(DWORD id, int index) override;
+    // Outputs 0 start, 1 current, 2 end.
+    Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
 
 protected:
     void BeginDrag(DWORD id);
@@ -86,6 +88,7 @@ protected:
     void Fire(std::initializer_list<int> outputs);
 
     BYTE m_bDragging = 0;
+    Gdiplus::PointF m_start, m_current, m_end;
     POINT m_startCursor{0, 0};
     CMouseCursorInfo m_cursor;
 };
@@ -97,10 +100,6 @@ public:
     CString GetName() override;
     CString GetDescription() override;
     void L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index) override;
-    Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
-
-private:
-    Gdiplus::PointF m_start, m_current, m_end;
 };
 
 // 397: a drag that moves a value in the unit square by the step factor of input 3 (0.05 per grid
@@ -112,7 +111,6 @@ public:
     CString GetDescription() override;
     void L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
-    Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
     void LoadData(CArchive& ar, short version) override;
     void SaveData(CArchive& ar) override;
 
@@ -125,7 +123,6 @@ private:
     Gdiplus::PointF ReadFactor(DWORD id);
 
     Gdiplus::PointF m_factor;
-    Gdiplus::PointF m_start, m_current, m_end;
     Gdiplus::PointF m_reference, m_referenceValue;
     RECT m_wrap{0, 0, 0, 0};
 };

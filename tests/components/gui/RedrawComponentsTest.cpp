@@ -20,45 +20,31 @@ using namespace viewtest;
 
 namespace {
 
-class RedrawComponentsTest : public ModuleGuiFixture {
+class RedrawComponentsTest : public EngineViewChainTest {
 protected:
     void SetUp() override
     {
-        ModuleGuiFixture::SetUp();
+        EngineViewChainTest::SetUp();
         m_now = CThreadTimerTable::Get().GetNow();
         ExternalChangeActive = 0;
     }
     void TearDown() override
     {
         ExternalChangeActive = 0;
-        ModuleGuiFixture::TearDown();
+        EngineViewChainTest::TearDown();
     }
     void Run(int ms)
     {
         for (int i = 0; i < ms; ++i)
             CThreadTimerTable::Get().Pump(++m_now);
     }
-    template <class T> T* Add(T* p)
-    {
-        m_pModule->GetModuleContents().AddInst(p);
-        return p;
-    }
-    CInst* Make(WORD typeId) { return Add(CreateInstById(typeId, m_pModule, nullptr)); }
-    void Link(CConnectorOut* pOut, CConnectorIn* pIn) { m_pModule->AddLink(pOut, pIn); }
-    // p below a view top, its inputs fed by a value source.
+    // p below a view top.
     CViewTop* Under(CInst* p)
     {
-        CViewTop* pTop = Add(new CViewTop(m_pModule));
+        CViewTop* pTop = Top();
         Link(pTop->GetOutput(0), p->GetInput(0));
         return pTop;
     }
-    int Feed(CValueSource* pSource, int type, CInst* p, int n)
-    {
-        const int k = pSource->Add(type);
-        Link(pSource->GetOutput(k), p->GetInput(n));
-        return k;
-    }
-    DWORD NewId() { return m_pModule->NewTriggerId(); }
 
     ULONGLONG m_now = 0;
 };
@@ -92,7 +78,7 @@ TEST_F(RedrawComponentsTest, WholeViewRedrawsFollowTheDeferralRule)
         m_pSynth->m_editorShown = c.editorShown;
         CInst* p = Make(132);
         CViewTop* pTop = Under(p);
-        CValueSource* pSource = Add(new CValueSource(m_pModule));
+        CValueSource* pSource = Source();
         pSource->V(Feed(pSource, kConnectorBoolean, p, 2)).b = c.immediate;
         p->Init();
         m_pSynth->m_bulkDepth = c.bulkDepth;
@@ -113,7 +99,7 @@ TEST_F(RedrawComponentsTest, ImmediateIsReadAtInitOnItsTriggerAndWhenItsLinkChan
 {
     CInst* p = Make(132);
     CViewTop* pTop = Under(p);
-    CValueSource* pSource = Add(new CValueSource(m_pModule));
+    CValueSource* pSource = Source();
     const int immediate = Feed(pSource, kConnectorBoolean, p, 2);
     pSource->V(immediate).b = true;
     m_pSynth->m_bulkDepth = 1;
@@ -133,7 +119,7 @@ TEST_F(RedrawComponentsTest, AnAreaRedrawDeferredAcrossAMoveSendsTheUnion)
 {
     CInst* p = Make(131);
     CViewTop* pTop = Under(p);
-    CValueSource* pSource = Add(new CValueSource(m_pModule));
+    CValueSource* pSource = Source();
     const int area = Feed(pSource, kConnectorArea, p, 1);
 
     // Own change: the area now.
@@ -227,7 +213,7 @@ TEST_F(RedrawComponentsTest, TriggersFromAnotherThreadRaceTheTickWithoutLosingTh
 {
     CInst* p = Make(131);
     CViewTop* pTop = Under(p);
-    CValueSource* pSource = Add(new CValueSource(m_pModule));
+    CValueSource* pSource = Source();
     pSource->V(Feed(pSource, kConnectorArea, p, 1)).area = RectF(1, 1, 1, 1);
     // The trigger side writes pending and the stored area while the tick reads and clears them.
     ExternalChangeActive = 1;
@@ -280,7 +266,7 @@ TEST_F(RedrawComponentsTest, ZoomIsSetAndReadThroughTheRuntimeFrame)
     p->Attach(nullptr);
     EXPECT_EQ(listeners.size(), 1u);
 
-    CValueSource* pSource = Add(new CValueSource(m_pModule));
+    CValueSource* pSource = Source();
     const int zoom = Feed(pSource, kConnectorFloat, p, 0);
     for (float z : {1.5f, -3.0f, 0.0f}) {
         pSource->V(zoom).f = z;
@@ -359,7 +345,7 @@ TEST_F(RedrawComponentsTest, InTheEditorTheZoomGoesToTheMainWindowAsANotice)
     g_notices.clear();
 
     CInst* p = Make(688);
-    CValueSource* pSource = Add(new CValueSource(m_pModule));
+    CValueSource* pSource = Source();
     const int zoom = Feed(pSource, kConnectorFloat, p, 0);
     pSource->V(zoom).f = 1.25f;
     p->L2R_TriggerId(NewId(), 1);   // no main window yet

@@ -23,6 +23,7 @@
 #include "platform/gdiplus/ImageAttributes.h"
 #include "plugin/FontDescription.h"
 #include "tests/components/gui/ComponentFixture.h"
+#include "core/ModuleGuiFixture.h"
 
 namespace viewtest {
 
@@ -208,13 +209,26 @@ public:
     CMouseCursorInfo m_cursor;
 };
 
-// A root module without an engine and helpers to build chains in it.
-class ViewChainTest : public GuiComponentFixture {
+// Helpers that build chains in a module of the base fixture.
+template <class Base>
+class TViewChain : public Base {
 protected:
-    CValueSource* Source() { return Add(new CValueSource(&m_root)); }
-    CViewTop* Top() { return Add(new CViewTop(&m_root)); }
-    CViewEnd* End() { return Add(new CViewEnd(&m_root)); }
-    void Link(CConnectorOut* pOut, CConnectorIn* pIn) { m_root.AddLink(pOut, pIn); }
+    virtual CInstCustom* Root() = 0;
+    template <class T> T* Put(T* p)
+    {
+        Root()->GetModuleContents().AddInst(p);
+        return p;
+    }
+    CInst* Make(WORD typeId)
+    {
+        CInst* p = CreateInstById(typeId, Root(), nullptr);
+        EXPECT_NE(p, nullptr) << typeId;
+        return p ? Put(p) : nullptr;
+    }
+    CValueSource* Source() { return Put(new CValueSource(Root())); }
+    CViewTop* Top() { return Put(new CViewTop(Root())); }
+    CViewEnd* End() { return Put(new CViewEnd(Root())); }
+    void Link(CConnectorOut* pOut, CConnectorIn* pIn) { Root()->AddLink(pOut, pIn); }
     // A value output of the source linked to input n of p.
     int Feed(CValueSource* pSource, int type, CInst* p, int n)
     {
@@ -233,7 +247,19 @@ protected:
             *ppTop = pTop;
         return pEnd;
     }
-    DWORD NewId() { return m_root.NewTriggerId(); }
+    DWORD NewId() { return Root()->NewTriggerId(); }
+};
+
+// A root module without an engine.
+class ViewChainTest : public TViewChain<GuiComponentFixture> {
+protected:
+    CInstCustom* Root() override { return &m_root; }
+};
+
+// A module inside an engine, with the front-panel seams installed.
+class EngineViewChainTest : public TViewChain<ModuleGuiFixture> {
+protected:
+    CInstCustom* Root() override { return m_pModule; }
 };
 
 // A white surface to draw a view on.

@@ -177,7 +177,7 @@ TEST_F(ViewTransformsTest, TransformsJoinTheChainsOfTheItemsBehindThem)
     CViewTop* pTop = Top();
     Link(pTop->GetOutput(0), pScale->GetInput(0));
     Link(pScale->GetOutput(0), pSection->GetInput(0));
-    auto* pGui = Add(new CInstModuleGui(kFrontPanelGuiTypeId, &m_root, nullptr, true));
+    auto* pGui = Put(new CInstModuleGui(kFrontPanelGuiTypeId, &m_root, nullptr, true));
     Link(pSection->GetOutput(0), pGui->GetInput(0));
     CValueSource* pSource = Source();
     pSource->V(Feed(pSource, kConnectorFloat, pScale, 1)).f = 2;
@@ -220,7 +220,7 @@ TEST_F(ViewTransformsTest, AreaSizeAndMouseMoveReportTheView)
 
 TEST_F(ViewTransformsTest, ResizeSetsThePanelSizeAndKeepsItsPosition)
 {
-    auto* pGui = Add(new CInstModuleGui(kFrontPanelGuiTypeId, &m_root, nullptr, true));
+    auto* pGui = Put(new CInstModuleGui(kFrontPanelGuiTypeId, &m_root, nullptr, true));
     pGui->SetPanelArea(false, RectF(3, 2, 6, 4));
     CInst* p = Make(12);
     Link(pGui->GetOutput(0), p->GetInput(0));
