@@ -809,10 +809,3 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
 CMenu* CWnd::GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
 BOOL CWnd::SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->m_hMenu : nullptr); }
 void CWnd::DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
-
-namespace {
-CWnd* g_pMainWnd = nullptr;
-}
-
-CWnd* AfxGetMainWnd() { return g_pMainWnd; }
-void AfxSetMainWnd(CWnd* pWnd) { g_pMainWnd = pWnd; }

@@ -368,7 +368,3 @@ public:
 protected:
     HWND m_hWnd;
 };
-
-// The application's main window, null until the application names one. Main thread.
-CWnd* AfxGetMainWnd();
-void AfxSetMainWnd(CWnd* pWnd);
