@@ -13,8 +13,8 @@
 class CFontSpec;
 class CFontStore;
 
-// The font of a text drawn at step pixels per grid unit: a copy of the spec sized spec × step, or
-// "Arial Black" of one step without a spec. The font stays the holder's.
+// The font of a text drawn at step pixels per grid unit: a copy of the given font sized its size × step, or
+// "Arial Black" of one step without a font. The font stays the holder's.
 class CDrawTextFont {
 public:
     CDrawTextFont(const CFontSpec* pSpec, float step, const CFontStore* pStore);

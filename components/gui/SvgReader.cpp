@@ -208,7 +208,7 @@ bool ParseColour(std::string_view s, uint32_t& packed)
 
 // ---- attributes -----------------------------------------------------------------------------------
 
-struct SPaintSpec {
+struct SPaintSource {
     enum EKind { None, Colour, Reference };
     EKind kind = None;
     uint32_t colour = 0;
@@ -217,8 +217,8 @@ struct SPaintSpec {
 
 struct SAttr {
     SXform xform;
-    SPaintSpec fill{SPaintSpec::Colour, 0, {}};
-    SPaintSpec stroke;
+    SPaintSource fill{SPaintSource::Colour, 0, {}};
+    SPaintSource stroke;
     float opacity = 1, fillOpacity = 1, strokeOpacity = 1;
     float strokeWidth = 1;
     bool evenOdd = false;
@@ -230,11 +230,11 @@ struct SAttr {
     float stopOpacity = 1;
 };
 
-void ParsePaint(std::string_view value, SPaintSpec& paint, const SPaintSpec& inherited)
+void ParsePaint(std::string_view value, SPaintSource& paint, const SPaintSource& inherited)
 {
     value = Trim(value);
     if (value == "none") {
-        paint = SPaintSpec();
+        paint = SPaintSource();
     } else if (value == "inherit" || value == "currentColor") {
         paint = inherited;
     } else if (StartsWith(value, "url(")) {
@@ -243,11 +243,11 @@ void ParsePaint(std::string_view value, SPaintSpec& paint, const SPaintSpec& inh
         ref = Trim(ref.substr(0, end));
         if (StartsWith(ref, "#"))
             ref.remove_prefix(1);
-        paint = SPaintSpec{SPaintSpec::Reference, 0, std::string(ref.substr(0, kSvgMaxNameLength))};
+        paint = SPaintSource{SPaintSource::Reference, 0, std::string(ref.substr(0, kSvgMaxNameLength))};
     } else {
         uint32_t colour = 0;
         if (ParseColour(value, colour))
-            paint = SPaintSpec{SPaintSpec::Colour, colour, {}};
+            paint = SPaintSource{SPaintSource::Colour, colour, {}};
     }
 }
 
@@ -328,7 +328,7 @@ struct SGradient {
 
 struct SPendingShape {
     SSvgShape shape;
-    SPaintSpec fill, stroke;
+    SPaintSource fill, stroke;
     float fillAlpha = 1, strokeAlpha = 1;
 };
 
@@ -1028,14 +1028,14 @@ std::unique_ptr<SSvgImage> CSvgReader::Read()
             for (size_t k = 0; k + 1 < path.points.size(); k += 2)
                 view.Apply(path.points[k], path.points[k + 1], path.points[k], path.points[k + 1]);
         shape.strokeWidth *= strokeScale;
-        auto resolve = [&](const SPaintSpec& spec, float alpha) {
+        auto resolve = [&](const SPaintSource& source, float alpha) {
             SSvgPaint paint;
-            if (spec.kind == SPaintSpec::Colour) {
+            if (source.kind == SPaintSource::Colour) {
                 paint.type = SSvgPaint::Colour;
-                paint.colour = (spec.colour & 0xFFFFFF) |
+                paint.colour = (source.colour & 0xFFFFFF) |
                                static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f)) << 24;
-            } else if (spec.kind == SPaintSpec::Reference) {
-                const auto it = m_gradients.find(spec.reference);
+            } else if (source.kind == SPaintSource::Reference) {
+                const auto it = m_gradients.find(source.reference);
                 if (it != m_gradients.end())
                     paint.type = it->second.radial ? SSvgPaint::RadialGradient : SSvgPaint::LinearGradient;
             }

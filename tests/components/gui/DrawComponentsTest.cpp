@@ -67,12 +67,12 @@ TEST_F(DrawComponentsTest, TextDrawsInItsBoxAndAlwaysPassesOn)
 
 TEST_F(DrawComponentsTest, FontSizesAreGridUnitsScaledByTheStep)
 {
-    const CFontSpec spec("Arial", 2.0f, 0);
-    const CDrawTextFont sized(&spec, 16.0f, nullptr);
+    const CFontSpec font("Arial", 2.0f, 0);
+    const CDrawTextFont sized(&font, 16.0f, nullptr);
     ASSERT_NE(sized.Get(), nullptr);
     EXPECT_FLOAT_EQ(sized.Get()->GetSize(), 32.0f);
     EXPECT_EQ(sized.Get()->GetUnit(), Gdiplus::UnitPixel);
-    EXPECT_FLOAT_EQ(spec.GetSize(), 2.0f);
+    EXPECT_FLOAT_EQ(font.GetSize(), 2.0f);
 
     const CDrawTextFont fallback(nullptr, 16.0f, nullptr);
     ASSERT_NE(fallback.Get(), nullptr);
