@@ -323,7 +323,7 @@ void PaintNonClient(HWND hWnd) { DrawFrame(hWnd); }
 
 // ---- painting ----
 static int RegionKind(const RectList& list) { return list.empty() ? NULLREGION : list.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
-static bool RegionRects(HRGN hRgn, RectList& out)
+bool wl::RegionRects(HRGN hRgn, RectList& out)
 {
     auto lk = Lock();
     SObject* o = FindObj(hRgn);

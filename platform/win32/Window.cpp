@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "platform/Check.h"
 #include "platform/gdiplus/Bitmap.h"
@@ -1971,32 +1972,33 @@ BOOL UpdateWindow(HWND hWnd)
 
 BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags)
 {
+    // A region counts as its own rectangles, not its bounds (an L shape leaves its corner alone).
+    RectList rgnArea;
+    const bool bRegion = hrgnUpdate && RegionRects(hrgnUpdate, rgnArea);
     {
         auto lk = Lock();
-        if (!hWnd)
-            hWnd = nullptr;
         SWindow* w = Find(hWnd);
         if (!w)
             return FALSE;
-        RECT rgnBox;
-        const RECT* pRect = lprcUpdate;
-        if (hrgnUpdate && GetRgnBox(hrgnUpdate, &rgnBox) != ERROR)
-            pRect = &rgnBox;
+        std::optional<RectList> area;
+        if (bRegion)
+            area = rgnArea;
+        else if (lprcUpdate)
+            area = RectList{*lprcUpdate};
         const bool bChildren = (flags & RDW_ALLCHILDREN) != 0;
         if (flags & RDW_INVALIDATE) {
             if (flags & RDW_NOCHILDREN) {
                 RECT client;
                 GetClientRect(hWnd, &client);
-                RECT r = pRect ? IntersectRects(*pRect, client) : client;
-                if (!IsEmptyRect(r))
-                    AddUpdate(*w, RectList{r}, (flags & RDW_ERASE) != 0);
+                AddUpdate(*w, IntersectList(area ? *area : RectList{client}, client), (flags & RDW_ERASE) != 0);
             } else
-                InvalidateTree(hWnd, pRect, (flags & RDW_ERASE) != 0, bChildren);
+                InvalidateTreeArea(hWnd, area ? &*area : nullptr, (flags & RDW_ERASE) != 0, bChildren);
             WakeOwner(hWnd);
         }
         if (flags & RDW_VALIDATE) {
-            if (pRect)
-                ValidateRect(hWnd, pRect);
+            if (area)
+                for (const RECT& r : *area)
+                    ValidateRect(hWnd, &r);
             else
                 w->bUpdate = w->bErase = false;
         }

@@ -77,10 +77,10 @@ const SKey* FindKey(UINT vk)
 bool IsLetter(UINT vk) { return vk >= 'A' && vk <= 'Z'; }
 
 // The character of a key in a keyboard state, 0 for none: the back-end's keyboard mapping where
-// it has one (on its own thread only), else the US layout.
+// it has one (from any thread), else the US layout.
 int CharOf(UINT vk, const BYTE* keys)
 {
-    if (Backend().pfnCharOf && IsBackendThread()) {
+    if (Backend().pfnCharOf) {
         const int c = Backend().pfnCharOf(vk, keys);
         if (c >= 0)
             return c;
@@ -528,7 +528,7 @@ BOOL GetKeyboardState(BYTE* lpKeyState)
 SHORT VkKeyScan(CHAR ch)
 {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (Backend().pfnVkKeyScan && IsBackendThread())
+    if (Backend().pfnVkKeyScan)
         return Backend().pfnVkKeyScan(c);
     for (const SKey& k : kKeys) {
         if (k.vk >= VK_NUMPAD0 && k.vk <= VK_DIVIDE)

@@ -194,6 +194,7 @@ struct SBackend {
     void (*pfnCapture)(HWND hCapture) = nullptr;   // null: the capture ended
     void (*pfnWarp)(int x, int y) = nullptr;       // the pointer to a screen point
     // The character a key types in a keyboard state (0 for none), -1 when the back-end cannot tell.
+    // These two are called from any thread.
     int (*pfnCharOf)(UINT vk, const BYTE* keys) = nullptr;
     // VkKeyScan over the back-end's keyboard mapping.
     SHORT (*pfnVkKeyScan)(unsigned char ch) = nullptr;
@@ -220,6 +221,8 @@ char MnemonicOf(const std::string& text);
 
 // Invalidates a part of a window given as rectangles of its client area (InvalidateRgn's).
 bool InvalidateArea(HWND hWnd, const RectList& area, bool bErase);
+// The rectangles of a region; false when the handle names no region.
+bool RegionRects(HRGN hRgn, RectList& out);
 // The invalid part of a window's client area (empty when it is valid).
 RectList UpdateAreaOf(HWND hWnd);
 

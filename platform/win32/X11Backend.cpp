@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/gdiplus/Bitmap.h"
@@ -245,6 +246,8 @@ UINT VkOfKeycode(unsigned keycode, bool bNumLock)
     return 0;
 }
 
+void FillKeyTable();
+
 void ReadKeyboardMapping()
 {
     SX11& x = X();
@@ -273,6 +276,7 @@ void ReadKeyboardMapping()
             }
         XFreeModifiermap(map);
     }
+    FillKeyTable();
 }
 
 // The Windows-1252 character of a key symbol, 0 for none.
@@ -300,30 +304,15 @@ int AnsiOfKeysym(KeySym sym)
     return static_cast<unsigned char>(ansi[0]);
 }
 
-int CharOfKey(UINT vk, const BYTE* keys)
+// The text of a key under a modifier state, read through Xlib's own lookup.
+int LookupChar(unsigned keycode, unsigned state)
 {
     SX11& x = X();
-    const bool bShift = keys[VK_SHIFT] & 0x80, bCtrl = keys[VK_CONTROL] & 0x80, bAlt = keys[VK_MENU] & 0x80;
-    if (vk > 255 || !x.keycodeOf[vk] || (bCtrl && !bAlt))
-        return -1;   // control characters follow the virtual key, as on Windows
-    unsigned state = 0;
-    if (bCtrl && bAlt) {
-        if (!x.level3Mask)
-            return 0;
-        state |= x.level3Mask;   // Ctrl+Alt stands for AltGr
-    } else if (bAlt)
-        state |= Mod1Mask;
-    if (bShift)
-        state |= ShiftMask;
-    if (keys[VK_CAPITAL] & 1)
-        state |= LockMask;
-    if (keys[VK_NUMLOCK] & 1)
-        state |= x.numLockMask;
     XKeyEvent k{};
     k.type = KeyPress;
     k.display = x.pDisplay;
     k.root = k.window = RootWindow(x.pDisplay, x.screen);
-    k.keycode = x.keycodeOf[vk];
+    k.keycode = keycode;
     k.state = state;
     k.same_screen = True;
     char buf[8];
@@ -332,7 +321,7 @@ int CharOfKey(UINT vk, const BYTE* keys)
     return AnsiOfKeysym(sym);
 }
 
-SHORT VkKeyScanOf(unsigned char c)
+SHORT ScanOfChar(unsigned char c)
 {
     SX11& x = X();
     KeySym sym = 0;
@@ -360,6 +349,68 @@ SHORT VkKeyScanOf(unsigned char c)
         if (XkbKeycodeToKeysym(x.pDisplay, kc, 0, level) == sym)
             return static_cast<SHORT>(kLevelBits[level] | vk);
     return -1;
+}
+
+// The layout's answers worked out on the back-end's thread whenever the mapping changes, so that
+// any thread (the Ruby thread types through ToAscii too) reads the real layout without Xlib.
+struct SKeyTable {
+    enum { kShift = 1, kLock = 2, kNumLock = 4, kAlt = 8, kLevel3 = 16, kStates = 32 };
+    std::mutex lock;
+    bool bKnown[256] = {};               // the virtual key has an X key
+    short chars[256][kStates] = {};
+    SHORT scans[256] = {};
+};
+
+SKeyTable& KeyTable() { static SKeyTable t; return t; }
+
+void FillKeyTable()
+{
+    SX11& x = X();
+    SKeyTable& t = KeyTable();
+    std::lock_guard<std::mutex> g(t.lock);
+    for (unsigned vk = 0; vk < 256; ++vk) {
+        t.bKnown[vk] = x.keycodeOf[vk] != 0;
+        for (unsigned f = 0; f < SKeyTable::kStates; ++f) {
+            if (!t.bKnown[vk] || ((f & SKeyTable::kLevel3) && (!x.level3Mask || (f & SKeyTable::kAlt)))) {
+                t.chars[vk][f] = 0;
+                continue;
+            }
+            unsigned state = 0;
+            state |= (f & SKeyTable::kShift) ? ShiftMask : 0;
+            state |= (f & SKeyTable::kLock) ? LockMask : 0;
+            state |= (f & SKeyTable::kNumLock) ? x.numLockMask : 0;
+            state |= (f & SKeyTable::kAlt) ? Mod1Mask : 0;
+            state |= (f & SKeyTable::kLevel3) ? x.level3Mask : 0;
+            int c = LookupChar(x.keycodeOf[vk], state);
+            // Ctrl+Alt on a key without an AltGr symbol types nothing, as on Windows.
+            if ((f & SKeyTable::kLevel3) && c == LookupChar(x.keycodeOf[vk], state & ~x.level3Mask))
+                c = 0;
+            t.chars[vk][f] = static_cast<short>(c);
+        }
+    }
+    for (unsigned c = 0; c < 256; ++c)
+        t.scans[c] = ScanOfChar(static_cast<unsigned char>(c));
+}
+
+int CharOfKey(UINT vk, const BYTE* keys)
+{
+    const bool bShift = keys[VK_SHIFT] & 0x80, bCtrl = keys[VK_CONTROL] & 0x80, bAlt = keys[VK_MENU] & 0x80;
+    SKeyTable& t = KeyTable();
+    std::lock_guard<std::mutex> g(t.lock);
+    if (vk > 255 || !t.bKnown[vk] || (bCtrl && !bAlt))
+        return -1;   // control characters follow the virtual key, as on Windows
+    unsigned f = bCtrl && bAlt ? SKeyTable::kLevel3 : bAlt ? SKeyTable::kAlt : 0;   // Ctrl+Alt stands for AltGr
+    f |= bShift ? SKeyTable::kShift : 0;
+    f |= (keys[VK_CAPITAL] & 1) ? SKeyTable::kLock : 0;
+    f |= (keys[VK_NUMLOCK] & 1) ? SKeyTable::kNumLock : 0;
+    return t.chars[vk][f];
+}
+
+SHORT VkKeyScanOf(unsigned char c)
+{
+    SKeyTable& t = KeyTable();
+    std::lock_guard<std::mutex> g(t.lock);
+    return t.scans[c];
 }
 
 void ReadWorkArea()
@@ -643,9 +694,16 @@ void HandleEvent(XEvent& e)
         break;
     case KeyPress:
     case KeyRelease: {
+        const bool bDown = e.type == KeyPress;
+        if (XkbKeycodeToKeysym(x.pDisplay, static_cast<KeyCode>(e.xkey.keycode), 0, 0) == XK_ISO_Level3_Shift) {
+            // AltGr reaches programs as Ctrl+Alt, the way Windows reports it.
+            InjectKey(bDown ? VK_CONTROL : VK_MENU, bDown);
+            InjectKey(bDown ? VK_MENU : VK_CONTROL, bDown);
+            break;
+        }
         const UINT vk = VkOfKeycode(e.xkey.keycode, (e.xkey.state & x.numLockMask) != 0);
         if (vk)
-            InjectKey(vk, e.type == KeyPress);
+            InjectKey(vk, bDown);
         break;
     }
     case FocusIn: {

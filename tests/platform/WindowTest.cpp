@@ -648,6 +648,17 @@ TEST_F(WindowTest, ARegionInvalidatesItsOwnPixelsNotItsBounds)
     ValidateRgn(top, foot);
     EXPECT_FALSE(PtInRegion((GetUpdateRgn(top, update, FALSE), update), 10, 50));
     EXPECT_TRUE(PtInRegion(update, 50, 10));
+    // RedrawWindow takes the region as it is too, with or without the children.
+    for (UINT extra : {0u, static_cast<UINT>(RDW_NOCHILDREN)}) {
+        ValidateRect(top, nullptr);
+        RedrawWindow(top, nullptr, l, RDW_INVALIDATE | extra);
+        EXPECT_EQ(GetUpdateRgn(top, update, FALSE), COMPLEXREGION) << extra;
+        EXPECT_TRUE(PtInRegion(update, 10, 50)) << extra;
+        EXPECT_FALSE(PtInRegion(update, 40, 40)) << extra;
+    }
+    RedrawWindow(top, nullptr, foot, RDW_VALIDATE);
+    EXPECT_FALSE(PtInRegion((GetUpdateRgn(top, update, FALSE), update), 10, 50));
+    EXPECT_TRUE(PtInRegion(update, 50, 10));
     DeleteObject(update);
     DeleteObject(foot);
     DeleteObject(l);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -526,6 +527,76 @@ TEST_F(X11SmokeTest, WorkAreaMovesAndKeyTextComeFromTheServer)
     keys[VK_CONTROL] = 0x80;
     EXPECT_EQ(ToAscii('A', 0, keys, &ch, 0), 1);   // control characters as on Windows
     EXPECT_EQ(ch, 1);
+    DestroyWindow(h);
+}
+
+TEST_F(X11SmokeTest, AltGrTypesTheLayoutsThirdLevelAndOtherThreadsReadTheSameLayout)
+{
+    if (!std::filesystem::exists("/usr/bin/setxkbmap"))
+        GTEST_SKIP() << "setxkbmap is missing; another layout cannot be loaded here";
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    Display* d = m_pServer->Get();
+    HWND h = ShowClientWindow(RedProc);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    // The server's own layout has a third-level key but no third-level letters: Ctrl+Alt+Q types nothing.
+    BYTE keys[256] = {};
+    keys[VK_CONTROL] = keys[VK_MENU] = 0x80;
+    WORD ch = 0;
+    EXPECT_EQ(ToAscii('Q', 0, keys, &ch, 0), 0);
+
+    const std::string cmd = "/usr/bin/setxkbmap -display " + m_pServer->Name() + " de";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    PumpFor(d, 300);
+    const KeyCode kcAltGr = XKeysymToKeycode(d, XK_ISO_Level3_Shift), kcQ = XKeysymToKeycode(d, XK_q);
+    const KeyCode kcE = XKeysymToKeycode(d, XK_e);
+    ASSERT_TRUE(kcAltGr && kcQ && kcE);
+    SetFocus(h);
+    Headless::StartLog(h);
+    SendKey(d, xw, KeyPress, kcAltGr, 0);
+    for (KeyCode kc : {kcQ, kcE}) {
+        SendKey(d, xw, KeyPress, kc, Mod5Mask);
+        SendKey(d, xw, KeyRelease, kc, Mod5Mask);
+    }
+    SendKey(d, xw, KeyRelease, kcAltGr, Mod5Mask);
+    XFlush(d);
+    PumpFor(d, 200);
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const auto& m : Headless::TakeLog(h))
+        if (m.message == WM_KEYDOWN || m.message == WM_CHAR || m.message == WM_SYSKEYDOWN)
+            got.emplace_back(m.message, m.wParam);
+    const std::vector<std::pair<UINT, WPARAM>> want = {{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, VK_MENU},
+                                                       {WM_KEYDOWN, 'Q'},        {WM_CHAR, '@'},
+                                                       {WM_KEYDOWN, 'E'},        {WM_CHAR, 0x80}};   // the euro sign
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(GetKeyState(VK_CONTROL) & 0x8000, 0);
+    EXPECT_EQ(GetKeyState(VK_MENU) & 0x8000, 0);
+
+    // Another thread (as the script thread) gets the same answers as the window's thread.
+    struct SAnswers {
+        int at = -1, umlaut = -1;
+        SHORT scanAt = 0;
+        bool operator==(const SAnswers&) const = default;
+    };
+    auto ask = [] {
+        SAnswers a;
+        BYTE k[256] = {};
+        WORD c = 0;
+        k[VK_CONTROL] = k[VK_MENU] = 0x80;
+        a.at = ToAscii('Q', 0, k, &c, 0) == 1 ? c : 0;
+        k[VK_CONTROL] = k[VK_MENU] = 0;
+        a.umlaut = ToAscii(VK_OEM_4, 0, k, &c, 0) == 1 ? c : 0;
+        a.scanAt = VkKeyScan('@');
+        return a;
+    };
+    const SAnswers here = ask();
+    EXPECT_EQ(here.at, '@');
+    EXPECT_EQ(here.umlaut, 0xFC);
+    EXPECT_EQ(here.scanAt, 0x600 | 'Q');
+    SAnswers there;
+    std::thread([&] { there = ask(); }).join();
+    EXPECT_EQ(there, here);
     DestroyWindow(h);
 }
 
