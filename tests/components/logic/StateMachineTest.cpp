@@ -90,10 +90,13 @@ protected:
         return p;
     }
 
+    // Far above the ids the engine-less counter hands out, so "an id of its own" can be told apart.
+    static constexpr DWORD kDefineId = 0xF0000000u;
+
     void Define(const char* text)
     {
         m_pSource->m_text = text;
-        m_pMachine->L2R_TriggerId(50, 1);
+        m_pMachine->L2R_TriggerId(kDefineId, 1);
     }
     // Sends an event; the reported state afterwards, or -999 when output 0 did not fire.
     int Event(int value, DWORD id = 60)
@@ -166,7 +169,7 @@ TEST_F(StateMachineTest, DefinitionsDeclareStatesAndTransitions)
         // Output 1 fires with an id of its own; output 0 stays quiet.
         ASSERT_EQ(m_pSink->m_fired.size(), 1u);
         EXPECT_EQ(m_pSink->m_fired[0].first, 1);
-        EXPECT_NE(m_pSink->m_fired[0].second, 50u);
+        EXPECT_NE(m_pSink->m_fired[0].second, kDefineId);
     }
 }
 
