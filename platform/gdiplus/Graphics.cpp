@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Gdiplus {
 
@@ -31,6 +32,15 @@ inline DWORD ToCairoPixel(DWORD v, PixelFormat format)
         return 0;
     return (a << 24) | (MulAlpha((v >> 16) & 0xFF, a) << 16) | (MulAlpha((v >> 8) & 0xFF, a) << 8) |
            MulAlpha(v & 0xFF, a);
+}
+
+// Every pixel of row[from, to) has alpha 255.
+inline bool IsOpaqueRow(const DWORD* row, INT from, INT to)
+{
+    DWORD all = 0xFF000000u;
+    for (INT x = from; x < to; ++x)
+        all &= row[x];
+    return (all >> 24) == 255;
 }
 
 inline DWORD FromCairoPixel(DWORD p, PixelFormat format)
@@ -222,6 +232,10 @@ void Graphics::SyncFromImage()
         for (INT y = 0; y < h; ++y) {
             const DWORD* s = reinterpret_cast<const DWORD*>(pSrc + static_cast<ptrdiff_t>(y) * m_pImage->GetStride());
             DWORD* d = reinterpret_cast<DWORD*>(pDst + static_cast<ptrdiff_t>(y) * dstStride);
+            if (format != PixelFormat32bppRGB && IsOpaqueRow(s, 0, w)) {
+                std::memcpy(d, s, static_cast<size_t>(w) * 4);
+                continue;
+            }
             for (INT x = 0; x < w; ++x)
                 d[x] = ToCairoPixel(s[x], format);
         }
@@ -290,6 +304,11 @@ void Graphics::End(cairo_t* cr, double x0, double y0, double x1, double y1)
         for (INT y = top; y < bottom; ++y) {
             DWORD* s = reinterpret_cast<DWORD*>(pSurf + static_cast<ptrdiff_t>(y) * surfStride);
             DWORD* d = reinterpret_cast<DWORD*>(pPixels + static_cast<ptrdiff_t>(y) * m_pImage->GetStride());
+            // Opaque pixels are the same word in every format.
+            if (IsOpaqueRow(s, left, right)) {
+                std::memcpy(d + left, s + left, static_cast<size_t>(right - left) * 4);
+                continue;
+            }
             for (INT x = left; x < right; ++x) {
                 // Untouched pixels keep their exact straight values.
                 if (s[x] == ToCairoPixel(d[x], format))
@@ -1283,14 +1302,31 @@ Status Graphics::DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL 
     cairo_t* cr = Begin(false, status);
     if (!cr)
         return status;
-    cairo_surface_t* pSource = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
+    const PixelFormat format = image->GetPixelFormat();
+    cairo_surface_t* pSource = nullptr;
+    // Premultiplied pixels are read where they lie; a copy only when they need converting, or when
+    // the image is our own target and would be read while written.
+    const bool bInPlace = format == PixelFormat32bppPARGB && image != m_pImage &&
+                          !(imageAttributes && imageAttributes->HasColorMatrix());
+    if (bInPlace) {
+        BYTE* pFirst = image->GetPixelData() + static_cast<ptrdiff_t>(top) * image->GetStride() +
+                       static_cast<ptrdiff_t>(left) * 4;
+        pSource = cairo_image_surface_create_for_data(pFirst, CAIRO_FORMAT_ARGB32, right - left, bottom - top,
+                                                      image->GetStride());
+        if (cairo_surface_status(pSource) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(pSource);
+            pSource = nullptr;
+        }
+    }
+    const bool bCopy = !pSource;
+    if (bCopy)
+        pSource = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
     if (cairo_surface_status(pSource) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(pSource);
         cairo_destroy(cr);
         return SetStatus(OutOfMemory);
     }
-    {
-        const PixelFormat format = image->GetPixelFormat();
+    if (bCopy) {
         BYTE* pDst = cairo_image_surface_get_data(pSource);
         const int dstStride = cairo_image_surface_get_stride(pSource);
         for (INT y = top; y < bottom; ++y) {

@@ -555,9 +555,9 @@ TEST(GraphicsDrawTest, SaveAndRestoreBringBackTransformClipAndModes)
 
 // ---------------------------------------------------------------- images
 
-std::unique_ptr<Bitmap> Checker(INT w, INT h)
+std::unique_ptr<Bitmap> Checker(INT w, INT h, PixelFormat format = PixelFormat32bppARGB)
 {
-    auto p = std::make_unique<Bitmap>(w, h);
+    auto p = std::make_unique<Bitmap>(w, h, format);
     for (INT y = 0; y < h; ++y)
         for (INT x = 0; x < w; ++x)
             p->SetPixel(x, y, Color(255, static_cast<BYTE>(x * 40), static_cast<BYTE>(y * 40), 7));
@@ -566,7 +566,6 @@ std::unique_ptr<Bitmap> Checker(INT w, INT h)
 
 TEST(GraphicsDrawTest, DrawImageCopiesScalesAndCropsPixels)
 {
-    auto pSource = Checker(4, 4);
     struct Case {
         const char* name;
         Status (*draw)(Graphics&, Bitmap*);
@@ -587,7 +586,10 @@ TEST(GraphicsDrawTest, DrawImageCopiesScalesAndCropsPixels)
          },
          [](INT x, INT y) { return Point(x - 1, y - 1); }, Rect(1, 1, 4, 4)},
     };
+    // Premultiplied sources are read in place, the others converted.
+    for (const PixelFormat format : {PixelFormat32bppARGB, PixelFormat32bppPARGB})
     for (const Case& c : cases) {
+        auto pSource = Checker(4, 4, format);
         Bitmap target(10, 10);
         Graphics g(&target);
         g.SetInterpolationMode(InterpolationModeNearestNeighbor);
@@ -604,6 +606,18 @@ TEST(GraphicsDrawTest, DrawImageCopiesScalesAndCropsPixels)
                 EXPECT_EQ(PixelOf(*pSource, s.X, s.Y), PixelOf(target, x, y)) << c.name << " " << x << "," << y;
             }
     }
+}
+
+TEST(GraphicsDrawTest, DrawImageOntoItselfReadsThePixelsFromBefore)
+{
+    auto pBitmap = Checker(4, 1, PixelFormat32bppPARGB);
+    const ARGB first = PixelOf(*pBitmap, 0, 0), second = PixelOf(*pBitmap, 1, 0);
+    Graphics g(pBitmap.get());
+    g.SetInterpolationMode(InterpolationModeNearestNeighbor);
+    ASSERT_EQ(Ok, g.DrawImage(pBitmap.get(), RectF(1, 0, 3, 1), 0, 0, 3, 1, UnitPixel));
+    EXPECT_EQ(first, PixelOf(*pBitmap, 0, 0));
+    EXPECT_EQ(first, PixelOf(*pBitmap, 1, 0));
+    EXPECT_EQ(second, PixelOf(*pBitmap, 2, 0));
 }
 
 TEST(GraphicsDrawTest, DrawImageOfTranslucentPixelsKeepsTheirColour)
