@@ -10,6 +10,7 @@
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/Controls_p.h"
 #include "platform/win32/Menu.h"
+#include "platform/win32/ScrollBar.h"
 
 namespace {
 
@@ -449,8 +450,57 @@ void Char(HWND hWnd, SEdit& s, UINT ch)
     Replace(hWnd, s, one, true);
 }
 
+// A multi-line edit's rows shown at once, at least one.
+int VisibleRows(HWND hWnd, const SEdit& s)
+{
+    CMeasure dc(s.hFont);
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    return std::max(1, static_cast<int>(rc.bottom) / LineHeight(dc));
+}
+
+// The vertical bar of a multi-line edit follows its rows; it stays, disabled, while all rows fit.
+void UpdateVerticalBar(HWND hWnd, const SEdit& s)
+{
+    if (!IsMulti(hWnd) || !(StyleOf(hWnd) & WS_VSCROLL))
+        return;
+    const int count = static_cast<int>(Rows(hWnd, s).size());
+    SCROLLINFO si{sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, std::max(0, count - 1),
+                  static_cast<UINT>(VisibleRows(hWnd, s)), s.firstLine, 0};
+    SetScrollInfo(hWnd, SB_VERT, &si, FALSE);
+}
+
+void ScrollRows(HWND hWnd, SEdit& s, UINT code)
+{
+    const int count = static_cast<int>(Rows(hWnd, s).size());
+    const int page = VisibleRows(hWnd, s);
+    int first = s.firstLine;
+    switch (code) {
+    case SB_LINEUP: --first; break;
+    case SB_LINEDOWN: ++first; break;
+    case SB_PAGEUP: first -= page; break;
+    case SB_PAGEDOWN: first += page; break;
+    case SB_TOP: first = 0; break;
+    case SB_BOTTOM: first = count; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        GetScrollInfo(hWnd, SB_VERT, &si);
+        first = si.nTrackPos;
+        break;
+    }
+    default: return;
+    }
+    first = std::clamp(first, 0, std::max(0, count - page));
+    if (first == s.firstLine)
+        return;
+    s.firstLine = first;
+    InvalidateRect(hWnd, nullptr, TRUE);
+}
+
 void Paint(HWND hWnd, SEdit& s)
 {
+    UpdateVerticalBar(hWnd, s);
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hWnd, &ps);
     if (!hdc)
@@ -703,6 +753,10 @@ LRESULT EditProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case EM_GETMARGINS:
         return MAKELONG(s->marginLeft, s->marginRight);
+    case WM_VSCROLL:
+        if (IsMulti(hWnd))
+            ScrollRows(hWnd, *s, LOWORD(wParam));
+        return 0;
     case EM_SCROLLCARET:
         ScrollToCaret(hWnd, *s);
         InvalidateRect(hWnd, nullptr, TRUE);

@@ -319,6 +319,19 @@ void Present(HWND hRoot, const RECT& rc)
         Backend().pfnPresent(hRoot, rc);   // headless: the image is the screen
 }
 void PaintNonClient(HWND hWnd) { DrawFrame(hWnd); }
+void PresentWindowPart(HWND hWnd, const RECT& rc)
+{
+    auto lk = Lock();
+    SWindow* w = Find(hWnd);
+    if (!w)
+        return;
+    const POINT o = ClientOriginInRoot(hWnd);
+    const RECT ins = FrameInsets(*w);
+    const int dx = o.x - ins.left, dy = o.y - ins.top;
+    if (SWindow* r = Find(RootOf(hWnd)); r && r->pImage)
+        r->pImage->MarkPixelsChanged();
+    Present(RootOf(hWnd), RECT{rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy});
+}
 }  // namespace wl
 
 // ---- painting ----
@@ -392,6 +405,8 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
             clip = UnionList(clip, IntersectList(dc->baseClip, r));
         dc->baseClip = clip;
     }
+    DrawMenuBarItems(hWnd);
+    DrawWindowBars(hWnd);
     lpPaint->hdc = hdc;
     lpPaint->fErase = bErase ? (SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE) : FALSE;
     return hdc;

@@ -505,6 +505,7 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu)
         else
             m.bars.erase(hWnd);
     }
+    wl::SetMenuBarRoom(hWnd, hMenu != nullptr);
     return DrawMenuBar(hWnd);
 }
 

@@ -546,3 +546,114 @@ UINT_PTR TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, LPT
         PostMessage(hWnd, WM_COMMAND, LOWORD(choice), 0);
     return choice ? TRUE : FALSE;
 }
+
+// ---- the menu bar of a top-level window ----
+namespace {
+
+constexpr int kBarItemPad = 7;   // room left and right of a bar item's text
+
+struct SBarItem {
+    wl::SMenuEntry entry;
+    RECT rc{};   // window coordinates
+};
+
+// The open item of a menu bar while its menu is tracked (one at a time: menus are modal).
+struct SOpenBarItem {
+    HWND hWnd = nullptr;
+    int index = -1;
+};
+SOpenBarItem g_openBarItem;
+
+// The bar's items laid out left to right in the bar's rectangle; empty without a menu.
+std::vector<SBarItem> LayoutBar(HWND hWnd, const RECT& bar)
+{
+    std::vector<SBarItem> items;
+    std::vector<wl::SMenuEntry> entries;
+    HMENU hMenu = GetMenu(hWnd);
+    if (!hMenu || !wl::SnapshotMenu(hMenu, entries))
+        return items;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ hOld = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    int x = bar.left;
+    for (const wl::SMenuEntry& e : entries) {
+        if (e.flags & MF_SEPARATOR)
+            continue;
+        RECT r{0, 0, 0, 0};
+        DrawText(hdc, e.text.c_str(), static_cast<int>(e.text.size()), &r, DT_SINGLELINE | DT_CALCRECT);
+        const int w = r.right - r.left + 2 * kBarItemPad;
+        items.push_back(SBarItem{e, RECT{x, bar.top, x + w, bar.bottom}});
+        x += w;
+    }
+    SelectObject(hdc, hOld);
+    DeleteDC(hdc);
+    return items;
+}
+
+}  // namespace
+
+void wl::DrawMenuBarItems(HWND hWnd)
+{
+    SNonClient n;
+    if (!NonClientOf(hWnd, n) || IsEmptyRect(n.menuBar))
+        return;
+    const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
+    HDC hdc = GetWindowDC(hWnd);
+    if (!hdc)
+        return;
+    FillRect(hdc, &n.menuBar, GetSysColorBrush(COLOR_MENU));
+    RECT line{n.menuBar.left, n.menuBar.bottom - 1, n.menuBar.right, n.menuBar.bottom};
+    FillRect(hdc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+    HGDIOBJ hOldFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const SBarItem& it = items[i];
+        const bool bOpen = g_openBarItem.hWnd == hWnd && g_openBarItem.index == static_cast<int>(i);
+        if (bOpen) {
+            RECT hi{it.rc.left, it.rc.top, it.rc.right, it.rc.bottom - 1};
+            FillRect(hdc, &hi, GetSysColorBrush(COLOR_HIGHLIGHT));
+        }
+        const bool bGrey = (it.entry.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+        SetTextColor(hdc, GetSysColor(bGrey ? COLOR_GRAYTEXT : bOpen ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+        RECT rt = it.rc;
+        DrawText(hdc, it.entry.text.c_str(), static_cast<int>(it.entry.text.size()), &rt,
+                 DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
+    SelectObject(hdc, hOldFont);
+    ReleaseDC(hWnd, hdc);
+    PresentWindowPart(hWnd, n.menuBar);
+}
+
+void wl::TrackMenuBar(HWND hWnd, POINT ptScreen)
+{
+    SNonClient n;
+    HMENU hMenu = GetMenu(hWnd);
+    if (!hMenu || !NonClientOf(hWnd, n))
+        return;
+    RECT wr;
+    GetWindowRect(hWnd, &wr);
+    const POINT p{ptScreen.x - wr.left, ptScreen.y - wr.top};
+    const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
+    int index = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (p.x >= items[i].rc.left && p.x < items[i].rc.right && p.y >= items[i].rc.top && p.y < items[i].rc.bottom)
+            index = static_cast<int>(i);
+    if (index < 0)
+        return;
+    SendMessage(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(hMenu), 0);
+    const wl::SMenuEntry& e = items[static_cast<size_t>(index)].entry;
+    if (e.flags & (MF_GRAYED | MF_DISABLED))
+        return;
+    if (!e.hSub) {
+        PostMessage(hWnd, WM_COMMAND, LOWORD(e.id), 0);
+        return;
+    }
+    g_openBarItem = SOpenBarItem{hWnd, index};
+    DrawMenuBarItems(hWnd);
+    // The menu opens under its item; a choice reaches the window as WM_COMMAND.
+    const RECT& rc = items[static_cast<size_t>(index)].rc;
+    TrackPopupMenu(e.hSub, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, wr.left + rc.left, wr.top + rc.bottom, 0, hWnd,
+                   nullptr);
+    g_openBarItem = SOpenBarItem{};
+    if (IsWindow(hWnd))
+        DrawMenuBarItems(hWnd);
+}

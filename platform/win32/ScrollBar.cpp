@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/win32/Controls_p.h"
+#include "platform/win32/Window_p.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ struct SBar {
     int dragOffset = 0;   // the pointer's place in the thumb when the drag began
     int pressedPart = -1;
     UINT arrows = ESB_ENABLE_BOTH;
-    bool bShown = true;
     HFONT hFont = nullptr;
 };
 
@@ -61,19 +61,32 @@ void Fill(const SBar& b, SCROLLINFO& si)
 
 bool IsVert(HWND h) { return (GetWindowLongPtr(h, GWL_STYLE) & SBS_VERT) != 0; }
 
-// The geometry along the bar: arrow size, track start and length, thumb start and length.
+// Where a bar lies: the control's client area, or a window's own bar in its non-client area.
+struct SPlace {
+    RECT rc;
+    bool bVert;
+};
+
+SPlace PlaceOf(HWND hWnd)
+{
+    SPlace p{};
+    GetClientRect(hWnd, &p.rc);
+    p.bVert = IsVert(hWnd);
+    return p;
+}
+
+// The geometry along the bar: arrow size, track start and length, thumb start and length (from the
+// bar's own top or left edge).
 struct SGeometry {
     int length, arrow, trackStart, trackLen, thumbStart, thumbLen;
 };
 
-SGeometry GeometryOf(HWND hWnd, const SBar& b, int pos)
+SGeometry GeometryOf(const SPlace& at, const SBar& b, int pos)
 {
-    RECT rc;
-    GetClientRect(hWnd, &rc);
-    const bool bVert = IsVert(hWnd);
+    const RECT& rc = at.rc;
     SGeometry g{};
-    g.length = bVert ? rc.bottom : rc.right;
-    const int thickness = bVert ? rc.right : rc.bottom;
+    g.length = at.bVert ? rc.bottom - rc.top : rc.right - rc.left;
+    const int thickness = at.bVert ? rc.right - rc.left : rc.bottom - rc.top;
     g.arrow = std::min(thickness, g.length / 2);
     g.trackStart = g.arrow;
     g.trackLen = std::max(0, g.length - 2 * g.arrow);
@@ -87,10 +100,13 @@ SGeometry GeometryOf(HWND hWnd, const SBar& b, int pos)
     return g;
 }
 
-// 0 and 1: the arrows; 2 and 3: the track before and after the thumb; 5: the thumb.
-int PartAt(HWND hWnd, const SBar& b, int along)
+// The distance of a point along the bar from its top or left edge.
+int AlongOf(const SPlace& at, POINT p) { return at.bVert ? p.y - at.rc.top : p.x - at.rc.left; }
+
+// The line, page or thumb-track code of a place along the bar.
+int PartAt(const SPlace& at, const SBar& b, int along)
 {
-    const SGeometry g = GeometryOf(hWnd, b, b.pos);
+    const SGeometry g = GeometryOf(at, b, b.pos);
     if (along < g.arrow)
         return SB_LINEUP;
     if (along >= g.length - g.arrow)
@@ -102,17 +118,18 @@ int PartAt(HWND hWnd, const SBar& b, int along)
     return SB_THUMBTRACK;
 }
 
-void Send(HWND hWnd, UINT code, int pos)
+// A control tells its parent, a window's own bar the window itself (with no control handle).
+void Send(HWND hWnd, bool bVert, bool bOwnBar, UINT code, int pos)
 {
-    HWND hParent = GetParent(hWnd);
-    if (hParent)
-        SendMessage(hParent, IsVert(hWnd) ? WM_VSCROLL : WM_HSCROLL,
-                    MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(hWnd));
+    HWND hTo = bOwnBar ? hWnd : GetParent(hWnd);
+    if (hTo)
+        SendMessage(hTo, bVert ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(pos)),
+                    bOwnBar ? 0 : reinterpret_cast<LPARAM>(hWnd));
 }
 
-int PosFromAlong(HWND hWnd, const SBar& b, int thumbStart)
+int PosFromAlong(const SPlace& at, const SBar& b, int thumbStart)
 {
-    const SGeometry g = GeometryOf(hWnd, b, b.pos);
+    const SGeometry g = GeometryOf(at, b, b.pos);
     const int room = g.trackLen - g.thumbLen;
     const int span = MaxPos(b) - b.min;
     if (room <= 0 || span <= 0)
@@ -121,38 +138,41 @@ int PosFromAlong(HWND hWnd, const SBar& b, int thumbStart)
     return b.min + static_cast<int>((static_cast<long long>(offset) * span + room / 2) / room);
 }
 
+void PaintBar(HDC hdc, const SPlace& at, const SBar& b, bool bEnabled, HBRUSH hbrTrack)
+{
+    const RECT& rc = at.rc;
+    FillRect(hdc, &rc, hbrTrack);
+    const SGeometry g = GeometryOf(at, b, b.bTracking ? b.trackPos : b.pos);
+    auto along = [&](int a0, int a1) {
+        return at.bVert ? RECT{rc.left, rc.top + a0, rc.right, rc.top + a1} : RECT{rc.left + a0, rc.top, rc.left + a1, rc.bottom};
+    };
+    for (int i = 0; i < 2; ++i) {
+        const RECT r = along(i == 0 ? 0 : g.length - g.arrow, i == 0 ? g.arrow : g.length);
+        FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        FrameRect(hdc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+        const bool bOff = (b.arrows & (i == 0 ? ESB_DISABLE_LTUP : ESB_DISABLE_RTDN)) || !bEnabled;
+        HBRUSH ink = GetSysColorBrush(bOff ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+        const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+        for (int d = 0; d < 4; ++d) {
+            const int w = i == 0 ? d : 3 - d;
+            RECT line = at.bVert ? RECT{cx - w, cy - 2 + d, cx + w + 1, cy - 1 + d} : RECT{cx - 2 + d, cy - w, cx - 1 + d, cy + w + 1};
+            FillRect(hdc, &line, ink);
+        }
+    }
+    if (g.trackLen > 0 && b.max > b.min && bEnabled) {
+        const RECT thumb = along(g.thumbStart, g.thumbStart + g.thumbLen);
+        FillRect(hdc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+        FrameRect(hdc, &thumb, GetSysColorBrush(COLOR_BTNSHADOW));
+    }
+}
+
 void Paint(HWND hWnd, const SBar& b)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hWnd, &ps);
     if (!hdc)
         return;
-    RECT rc;
-    GetClientRect(hWnd, &rc);
-    const bool bVert = IsVert(hWnd);
-    FillRect(hdc, &rc, ParentColours(hWnd, hdc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR));
-    const SGeometry g = GeometryOf(hWnd, b, b.bTracking ? b.trackPos : b.pos);
-    auto along = [&](int a0, int a1) {
-        return bVert ? RECT{0, a0, rc.right, a1} : RECT{a0, 0, a1, rc.bottom};
-    };
-    for (int i = 0; i < 2; ++i) {
-        const RECT r = along(i == 0 ? 0 : g.length - g.arrow, i == 0 ? g.arrow : g.length);
-        FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        FrameRect(hdc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-        const bool bOff = (b.arrows & (i == 0 ? ESB_DISABLE_LTUP : ESB_DISABLE_RTDN)) || !IsWindowEnabled(hWnd);
-        HBRUSH ink = GetSysColorBrush(bOff ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-        const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-        for (int d = 0; d < 4; ++d) {
-            const int w = i == 0 ? d : 3 - d;
-            RECT line = bVert ? RECT{cx - w, cy - 2 + d, cx + w + 1, cy - 1 + d} : RECT{cx - 2 + d, cy - w, cx - 1 + d, cy + w + 1};
-            FillRect(hdc, &line, ink);
-        }
-    }
-    if (g.trackLen > 0 && b.max > b.min && IsWindowEnabled(hWnd)) {
-        const RECT thumb = along(g.thumbStart, g.thumbStart + g.thumbLen);
-        FillRect(hdc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
-        FrameRect(hdc, &thumb, GetSysColorBrush(COLOR_BTNSHADOW));
-    }
+    PaintBar(hdc, PlaceOf(hWnd), b, IsWindowEnabled(hWnd), ParentColours(hWnd, hdc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR));
     EndPaint(hWnd, &ps);
 }
 
@@ -170,9 +190,136 @@ SBar* BarOf(HWND hWnd, int nBar)
     return &bars[{hWnd, nBar}];
 }
 
+// ---- windows' own bars, in the non-client area ----
+
+// The bar being pressed or dragged (one at a time: it holds the capture).
+struct SBarTrack {
+    HWND hWnd = nullptr;
+    int bar = -1;
+};
+SBarTrack& Tracking()
+{
+    static SBarTrack t;
+    return t;
+}
+
+bool WindowPlace(HWND hWnd, int bar, SPlace& at)
+{
+    SNonClient n;
+    if (!NonClientOf(hWnd, n))
+        return false;
+    at.rc = bar == SB_VERT ? n.vScroll : n.hScroll;
+    at.bVert = bar == SB_VERT;
+    return !IsEmptyRect(at.rc);
+}
+
+// A screen point in window coordinates.
+POINT InWindow(HWND hWnd, POINT ptScreen)
+{
+    RECT wr;
+    GetWindowRect(hWnd, &wr);
+    return POINT{ptScreen.x - wr.left, ptScreen.y - wr.top};
+}
+
+DWORD StyleBitOf(int bar) { return bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL; }
+
+// Shows or hides a window's bar through its style bit; the client area follows.
+void ShowWindowBar(HWND hWnd, int bar, bool bShow)
+{
+    const LONG_PTR style = GetWindowLongPtr(hWnd, GWL_STYLE);
+    const LONG_PTR want = bShow ? (style | StyleBitOf(bar)) : (style & ~static_cast<LONG_PTR>(StyleBitOf(bar)));
+    if (want == style)
+        return;
+    SetWindowLongPtr(hWnd, GWL_STYLE, want);
+    FrameChanged(hWnd);
+}
+
 }  // namespace
 
 namespace wl {
+
+void DrawWindowBars(HWND hWnd)
+{
+    SNonClient n;
+    if (!NonClientOf(hWnd, n) || (IsEmptyRect(n.vScroll) && IsEmptyRect(n.hScroll)))
+        return;
+    HDC hdc = GetWindowDC(hWnd);
+    if (!hdc)
+        return;
+    const bool bEnabled = IsWindowEnabled(hWnd);
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        SPlace at;
+        if (WindowPlace(hWnd, bar, at))
+            if (SBar* b = BarOf(hWnd, bar))
+                PaintBar(hdc, at, *b, bEnabled, GetSysColorBrush(COLOR_SCROLLBAR));
+    }
+    if (!IsEmptyRect(n.sizeBox))
+        FillRect(hdc, &n.sizeBox, GetSysColorBrush(COLOR_BTNFACE));
+    ReleaseDC(hWnd, hdc);
+    PresentWindowPart(hWnd, UnionRects(UnionRects(n.vScroll, n.hScroll), n.sizeBox));
+}
+
+void TrackWindowBar(HWND hWnd, int hit, POINT ptScreen)
+{
+    const int bar = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
+    SPlace at;
+    SBar* b = BarOf(hWnd, bar);
+    if (!b || !WindowPlace(hWnd, bar, at) || !IsWindowEnabled(hWnd))
+        return;
+    const int along = AlongOf(at, InWindow(hWnd, ptScreen));
+    const int part = PartAt(at, *b, along);
+    if ((part == SB_LINEUP && (b->arrows & ESB_DISABLE_LTUP)) || (part == SB_LINEDOWN && (b->arrows & ESB_DISABLE_RTDN)))
+        return;
+    SetCapture(hWnd);
+    Tracking() = SBarTrack{hWnd, bar};
+    b->pressedPart = part;
+    if (part == SB_THUMBTRACK) {
+        b->bTracking = true;
+        b->trackPos = b->pos;
+        b->dragOffset = along - GeometryOf(at, *b, b->pos).thumbStart;
+    } else
+        Send(hWnd, at.bVert, true, static_cast<UINT>(part), 0);
+}
+
+bool WindowBarMouse(const MSG& msg)
+{
+    SBarTrack& t = Tracking();
+    if (!t.hWnd)
+        return false;
+    SBar* b = BarOf(t.hWnd, t.bar);
+    SPlace at;
+    if (!b || GetCapture() != t.hWnd || !WindowPlace(t.hWnd, t.bar, at)) {
+        if (b)
+            b->bTracking = false, b->pressedPart = -1;
+        t = SBarTrack{};
+        return false;
+    }
+    if (msg.hwnd != t.hWnd || msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST)
+        return false;
+    const HWND hWnd = t.hWnd;
+    if (msg.message == WM_MOUSEMOVE && b->bTracking) {
+        POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        ClientToScreen(hWnd, &p);
+        const int pos = PosFromAlong(at, *b, AlongOf(at, InWindow(hWnd, p)) - b->dragOffset);
+        if (pos != b->trackPos) {
+            b->trackPos = pos;
+            DrawWindowBars(hWnd);
+            Send(hWnd, at.bVert, true, SB_THUMBTRACK, pos);
+        }
+    } else if (msg.message == WM_LBUTTONUP) {
+        t = SBarTrack{};
+        ReleaseCapture();
+        if (b->bTracking) {
+            Send(hWnd, at.bVert, true, SB_THUMBPOSITION, b->trackPos);   // SIF_TRACKPOS still answers
+            b->bTracking = false;
+        }
+        if (b->pressedPart >= 0)
+            Send(hWnd, at.bVert, true, SB_ENDSCROLL, 0);
+        b->pressedPart = -1;
+        DrawWindowBars(hWnd);
+    }
+    return true;   // the bar holds the mouse until the release
+}
 
 LRESULT ScrollBarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -187,8 +334,9 @@ LRESULT ScrollBarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN: {
-        const int along = IsVert(hWnd) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
-        const int part = PartAt(hWnd, *b, along);
+        const SPlace at = PlaceOf(hWnd);
+        const int along = AlongOf(at, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        const int part = PartAt(at, *b, along);
         if ((part == SB_LINEUP && (b->arrows & ESB_DISABLE_LTUP)) || (part == SB_LINEDOWN && (b->arrows & ESB_DISABLE_RTDN)))
             return 0;
         SetCapture(hWnd);
@@ -196,20 +344,20 @@ LRESULT ScrollBarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (part == SB_THUMBTRACK) {
             b->bTracking = true;
             b->trackPos = b->pos;
-            b->dragOffset = along - GeometryOf(hWnd, *b, b->pos).thumbStart;
+            b->dragOffset = along - GeometryOf(at, *b, b->pos).thumbStart;
         } else {
-            Send(hWnd, static_cast<UINT>(part), 0);
+            Send(hWnd, at.bVert, false, static_cast<UINT>(part), 0);
         }
         return 0;
     }
     case WM_MOUSEMOVE:
         if (b->bTracking && GetCapture() == hWnd) {
-            const int along = IsVert(hWnd) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
-            const int pos = PosFromAlong(hWnd, *b, along - b->dragOffset);
+            const SPlace at = PlaceOf(hWnd);
+            const int pos = PosFromAlong(at, *b, AlongOf(at, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) - b->dragOffset);
             if (pos != b->trackPos) {
                 b->trackPos = pos;
                 InvalidateRect(hWnd, nullptr, FALSE);
-                Send(hWnd, SB_THUMBTRACK, pos);
+                Send(hWnd, at.bVert, false, SB_THUMBTRACK, pos);
             }
         }
         return 0;
@@ -217,11 +365,11 @@ LRESULT ScrollBarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (GetCapture() == hWnd)
             ReleaseCapture();
         if (b->bTracking) {
+            Send(hWnd, IsVert(hWnd), false, SB_THUMBPOSITION, b->trackPos);   // SIF_TRACKPOS still answers
             b->bTracking = false;
-            Send(hWnd, SB_THUMBPOSITION, b->trackPos);
         }
         if (b->pressedPart >= 0)
-            Send(hWnd, SB_ENDSCROLL, 0);
+            Send(hWnd, IsVert(hWnd), false, SB_ENDSCROLL, 0);
         b->pressedPart = -1;
         InvalidateRect(hWnd, nullptr, FALSE);
         return 0;
@@ -282,7 +430,19 @@ int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw)
     if (!b)
         return 0;
     Apply(*b, *lpsi);
-    return b->pos;
+    const int pos = b->pos;
+    if (lpsi->fMask & (SIF_RANGE | SIF_PAGE)) {
+        // A bar with nothing to scroll goes away (or stays disabled when asked to), as in Win32.
+        const bool bNeeded = b->max > b->min && (b->page == 0 || static_cast<int>(b->page) <= b->max - b->min);
+        if (lpsi->fMask & SIF_DISABLENOSCROLL) {
+            b->arrows = bNeeded ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+            ShowWindowBar(hwnd, nBar, true);
+        } else
+            ShowWindowBar(hwnd, nBar, bNeeded);
+    }
+    if (redraw)
+        DrawWindowBars(hwnd);
+    return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi)
@@ -336,11 +496,13 @@ BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow)
 {
     if (wBar == SB_CTL)
         return ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE), TRUE;
+    if (!IsWindow(hWnd))
+        return FALSE;
     for (int bar : {SB_HORZ, SB_VERT})
         if (wBar == bar || wBar == SB_BOTH)
-            if (SBar* b = BarOf(hWnd, bar))
-                b->bShown = bShow != FALSE;
-    return IsWindow(hWnd);
+            ShowWindowBar(hWnd, bar, bShow != FALSE);
+    DrawWindowBars(hWnd);
+    return TRUE;
 }
 
 BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows)
@@ -351,5 +513,6 @@ BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows)
         if (static_cast<int>(wSBflags) == bar || wSBflags == SB_BOTH)
             if (SBar* b = BarOf(hWnd, bar))
                 b->arrows = wArrows;
+    DrawWindowBars(hWnd);
     return IsWindow(hWnd);
 }

@@ -208,9 +208,80 @@ RECT FrameInsets(DWORD style, DWORD exStyle)
     return RECT{b, top, b, b};
 }
 
-POINT ClientOriginOnScreen(const SWindow& w)
+RECT FrameInsets(const SWindow& w)
 {
     RECT ins = FrameInsets(w.style, w.exStyle);
+    if (w.bMenuBar && !w.hParent)
+        ins.top += GetSystemMetrics(SM_CYMENU);
+    if (w.style & WS_VSCROLL)
+        ins.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (w.style & WS_HSCROLL)
+        ins.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    return ins;
+}
+
+SNonClient NonClientOf(const SWindow& w)
+{
+    SNonClient n;
+    const RECT frame = FrameInsets(w.style, w.exStyle);
+    const RECT ins = FrameInsets(w);
+    const int cx = w.rect.right - w.rect.left, cy = w.rect.bottom - w.rect.top;
+    n.client = POINT{ins.left, ins.top};
+    if (w.bMenuBar && !w.hParent)
+        n.menuBar = RECT{frame.left, frame.top, cx - frame.right, ins.top};
+    const int right = cx - frame.right, bottom = cy - frame.bottom;
+    const int cxV = GetSystemMetrics(SM_CXVSCROLL), cyH = GetSystemMetrics(SM_CYHSCROLL);
+    const bool bV = (w.style & WS_VSCROLL) != 0, bH = (w.style & WS_HSCROLL) != 0;
+    if (bV)
+        n.vScroll = RECT{right - cxV, ins.top, right, bottom - (bH ? cyH : 0)};
+    if (bH)
+        n.hScroll = RECT{ins.left, bottom - cyH, right - (bV ? cxV : 0), bottom};
+    if (bV && bH)
+        n.sizeBox = RECT{right - cxV, bottom - cyH, right, bottom};
+    return n;
+}
+
+int HitOf(const SNonClient& n, POINT p)
+{
+    auto in = [&](const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+    return in(n.menuBar) ? HTMENU : in(n.vScroll) ? HTVSCROLL : in(n.hScroll) ? HTHSCROLL : HTNOWHERE;
+}
+
+bool NonClientOf(HWND hWnd, SNonClient& out)
+{
+    auto lk = Lock();
+    SWindow* w = Find(hWnd);
+    if (!w)
+        return false;
+    out = NonClientOf(*w);
+    return true;
+}
+
+void SetMenuBarRoom(HWND hWnd, bool bMenuBar)
+{
+    {
+        auto lk = Lock();
+        SWindow* w = Find(hWnd);
+        if (!w || w->hParent || w->bMenuBar == bMenuBar)
+            return;
+        w->bMenuBar = bMenuBar;
+    }
+    FrameChanged(hWnd);
+}
+
+void FrameChanged(HWND hWnd)
+{
+    if (!IsWindow(hWnd))
+        return;
+    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    SendMessage(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
+}
+
+POINT ClientOriginOnScreen(const SWindow& w)
+{
+    RECT ins = FrameInsets(w);
     POINT p{w.rect.left + ins.left, w.rect.top + ins.top};
     if (w.hParent) {
         if (SWindow* pParent = Find(w.hParent)) {
@@ -282,8 +353,9 @@ RectList VisibleClientArea(HWND hWnd, bool bWholeWindow)
     // Work in screen coordinates, then shift to the window's client (or window) coordinates.
     POINT co = ClientOriginOnScreen(*w);
     RECT wr = WindowRectOnScreen(*w);
-    RECT own = bWholeWindow ? wr : RECT{co.x, co.y, co.x + (w->rect.right - w->rect.left) - FrameInsets(w->style, w->exStyle).left - FrameInsets(w->style, w->exStyle).right,
-                                        co.y + (w->rect.bottom - w->rect.top) - FrameInsets(w->style, w->exStyle).top - FrameInsets(w->style, w->exStyle).bottom};
+    const RECT wins = FrameInsets(*w);
+    RECT own = bWholeWindow ? wr : RECT{co.x, co.y, co.x + (w->rect.right - w->rect.left) - wins.left - wins.right,
+                                        co.y + (w->rect.bottom - w->rect.top) - wins.top - wins.bottom};
     RectList area{own};
     if (w->style & WS_CLIPCHILDREN) {
         for (HWND c : w->children) {
@@ -310,7 +382,7 @@ RectList VisibleClientArea(HWND hWnd, bool bWholeWindow)
             }
         }
         POINT po = ClientOriginOnScreen(*p);
-        RECT ins = FrameInsets(p->style, p->exStyle);
+        RECT ins = FrameInsets(*p);
         RECT pc{po.x, po.y, po.x + (p->rect.right - p->rect.left) - ins.left - ins.right,
                 po.y + (p->rect.bottom - p->rect.top) - ins.top - ins.bottom};
         area = IntersectList(area, pc);
@@ -1120,7 +1192,7 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
     SWindow* w = Find(hWnd);
     if (!w || !lpRect)
         return FALSE;
-    RECT ins = FrameInsets(w->style, w->exStyle);
+    RECT ins = FrameInsets(*w);
     *lpRect = RECT{0, 0, std::max<LONG>(0, w->rect.right - w->rect.left - ins.left - ins.right),
                    std::max<LONG>(0, w->rect.bottom - w->rect.top - ins.top - ins.bottom)};
     return TRUE;

@@ -315,9 +315,31 @@ static void SyncKeyState(const MSG& msg)
 // ---- routing helpers the loop calls ----
 namespace wl {
 
+// A press on a part of the non-client area that the layer runs (menu bar, scroll bars) becomes
+// the non-client message with its hit code and screen point, for DefWindowProc to act on.
+void ToNonClientPress(MSG& msg)
+{
+    if ((msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONDBLCLK) || GetCapture())
+        return;
+    SNonClient n;
+    if (!NonClientOf(msg.hwnd, n))
+        return;
+    const POINT inClient{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+    const int hit = HitOf(n, POINT{inClient.x + n.client.x, inClient.y + n.client.y});
+    if (hit == HTNOWHERE)
+        return;
+    POINT screen = inClient;
+    ClientToScreen(msg.hwnd, &screen);
+    msg.message = msg.message == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : WM_NCLBUTTONDBLCLK;
+    msg.wParam = static_cast<WPARAM>(hit);
+    msg.lParam = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
+}
+
 bool PrepareInputMessage(MSG& msg)
 {
     SyncKeyState(msg);
+    if (IsMouseMessage(msg.message) && WindowBarMouse(msg))
+        return false;
     if (IsMouseMessage(msg.message)) {
         MOUSEHOOKSTRUCT mh{msg.pt, msg.hwnd, HTCLIENT, 0};
         if (CallFirstHook(WH_MOUSE, HC_ACTION, msg.message, reinterpret_cast<LPARAM>(&mh)))
@@ -332,6 +354,7 @@ bool PrepareInputMessage(MSG& msg)
             if (hRoot && (style & WS_CAPTION) == WS_CAPTION && GetActiveWindow() != hRoot)
                 SetActive(hRoot);
         }
+        ToNonClientPress(msg);
     } else if (IsKeyMessage(msg.message) && msg.message != WM_CHAR && msg.message != WM_SYSCHAR) {
         if (!msg.hwnd) {
             // To the focus window; without one, to the active window as a system key.
@@ -814,6 +837,15 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEACTIVATE:
         return 1;   // MA_ACTIVATE
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: {
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            TrackWindowBar(hWnd, static_cast<int>(wParam), p);
+        else if (wParam == HTMENU && uMsg == WM_NCLBUTTONDOWN)
+            TrackMenuBar(hWnd, p);
+        return 0;
+    }
     case WM_NCHITTEST: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         RECT wr, cr;
@@ -822,6 +854,10 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         GetClientRect(hWnd, &cr);
         if (p.x >= 0 && p.y >= 0 && p.x < cr.right && p.y < cr.bottom)
             return HTCLIENT;
+        SNonClient n;
+        if (NonClientOf(hWnd, n))
+            if (const int hit = HitOf(n, POINT{p.x + n.client.x, p.y + n.client.y}); hit != HTNOWHERE)
+                return hit;
         return HTBORDER;
     }
     case WM_RBUTTONUP: {

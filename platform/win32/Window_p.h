@@ -64,6 +64,7 @@ struct SWindow {
     bool bUpdate = false;
     bool bErase = false;
     bool bTrackLeave = false;
+    bool bMenuBar = false;                     // top-level windows with a menu bar above the client area
     std::unique_ptr<Gdiplus::Bitmap> pImage;   // top-level windows: the image of the whole window
     std::vector<BYTE> extra;
 };
@@ -154,6 +155,29 @@ void Wake(SQueue& q);
 
 // Client rectangle inside the window rectangle (window coordinates), from the frame the styles give.
 RECT FrameInsets(DWORD style, DWORD exStyle);
+// The same with the window's menu bar and scroll bars.
+RECT FrameInsets(const SWindow& w);
+// The parts of the non-client area that the layer draws and that take input, in window
+// coordinates; empty rectangles for parts the window does not have.
+struct SNonClient {
+    RECT menuBar{}, vScroll{}, hScroll{}, sizeBox{};
+    POINT client{};   // the client area's top-left
+};
+SNonClient NonClientOf(const SWindow& w);   // lock held
+bool NonClientOf(HWND hWnd, SNonClient& out);
+// HTMENU, HTVSCROLL or HTHSCROLL for a window point on those parts, else HTNOWHERE.
+int HitOf(const SNonClient& n, POINT ptWindow);
+// The room of the menu bar (SetMenu); the client area shrinks or grows and hears WM_SIZE.
+void SetMenuBarRoom(HWND hWnd, bool bMenuBar);
+// After a non-client part was added or removed: a new client size for the window to hear.
+void FrameChanged(HWND hWnd);
+// Drawing and input of the non-client parts, on the window's thread (no lock held):
+// the window's own scroll bars (ScrollBar.cpp) and the menu bar (MenuTrack.cpp).
+void DrawWindowBars(HWND hWnd);
+void DrawMenuBarItems(HWND hWnd);
+bool WindowBarMouse(const MSG& msg);   // true: a press or drag of a window's bar took the message
+void TrackWindowBar(HWND hWnd, int hit, POINT ptScreen);
+void TrackMenuBar(HWND hWnd, POINT ptScreen);
 // The client area's top-left in screen coordinates. Lock held.
 POINT ClientOriginOnScreen(const SWindow& w);
 // The top-level window of a window (itself when top-level). Lock held.
@@ -178,6 +202,8 @@ void ForgetWindowInput(HWND hWnd);   // lock held
 void PaintNonClient(HWND hWnd);
 // Presents the painted part of a top-level window on the back-end.
 void Present(HWND hRoot, const RECT& rcWindow);
+// Presents a part of any window given in its window coordinates (drawn outside BeginPaint).
+void PresentWindowPart(HWND hWnd, const RECT& rc);
 
 // A back-end that shows top-level windows (none: the headless screen). Its calls come on the
 // thread that started it, the lock held for all but pfnDrain.

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/gdiplus/Bitmap.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/win32/Resources.h"
 #include "platform/win32/Icons.h"
@@ -319,6 +320,114 @@ TEST_F(ControlsTest, ScrollBarArrowsPagesAndThumb)
     EXPECT_EQ(hi, 5);
     EXPECT_EQ(GetScrollPos(hParent, SB_HORZ), 3);
     EXPECT_EQ(GetScrollPos(hParent, SB_VERT), 0);
+}
+
+struct SOwnScroll {
+    UINT msg;
+    UINT code;
+    int pos;
+    LPARAM from;
+    bool operator==(const SOwnScroll&) const = default;
+};
+std::vector<SOwnScroll> g_ownScrolls;
+std::vector<UINT> g_ownMouse;   // mouse messages that reached the window's procedure
+std::vector<SIZE> g_ownSizes;
+
+LRESULT OwnBarsProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_HSCROLL || msg == WM_VSCROLL)
+        g_ownScrolls.push_back({msg, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), lParam});
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEMOVE)
+        g_ownMouse.push_back(msg);
+    if (msg == WM_SIZE)
+        g_ownSizes.push_back(SIZE{LOWORD(lParam), HIWORD(lParam)});
+    return DefWindowProc(hWnd, msg, wParam, lParam);
+}
+
+TEST_F(ControlsTest, AWindowsOwnBarsTakeRoomDrawAndSendTheirCodesToTheWindow)
+{
+    RegisterTestClass("OwnBars", 0, OwnBarsProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HWND h = CreateWindowEx(0, "OwnBars", "b", WS_POPUP | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 500, 0, 300, 200,
+                            nullptr, nullptr, nullptr, nullptr);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    RECT rc;
+    GetClientRect(h, &rc);
+    EXPECT_EQ(rc.right, 300 - bar);
+    EXPECT_EQ(rc.bottom, 200 - bar);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    SetScrollInfo(h, SB_HORZ, &si, TRUE);
+    Headless::RunUntilIdle();
+    // Drawn in the window's image beside the client area: the arrows in the button face colour.
+    Gdiplus::Color c;
+    Headless::WindowImage(h)->GetPixel(300 - 1, 5, &c);
+    EXPECT_EQ(c.ToCOLORREF(), GetSysColor(COLOR_BTNSHADOW));   // the up arrow's frame
+    Headless::WindowImage(h)->GetPixel(300 - bar / 2, bar / 2 - 4, &c);
+    EXPECT_EQ(c.ToCOLORREF(), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Headless::ClientPixel(h, rc.right - 1, 5), 0xFFFFFFu);
+
+    // Clicks on the arrows and the track: the window hears the codes (no control handle), not the clicks.
+    struct Case {
+        POINT at;
+        SOwnScroll want;
+    } cases[] = {
+        {{500 + 300 - bar / 2, 3}, {WM_VSCROLL, SB_LINEUP, 0, 0}},
+        {{500 + 300 - bar / 2, 200 - bar - 3}, {WM_VSCROLL, SB_LINEDOWN, 0, 0}},
+        {{500 + 300 - bar / 2, 120}, {WM_VSCROLL, SB_PAGEDOWN, 0, 0}},
+        {{500 + 300 - bar - 3, 200 - bar / 2}, {WM_HSCROLL, SB_LINEDOWN, 0, 0}},
+        {{500 + 3, 200 - bar / 2}, {WM_HSCROLL, SB_LINEUP, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        g_ownScrolls.clear();
+        g_ownMouse.clear();
+        Headless::Click(Headless::Left, k.at.x, k.at.y);
+        Headless::RunUntilIdle();
+        const SOwnScroll end{k.want.msg, SB_ENDSCROLL, 0, 0};
+        EXPECT_EQ(g_ownScrolls, (std::vector<SOwnScroll>{k.want, end})) << k.at.x << "," << k.at.y;
+        EXPECT_TRUE(g_ownMouse.empty()) << k.at.x << "," << k.at.y;
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // Dragging the thumb: track positions while moving, the position at the release.
+    g_ownScrolls.clear();
+    const int x = 500 + 300 - bar / 2;
+    Headless::MouseButton(Headless::Left, true, x, bar + 3);
+    Headless::RunUntilIdle();
+    Headless::MouseMove(x, bar + 40);
+    Headless::RunUntilIdle();
+    Headless::MouseButton(Headless::Left, false, x, bar + 40);
+    Headless::RunUntilIdle();
+    ASSERT_GE(g_ownScrolls.size(), 3u);
+    EXPECT_EQ(g_ownScrolls[0].code, UINT(SB_THUMBTRACK));
+    EXPECT_GT(g_ownScrolls[0].pos, 0);
+    EXPECT_EQ(g_ownScrolls[g_ownScrolls.size() - 2].code, UINT(SB_THUMBPOSITION));
+    EXPECT_EQ(g_ownScrolls[g_ownScrolls.size() - 2].pos, g_ownScrolls[0].pos);
+    EXPECT_EQ(g_ownScrolls.back().code, UINT(SB_ENDSCROLL));
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);   // the window moves its bar itself
+
+    // A range that fits its page takes the bar away and gives its room to the client area, unless
+    // the caller asks to keep it disabled; ShowScrollBar brings it back.
+    g_ownSizes.clear();
+    si = SCROLLINFO{sizeof si, SIF_RANGE | SIF_PAGE, 0, 9, 10, 0, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    GetClientRect(h, &rc);
+    EXPECT_EQ(rc.right, 300);
+    EXPECT_EQ(GetWindowLongPtr(h, GWL_STYLE) & WS_VSCROLL, 0);
+    ASSERT_FALSE(g_ownSizes.empty());
+    EXPECT_EQ(g_ownSizes.back().cx, 300);
+    si.fMask |= SIF_DISABLENOSCROLL;
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    GetClientRect(h, &rc);
+    EXPECT_EQ(rc.right, 300 - bar);
+    g_ownScrolls.clear();
+    Headless::Click(Headless::Left, 500 + 300 - bar / 2, 3);   // a disabled arrow
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(g_ownScrolls.empty());
+    ShowScrollBar(h, SB_BOTH, FALSE);
+    GetClientRect(h, &rc);
+    EXPECT_EQ(rc.right, 300);
+    EXPECT_EQ(rc.bottom, 200);
+    DestroyWindow(h);
 }
 
 }  // namespace

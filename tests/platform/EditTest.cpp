@@ -6,6 +6,7 @@
 #include "platform/mfc/Dialog.h"
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/Menu.h"
+#include "platform/win32/ScrollBar.h"
 #include "support/HeadlessFixture.h"
 
 namespace {
@@ -309,6 +310,72 @@ TEST_F(EditTest, MultiLineTextWrapsAtTheWidthUnlessItScrollsSideways)
         }
         DestroyWindow(h);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTest, AMultiLineEditsVerticalBarFollowsAndScrollsItsRows)
+{
+    HWND h = MakeEdit(ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL);
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+        text += "row " + std::to_string(i) + (i < 10 ? "\r\n" : "");
+    SetWindowText(h, text.c_str());
+    Headless::RunUntilIdle();
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &si));
+    EXPECT_EQ(si.nMin, 0);
+    EXPECT_EQ(si.nMax, 9);
+    const int page = static_cast<int>(si.nPage);
+    ASSERT_GT(page, 1);
+    ASSERT_LT(page, 10);
+    EXPECT_EQ(si.nPos, 0);
+
+    // The bar's parts scroll the rows (the bar lies right of the 200 x 60 control at 10, 10).
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const int x = 10 + 200 - bar / 2;
+    struct Case {
+        POINT at;
+        int pos;
+    } cases[] = {
+        {{x, 10 + 60 - 3}, 1},                                 // the lower arrow
+        {{x, 10 + 60 - bar - 2}, std::min(1 + page, 10 - page)},   // the track below the thumb
+        {{x, 10 + 3}, std::min(1 + page, 10 - page) - 1},          // the upper arrow
+    };
+    for (const Case& c : cases) {
+        Headless::Click(Headless::Left, c.at.x, c.at.y);
+        Headless::RunUntilIdle();
+        EXPECT_EQ(GetScrollPos(h, SB_VERT), c.pos) << c.at.y;
+    }
+    // Scrolled rows are drawn from the first shown row: the top row's pixels change.
+    auto topRow = [&] {
+        std::vector<DWORD> px;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 60; ++x)
+                px.push_back(Headless::ClientPixel(h, x, y));
+        return px;
+    };
+    SendMessage(h, WM_VSCROLL, SB_TOP, 0);
+    Headless::RunUntilIdle();
+    const std::vector<DWORD> first = topRow();
+    SendMessage(h, WM_VSCROLL, SB_BOTTOM, 0);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 10 - page);
+    EXPECT_NE(topRow(), first);
+    // The caret moving to the start brings the bar back.
+    Play({K(VK_CONTROL | kHold), K(VK_HOME), K(VK_CONTROL | kFree)});
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);
+
+    // Rows that fit keep the bar, disabled: its arrows do nothing.
+    SetWindowText(h, "one row");
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(GetWindowLongPtr(h, GWL_STYLE) & WS_VSCROLL);
+    Headless::Click(Headless::Left, x, 10 + 60 - 3);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);
+    DestroyWindow(h);
 }
 
 }  // namespace

@@ -356,3 +356,93 @@ TEST_F(MenuTest, MnemonicsChooseOpenOrCycle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, AWindowsMenuBarTakesRoomDrawsItsItemsAndOpensTheirMenus)
+{
+    HWND h = CreateWindowEx(0, "MenuOwner", "bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 400, 300, nullptr,
+                            nullptr, nullptr, nullptr);
+    RECT before, after;
+    GetClientRect(h, &before);
+    HMENU hBar = CreateMenu();
+    AppendMenu(hBar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_hMenu), "&File");
+    AppendMenu(hBar, MF_STRING, 201, "&Help");
+    AppendMenu(hBar, MF_STRING | MF_GRAYED, 202, "Off");
+    Headless::StartLog(h);
+    ASSERT_TRUE(SetMenu(h, hBar));
+    GetClientRect(h, &after);
+    const int cyMenu = GetSystemMetrics(SM_CYMENU);
+    EXPECT_EQ(after.bottom, before.bottom - cyMenu);
+    bool bSized = false;
+    for (const Headless::SLogged& l : Headless::TakeLog(h))
+        bSized = bSized || (l.message == WM_SIZE && HIWORD(l.lParam) == after.bottom);
+    EXPECT_TRUE(bSized);
+    Headless::RunUntilIdle();
+
+    // The bar lies between the caption and the client area, in the menu colour with its texts' ink.
+    POINT client{0, 0};
+    ClientToScreen(h, &client);
+    RECT wr;
+    GetWindowRect(h, &wr);
+    const int barTop = client.y - wr.top - cyMenu;
+    Gdiplus::Bitmap* img = Headless::WindowImage(h);
+    ASSERT_NE(img, nullptr);
+    int ink = 0, face = 0;
+    for (int x = client.x - wr.left; x < client.x - wr.left + 40; ++x)
+        for (int y = barTop; y < barTop + cyMenu - 1; ++y) {
+            Gdiplus::Color c;
+            img->GetPixel(x, y, &c);
+            (c.ToCOLORREF() == GetSysColor(COLOR_MENU) ? face : ink) += 1;
+        }
+    EXPECT_GT(face, ink);
+    EXPECT_GT(ink, 20);   // "File"
+
+    // A click on "File" opens its menu under the item (the choice comes as WM_COMMAND); "Help" is a
+    // command of its own; a greyed item does nothing.
+    struct Case {
+        int x;
+        UINT_PTR queued;
+        WPARAM command;   // 0: none
+        bool bMenuShown;
+    } cases[] = {
+        {client.x + 12, 101, 101, true},
+        {client.x + 12, 0, 0, true},
+        {client.x + 50, 0, 201, false},
+        {client.x + 85, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        if (c.queued)
+            Headless::PushMenuAnswer(c.queued);
+        Headless::TakeShownMenus();
+        Headless::StartLog(h);
+        Headless::Click(Headless::Left, c.x, client.y - cyMenu / 2);
+        Headless::RunUntilIdle();
+        WPARAM command = 0;
+        bool bInitMenu = false, bClientPress = false;
+        for (const Headless::SLogged& l : Headless::TakeLog(h)) {
+            command = l.message == WM_COMMAND ? l.wParam : command;
+            bInitMenu = bInitMenu || (l.message == WM_INITMENU && l.wParam == reinterpret_cast<WPARAM>(hBar));
+            bClientPress = bClientPress || l.message == WM_LBUTTONDOWN;
+        }
+        EXPECT_EQ(command, c.command) << c.x;
+        EXPECT_FALSE(bClientPress) << c.x;
+        const std::vector<SShownMenu> shown = Headless::TakeShownMenus();
+        ASSERT_EQ(shown.size(), c.bMenuShown ? 1u : 0u) << c.x;
+        if (c.bMenuShown) {
+            EXPECT_EQ(shown[0].pt.y, client.y);   // under the bar
+            EXPECT_EQ(shown[0].items[0].text, "&Open");
+            EXPECT_TRUE(bInitMenu);
+        }
+    }
+
+    // No menu, no room for it.
+    SetMenu(h, nullptr);
+    GetClientRect(h, &after);
+    EXPECT_EQ(after.bottom, before.bottom);
+    DestroyWindow(h);
+    RemoveMenu(hBar, 0, MF_BYPOSITION);   // the popup stays the fixture's
+    DestroyMenu(hBar);
+}
+
+}  // namespace
