@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -301,24 +303,34 @@ void Graphics::End(cairo_t* cr, double x0, double y0, double x1, double y1)
         const int surfStride = cairo_image_surface_get_stride(m_pSurface);
         BYTE* pPixels = m_pImage->GetPixelData();
         bool bSurfaceTouched = false;
+        const __m128i kAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
         for (INT y = top; y < bottom; ++y) {
             DWORD* s = reinterpret_cast<DWORD*>(pSurf + static_cast<ptrdiff_t>(y) * surfStride);
             DWORD* d = reinterpret_cast<DWORD*>(pPixels + static_cast<ptrdiff_t>(y) * m_pImage->GetStride());
-            // Opaque pixels are the same word in every format.
-            if (IsOpaqueRow(s, left, right)) {
-                std::memcpy(d + left, s + left, static_cast<size_t>(right - left) * 4);
-                continue;
-            }
-            for (INT x = left; x < right; ++x) {
+            auto copyBack = [&](INT x) {
                 // Untouched pixels keep their exact straight values.
                 if (s[x] == ToCairoPixel(d[x], format))
-                    continue;
+                    return;
                 d[x] = FromCairoPixel(s[x], format);
                 if (format == PixelFormat32bppRGB && (s[x] >> 24) != 255) {
                     s[x] = d[x];
                     bSurfaceTouched = true;
                 }
+            };
+            // Opaque pixels are the same word in every format: four at a time go across as they
+            // are. The box's slack around a drawing is seldom opaque, so rows are not taken whole.
+            INT x = left;
+            for (; x + 4 <= right; x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, kAlpha), kAlpha)) == 0xFFFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), v);
+                    continue;
+                }
+                for (INT k = 0; k < 4; ++k)
+                    copyBack(x + k);
             }
+            for (; x < right; ++x)
+                copyBack(x);
         }
         if (bSurfaceTouched)
             cairo_surface_mark_dirty(m_pSurface);
