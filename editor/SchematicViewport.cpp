@@ -283,11 +283,16 @@ template <class Visit> bool CSchematicViewport::VisitHitCandidates(Visit visit) 
     return false;
 }
 
-bool CSchematicViewport::LabelHit(const CSchematicItem& item, const PointF& p, bool ctrl, float z) const
+int CSchematicViewport::LabelAt(const CSchematicItem& item, const PointF& p, bool ctrl, bool connectors) const
 {
     CInst* pInst = item.GetInst();
+    if (!pInst)
+        return kNoLabel;
+    const float z = GetZoom();
     if ((!pInst->GetLabel().IsEmpty() || ctrl) && item.IsOnLabel(m_pMeasure, p, z))
-        return true;
+        return kNameLabel;
+    if (!connectors)
+        return kNoLabel;
     // Asked per side with plain numbers: this runs for every component under a moving mouse.
     const int inputs = pInst->GetInputCount();
     const int outputs = pInst->GetOutputCount();
@@ -296,9 +301,9 @@ bool CSchematicViewport::LabelHit(const CSchematicItem& item, const PointF& p, b
         if (!renamable || !Contains(GetConnectorLabelRect(item, i), p))
             continue;
         if (ctrl || !item.GetConnector(i)->GetLabel().IsEmpty())
-            return true;
+            return i;
     }
-    return false;
+    return kNoLabel;
 }
 
 bool CSchematicViewport::ItemAt(const PointF& p, CSchematicItem& item, bool ctrl) const
@@ -307,7 +312,7 @@ bool CSchematicViewport::ItemAt(const PointF& p, CSchematicItem& item, bool ctrl
     const float z = GetZoom();
     return VisitHitCandidates([&](const CSchematicItem& candidate) {
         const bool hit = (Contains(candidate.GetRect(z), p) && (editor || candidate.IsModule())) ||
-                         (editor && LabelHit(candidate, p, ctrl, z));
+                         (editor && LabelAt(candidate, p, ctrl, true) != kNoLabel);
         if (hit)
             item = candidate;
         return hit;

@@ -144,6 +144,11 @@ public:
     bool ItemAt(const Gdiplus::PointF& p, CSchematicItem& item, bool ctrl = false) const;
     bool ConnectorAt(const Gdiplus::PointF& p, CSchematicItem& item, int& connector) const;
     Gdiplus::RectF GetConnectorLabelRect(const CSchematicItem& item, int connector) const;
+    // The item's label under p: its name label, else (with connectors) the first connector in
+    // index order whose renamable label holds p. A label counts when it has text or CTRL is held.
+    static constexpr int kNoLabel = -2;
+    static constexpr int kNameLabel = -1;
+    int LabelAt(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl, bool connectors) const;
     std::vector<CSchematicItem> ItemsInRect(const Gdiplus::RectF& r, bool enclose) const;
     std::vector<CSchematicLink> LinksInRect(const Gdiplus::RectF& r, int max) const;
 
@@ -199,7 +204,6 @@ private:
     // Visits the candidates of the hit tests until visit answers true: the selection last selected
     // first, then the components on top first.
     template <class Visit> bool VisitHitCandidates(Visit visit) const;
-    bool LabelHit(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl, float z) const;
     Gdiplus::RectF LabelsRect(const CSchematicItem& item, bool inputs) const;
     void DrawGrid(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, const Gdiplus::PointF& offset);
     void DrawContents(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF* pViewClip, int flags,

@@ -131,6 +131,7 @@ private:
 CSchematicWnd::CSchematicWnd() : m_viewport(this), m_nameEdit(this)
 {
     m_editorMode = GetRunMode() == kRunModeEditor ? 1 : 0;
+    m_viewport.SetTextMeasurer(&m_textMeasurer);
     if (s_windowCount++ == 0) {
         s_pSeamBefore = GetWindowSeam();
         SetWindowSeam(&s_seam);
@@ -559,6 +560,37 @@ void CSchematicWnd::RedrawSelection(UINT nFlag)
 {
     const RectF selection = m_viewport.ModuleToView(m_viewport.GetSelectionExtents(true));
     RedrawRect(RoundedRect(Union(selection, m_pHooks->GetProposalBounds(*this))), nFlag, false);
+}
+
+void CSchematicWnd::SelectOnly(const CSchematicItem& item)
+{
+    // Mending the picture needs both buffers as they are on the screen; else all is redrawn.
+    if (!m_hWnd || m_rebuildOnPaint || !m_frameBuffer.GetBitmap() || !m_backgroundBuffer.GetBitmap()) {
+        m_viewport.ClearSelection(true);
+        m_viewport.SetSelected(item, true);
+        RedrawView(0);
+        return;
+    }
+    CViewLock lock(GetEngine());
+    const std::vector<CSchematicItem> old = m_viewport.GetSelection();
+    const CRect oldArea = RoundedRect(m_viewport.ModuleToView(m_viewport.GetSelectionExtents(true)));
+    m_viewport.ClearSelection(true);
+    m_viewport.SetSelected(item, true);
+    const CRect newArea = RoundedRect(m_viewport.ModuleToView(m_viewport.GetSelectionExtents(true)));
+    const Gdiplus::Rect newCopy(newArea.left, newArea.top, newArea.Width(), newArea.Height());
+    Gdiplus::Graphics frame(m_frameBuffer.GetBitmap());
+    CClientDC dc(this);
+    Gdiplus::Graphics window(dc.m_hDC);
+    m_backgroundBuffer.Draw(&frame, &newCopy);
+    if (!old.empty()) {
+        const Gdiplus::Rect oldCopy(oldArea.left, oldArea.top, oldArea.Width(), oldArea.Height());
+        m_backgroundBuffer.Draw(&frame, &oldCopy);
+        m_viewport.DrawItems(&frame, old, false);
+        m_frameBuffer.Draw(&window, &oldCopy);
+    }
+    const RectF client(0, 0, static_cast<float>(m_frameBuffer.GetWidth()), static_cast<float>(m_frameBuffer.GetHeight()));
+    m_viewport.DrawSelection(&frame, client, false, false, true, false);
+    m_frameBuffer.Draw(&window, &newCopy);
 }
 
 // ---- auto-link proposal -------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "editor/SchematicItem.h"
 #include "editor/SchematicLink.h"
 #include "editor/SchematicViewport.h"
+#include "editor/ViewTextMeasurer.h"
 #include "editor/support/controls/EditStyled.h"
 #include "editor/support/controls/ToolTip.h"
 #include "platform/mfc/Wnd.h"
@@ -201,6 +202,9 @@ public:
     void SetHoverButton(int button) { m_hoverButton = button; }
     void SetItemsPutBack(bool on) { m_itemsPutBack = on; }
     void SetMenuShown(bool on) { m_menuShown = on; }
+    // The label the last left press found on its item, for the press's rename: -1 the name label,
+    // a connector index, or CSchematicViewport::kNoLabel.
+    int GetPressLabel() const { return m_pressLabel; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -248,6 +252,10 @@ private:
     // The event at the client point, to the item, under the view mutex; the handled flag.
     bool Deliver(const CSchematicItem& item, int kind, CPoint point, int wheelDelta = 0);
     bool GuiHit(const CSchematicItem& item, CPoint point) const;
+    // The item's label under the point (connector labels only on a selected item).
+    int LabelUnder(const CSchematicItem& item, CPoint point) const;
+    // The item becomes the only selected one; only the old and the new selection are repainted.
+    void SelectOnly(const CSchematicItem& item);
     CSchematicItem ItemUnder(CPoint point) const;
     Gdiplus::PointF ToModule(CPoint point) const;
     // Draws a view-pixel area off-screen (background and the item) and puts it on the window.
@@ -306,6 +314,8 @@ private:
     BYTE m_ignoreNextLeftUp = 0;
     BYTE m_forcePaint = 0;
     BYTE m_menuShown = 0;
+    int m_pressLabel = CSchematicViewport::kNoLabel;
+    CViewTextMeasurer m_textMeasurer;
 
     CSchematicWndHooks m_defaultHooks;
     CSchematicWndHooks* m_pHooks = &m_defaultHooks;

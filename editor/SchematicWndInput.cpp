@@ -42,6 +42,11 @@ CSchematicItem CSchematicWnd::ItemUnder(CPoint point) const
     return item;
 }
 
+int CSchematicWnd::LabelUnder(const CSchematicItem& item, CPoint point) const
+{
+    return m_viewport.LabelAt(item, ToModule(point), KeyHeld(VK_CONTROL), m_viewport.IsSelected(item));
+}
+
 bool CSchematicWnd::GuiHit(const CSchematicItem& item, CPoint point) const
 {
     return !item.IsEmpty() && item.HitTest(ToModule(point), m_viewport.GetZoom()) != nullptr;
@@ -158,6 +163,7 @@ void CSchematicWnd::OnLButtonDown(UINT nFlags, CPoint point)
 {
     m_swallowDblClk = 0;
     m_ignoreNextLeftUp = 0;
+    m_pressLabel = CSchematicViewport::kNoLabel;
     if (::GetFocus() != m_hWnd)
         m_forcePaint = 1;
     if (m_menuShown) {
@@ -183,15 +189,16 @@ void CSchematicWnd::OnLButtonDown(UINT nFlags, CPoint point)
             if (IsEditor() && m_gestureMode == kGestureNone && m_pHooks->EditorItemPress(*this, nFlags, point, item))
                 return;
             const bool gui = GuiHit(item, point);
+            if (IsEditor())
+                m_pressLabel = LabelUnder(item, point);
             const bool syncOnModule = m_gestureMode == kGestureSyncPainter && item.IsModule();
-            if (IsEditor() && (!gui || m_gestureMode != kGestureNone || syncOnModule)) {
+            if (IsEditor() && (!gui || m_gestureMode != kGestureNone || syncOnModule) &&
+                m_pressLabel == CSchematicViewport::kNoLabel) {
                 if (nFlags & MK_SHIFT) {
                     m_viewport.SetSelected(item, !m_viewport.IsSelected(item));
                     RedrawView(0);
                 } else if (!m_viewport.IsSelected(item)) {
-                    m_viewport.ClearSelection(true);
-                    m_viewport.SetSelected(item, true);
-                    RedrawView(0);
+                    SelectOnly(item);
                 }
             }
             if (m_gestureMode == kGestureSyncPainter) {
@@ -319,7 +326,7 @@ void CSchematicWnd::OnRButtonDown(UINT nFlags, CPoint point)
         bool taken = false;
         if (IsEditor()) {
             taken = m_pHooks->EditorRightPress(*this, nFlags, point, item);
-            if (!taken && !gui) {
+            if (!taken && !gui && LabelUnder(item, point) == CSchematicViewport::kNoLabel) {
                 if (nFlags & MK_SHIFT)
                     m_viewport.SetSelected(item, true);
                 else if (!m_viewport.IsSelected(item)) {

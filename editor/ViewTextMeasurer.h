@@ -5,6 +5,11 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
 
+namespace Gdiplus {
+class Bitmap;
+class Graphics;
+}
+
 // A style font by index, or Arial (kArialViewFont), at a size in pixels.
 struct SViewFont {
     int m_styleFont = 0;
@@ -19,4 +24,18 @@ public:
     virtual ~IViewTextMeasurer() = default;
     // The text's bounds in pixels (width, height).
     virtual Gdiplus::SizeF MeasureText(const CString& text, const SViewFont& font) = 0;
+};
+
+// The window's measurer: the style fonts (Arial for kArialViewFont, which no style index names)
+// measured as the view draws them.
+class CViewTextMeasurer : public IViewTextMeasurer {
+public:
+    CViewTextMeasurer();
+    ~CViewTextMeasurer() override;
+    Gdiplus::SizeF MeasureText(const CString& text, const SViewFont& font) override;
+
+private:
+    // Only measured on, never shown.
+    Gdiplus::Bitmap* m_pBitmap;
+    Gdiplus::Graphics* m_pGraphics;
 };

@@ -116,6 +116,62 @@ TEST_F(SchematicWndDrawTest, SingleSelectionFrameHasASquareBottomLeftCorner)
     EXPECT_NE(Pixel(240, 127), Rgb(kFrame));
 }
 
+TEST_F(SchematicWndDrawTest, PressOnAnUnselectedItemRepaintsOnlyTheOldAndTheNewSelection)
+{
+    SetTheme(SchematicStyle::ColorActiveSelectionBorder, kFrame);
+    SetTheme(SchematicStyle::ColorActiveSelectionBackground, kFill);
+    CBox* pA = AddBox(m_pModule, 0, 0, RectF(10, 10, 8, 6));   // view pixels 80..144 x 80..128
+    CBox* pB = AddBox(m_pModule, 0, 0, RectF(30, 10, 8, 6));   // 240..304 x 80..128
+    CSchematicWnd& wnd = Open();
+    wnd.GetViewport().SetSelected(CSchematicItem(pA), true);
+    wnd.RedrawView(0);
+    ASSERT_EQ(Pixel(110, 100), Rgb(kFill));
+    // A mark on the screen that only a whole repaint would wipe out.
+    {
+        CClientDC dc(&wnd);
+        Gdiplus::Graphics g(dc.m_hDC);
+        Gdiplus::SolidBrush red{Gdiplus::Color(0xFFFF0000)};
+        g.FillRectangle(&red, 350, 250, 4, 4);
+    }
+    Headless::MouseButton(Headless::Left, true, 270, 100);
+    Headless::RunUntilIdle();
+    ASSERT_EQ(wnd.GetViewport().Selection().size(), 1u);
+    EXPECT_EQ(wnd.GetViewport().Selection().front(), CSchematicItem(pB));
+    EXPECT_EQ(Pixel(270, 100), Rgb(kFill)) << "new selection shown";
+    EXPECT_EQ(Pixel(110, 100), Rgb(kGridBack)) << "old selection gone";
+    EXPECT_NE(Pixel(80, 127), Rgb(kFrame)) << "old frame gone";
+    EXPECT_EQ(Pixel(351, 251), 0x00FF0000u) << "the rest of the window was left alone";
+    // The frame buffer holds the same picture: a repaint from it keeps the new selection.
+    ::InvalidateRect(wnd.m_hWnd, nullptr, FALSE);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Pixel(270, 100), Rgb(kFill));
+    EXPECT_EQ(Pixel(110, 100), Rgb(kGridBack));
+    EXPECT_NE(Pixel(351, 251), 0x00FF0000u);
+    Headless::MouseButton(Headless::Left, false, 270, 100);
+    Headless::RunUntilIdle();
+}
+
+TEST_F(SchematicWndDrawTest, PressOnANameLabelLeavesTheSelectionAlone)
+{
+    CBox* pA = AddBox(m_pModule, 0, 0, RectF(10, 10, 8, 6));
+    pA->SetLabel("gain");
+    CSchematicWnd& wnd = Open();
+    CViewTextMeasurer measurer;
+    const RectF label = CSchematicItem(pA).GetLabelEditRect(&measurer, 8.0f);
+    ASSERT_GT(label.Width, 0.0f);
+    const int x = static_cast<int>(label.X + label.Width / 2), y = static_cast<int>(label.Y + label.Height / 2);
+    ASSERT_FALSE(CSchematicItem(pA).GetRect(8.0f).Contains(static_cast<float>(x), static_cast<float>(y)));
+    Headless::Click(Headless::Left, x, y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(wnd.GetPressLabel(), CSchematicViewport::kNameLabel);
+    EXPECT_TRUE(wnd.GetViewport().Selection().empty());
+    // Without a name the label strip is only a label while CTRL is held.
+    pA->SetLabel("");
+    Headless::Click(Headless::Left, x, y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(wnd.GetPressLabel(), CSchematicViewport::kNoLabel);
+}
+
 TEST_F(SchematicWndDrawTest, RuntimePaintShowsOnlyThePanelAtTheTopLeft)
 {
     SetRunMode(kRunModeVst3);
