@@ -14,16 +14,17 @@ bool CAsmCompiler::IsWaveTableName(It a, It b)
     return false;
 }
 
-void CAsmCompiler::SetTargetMask(It a, It b)
+int SectionArchitecture(const char* first, const char* last)
 {
-    const size_t n = static_cast<size_t>(b - a);
-    int mask = ARCH_X86_BOTH;
-    if (n == 6 && std::memcmp(a, "x86_32", 6) == 0)
-        mask = ARCH_X86_32;
-    else if (n == 6 && std::memcmp(a, "x86_64", 6) == 0)
-        mask = ARCH_X86_64;
-    ::SetTargetMask(mask);
+    const size_t n = static_cast<size_t>(last - first);
+    if (n == 6 && std::memcmp(first, "x86_32", 6) == 0)
+        return ARCH_X86_32;
+    if (n == 6 && std::memcmp(first, "x86_64", 6) == 0)
+        return ARCH_X86_64;
+    return ARCH_X86_BOTH;
 }
+
+void CAsmCompiler::SetTargetMask(It a, It b) { ::SetTargetMask(SectionArchitecture(a, b)); }
 
 bool ParseAsmText(const CString& text)
 {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "asm/AsmColouringHooks.h"
 #include "asm/AsmDeclarations.h"
 #include "asm/AsmInstruction.h"
 #include "asm/AsmState.h"
@@ -30,6 +31,8 @@ void ResetAssemblerState();
 void EnterPredefinedNames();
 void SetTargetMask(int mask);
 int GetTargetMask();
+// The architecture a section keyword selects.
+int SectionArchitecture(const char* first, const char* last);
 void SetCompatibilityMode(int mode);
 void SelectStage(int digit);
 int GetStageDigit();
@@ -43,7 +46,7 @@ bool ModuleFitsRecord();
 // Parses one text into the current module; false (and the error line written) on a syntax error.
 bool ParseAsmText(const CString& text);
 
-struct CAsmCompiler {
+struct CAsmCompiler : CAsmColouringHooks {
     typedef const char* It;
     static bool IsCode64() { return ::IsCode64(); }
     static bool SectionMatchesTarget() { return ::SectionMatchesTarget(); }

@@ -5,7 +5,7 @@
 //   conditions   IsCode64, SectionMatchesTarget, IsCompatibilityMode, ModuleFitsRecord
 //   lookups      IsDeclaredName(first, last), IsSymbolName(first, last), IsWaveTableName(first, last),
 //                FindMnemonic(first, last, bCode64), RunEncoder(AsmEncoder)
-//   actions      the capture actions of CAsmInstruction, SetTargetMask, SetCompatibility,
+//   actions      the colouring hooks of CAsmColouringHooks, the capture actions of CAsmInstruction, SetTargetMask, SetCompatibility,
 //                EnterPredefinedNames, SetStageDigit, SelectStage, SetLabelName, DefineLabel,
 //                SetDeclarationKeyword, EnterDeclaredName, EnterSymbolName, BeginDeclaration,
 //                SetLaneValues, SetLaneValue0..3, SetArraySize, SetRandFirst, SetRandSecond,
@@ -23,6 +23,7 @@
 #include <boost/spirit/include/classic_no_actions.hpp>
 #include <boost/spirit/include/classic_rule.hpp>
 
+#include "asm/AsmColouringHooks.h"
 #include "asm/AsmGrammarLexer.h"
 #include "asm/AsmInstruction.h"
 
@@ -192,6 +193,10 @@ public:
             if (n <= 0)
                 return scan.no_match();
             SAsmMnemonic mnemonic = T::FindMnemonic(start, start + n, T::IsCode64());
+            if (mnemonic.nRows > 0) {
+                nil_t none;
+                scan.do_action(&T::OnMnemonic, none, start, start + n);
+            }
             for (int i = 0; i < mnemonic.nRows; ++i) {
                 scan.first = start + n;
                 const SAsmFormRow& row = mnemonic.pRows[i];
@@ -220,14 +225,21 @@ public:
         typename boost::spirit::classic::parser_result<self_t, ScannerT>::type parse(ScannerT const& scan) const
         {
             const char* start = scan.first;
-            const char* p = SkipBlanksAndComments(start, scan.last);
+            // Through the scanner, so that a statement parsed without actions records no comment.
+            const char* p = SkipBlanksAndComments(start, scan.last, [&scan](bool bLine, const char* a, const char* b) {
+                boost::spirit::classic::nil_t none;
+                scan.do_action(bLine ? &T::OnLineComment : &T::OnBlockComment, none, a, b);
+            });
             if (p == start)
                 return scan.no_match();
             scan.first = p;
             return scan.create_match(static_cast<std::size_t>(p - start), boost::spirit::classic::nil_t(), start, p);
         }
     };
-    static const char* SkipBlanksAndComments(const char* p, const char* end)
+    // onComment (bLine, first, last) is told of each comment; a line comment's range takes its
+    // line break too.
+    template <class OnComment>
+    static const char* SkipBlanksAndComments(const char* p, const char* end, OnComment&& onComment)
     {
         for (;;) {
             while (p != end && asmlex::IsBlank(*p))
@@ -235,20 +247,37 @@ public:
             if (end - p < 2 || p[0] != '/')
                 return p;
             if (p[1] == '/') {
+                const char* first = p;
                 p += 2;
                 while (p != end && *p != '\n')
                     ++p;
+                onComment(true, first, p != end ? p + 1 : p);
             } else if (p[1] == '*') {
                 const char* q = p + 2;
                 while (end - q >= 2 && !(q[0] == '*' && q[1] == '/'))
                     ++q;
                 if (end - q < 2)
                     return p;
+                onComment(false, p, q + 2);
                 p = q + 2;
             } else {
                 return p;
             }
         }
+    }
+    static const char* SkipBlanksAndComments(const char* p, const char* end)
+    {
+        return SkipBlanksAndComments(p, end, [](bool, const char*, const char*) {});
+    }
+    // Outside any statement, where actions always run.
+    static const char* SkipAndRecordComments(const char* p, const char* end)
+    {
+        return SkipBlanksAndComments(p, end, [](bool bLine, const char* a, const char* b) {
+            if (bLine)
+                T::OnLineComment(a, b);
+            else
+                T::OnBlockComment(a, b);
+        });
     }
 
     struct AsmGrammer : boost::spirit::classic::grammar<AsmGrammer> {
@@ -265,7 +294,7 @@ public:
             rule_t rm32_1, rm32_2, rm64_1, rm64_2, rm_1, rm_2, xmmm_1, xmmm_2;
             rule_t imm32, imm32_64, imm32_32, imm64, imm8, pred, label;
             rule_t memory, variable, element_index, bracketed, address64, address32;
-            rule_t base, index_reg, scaled_index, index_term, displacement, signed_displacement, symbol_term;
+            rule_t base, index_reg, scale, scaled_index, index_term, displacement, signed_displacement, symbol_term;
             rule_t plus_base, plus_index, plus_scaled, plus_symbol;
             rule_t declaration, new_scalar, new_array, array_size;
             rule_t float_init, double_init, int_init, float_rand, double_rand, int_rand;
@@ -296,8 +325,8 @@ public:
                 xmm_2 = lex(&asmlex::Xmm)[&T::SetSecondRegister];
                 cl_1 = kw("cl")[&T::SetFirstRegister];
                 cl_2 = kw("cl")[&T::SetSecondRegister];
-                sti = kw("st") >> '(' >> lex(&FpuDigit)[&T::SetFpuRegister] >> ')';
-                st0 = kw("st") >> '(' >> '0' >> ')';
+                sti = (kw("st") >> '(' >> lex(&FpuDigit)[&T::SetFpuRegister] >> ')')[&T::OnFpuRegister];
+                st0 = (kw("st") >> '(' >> '0' >> ')')[&T::OnFpuRegister];
 
                 imm32_64 = int_lit[&T::SetImmediate];
                 imm32_32 = (int_lit[&T::SetImmediate] >> !('+' >> lex(&SymbolName)[&T::SetImmediateSymbol])) |
@@ -314,8 +343,9 @@ public:
                 base = reg(all, asmlex::kNoStackPointer, true)[&T::SetBaseRegister];
                 index_reg = reg(asmlex::kNoStackPointer, asmlex::kNoStackPointer)[&T::SetIndexRegister];
                 // A scale is captured only when its index follows, so "x[2]" keeps scale 1.
-                scaled_index = (index_reg >> '*' >> lex(&asmlex::Scale)[&T::SetScale]) |
-                               ((lex(&asmlex::Scale) >> eps_p('*' >> reg(asmlex::kNoStackPointer, asmlex::kNoStackPointer)))[&T::SetScale] >>
+                scale = lex(&asmlex::Scale)[&T::OnScaleFactor];
+                scaled_index = (index_reg >> '*' >> scale[&T::SetScale]) |
+                               ((scale >> eps_p('*' >> reg(asmlex::kNoStackPointer, asmlex::kNoStackPointer)))[&T::SetScale] >>
                                 '*' >> index_reg);
                 index_term = scaled_index | index_reg;
                 displacement =
@@ -330,7 +360,8 @@ public:
 
                 element_index = ch_p('[') >> eps_p[&T::BeginMemoryOperand] >>
                                 ((index_term >> !signed_displacement) | (displacement >> !plus_index)) >> ']';
-                variable = (lex(&DeclaredName) | lex(&FreeName))[&T::SetOperandVariable] >> !element_index;
+                variable = (lex(&DeclaredName)[&T::OnDeclaredVariable] | lex(&FreeName)[&T::OnUndeclaredVariable])[&T::SetOperandVariable] >>
+                           !element_index;
 
                 // Each address form is tried from a fresh operand up to its "]".
                 address64 =
@@ -419,7 +450,8 @@ public:
                 stage_directive = (str_p("stage") >> lex(&StageDigit)[&T::SetStageDigit] >> ';')[&T::SelectStage];
                 label_definition = (lex(&LabelName)[&T::SetLabelName] >> ':')[&T::DefineLabel];
                 statement = instruction_parser<rule_t>(forms) | stage_directive | label_definition;
-                section_directive = (kw("x86_32_64") | kw("x86_64_32") | kw("x86_32") | kw("x86_64") | kw("x86"))[&T::SetTargetMask] >> ';';
+                section_directive =
+                    ((kw("x86_32_64") | kw("x86_64_32") | kw("x86_32") | kw("x86_64") | kw("x86"))[&T::SetTargetMask] >> ';')[&T::OnSectionStatement];
 
                 new_scalar = (lex(&NewName) >> ~eps_p(ch_p('[')))[&T::EnterDeclaredName][&T::BeginDeclaration];
                 new_array = (lex(&NewName) >> eps_p(ch_p('[')))[&T::EnterDeclaredName][&T::BeginDeclaration];
@@ -434,9 +466,9 @@ public:
                 int_init = int_lit[&T::SetLaneValues] |
                            ('{' >> int_lit[&T::SetLaneValue0] >> ',' >> int_lit[&T::SetLaneValue1] >> ',' >>
                             int_lit[&T::SetLaneValue2] >> ',' >> int_lit[&T::SetLaneValue3] >> '}');
-                float_rand = (kw("rand") >> '(' >> !(float_lit[&T::SetRandFirst] >> !(',' >> float_lit[&T::SetRandSecond])) >> ')')[&T::SetRandMode];
-                double_rand = (kw("rand") >> '(' >> !(double_lit[&T::SetRandFirst] >> !(',' >> double_lit[&T::SetRandSecond])) >> ')')[&T::SetRandMode];
-                int_rand = (kw("rand") >> '(' >> !(int_lit[&T::SetRandFirst] >> !(',' >> int_lit[&T::SetRandSecond])) >> ')')[&T::SetRandMode];
+                float_rand = (kw("rand")[&T::OnRandKeyword] >> '(' >> !(float_lit[&T::SetRandFirst] >> !(',' >> float_lit[&T::SetRandSecond])) >> ')')[&T::SetRandMode];
+                double_rand = (kw("rand")[&T::OnRandKeyword] >> '(' >> !(double_lit[&T::SetRandFirst] >> !(',' >> double_lit[&T::SetRandSecond])) >> ')')[&T::SetRandMode];
+                int_rand = (kw("rand")[&T::OnRandKeyword] >> '(' >> !(int_lit[&T::SetRandFirst] >> !(',' >> int_lit[&T::SetRandSecond])) >> ')')[&T::SetRandMode];
 
                 float_item = (new_scalar >> !('=' >> float_init))[&T::DeclareFloat] |
                              (new_array >> array_size >> !('=' >> (float_init | float_rand)))[&T::DeclareFloatArray];
@@ -461,7 +493,7 @@ public:
                     (kw("__const")[&T::SetDeclarationKeyword] >> List(lex(&LabelName)[&T::EnterSymbolName]));
 
                 item = (section_directive | declaration |
-                        if_p(&T::SectionMatchesTarget)[statement].else_p[no_actions_d[statement]]) >>
+                        if_p(&T::SectionMatchesTarget)[statement].else_p[no_actions_d[statement][&T::OnInactiveStatement]]) >>
                        condition(&T::ModuleFitsRecord);
                 program = !(ch_p('#') >> kw("COMPATIBILITY_3_0_8"))[&T::SetCompatibility] >>
                           eps_p[&T::EnterPredefinedNames] >> *item;
@@ -508,10 +540,10 @@ const char* RunAsmGrammar(const char* begin, const char* end)
     namespace classic = boost::spirit::classic;
     static const typename CAsmBase<T>::AsmGrammer grammar;
     static const typename CAsmBase<T>::AsmCommentGrammer skipper;
-    const char* p = CAsmBase<T>::SkipBlanksAndComments(begin, end);
+    const char* p = CAsmBase<T>::SkipAndRecordComments(begin, end);
     classic::parse_info<const char*> info = classic::parse(p, end, grammar, skipper);
     const char* stop = info.hit ? info.stop : p;
-    if (info.hit && CAsmBase<T>::SkipBlanksAndComments(stop, end) == end)
+    if (info.hit && CAsmBase<T>::SkipAndRecordComments(stop, end) == end)
         return nullptr;
     return stop;
 }

@@ -39,10 +39,10 @@ void CDspTranslator::OnTargetName(const char* first, const char* last)
     State().m_target.Clear();
 }
 
-void CDspTranslator::OnTargetMaskLane(char digit) { SetMaskLane(State().m_target, digit); }
-void CDspTranslator::OnTargetChannel(char digit) { State().m_target.m_channel = digit - '0'; }
-void CDspTranslator::OnOperandMaskLane(char digit) { SetMaskLane(State().m_operand, digit); }
-void CDspTranslator::OnOperandChannel(char digit) { State().m_operand.m_channel = digit - '0'; }
+void CDspTranslator::OnTargetMaskLane(const char* first, const char*) { SetMaskLane(State().m_target, *first); }
+void CDspTranslator::OnTargetChannel(const char* first, const char*) { State().m_target.m_channel = *first - '0'; }
+void CDspTranslator::OnOperandMaskLane(const char* first, const char*) { SetMaskLane(State().m_operand, *first); }
+void CDspTranslator::OnOperandChannel(const char* first, const char*) { State().m_operand.m_channel = *first - '0'; }
 
 void CDspTranslator::AddArrayIndexLimiting(int depth, const CString& arrayName)
 {

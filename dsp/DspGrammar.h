@@ -1,14 +1,17 @@
 #pragma once
 // The DSP language grammar. T supplies every semantic action as a static function taking the
-// matched (first, last) range (a char for channel digits) and the condition AreWaveNamesReserved.
-// The translator and the colouring both instantiate it, so the two always agree.
+// matched (first, last) range and the condition AreWaveNamesReserved. The translator and the
+// code editor's colouring both instantiate it, so the two always agree.
 
 #include <cctype>
 #include <cstddef>
+#include <type_traits>
 
 #include <boost/spirit/include/classic_core.hpp>
 #include <boost/spirit/include/classic_if.hpp>
 #include <boost/spirit/include/classic_symbols.hpp>
+
+#include "dsp/DspColouringHooks.h"
 
 namespace dspgrammar {
 
@@ -80,12 +83,70 @@ private:
     long long m_max;
 };
 
+// Texts are typed by hand and pasted: recursion deeper than this fails as a syntax error
+// instead of running out of stack.
+constexpr int kMaxNesting = 200;
+
+// Counts the nesting of its subject in *pDepth and fails past kMaxNesting.
+template <typename SubjectT>
+class CNestingLimit : public sp::unary<SubjectT, sp::parser<CNestingLimit<SubjectT>>> {
+public:
+    typedef CNestingLimit<SubjectT> self_t;
+    typedef sp::unary<SubjectT, sp::parser<self_t>> base_t;
+    template <typename ScannerT>
+    struct result {
+        typedef typename sp::parser_result<SubjectT, ScannerT>::type type;
+    };
+
+    CNestingLimit(SubjectT const& subject, int* pDepth) : base_t(subject), m_pDepth(pDepth) {}
+
+    template <typename ScannerT>
+    typename sp::parser_result<self_t, ScannerT>::type parse(ScannerT const& scan) const
+    {
+        if (*m_pDepth >= kMaxNesting)
+            return scan.no_match();
+        // Actions may throw; the count must come back down all the same.
+        struct SLevel {
+            int* p;
+            ~SLevel() { --*p; }
+        } level{m_pDepth};
+        ++*m_pDepth;
+        return this->subject().parse(scan);
+    }
+
+private:
+    int* m_pDepth;
+};
+
+// A look-ahead whose subject keeps its actions (eps_p runs its subject without them), so that
+// the colouring sees the token it looked at.
+template <typename SubjectT>
+class CPeek : public sp::unary<SubjectT, sp::parser<CPeek<SubjectT>>> {
+public:
+    typedef CPeek<SubjectT> self_t;
+    typedef sp::unary<SubjectT, sp::parser<self_t>> base_t;
+
+    explicit CPeek(SubjectT const& subject) : base_t(subject) {}
+
+    template <typename ScannerT>
+    typename sp::parser_result<self_t, ScannerT>::type parse(ScannerT const& scan) const
+    {
+        const typename ScannerT::iterator_t save = scan.first;
+        const bool hit = static_cast<bool>(this->subject().parse(scan));
+        scan.first = save;
+        return hit ? scan.empty_match() : scan.no_match();
+    }
+};
+
 }  // namespace dspgrammar
 
 template <typename T>
 class CDspBase {
 public:
     typedef boost::spirit::classic::symbols<> NameTable;
+
+    // Nesting of expressions and blocks in the parse under way.
+    static inline int s_nesting = 0;
 
     // One blank, "//" line comment or "/* */" comment (which do not nest; an open one is no comment).
     // Written by hand: the scanner runs it before every token, so it must be cheap.
@@ -102,12 +163,14 @@ public:
             if (it == last)
                 return scan.no_match();
             const char c = *it;
+            boost::spirit::classic::nil_t none;
             if (c == ' ' || (c >= '\t' && c <= '\r')) {
                 ++it;
             } else if (c == '/' && it + 1 != last && *(it + 1) == '/') {
                 it += 2;
                 while (it != last && *it != '\n' && *it != '\r')
                     ++it;
+                scan.do_action(&T::OnLineComment, none, save, it);
             } else if (c == '/' && it + 1 != last && *(it + 1) == '*') {
                 it += 2;
                 while (it != last && !(*it == '*' && it + 1 != last && *(it + 1) == '/'))
@@ -115,6 +178,7 @@ public:
                 if (it == last)
                     return scan.no_match();
                 it += 2;
+                scan.do_action(&T::OnBlockComment, none, save, it);
             } else {
                 return scan.no_match();
             }
@@ -139,6 +203,7 @@ public:
             rule_t powerExpression, unaryExpression, primary, functionCall;
             rule_t newIdentifier, newScalarName, newArrayName, scalarName, arrayName;
             rule_t floatLiteral, doubleLiteral, intLiteral, boolLiteral, arraySize, loopCount, stageNumber, hopSize;
+            rule_t channelDigit;
             rule_t floatValue, doubleValue, intValue, boolValue, floatArrayInit, doubleArrayInit, intArrayInit;
             rule_t floatDeclarator, doubleDeclarator, intDeclarator, boolDeclarator;
             NameTable hopSizeTable;
@@ -156,6 +221,12 @@ public:
                 const auto identChar = sp::alnum_p | ch_p('_');
                 const auto hex8 = sp::uint_parser<unsigned, 16, 1, 8>();
                 const auto hex16 = sp::uint_parser<unsigned long long, 16, 1, 16>();
+                // Punctuation and operators: each one a token of its own for the colouring.
+                const auto sym = [](const char* psz) { return str_p(psz)[&T::OnSymbol]; };
+                const auto op = [](const char* psz) { return lexeme_d[str_p(psz)][&T::OnSymbol]; };
+                const auto nested = [](const auto& p) {
+                    return dspgrammar::CNestingLimit<std::decay_t<decltype(p)>>(p, &CDspBase::s_nesting);
+                };
 
                 // --- lexemes
                 const auto reservedWord =
@@ -167,10 +238,10 @@ public:
                         .else_p[eps_p];
                 newIdentifier = lexeme_d[(((sp::alpha_p | ch_p('_')) >> *identChar) - self.m_scalarNames) -
                                          self.m_arrayNames - reservedWord];
-                newScalarName = (newIdentifier >> ~eps_p(ch_p('[')))[self.m_scalarNames.add][&T::OnDeclName];
-                newArrayName = (newIdentifier >> eps_p(ch_p('[')))[self.m_arrayNames.add][&T::OnDeclName];
+                newScalarName = (newIdentifier >> ~eps_p(sym("[")))[self.m_scalarNames.add][&T::OnDeclName];
+                newArrayName = (newIdentifier >> dspgrammar::CPeek(sym("[")))[self.m_arrayNames.add][&T::OnDeclName];
                 scalarName = lexeme_d[self.m_scalarNames >> ~eps_p(identChar)];
-                arrayName = lexeme_d[self.m_arrayNames >> ~eps_p(identChar)] >> eps_p(ch_p('['));
+                arrayName = lexeme_d[self.m_arrayNames >> ~eps_p(identChar)] >> eps_p(sym("["));
 
                 floatLiteral = lexeme_d[(str_p("0x") >> hex8) | sp::real_p];
                 doubleLiteral = lexeme_d[(str_p("0x") >> hex16) | sp::real_p];
@@ -179,27 +250,30 @@ public:
                 arraySize = lexeme_d[dspgrammar::CBoundedNumberParser(8, true, 1, 2147483647LL)];
                 loopCount = lexeme_d[dspgrammar::CBoundedNumberParser(4, false, 1, 32768)];
                 stageNumber = lexeme_d[!str_p("0x") >> sp::range_p('0', '3')];
+                channelDigit = sp::range_p('0', '3');
                 hopSize = lexeme_d[hopSizeTable >> ~eps_p(identChar)];
 
                 // --- declarations
-                floatValue = floatLiteral | (ch_p('{') >> floatLiteral >> ',' >> floatLiteral >> ',' >> floatLiteral >>
-                                             ',' >> floatLiteral >> '}');
-                doubleValue = doubleLiteral | (ch_p('{') >> doubleLiteral >> ',' >> doubleLiteral >> ',' >>
-                                               doubleLiteral >> ',' >> doubleLiteral >> '}');
-                intValue = intLiteral |
-                           (ch_p('{') >> intLiteral >> ',' >> intLiteral >> ',' >> intLiteral >> ',' >> intLiteral >> '}');
-                boolValue = boolLiteral | (ch_p('{') >> boolLiteral >> ',' >> boolLiteral >> ',' >> boolLiteral >> ',' >>
-                                           boolLiteral >> '}');
+                floatValue = (floatLiteral | (sym("{") >> floatLiteral >> sym(",") >> floatLiteral >> sym(",") >>
+                                              floatLiteral >> sym(",") >> floatLiteral >> sym("}")))[&T::OnDeclInitValue];
+                doubleValue = (doubleLiteral | (sym("{") >> doubleLiteral >> sym(",") >> doubleLiteral >> sym(",") >>
+                                                doubleLiteral >> sym(",") >> doubleLiteral >> sym("}")))[&T::OnDeclInitValue];
+                intValue = (intLiteral | (sym("{") >> intLiteral >> sym(",") >> intLiteral >> sym(",") >> intLiteral >>
+                                          sym(",") >> intLiteral >> sym("}")))[&T::OnDeclInitValue];
+                boolValue = (boolLiteral | (sym("{") >> boolLiteral >> sym(",") >> boolLiteral >> sym(",") >>
+                                            boolLiteral >> sym(",") >> boolLiteral >> sym("}")))[&T::OnDeclInitValue];
+                const auto randKeyword = lexeme_d[Kw("rand")][&T::OnDeclInitFunc];
                 floatArrayInit =
-                    (lexeme_d[Kw("rand")] >> '(' >> !(floatLiteral >> !(',' >> floatLiteral)) >> ')') | floatValue;
+                    (randKeyword >> sym("(") >> !(floatLiteral >> !(sym(",") >> floatLiteral)) >> sym(")")) | floatValue;
                 doubleArrayInit =
-                    (lexeme_d[Kw("rand")] >> '(' >> !(doubleLiteral >> !(',' >> doubleLiteral)) >> ')') | doubleValue;
-                intArrayInit = (lexeme_d[Kw("rand")] >> '(' >> !(intLiteral >> !(',' >> intLiteral)) >> ')') | intValue;
+                    (randKeyword >> sym("(") >> !(doubleLiteral >> !(sym(",") >> doubleLiteral)) >> sym(")")) | doubleValue;
+                intArrayInit =
+                    (randKeyword >> sym("(") >> !(intLiteral >> !(sym(",") >> intLiteral)) >> sym(")")) | intValue;
 
-#define QN_DSP_DECLARATOR(arrayInit, valueInit)                                                                   \
-    (newArrayName >> '[' >> arraySize[&T::OnDeclArraySize] >> ']' >> !((ch_p('=') >> arrayInit)[&T::OnDeclInit])) \
-            [&T::OnDeclNext] |                                                                                    \
-        (newScalarName >> !((ch_p('=') >> valueInit)[&T::OnDeclInit]))[&T::OnDeclEnd]
+#define QN_DSP_DECLARATOR(arrayInit, valueInit)                                                                 \
+    (newArrayName >> sym("[") >> arraySize[&T::OnDeclArraySize] >> sym("]") >>                                  \
+     !((sym("=") >> arrayInit)[&T::OnDeclInit]))[&T::OnDeclNext] |                                              \
+        (newScalarName >> !((sym("=") >> valueInit)[&T::OnDeclInit]))[&T::OnDeclEnd]
                 floatDeclarator = QN_DSP_DECLARATOR(floatArrayInit, floatValue);
                 doubleDeclarator = QN_DSP_DECLARATOR(doubleArrayInit, doubleValue);
                 intDeclarator = QN_DSP_DECLARATOR(intArrayInit, intValue);
@@ -210,74 +284,82 @@ public:
                     (lexeme_d[Kw("streamout") | Kw("polyout") | Kw("monoout") | Kw("streamdoubleout") |
                               Kw("polydoubleout") | Kw("monodoubleout") | Kw("streamboolout") | Kw("polyboolout") |
                               Kw("polyintout")][&T::OnDeclIoKeyword] >>
-                     (newScalarName[&T::OnDeclEnd] % ',') >> ';') |
+                     (newScalarName[&T::OnDeclEnd] % sym(",")) >> sym(";")) |
                     (lexeme_d[Kw("streamin") | Kw("polyin") | Kw("monoin") | Kw("streamdoublein") | Kw("polydoublein") |
                               Kw("monodoublein") | Kw("streamboolin") | Kw("polyboolin") |
                               Kw("polyintin")][&T::OnDeclIoKeyword] >>
-                     (newScalarName[&T::OnDeclEnd] % ',') >> ';') |
+                     (newScalarName[&T::OnDeclEnd] % sym(",")) >> sym(";")) |
                     (lexeme_d[Kw("memin") | Kw("floatarrayin")][&T::OnDeclIoKeyword] >>
-                     ((newArrayName >> '[' >> arraySize[&T::OnDeclArraySize] >> ']')[&T::OnDeclNext] % ',') >> ';') |
-                    (lexeme_d[Kw("float")][&T::OnDeclTypeKeyword] >> (floatDeclarator % ',') >> ';') |
-                    (lexeme_d[Kw("double")][&T::OnDeclTypeKeyword] >> (doubleDeclarator % ',') >> ';') |
-                    (lexeme_d[Kw("int")][&T::OnDeclTypeKeyword] >> (intDeclarator % ',') >> ';') |
-                    (lexeme_d[Kw("bool")][&T::OnDeclTypeKeyword] >> (boolDeclarator % ',') >> ';');
+                     ((newArrayName >> sym("[") >> arraySize[&T::OnDeclArraySize] >> sym("]"))[&T::OnDeclNext] %
+                      sym(",")) >>
+                     sym(";")) |
+                    (lexeme_d[Kw("float")][&T::OnDeclTypeKeyword] >> (floatDeclarator % sym(",")) >> sym(";")) |
+                    (lexeme_d[Kw("double")][&T::OnDeclTypeKeyword] >> (doubleDeclarator % sym(",")) >> sym(";")) |
+                    (lexeme_d[Kw("int")][&T::OnDeclTypeKeyword] >> (intDeclarator % sym(",")) >> sym(";")) |
+                    (lexeme_d[Kw("bool")][&T::OnDeclTypeKeyword] >> (boolDeclarator % sym(",")) >> sym(";"));
 
                 // --- statements
-                targetChannelSet = ch_p('{') >> (sp::range_p('0', '3')[&T::OnTargetMaskLane] % ',') >> '}';
-                targetChannelSelect = ch_p('(') >> sp::range_p('0', '3')[&T::OnTargetChannel] >> ')';
-                channelSet = ch_p('{') >> (sp::range_p('0', '3')[&T::OnOperandMaskLane] % ',') >> '}';
-                channelSelect = ch_p('(') >> sp::range_p('0', '3')[&T::OnOperandChannel] >> ')';
-                assignmentOperator = (ch_p('=') | (ch_p('+') >> '=') | (ch_p('-') >> '=') | (ch_p('*') >> '=') |
-                                      (ch_p('/') >> '=') | (ch_p('&') >> '=') | (ch_p('|') >> '=') |
-                                      (ch_p('~') >> '=') | (ch_p('%') >> '=') | (ch_p('^') >> '='))[&T::OnAssignOperator];
+                targetChannelSet = sym("{") >> (channelDigit[&T::OnTargetMaskLane] % sym(",")) >> sym("}");
+                targetChannelSelect = sym("(") >> channelDigit[&T::OnTargetChannel] >> sym(")");
+                channelSet = sym("{") >> (channelDigit[&T::OnOperandMaskLane] % sym(",")) >> sym("}");
+                channelSelect = sym("(") >> channelDigit[&T::OnOperandChannel] >> sym(")");
+                assignmentOperator = (sym("=") | (sym("+") >> sym("=")) | (sym("-") >> sym("=")) |
+                                      (sym("*") >> sym("=")) | (sym("/") >> sym("=")) | (sym("&") >> sym("=")) |
+                                      (sym("|") >> sym("=")) | (sym("~") >> sym("=")) | (sym("%") >> sym("=")) |
+                                      (sym("^") >> sym("=")))[&T::OnAssignOperator];
                 assignment = (scalarName[&T::OnTargetName] >> !targetChannelSet >> !targetChannelSelect >>
-                              assignmentOperator >> expression >> ';')[&T::OnAssign] |
-                             (arrayName[&T::OnTargetName] >> '[' >> expression >> ']' >> !targetChannelSet >>
-                              !targetChannelSelect >> assignmentOperator >> expression >> ';')[&T::OnArrayAssign];
-                hopBlock = lexeme_d[Kw("hop")][&T::OnBlockKeyword] >> '(' >> hopSize[&T::OnHopStart] >> ')' >> '{' >>
-                           *innerStatement >> str_p("}")[&T::OnHopEnd];
-                loopBlock = lexeme_d[Kw("loop")][&T::OnBlockKeyword] >> '(' >>
-                            ((loopCount[&T::OnLoopCount] >> ')') | (expression[&T::OnLoopTerm] >> ')')) >>
-                            str_p("{")[&T::OnLoopStart] >> *innerStatement >> str_p("}")[&T::OnLoopEnd];
-                stageBlock = lexeme_d[Kw("stage")] >> '(' >> stageNumber[&T::OnStageNumber] >> ')' >> '{' >>
-                             *innerStatement >> str_p("}")[&T::OnStageEnd];
-                innerStatement = assignment | hopBlock | loopBlock;
+                              assignmentOperator >> expression >> sym(";"))[&T::OnAssign] |
+                             (arrayName[&T::OnTargetName] >> sym("[") >> expression >> sym("]") >> !targetChannelSet >>
+                              !targetChannelSelect >> assignmentOperator >> expression >> sym(";"))[&T::OnArrayAssign];
+                hopBlock = lexeme_d[Kw("hop")][&T::OnBlockKeyword][&T::OnHopKeyword] >> sym("(") >>
+                           hopSize[&T::OnHopStart] >> sym(")") >> sym("{") >> *innerStatement >>
+                           op("}")[&T::OnHopEnd];
+                loopBlock = lexeme_d[Kw("loop")][&T::OnBlockKeyword][&T::OnLoopKeyword] >> sym("(") >>
+                            ((loopCount[&T::OnLoopCount] >> sym(")")) | (expression[&T::OnLoopTerm] >> sym(")"))) >>
+                            op("{")[&T::OnLoopStart] >> *innerStatement >> op("}")[&T::OnLoopEnd];
+                stageBlock = lexeme_d[Kw("stage")][&T::OnStageKeyword] >> sym("(") >>
+                             stageNumber[&T::OnStageNumber] >> sym(")") >> sym("{") >> *innerStatement >>
+                             op("}")[&T::OnStageEnd];
+                innerStatement = nested(assignment | hopBlock | loopBlock);
                 statement = stageBlock | assignment | hopBlock | loopBlock;
 
                 // --- expressions, loosest first
                 expression = shiftExpression >>
-                             *((ch_p('?') >> shiftExpression >> ':' >> shiftExpression)[&T::OnConditional]);
-                shiftExpression = sumExpression >> *((lexeme_d[str_p("<<")] >> sumExpression)[&T::OnShiftLeft] |
-                                                     (lexeme_d[str_p(">>")] >> sumExpression)[&T::OnShiftRight] |
-                                                     (lexeme_d[str_p(">>>")] >> sumExpression)[&T::OnShiftRightArithmetic]);
-                sumExpression = comparisonExpression >> *((ch_p('+') >> comparisonExpression)[&T::OnAdd] |
-                                                          (ch_p('-') >> comparisonExpression)[&T::OnSubtract]);
-                comparisonExpression =
-                    productExpression >> *((ch_p('<') >> productExpression)[&T::OnLess] |
-                                           (lexeme_d[str_p("<=")] >> productExpression)[&T::OnLessEqual] |
-                                           (ch_p('>') >> productExpression)[&T::OnGreater] |
-                                           (lexeme_d[str_p(">=")] >> productExpression)[&T::OnGreaterEqual] |
-                                           (lexeme_d[str_p("==")] >> productExpression)[&T::OnEqual] |
-                                           (lexeme_d[str_p("!=")] >> productExpression)[&T::OnNotEqual] |
-                                           (ch_p('&') >> productExpression)[&T::OnBitAnd] |
-                                           (ch_p('|') >> productExpression)[&T::OnBitOr] |
-                                           (ch_p('~') >> productExpression)[&T::OnBitXor]);
-                productExpression = powerExpression >> *((ch_p('%') >> powerExpression)[&T::OnModulo] |
-                                                         (ch_p('*') >> powerExpression)[&T::OnMultiply] |
-                                                         (ch_p('/') >> powerExpression)[&T::OnDivide]);
-                powerExpression = unaryExpression >> *((ch_p('^') >> unaryExpression)[&T::OnPower]);
-                unaryExpression = (ch_p('+') >> ~eps_p(sp::digit_p | ch_p('.')) >> unaryExpression) |
-                                  (ch_p('-') >> ~eps_p(sp::digit_p | ch_p('.')) >> unaryExpression)[&T::OnNegate] |
-                                  ((ch_p('!') | ch_p('~')) >> ~eps_p(ch_p('=')) >> unaryExpression)[&T::OnNot] | primary;
-                primary = functionCall | (floatLiteral >> ~eps_p(sp::digit_p))[&T::OnFloatLiteral] |
+                             *((sym("?") >> shiftExpression >> sym(":") >> shiftExpression)[&T::OnConditional]);
+                shiftExpression = sumExpression >> *((op("<<") >> sumExpression)[&T::OnShiftLeft] |
+                                                     (op(">>") >> sumExpression)[&T::OnShiftRight] |
+                                                     (op(">>>") >> sumExpression)[&T::OnShiftRightArithmetic]);
+                sumExpression = comparisonExpression >> *((sym("+") >> comparisonExpression)[&T::OnAdd] |
+                                                          (sym("-") >> comparisonExpression)[&T::OnSubtract]);
+                comparisonExpression = productExpression >> *((sym("<") >> productExpression)[&T::OnLess] |
+                                                              (op("<=") >> productExpression)[&T::OnLessEqual] |
+                                                              (sym(">") >> productExpression)[&T::OnGreater] |
+                                                              (op(">=") >> productExpression)[&T::OnGreaterEqual] |
+                                                              (op("==") >> productExpression)[&T::OnEqual] |
+                                                              (op("!=") >> productExpression)[&T::OnNotEqual] |
+                                                              (sym("&") >> productExpression)[&T::OnBitAnd] |
+                                                              (sym("|") >> productExpression)[&T::OnBitOr] |
+                                                              (sym("~") >> productExpression)[&T::OnBitXor]);
+                productExpression = powerExpression >> *((sym("%") >> powerExpression)[&T::OnModulo] |
+                                                         (sym("*") >> powerExpression)[&T::OnMultiply] |
+                                                         (sym("/") >> powerExpression)[&T::OnDivide]);
+                powerExpression = unaryExpression >> *((sym("^") >> unaryExpression)[&T::OnPower]);
+                unaryExpression =
+                    nested((sym("+") >> ~eps_p(sp::digit_p | ch_p('.')) >> unaryExpression) |
+                           (sym("-") >> ~eps_p(sp::digit_p | ch_p('.')) >> unaryExpression)[&T::OnNegate] |
+                           ((sym("!") | sym("~")) >> ~eps_p(ch_p('=')) >> unaryExpression)[&T::OnNot] | primary);
+                primary = functionCall |
+                          (floatLiteral[&T::OnFloatConstant] >> ~eps_p(sp::digit_p))[&T::OnFloatLiteral] |
                           doubleLiteral[&T::OnDoubleLiteral] |
                           (scalarName[&T::OnOperandName] >> !channelSet >> !channelSelect)[&T::OnOperand] |
-                          (arrayName[&T::OnArrayName] >> '[' >> expression >> ']' >> !channelSet >>
+                          (arrayName[&T::OnArrayName] >> sym("[") >> expression >> sym("]") >> !channelSet >>
                            !channelSelect)[&T::OnArrayRead] |
-                          (ch_p('(') >> expression >> ')');
+                          (sym("(") >> expression >> sym(")"));
 
-#define QN_DSP_CALL1(name, action) (lexeme_d[Kw(name)] >> '(' >> expression >> ')')[&T::action]
-#define QN_DSP_CALL2(name, action) (lexeme_d[Kw(name)] >> '(' >> expression >> ',' >> expression >> ')')[&T::action]
+#define QN_DSP_NAME(name) lexeme_d[Kw(name)][&T::OnFunctionName]
+#define QN_DSP_CALL1(name, action) (QN_DSP_NAME(name) >> sym("(") >> expression >> sym(")"))[&T::action]
+#define QN_DSP_CALL2(name, action) \
+    (QN_DSP_NAME(name) >> sym("(") >> expression >> sym(",") >> expression >> sym(")"))[&T::action]
                 functionCall = QN_DSP_CALL2("pow", OnPower) | QN_DSP_CALL1("sign", OnFunctionSign) |
                                QN_DSP_CALL1("abs", OnFunctionAbs) | QN_DSP_CALL1("exp", OnFunctionExp) |
                                QN_DSP_CALL1("sqrt", OnFunctionSqrt) | QN_DSP_CALL1("log10", OnFunctionLog10) |
@@ -292,6 +374,7 @@ public:
                                QN_DSP_CALL1("denorm", OnFunctionDenorm);
 #undef QN_DSP_CALL1
 #undef QN_DSP_CALL2
+#undef QN_DSP_NAME
 
                 // --- the whole text
                 program = *((ch_p('#') >> lexeme_d[Kw("COMPATIBILITY_3_0_8")])[&T::SetCompatibilityFlag]
@@ -303,3 +386,14 @@ public:
         };
     };
 };
+
+// Parses [first, last) with blanks and comments skipped; the position after the trailing ones,
+// which is last when the whole text matched.
+template <typename T>
+const char* RunDspGrammar(const typename CDspBase<T>::DspGrammer& grammar, const char* first, const char* last)
+{
+    namespace sp = boost::spirit::classic;
+    static const typename CDspBase<T>::DspCommentGrammer skipper;
+    sp::parse_info<const char*> info = sp::parse(first, last, grammar, skipper);
+    return sp::parse(info.hit ? info.stop : first, last, *skipper).stop;
+}

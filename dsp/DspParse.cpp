@@ -23,12 +23,10 @@ void CDspTranslator::OnDeclarationsStart(const char*, const char*)
         g_scalarNameTable.add(name.pszName);
 }
 
-bool ParseDspText(const CString& text)
+int ParseDspText(const CString& text)
 {
-    namespace sp = boost::spirit::classic;
     // Built on first use and kept: the rules never change, only the name tables do.
     static CDspTranslatorGrammar::DspGrammer s_grammar(g_scalarNameTable, g_arrayNameTable);
-    static CDspTranslatorGrammar::DspCommentGrammer s_skipper;
     SDspTranslatorState& state = CDspTranslator::State();
     state.m_compatibility = 0;
     const char* first = text.GetString();
@@ -36,9 +34,6 @@ bool ParseDspText(const CString& text)
     state.m_textStart = first;
     g_scalarNameTable = CDspTranslatorGrammar::NameTable();
     g_arrayNameTable = CDspTranslatorGrammar::NameTable();
-    sp::parse_info<const char*> info = sp::parse(first, last, s_grammar, s_skipper);
-    if (!info.hit)
-        return false;
-    // Only blanks and comments may follow.
-    return sp::parse(info.stop, last, *s_skipper).stop == last;
+    const char* stop = RunDspGrammar<CDspTranslator>(s_grammar, first, last);
+    return stop == last ? -1 : static_cast<int>(stop - first);
 }

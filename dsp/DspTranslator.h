@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "dsp/DspDeclaration.h"
+#include "dsp/DspColouringHooks.h"
 #include "dsp/DspStackItem.h"
 #include "platform/mfc/CString.h"
 
 // Assembler text for a DSP text; the compatibility lines alone when the text does not parse.
 // Throws CDspTranslatorError for translator errors.
 CString TranslateDspCode(const CString& text);
-// True when the grammar consumed the whole text.
-bool ParseDspText(const CString& text);
+// -1 when the grammar consumed the whole text, else the offset where it stopped (after blanks and
+// comments).
+int ParseDspText(const CString& text);
 
 struct SDspChannelSelection {
     bool m_laneFlags[4] = {false, false, false, false};
@@ -46,7 +48,7 @@ struct SDspTranslatorState {
     SDspChannelSelection m_operand;
 };
 
-class CDspTranslator {
+class CDspTranslator : public CDspColouringHooks {
 public:
     static SDspTranslatorState& State();
     // Empty stack, free registers, no declarations, empty texts, stage 2; a fresh current declaration.
@@ -66,10 +68,10 @@ public:
     static void OnDeclNext(const char*, const char*);
     static void OnDeclEnd(const char*, const char*);
     static void OnTargetName(const char* first, const char* last);
-    static void OnTargetMaskLane(char digit);
-    static void OnTargetChannel(char digit);
-    static void OnOperandMaskLane(char digit);
-    static void OnOperandChannel(char digit);
+    static void OnTargetMaskLane(const char* first, const char*);
+    static void OnTargetChannel(const char* first, const char*);
+    static void OnOperandMaskLane(const char* first, const char*);
+    static void OnOperandChannel(const char* first, const char*);
     static void OnAssignOperator(const char* first, const char* last);
     static void OnAssign(const char*, const char*);
     static void OnArrayAssign(const char*, const char*);

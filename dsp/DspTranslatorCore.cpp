@@ -101,7 +101,7 @@ CString TranslateDspCode(const CString& text)
     SDspTranslatorState& state = g_state;
     CDspTranslator::ResetState();
     CString header;
-    if (ParseDspText(text)) {
+    if (ParseDspText(text) < 0) {
         CString keyword;
         int count = 1;
         for (const CDspDeclaration& d : state.m_declarations) {

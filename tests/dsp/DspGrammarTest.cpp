@@ -16,7 +16,7 @@ typedef CDspBase<CRecorder> CRecorderGrammar;
 CRecorderGrammar::NameTable g_scalars;
 CRecorderGrammar::NameTable g_arrays;
 
-struct CRecorder {
+struct CRecorder : CDspColouringHooks {
     static inline std::vector<std::string> log;
     static inline bool compatibility = false;
 
@@ -32,10 +32,10 @@ struct CRecorder {
             for (const SPredefinedName& name : PredefinedNames())
                 g_scalars.add(name.pszName);
     }
-    static void OnTargetMaskLane(char c) { log.push_back(std::string("TargetMask:") + c); }
-    static void OnTargetChannel(char c) { log.push_back(std::string("TargetChannel:") + c); }
-    static void OnOperandMaskLane(char c) { log.push_back(std::string("OperandMask:") + c); }
-    static void OnOperandChannel(char c) { log.push_back(std::string("OperandChannel:") + c); }
+    static void OnTargetMaskLane(const char* c, const char*) { log.push_back(std::string("TargetMask:") + *c); }
+    static void OnTargetChannel(const char* c, const char*) { log.push_back(std::string("TargetChannel:") + *c); }
+    static void OnOperandMaskLane(const char* c, const char*) { log.push_back(std::string("OperandMask:") + *c); }
+    static void OnOperandChannel(const char* c, const char*) { log.push_back(std::string("OperandChannel:") + *c); }
 #define QN_RECORD(name) \
     static void On##name(const char* first, const char* last) { Note(#name, first, last); }
     QN_RECORD(CompatibilityLine) QN_RECORD(DeclIoKeyword) QN_RECORD(DeclTypeKeyword) QN_RECORD(DeclName)
