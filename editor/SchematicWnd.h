@@ -189,6 +189,8 @@ public:
     int GetFlashCount() const { return m_flashCount; }
     void SetSuppressItemRedraw(bool on) { m_suppressItemRedraw = on; }
     bool NeedsRebuild() const { return m_rebuildOnPaint != 0; }
+    // The next paint rebuilds the view first (the plug-in's editor view asks for it when shown).
+    void SetRebuildOnPaint() { m_rebuildOnPaint = 1; }
     bool NoOwnKeyMessage() const { return m_noOwnKeyMessage != 0; }
     // Whether a key the host hands to the editor view goes to the engine's keyboard listeners: not
     // when the window holds the focus and takes its keys as messages (it would arrive twice).

@@ -57,6 +57,10 @@ void CThreadTimerTable::Pump(ULONGLONG nowMs)
     std::vector<UINT_PTR> due;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (m_pumpDepth > 0 && m_pumpThread != std::this_thread::get_id())
+            return;
+        m_pumpThread = std::this_thread::get_id();
+        ++m_pumpDepth;
         if (nowMs > m_now)
             m_now = nowMs;
         for (auto& [id, timer] : m_timers) {
@@ -64,6 +68,15 @@ void CThreadTimerTable::Pump(ULONGLONG nowMs)
                 due.push_back(id);
         }
     }
+    // The depth drops however the callbacks end.
+    struct SDepth {
+        CThreadTimerTable& t;
+        ~SDepth()
+        {
+            std::lock_guard<std::mutex> guard(t.m_lock);
+            --t.m_pumpDepth;
+        }
+    } depth{*this};
     for (UINT_PTR id : due) {
         THREADTIMERPROC pfn = nullptr;
         {

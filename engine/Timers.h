@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/Types.h"
@@ -26,7 +27,8 @@ public:
     // FALSE for an id not in the table.
     BOOL KillTimer(UINT_PTR idTimer);
     // Calls each timer whose time has come, once (missed periods are not made up). A timer killed
-    // by an earlier callback of the same pump is not called.
+    // by an earlier callback of the same pump is not called. One thread pumps at a time: a pump
+    // while another thread's runs does nothing (a nested pump on the same thread runs).
     void Pump(ULONGLONG nowMs);
     // The time of the latest pump (the steady clock until the first one).
     ULONGLONG GetNow() const;
@@ -42,6 +44,8 @@ private:
     };
     mutable std::mutex m_lock;
     std::map<UINT_PTR, STimer> m_timers;
+    std::thread::id m_pumpThread;   // the thread inside Pump, under m_lock
+    int m_pumpDepth = 0;
     UINT_PTR m_nextId = 1;
     ULONGLONG m_now;
 };

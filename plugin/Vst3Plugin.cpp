@@ -15,6 +15,7 @@
 #include "core/InstCustom.h"
 #include "core/ItemPath.h"
 #include "core/ModuleGui.h"
+#include "editor/SchematicWnd.h"
 #include "engine/AudioOutput.h"
 #include "engine/EngineMutex.h"
 #include "engine/MidiMessage.h"
@@ -24,6 +25,7 @@
 #include "platform/mfc/File.h"
 #include "platform/vst3/Vst3Text.h"
 #include "platform/win32/MessageSink.h"
+#include "platform/win32/Window.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/FontStore.h"
 #include "plugin/HostComponents.h"
@@ -31,6 +33,8 @@
 #include "plugin/Vst3App.h"
 #include "plugin/Vst3Factory.h"
 #include "plugin/Vst3HostOutput.h"
+#include "plugin/Vst3Keys.h"
+#include "plugin/Vst3RunLoop.h"
 #include "plugin/Vst3TimerThread.h"
 #include "plugin/ZipContainer.h"
 
@@ -107,6 +111,11 @@ std::string FromString(const qvst::TChar* p) { return p ? Utf16ToAnsi(qvst::Stri
 
 constexpr WORD kTypeIdPresetManager = 190;
 
+// Instances alive, and whether one of them opened the X connection (it closes with the last).
+// Host main thread.
+int s_liveInstances = 0;
+bool s_bOpenedX11 = false;
+
 // A stored path that leads to a component of another kind is reported; one that leads nowhere is not.
 CInst* ResolveStoredItem(CInstCustom* pRoot, const std::vector<int>& path, WORD typeId, const char* pszMissing)
 {
@@ -160,6 +169,9 @@ CVst3Editor::CVst3Editor(CVst3Plugin* pPlugin) : m_pPlugin(pPlugin)
 
 CVst3Editor::~CVst3Editor()
 {
+    // A host that releases an attached view without removing it first.
+    if (m_hHost)
+        removed();
     m_frame.Reset();
     m_pPlugin->SetFrameRunLoop(nullptr);
     m_pPlugin->release();
@@ -190,34 +202,100 @@ qvst::tresult CVst3Editor::isPlatformTypeSupported(qvst::FIDString type)
 
 qvst::tresult CVst3Editor::attached(void* parent, qvst::FIDString type)
 {
-    (void)parent, (void)type;
-    return qvst::kResultFalse;
+    CSchematicWnd* pWnd = m_pPlugin->GetWindow();
+    if (!parent || isPlatformTypeSupported(type) != qvst::kResultTrue || m_hHost || !pWnd || !pWnd->m_hWnd)
+        return qvst::kResultFalse;
+    const HWND hHost = m_pPlugin->WrapHostWindow(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)));
+    if (!hHost)
+        return qvst::kResultFalse;
+    ::SetParent(pWnd->m_hWnd, hHost);
+    ::SetWindowPos(pWnd->m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_hHost = hHost;
+    pWnd->ShowWindow(SW_SHOW);
+    pWnd->StartEventPump();
+    pWnd->SetRebuildOnPaint();
+    pWnd->RedrawView(1);
+    // A host that keeps its frame over a removal gives its run loop again.
+    if (m_frame.Get() && !m_pPlugin->HasFrameRunLoop())
+        m_pPlugin->SetFrameRunLoop(qvst::QueryInterface<qvst::IRunLoop>(m_frame.Get()));
+    m_pPlugin->LinkRunLoops();
+    return qvst::kResultOk;
 }
 
-qvst::tresult CVst3Editor::removed() { return m_bAttached ? qvst::kResultOk : qvst::kResultFalse; }
+qvst::tresult CVst3Editor::removed()
+{
+    if (!m_hHost)
+        return qvst::kResultFalse;
+    if (CSchematicWnd* pWnd = m_pPlugin->GetWindow(); pWnd && pWnd->m_hWnd) {
+        pWnd->ShowWindow(SW_HIDE);
+        pWnd->StopEventPump();
+        // Back on the root window before the host destroys its own: nothing of ours dies with it.
+        ::SetParent(pWnd->m_hWnd, ::GetDesktopWindow());
+    }
+    // Our stand-in for the host's window goes; the host's window itself is the host's.
+    ::DestroyWindow(m_hHost);
+    m_hHost = nullptr;
+    m_pPlugin->SetFrameRunLoop(nullptr);
+    return qvst::kResultOk;
+}
 
 qvst::tresult CVst3Editor::onWheel(float distance)
 {
-    (void)distance;
-    return qvst::kResultFalse;
+    CSchematicWnd* pWnd = m_pPlugin->GetWindow();
+    if (!m_hHost || !pWnd || !std::isfinite(distance))
+        return qvst::kResultFalse;
+    POINT at{};
+    ::GetCursorPos(&at);
+    const long delta = std::clamp(std::lround(distance * WHEEL_DELTA), -32768L, 32767L);
+    const WPARAM wParam = MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta)));
+    ::SendMessage(pWnd->m_hWnd, WM_MOUSEWHEEL, wParam, MAKELPARAM(at.x, at.y));
+    return qvst::kResultTrue;
+}
+
+qvst::tresult CVst3Editor::DeliverKey(bool bDown, qvst::char16 key, qvst::int16 keyCode, qvst::int16 modifiers)
+{
+    CSchematicWnd* pWnd = m_pPlugin->GetWindow();
+    CSynth* pSynth = m_pPlugin->GetSynth();
+    SVst3Key mapped;
+    if (!pWnd || !pSynth || !pWnd->ShouldDeliverHostKey() || !MapVst3Key(key, keyCode, modifiers, mapped))
+        return qvst::kResultFalse;
+    // The listeners read the modifiers from the key states; they hold for this key only.
+    BYTE saved[256], keys[256];
+    ::GetKeyboardState(saved);
+    std::memcpy(keys, saved, sizeof keys);
+    const auto hold = [&](UINT vk, bool bDown2) { keys[vk] = static_cast<BYTE>(bDown2 ? (keys[vk] | 0x80) : (keys[vk] & ~0x80)); };
+    hold(VK_SHIFT, mapped.bShift);
+    hold(VK_CONTROL, mapped.bCtrl);
+    hold(VK_MENU, mapped.bAlt);
+    hold(mapped.vk, bDown);
+    ::SetKeyboardState(keys);
+    const int flags = static_cast<int>(::MapVirtualKey(mapped.vk, MAPVK_VK_TO_VSC) & 0xFF) | (bDown ? 0 : 0xC000);
+    const int vk = static_cast<int>(mapped.vk);
+    const bool bTaken = bDown ? pSynth->OnKeyDown(vk, 1, flags) : pSynth->OnKeyUp(vk, 1, flags);
+    ::SetKeyboardState(saved);
+    return bTaken ? qvst::kResultTrue : qvst::kResultFalse;
 }
 
 qvst::tresult CVst3Editor::onKeyDown(qvst::char16 key, qvst::int16 keyCode, qvst::int16 modifiers)
 {
-    (void)key, (void)keyCode, (void)modifiers;
-    return qvst::kResultFalse;
+    return DeliverKey(true, key, keyCode, modifiers);
 }
 
 qvst::tresult CVst3Editor::onKeyUp(qvst::char16 key, qvst::int16 keyCode, qvst::int16 modifiers)
 {
-    (void)key, (void)keyCode, (void)modifiers;
-    return qvst::kResultFalse;
+    return DeliverKey(false, key, keyCode, modifiers);
 }
 
 qvst::tresult CVst3Editor::onFocus(qvst::TBool state)
 {
-    (void)state;
-    return qvst::kResultFalse;
+    CSchematicWnd* pWnd = m_pPlugin->GetWindow();
+    if (!m_hHost || !pWnd)
+        return qvst::kResultFalse;
+    if (state)
+        ::SetFocus(pWnd->m_hWnd);
+    else if (const HWND hFocus = ::GetFocus(); hFocus == pWnd->m_hWnd || ::IsChild(pWnd->m_hWnd, hFocus))
+        ::SetFocus(nullptr);
+    return qvst::kResultTrue;
 }
 
 qvst::tresult CVst3Editor::getSize(qvst::ViewRect* size)
@@ -235,6 +313,10 @@ qvst::tresult CVst3Editor::onSize(qvst::ViewRect* newSize)
     if (!newSize)
         return qvst::kInvalidArgument;
     m_rect = *newSize;
+    CSchematicWnd* pWnd = m_pPlugin->GetWindow();
+    const int32_t cx = newSize->right - newSize->left, cy = newSize->bottom - newSize->top;
+    if (pWnd && pWnd->m_hWnd && cx > 0 && cy > 0)
+        pWnd->MoveWindow(0, 0, std::min(cx, kMaxWindowSide), std::min(cy, kMaxWindowSide), TRUE);
     return qvst::kResultOk;
 }
 
@@ -259,27 +341,30 @@ qvst::tresult CVst3Editor::checkSizeConstraint(qvst::ViewRect* rect)
 qvst::tresult CVst3Editor::renderOffscreen(qvst::uint32* pixels, qvst::int32 width, qvst::int32 height,
                                            qvst::int32 stride)
 {
-    // Bounded so that a host's wrong size cannot ask for an enormous picture.
-    constexpr int32_t kMaxEdge = 16384;
-    if (!pixels || width <= 0 || height <= 0 || width > kMaxEdge || height > kMaxEdge ||
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide ||
         stride < width * static_cast<int32_t>(sizeof(uint32_t)))
         return qvst::kInvalidArgument;
-    CSynth* pSynth = m_pPlugin->GetSynth();
-    Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics graphics(&picture);
-        graphics.Clear(Gdiplus::Color(pSynth->m_backgroundColour));
-        CEngineLock lock(g_engineMutex);
-        std::lock_guard<std::recursive_mutex> view(pSynth->m_viewMutex);
-        CInstCustom* pRoot = m_pPlugin->GetRoot();
-        if (CInstModuleGui* pGui = pRoot ? pRoot->GetCurrentGui() : nullptr)
-            pGui->DrawPanel(Gdiplus::PointF(0, 0), &graphics, m_pPlugin->GetHeader().m_zoom, nullptr, 0);
-    }
-    const BYTE* pRow = picture.GetPixelData();
+    CSchematicWnd* pWnd = m_pPlugin->GetWindow();
+    if (!pWnd || !pWnd->m_hWnd)
+        return qvst::kResultFalse;
+    // The window paints into its frame buffer as a paint message would have it.
+    pWnd->SetRebuildOnPaint();
+    pWnd->RebuildView();
+    Gdiplus::Bitmap* pPicture = pWnd->GetFrameBuffer().GetBitmap();
+    if (!pPicture)
+        return qvst::kResultFalse;
+    const int32_t cx = std::min<int32_t>(width, static_cast<int32_t>(pPicture->GetWidth()));
+    const int32_t cy = std::min<int32_t>(height, static_cast<int32_t>(pPicture->GetHeight()));
+    const uint32_t background = m_pPlugin->GetSynth()->m_backgroundColour | 0xFF000000u;
     BYTE* pTo = reinterpret_cast<BYTE*>(pixels);
-    for (int32_t y = 0; y < height; ++y, pRow += picture.GetStride())
-        std::memcpy(pTo + static_cast<size_t>(y) * static_cast<size_t>(stride), pRow,
-                    static_cast<size_t>(width) * sizeof(uint32_t));
+    const BYTE* pRow = pPicture->GetPixelData();
+    for (int32_t y = 0; y < height; ++y) {
+        auto* pLine = reinterpret_cast<uint32_t*>(pTo + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        // A size beyond the window's shows the background colour there.
+        std::fill(pLine, pLine + width, background);
+        if (y < cy)
+            std::memcpy(pLine, pRow + static_cast<size_t>(y) * pPicture->GetStride(), static_cast<size_t>(cx) * 4);
+    }
     return qvst::kResultOk;
 }
 
@@ -351,11 +436,29 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     if (m_pPresetManager)
         m_pPresetManager->BuildParameterTable();
     DescribePresetParameters();
+    ++s_liveInstances;
+    // The front panel's window: hidden on the root window until the editor view shows it.
+    m_pWnd = std::make_unique<CSchematicWnd>();
+    m_pWnd->BindEngine(&synth);
+    synth.m_pShownModule = synth.m_pTopModule;
+    // The runtimes show the module at the view's top-left corner: the root's panel starts there.
+    if (m_pRoot) {
+        const float z = m_pWnd->GetViewport().GetZoom();
+        Gdiplus::PointF at(static_cast<float>(m_pRoot->GetX()), static_cast<float>(m_pRoot->GetY()));
+        if (CInstModuleGui* pGui = m_pRoot->GetCurrentGui())
+            at = Gdiplus::PointF(at.X + pGui->GetPanelRect().X, at.Y + pGui->GetPanelRect().Y);
+        m_pWnd->GetViewport().SetScrollOffset(Gdiplus::PointF(at.X * z, at.Y * z), false);
+    }
+    if (!m_pWnd->CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_CLIPCHILDREN, 0, 0,
+                          static_cast<int>(m_header.m_panelWidth), static_cast<int>(m_header.m_panelHeight),
+                          ::GetDesktopWindow(), nullptr))
+        AfxMessageBox("The plug-in's window could not be made");
+    CVst3TimerThread::Acquire();
     // The factory's host context may offer a run loop; the main-thread timers run on our own
-    // thread meanwhile.
+    // thread until one is known.
     if (CVst3Factory* pFactory = GetVst3App().GetFactory())
         m_factoryRunLoop.Adopt(qvst::QueryInterface<qvst::IRunLoop>(pFactory->GetHostContext()));
-    CVst3TimerThread::Acquire();
+    LinkRunLoops();
 }
 
 void CVst3Plugin::DescribePresetParameters()
@@ -394,14 +497,29 @@ double CVst3Plugin::ProgramToNormalized(int program) const
 
 CVst3Plugin::~CVst3Plugin()
 {
-    CVst3TimerThread::Release();
-    m_handler.Reset();
     m_factoryRunLoop.Reset();
     m_contextRunLoop.Reset();
     m_frameRunLoop.Reset();
-    std::lock_guard<std::recursive_mutex> lock(g_engineMutex);
-    m_pHostOutput.reset();
-    m_pSynth.reset();
+    LinkRunLoops();
+    CVst3TimerThread::Release();
+    m_handler.Reset();
+    if (m_pWnd && m_pWnd->m_hWnd)
+        m_pWnd->DestroyWindow();
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_engineMutex);
+        if (m_pWnd)
+            m_pWnd->BindEngine(nullptr);
+        m_pSynth->m_pWnd = nullptr;
+        m_pHostOutput.reset();
+        m_pSynth.reset();
+    }
+    if (m_pWnd)
+        m_pWnd->StopEventPump();
+    m_pWnd.reset();
+    if (--s_liveInstances == 0 && s_bOpenedX11) {
+        StopX11Backend();
+        s_bOpenedX11 = false;
+    }
 }
 
 qvst::tresult CVst3Plugin::queryInterface(const qvst::TUID iid, void** obj)
@@ -433,9 +551,52 @@ qvst::IRunLoop* CVst3Plugin::GetHostRunLoop() const
     return m_contextRunLoop.Get() ? m_contextRunLoop.Get() : m_factoryRunLoop.Get();
 }
 
+void CVst3Plugin::SetFrameRunLoop(qvst::IRunLoop* pRunLoop)
+{
+    m_frameRunLoop.Adopt(pRunLoop);
+    LinkRunLoops();
+}
+
+void CVst3Plugin::LinkRunLoops()
+{
+    const qvst::IRunLoop* known[] = {m_factoryRunLoop.Get(), m_contextRunLoop.Get(), m_frameRunLoop.Get()};
+    const auto isKnown = [&](const qvst::IRunLoop* p) { return p && std::find(std::begin(known), std::end(known), p) != std::end(known); };
+    for (auto it = m_runLoopLinks.begin(); it != m_runLoopLinks.end();) {
+        if (isKnown((*it)->GetRunLoop())) {
+            ++it;
+            continue;
+        }
+        CVst3RunLoopLink* pLink = *it;
+        it = m_runLoopLinks.erase(it);
+        pLink->Unlink();
+        pLink->release();
+    }
+    for (const qvst::IRunLoop* p : known) {
+        if (!p)
+            continue;
+        const bool bLinked = std::any_of(m_runLoopLinks.begin(), m_runLoopLinks.end(),
+                                         [&](CVst3RunLoopLink* pLink) { return pLink->GetRunLoop() == p; });
+        if (!bLinked)
+            m_runLoopLinks.push_back(CVst3RunLoopLink::Create(const_cast<qvst::IRunLoop*>(p)));
+    }
+    for (CVst3RunLoopLink* pLink : m_runLoopLinks)
+        pLink->WatchConnection();
+}
+
+HWND CVst3Plugin::WrapHostWindow(unsigned long id)
+{
+    if (HWND hWnd = AttachForeignWindow(id))
+        return hWnd;
+    if (X11Display() || !StartX11Backend(nullptr))
+        return nullptr;
+    s_bOpenedX11 = true;
+    return AttachForeignWindow(id);
+}
+
 qvst::tresult CVst3Plugin::initialize(qvst::FUnknown* context)
 {
     m_contextRunLoop.Adopt(qvst::QueryInterface<qvst::IRunLoop>(context));
+    LinkRunLoops();
     return qvst::kResultOk;
 }
 
@@ -443,6 +604,7 @@ qvst::tresult CVst3Plugin::terminate()
 {
     m_handler.Reset();
     m_contextRunLoop.Reset();
+    LinkRunLoops();
     return qvst::kResultOk;
 }
 

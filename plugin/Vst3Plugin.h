@@ -24,6 +24,8 @@ class CInst;
 class CInstVSTDelayCompensation;
 class CInstPresetManager;
 class CVst3HostOutput;
+class CSchematicWnd;
+class CVst3RunLoopLink;
 
 // Host parameters: per MIDI channel 130 ids (controllers 0-127, channel pressure, pitch bend) from
 // 0; the program change; the preset manager's flat indices from kPresetParamBase. Parameter
@@ -39,8 +41,8 @@ constexpr uint32_t kMaxStateBytes = 64u << 20;
 // The MIDI message of a MIDI parameter id at a normalised value; false for another id.
 bool MakeMidiParamMessage(qvst::ParamID id, double value, BYTE (&bytes)[3], int& nBytes);
 
-// The editor view of one plug-in: a fixed-size panel. Until the view lives in a host's X11 window
-// it only answers its size, keeps its frame and draws offscreen through IOffscreenView. Host main
+// The editor view of one plug-in: a fixed-size panel. Attached, it shows the plug-in's schematic
+// window inside the host's X11 window; the host's keys, wheel and focus reach that window. Host main
 // thread.
 class CVst3Editor : public qvst::IPlugView, public qvst::IOffscreenView {
 public:
@@ -55,36 +57,45 @@ public:
 
     // "X11EmbedWindowID" only.
     qvst::tresult isPlatformTypeSupported(qvst::FIDString type) override;
-    // No window layer for a host's window yet: attaching is refused, removing does nothing.
+    // Sets the schematic window into the host's window at (0, 0) and shows it; the X connection
+    // is opened when the id names no window known yet. False for another platform, a second
+    // attach or an id that names no window.
     qvst::tresult attached(void* parent, qvst::FIDString type) override;
+    // Hides the window and puts it back on the root window before the host's window goes; the run
+    // loop the frame gave is let go.
     qvst::tresult removed() override;
-    // Handed to the window once one is attached; refused before that.
+    // A wheel message at the pointer; refused while not attached.
     qvst::tresult onWheel(float distance) override;
+    // The host's keys reach the engine's keyboard listeners while the window takes no keys of its
+    // own; kResultTrue only when a listener took the key.
     qvst::tresult onKeyDown(qvst::char16 key, qvst::int16 keyCode, qvst::int16 modifiers) override;
     qvst::tresult onKeyUp(qvst::char16 key, qvst::int16 keyCode, qvst::int16 modifiers) override;
     qvst::tresult onFocus(qvst::TBool state) override;
     // The root module's panel times the header's zoom, truncated.
     qvst::tresult getSize(qvst::ViewRect* size) override;
-    // The host's rectangle is kept; the panel is not rescaled.
+    // The host's rectangle is kept and the window moved and sized to it; the panel is not rescaled.
     qvst::tresult onSize(qvst::ViewRect* newSize) override;
     // Keeps the frame and the run loop it offers.
     qvst::tresult setFrame(qvst::IPlugFrame* frame) override;
     // A fixed panel: no resizing, and every rectangle is clamped to the panel's size.
     qvst::tresult canResize() override { return qvst::kResultFalse; }
     qvst::tresult checkSizeConstraint(qvst::ViewRect* rect) override;
-    // The root module's front panel at the header's zoom over the schematic's background colour.
+    // What the schematic window paints, from its frame buffer after a paint.
     qvst::tresult renderOffscreen(qvst::uint32* pixels, qvst::int32 width, qvst::int32 height,
                                   qvst::int32 stride) override;
 
     const qvst::ViewRect& GetRect() const { return m_rect; }
     qvst::IPlugFrame* GetFrame() const { return m_frame.Get(); }
+    bool IsAttached() const { return m_hHost != nullptr; }
 
 private:
     std::atomic<qvst::uint32> m_refs{1};
     CVst3Plugin* m_pPlugin;   // counted
     qvst::ViewRect m_rect{};
     qvst::CRef<qvst::IPlugFrame> m_frame;
-    bool m_bAttached = false;
+    HWND m_hHost = nullptr;   // the host's window, wrapped, while attached
+
+    qvst::tresult DeliverKey(bool bDown, qvst::char16 key, qvst::int16 keyCode, qvst::int16 modifiers);
 };
 
 // The component's and the controller's state methods have one name and signature; each side
@@ -225,7 +236,18 @@ public:
     // The host run loop known last: the editor frame's, else the initialize context's, else the
     // factory's host context's; null while none is known. Host main thread.
     qvst::IRunLoop* GetHostRunLoop() const;
-    void SetFrameRunLoop(qvst::IRunLoop* pRunLoop) { m_frameRunLoop.Adopt(pRunLoop); }
+    // Takes a counted reference (null lets the frame's run loop go) and links the run loops anew.
+    void SetFrameRunLoop(qvst::IRunLoop* pRunLoop);
+    bool HasFrameRunLoop() const { return m_frameRunLoop.Get() != nullptr; }
+    // Registers on every run loop known that is not linked yet (and on the X connection once it is
+    // open); lets go of links whose run loop was let go. Host main thread.
+    void LinkRunLoops();
+    size_t GetRunLoopLinkCount() const { return m_runLoopLinks.size(); }
+    // The schematic window, made at construction; null when it could not be made.
+    CSchematicWnd* GetWindow() const { return m_pWnd.get(); }
+    // The host's window id as a window of ours, opening the X connection when the id is not known
+    // yet; null for an id that names no window.
+    HWND WrapHostWindow(unsigned long id);
     // Tests: told the frame count of every piece rendered, and every MIDI message given to the
     // host MIDI input. Host audio thread.
     std::function<void(int)> m_onPieceDone;
@@ -246,6 +268,8 @@ private:
     std::unique_ptr<CSynth> m_pSynth;
     // Destroyed before the engine.
     std::unique_ptr<CVst3HostOutput> m_pHostOutput;
+    std::unique_ptr<CSchematicWnd> m_pWnd;
+    std::vector<CVst3RunLoopLink*> m_runLoopLinks;   // counted
     CInstCustom* m_pRoot = nullptr;
     CInstPresetManager* m_pPresetManager = nullptr;   // type 190, found by its stored path
     CInstVSTDelayCompensation* m_pDelayCompensation = nullptr;

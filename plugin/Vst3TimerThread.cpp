@@ -24,6 +24,7 @@ struct SState {
     std::shared_ptr<SRun> run;
     std::thread thread;
     std::atomic<std::thread::id> id{};
+    std::atomic<int> runLoops{0};
 };
 
 SState& State()
@@ -38,7 +39,8 @@ void Run(std::shared_ptr<SRun> run)
     std::unique_lock<std::mutex> lock(s.lock);
     while (!run->bStop) {
         lock.unlock();
-        CThreadTimerTable::Get().Pump(GetTickCount64());
+        if (s.runLoops.load() == 0)
+            CThreadTimerTable::Get().Pump(GetTickCount64());
         lock.lock();
         s.wake.wait_for(lock, std::chrono::milliseconds(CVst3TimerThread::kPeriodMs), [&] { return run->bStop; });
     }
@@ -79,3 +81,15 @@ void CVst3TimerThread::Release()
 }
 
 std::thread::id CVst3TimerThread::GetThreadId() { return State().id.load(); }
+
+void CVst3TimerThread::EnterRunLoop() { ++State().runLoops; }
+
+void CVst3TimerThread::LeaveRunLoop()
+{
+    SState& s = State();
+    int n = s.runLoops.load();
+    while (n > 0 && !s.runLoops.compare_exchange_weak(n, n - 1)) {
+    }
+}
+
+bool CVst3TimerThread::IsLeftToRunLoop() { return State().runLoops.load() > 0; }

@@ -3,8 +3,12 @@
 // memory and the host application. Owned by the host (not counted: addRef and release only
 // answer 1), so they live on the stack or in the host's own members. The host's threads.
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +183,130 @@ public:
 
 private:
     std::string m_name;
+};
+
+// A handler of a host's own descriptor (its X connection, say) for the run loop below.
+class CHostEventHandler : public CHostObject<IEventHandler> {
+public:
+    explicit CHostEventHandler(std::function<void()> onReady) : m_onReady(std::move(onReady)) {}
+    void onFDIsSet(FileDescriptor fd) override
+    {
+        (void)fd;
+        if (m_onReady)
+            m_onReady();
+    }
+
+private:
+    std::function<void()> m_onReady;
+};
+
+// An editor frame that offers a run loop: poll over the registered descriptors, with the
+// registered timers. The host's main thread runs it; handlers may register and unregister from
+// inside their callbacks.
+class CHostRunLoopFrame : public IPlugFrame, public IRunLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (!obj)
+            return kInvalidArgument;
+        *obj = nullptr;
+        if (SameUid(iid, FUnknown::iid) || SameUid(iid, IPlugFrame::iid))
+            *obj = static_cast<IPlugFrame*>(this);
+        else if (SameUid(iid, IRunLoop::iid))
+            *obj = static_cast<IRunLoop*>(this);
+        else
+            return kNoInterface;
+        return kResultOk;
+    }
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+    tresult resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        (void)view, (void)newSize;
+        return kResultFalse;
+    }
+    tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) override
+    {
+        if (!handler || fd < 0)
+            return kInvalidArgument;
+        m_handlers.push_back({handler, fd});
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(IEventHandler* handler) override
+    {
+        const size_t before = m_handlers.size();
+        std::erase_if(m_handlers, [&](const SHandler& h) { return h.p == handler; });
+        return m_handlers.size() < before ? kResultOk : kInvalidArgument;
+    }
+    tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) override
+    {
+        if (!handler || milliseconds == 0)
+            return kInvalidArgument;
+        const auto period = std::chrono::milliseconds(milliseconds);
+        m_timers.push_back({handler, period, Clock::now() + period});
+        return kResultOk;
+    }
+    tresult unregisterTimer(ITimerHandler* handler) override
+    {
+        const size_t before = m_timers.size();
+        std::erase_if(m_timers, [&](const STimer& t) { return t.p == handler; });
+        return m_timers.size() < before ? kResultOk : kInvalidArgument;
+    }
+
+    size_t GetHandlerCount() const { return m_handlers.size(); }
+    size_t GetTimerCount() const { return m_timers.size(); }
+    bool HasDescriptor(FileDescriptor fd) const
+    {
+        return std::any_of(m_handlers.begin(), m_handlers.end(), [&](const SHandler& h) { return h.fd == fd; });
+    }
+
+    // Runs until the time is up or stop answers true (asked after every round).
+    void RunFor(std::chrono::milliseconds duration, const std::function<bool()>& stop = {})
+    {
+        const Clock::time_point end = Clock::now() + duration;
+        while (Clock::now() < end && !(stop && stop())) {
+            Clock::time_point wake = end;
+            for (const STimer& t : m_timers)
+                wake = std::min(wake, t.due);
+            std::vector<pollfd> fds;
+            for (const SHandler& h : m_handlers)
+                fds.push_back(pollfd{h.fd, POLLIN, 0});
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+            ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait)));
+            for (const pollfd& f : fds) {
+                if (!(f.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                // A handler gone in an earlier callback is not called.
+                for (const SHandler& h : std::vector<SHandler>(m_handlers))
+                    if (h.fd == f.fd && std::any_of(m_handlers.begin(), m_handlers.end(),
+                                                     [&](const SHandler& k) { return k.p == h.p; }))
+                        h.p->onFDIsSet(h.fd);
+            }
+            const Clock::time_point now = Clock::now();
+            for (const STimer& t : std::vector<STimer>(m_timers)) {
+                auto it = std::find_if(m_timers.begin(), m_timers.end(), [&](const STimer& k) { return k.p == t.p; });
+                if (it == m_timers.end() || it->due > now)
+                    continue;
+                it->due = now + it->period;
+                t.p->onTimer();
+            }
+        }
+    }
+
+private:
+    struct SHandler {
+        IEventHandler* p;
+        FileDescriptor fd;
+    };
+    struct STimer {
+        ITimerHandler* p;
+        std::chrono::milliseconds period;
+        Clock::time_point due;
+    };
+    std::vector<SHandler> m_handlers;
+    std::vector<STimer> m_timers;
 };
 
 } // namespace qvst

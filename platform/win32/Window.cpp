@@ -455,8 +455,12 @@ LRESULT CallProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!w)
             return 0;
         LogMessage(hWnd, msg, wParam, lParam);
-        if (w->bForeign)
-            return 0;   // an outside window: its own program handles its messages
+        if (w->bForeign) {
+            // An outside window: its own program handles its messages; keys are handed on to it.
+            if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && Backend().pfnForeignKey && IsBackendThread())
+                Backend().pfnForeignKey(hWnd, msg, wParam, lParam);
+            return 0;
+        }
         proc = w->proc;
     }
     return proc ? proc(hWnd, msg, wParam, lParam) : DefWindowProc(hWnd, msg, wParam, lParam);
@@ -841,11 +845,13 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
             return nullptr;
         if (hWndParent == HWND_MESSAGE)
             hWndParent = nullptr;
+        // A child of the desktop is a top-level window that keeps its style until it gets a parent.
+        const bool bDesktopChild = hWndParent && hWndParent == s.hDesktop && (dwStyle & WS_CHILD);
         if (hWndParent && hWndParent == s.hDesktop)
             hWndParent = nullptr;
         if (hWndParent && !Find(hWndParent))
             return nullptr;
-        if ((dwStyle & WS_CHILD) && !hWndParent)
+        if ((dwStyle & WS_CHILD) && !hWndParent && !bDesktopChild)
             return nullptr;
         HWND hOwner = nullptr;
         if (!(dwStyle & WS_CHILD)) {

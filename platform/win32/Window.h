@@ -390,6 +390,8 @@ void StopX11Backend();
 // The X window showing a top-level window, 0 for none; the connection (a Display*), or null.
 unsigned long X11WindowOf(HWND hWnd);
 void* X11Display();
+// The X connection's descriptor, -1 without one.
+int X11ConnectionFd();
 
 // The largest window side in pixels; larger sizes are limited to it.
 constexpr int kMaxWindowSide = 16384;
@@ -445,6 +447,8 @@ UINT GetDoubleClickTime();   // any thread
 SHORT GetKeyState(int nVirtKey);   // any thread
 SHORT GetAsyncKeyState(int vKey);   // any thread
 BOOL GetKeyboardState(BYTE* lpKeyState);   // any thread
+// The message-synchronous key states (what GetKeyState answers); the asynchronous ones stay.
+BOOL SetKeyboardState(const BYTE* lpKeyState);
 SHORT VkKeyScan(CHAR ch);   // any thread
 inline SHORT VkKeyScanA(CHAR ch) { return VkKeyScan(ch); }
 UINT MapVirtualKey(UINT uCode, UINT uMapType);   // any thread

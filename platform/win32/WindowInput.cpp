@@ -548,6 +548,15 @@ BOOL GetKeyboardState(BYTE* lpKeyState)
     return TRUE;
 }
 
+BOOL SetKeyboardState(const BYTE* lpKeyState)
+{
+    if (!lpKeyState)
+        return FALSE;
+    auto lk = Lock();
+    memcpy(State().syncKeys, lpKeyState, 256);
+    return TRUE;
+}
+
 SHORT VkKeyScan(CHAR ch)
 {
     const unsigned char c = static_cast<unsigned char>(ch);

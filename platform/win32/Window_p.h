@@ -217,6 +217,8 @@ struct SBackend {
     int (*pfnFd)() = nullptr;       // the descriptor the loop also waits on
     HWND (*pfnAttachForeign)(unsigned long nativeId) = nullptr;
     void (*pfnReparent)(HWND hWnd) = nullptr;   // after SetParent
+    // WM_KEYDOWN/WM_KEYUP sent or posted to a foreign window: the outside program's key event.
+    void (*pfnForeignKey)(HWND hForeign, UINT message, WPARAM vk, LPARAM lParam) = nullptr;
     void (*pfnCapture)(HWND hCapture) = nullptr;   // null: the capture ended
     void (*pfnWarp)(int x, int y) = nullptr;       // the pointer to a screen point
     // The character a key types in a keyboard state (0 for none), -1 when the back-end cannot tell.

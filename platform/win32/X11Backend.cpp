@@ -37,6 +37,7 @@ struct SX11 {
     Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0, netWmType = 0, typeNormal = 0, typeDialog = 0,
          typeUtility = 0, netWmState = 0, stateAbove = 0;
     Atom netWorkArea = 0, netCurrentDesktop = 0;
+    Atom xembed = 0, xembedInfo = 0;
     std::map<unsigned, Cursor> fontCursors;
     std::map<int, Cursor> pictureCursors;   // by shape
     Cursor blank = 0;
@@ -100,7 +101,7 @@ Window Ensure(HWND hWnd)
         SWindow* p = Find(w->hParent);
         XSetWindowAttributes a{};
         a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                       LeaveWindowMask | KeyPressMask | KeyReleaseMask;
+                       LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
         Window xw = 0;
         Guarded([&] {
             xw = XCreateWindow(x.pDisplay, p->foreignId, w->rect.left, w->rect.top,
@@ -112,8 +113,14 @@ Window Ensure(HWND hWnd)
             x.lastError = 0;
             return 0;
         }
+        // An embedded client: protocol version 0, mapped.
+        const long info[2] = {0, 1};
+        XChangeProperty(x.pDisplay, xw, x.xembedInfo, x.xembedInfo, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(info), 2);
         x.windows[hWnd] = xw;
         x.byX[xw] = hWnd;
+        if (x.current)
+            XDefineCursor(x.pDisplay, xw, x.current);
         return xw;
     }
     XSetWindowAttributes a{};
@@ -635,6 +642,56 @@ void OnCursor(HCURSOR hCursor)
     XFlush(x.pDisplay);
 }
 
+// A child of ours in an outside window (a host's).
+bool IsEmbedded(HWND h)
+{
+    auto lk = Lock();
+    SWindow* w = Find(h);
+    SWindow* p = w && w->hParent ? Find(w->hParent) : nullptr;
+    return p && p->bForeign;
+}
+
+// Where an event at a window point lies on our screen. Inside a host's window the host may have
+// moved since it was wrapped, so the point is taken from our window's own place.
+POINT ScreenPointOf(HWND h, int x, int y, int xRoot, int yRoot)
+{
+    POINT p{xRoot, yRoot};
+    if (IsEmbedded(h)) {
+        p = POINT{x, y};
+        ClientToScreen(h, &p);
+    }
+    return p;
+}
+
+// Whether the focus is the window or inside it.
+bool IsOwnFocus(HWND h)
+{
+    const HWND f = GetFocus();
+    return f && (f == h || IsChild(h, f));
+}
+
+// The embedder's messages: focus in and out, window activation and deactivation.
+void OnXEmbed(HWND h, long opcode)
+{
+    enum { kActivate = 1, kDeactivate = 2, kFocusIn = 4, kFocusOut = 5 };
+    switch (opcode) {
+    case kActivate:
+    case kDeactivate:
+        SendMessage(h, WM_ACTIVATE, opcode == kActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+        break;
+    case kFocusIn:
+        if (!IsOwnFocus(h))
+            SetFocus(h);
+        break;
+    case kFocusOut:
+        if (IsOwnFocus(h))
+            SetFocus(nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
 void HandleEvent(XEvent& e)
 {
     SX11& x = X();
@@ -666,13 +723,22 @@ void HandleEvent(XEvent& e)
         break;
     }
     case ClientMessage:
-        if (static_cast<Atom>(e.xclient.data.l[0]) == x.wmDelete)
+        if (e.xclient.message_type == x.xembed)
+            OnXEmbed(h, e.xclient.data.l[1]);
+        else if (static_cast<Atom>(e.xclient.data.l[0]) == x.wmDelete)
             PostMessage(h, WM_CLOSE, 0, 0);
         break;
     case ButtonPress:
     case ButtonRelease: {
         const bool bDown = e.type == ButtonPress;
-        const int bx = e.xbutton.x_root, by = e.xbutton.y_root;
+        const POINT at = ScreenPointOf(h, e.xbutton.x, e.xbutton.y, e.xbutton.x_root, e.xbutton.y_root);
+        const int bx = at.x, by = at.y;
+        if (bDown && IsEmbedded(h)) {
+            // A click takes the keyboard, so that keys reach the window in hosts that forward none.
+            const Window xw = e.xany.window;
+            Guarded([&] { XSetInputFocus(x.pDisplay, xw, RevertToParent, CurrentTime); });
+            x.lastError = 0;
+        }
         if (e.xbutton.button == 4 || e.xbutton.button == 5) {
             if (bDown)
                 InjectWheel(e.xbutton.button == 4 ? 1 : -1, bx, by);
@@ -686,7 +752,8 @@ void HandleEvent(XEvent& e)
         XEvent next;
         while (XCheckTypedWindowEvent(x.pDisplay, e.xany.window, MotionNotify, &next))
             e = next;   // only the latest position counts
-        InjectMove(e.xmotion.x_root, e.xmotion.y_root);
+        const POINT at = ScreenPointOf(h, e.xmotion.x, e.xmotion.y, e.xmotion.x_root, e.xmotion.y_root);
+        InjectMove(at.x, at.y);
         break;
     }
     case LeaveNotify:
@@ -707,6 +774,11 @@ void HandleEvent(XEvent& e)
         break;
     }
     case FocusIn: {
+        if (IsEmbedded(h)) {
+            if (e.xfocus.detail != NotifyPointer && !IsOwnFocus(h))
+                SetFocus(h);
+            break;
+        }
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer)
             break;
         SetActiveWindow(h);
@@ -718,6 +790,12 @@ void HandleEvent(XEvent& e)
         break;
     }
     case FocusOut: {
+        if (IsEmbedded(h)) {
+            if (e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior && e.xfocus.mode == NotifyNormal &&
+                IsOwnFocus(h))
+                SetFocus(nullptr);
+            break;
+        }
         // Grabs (ours for menus and capture) and moves inside the window are no loss of focus.
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
             e.xfocus.detail == NotifyPointer || GetActiveWindow() != h)
@@ -805,6 +883,33 @@ HWND AttachForeign(unsigned long id)
     return NewForeignWindow(id, RECT{sx, sy, sx + static_cast<int>(gw), sy + static_cast<int>(gh)});
 }
 
+// A key message for an outside window goes to its X window as a key event of the same key.
+void OnForeignKey(HWND hForeign, UINT message, WPARAM vk, LPARAM lParam)
+{
+    SX11& x = X();
+    SWindow* w = Find(hForeign);
+    if (!x.pDisplay || !w || !w->bForeign || !w->foreignId || vk > 255 || !x.keycodeOf[vk])
+        return;
+    (void)lParam;
+    XKeyEvent k{};
+    k.type = message == WM_KEYDOWN ? KeyPress : KeyRelease;
+    k.display = x.pDisplay;
+    k.window = w->foreignId;
+    k.root = RootWindow(x.pDisplay, x.screen);
+    k.time = CurrentTime;
+    k.same_screen = True;
+    k.keycode = x.keycodeOf[vk];
+    if (GetKeyState(VK_SHIFT) & 0x8000)
+        k.state |= ShiftMask;
+    if (GetKeyState(VK_CONTROL) & 0x8000)
+        k.state |= ControlMask;
+    if (GetKeyState(VK_MENU) & 0x8000)
+        k.state |= Mod1Mask;
+    const long mask = k.type == KeyPress ? KeyPressMask : KeyReleaseMask;
+    Guarded([&] { XSendEvent(x.pDisplay, w->foreignId, True, mask, reinterpret_cast<XEvent*>(&k)); });
+    x.lastError = 0;
+}
+
 void Reparent(HWND hWnd)
 {
     SX11& x = X();
@@ -850,6 +955,8 @@ bool StartX11Backend(const char* pszDisplay)
     StartX11Clipboard(x.pDisplay);
     x.netWorkArea = AtomOf("_NET_WORKAREA");
     x.netCurrentDesktop = AtomOf("_NET_CURRENT_DESKTOP");
+    x.xembed = AtomOf("_XEMBED");
+    x.xembedInfo = AtomOf("_XEMBED_INFO");
     {
         // The empty cursor, for a ShowCursor count below 0.
         const char none[1] = {0};
@@ -870,6 +977,7 @@ bool StartX11Backend(const char* pszDisplay)
     b.pfnFd = Fd;
     b.pfnAttachForeign = AttachForeign;
     b.pfnReparent = Reparent;
+    b.pfnForeignKey = OnForeignKey;
     b.pfnCapture = OnCapture;
     b.pfnWarp = OnWarp;
     b.pfnCharOf = CharOfKey;
@@ -905,3 +1013,5 @@ unsigned long X11WindowOf(HWND hWnd)
 }
 
 void* X11Display() { return X().pDisplay; }
+
+int X11ConnectionFd() { return Fd(); }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
@@ -540,3 +542,32 @@ TEST(OptionSelectorTest, RecordRoundTripAndBadInput)
 }
 
 }   // namespace
+
+// Two threads that pump the thread timers (the plug-in's own and a host's run loop while one takes
+// over) never run them at once: a pump while another thread's is inside a callback does nothing.
+TEST(ThreadTimerTableTest, OneThreadPumpsAtATime)
+{
+    static std::atomic<int> s_calls{0};
+    static std::atomic<bool> s_inside{false}, s_release{false};
+    s_calls = 0;
+    s_inside = s_release = false;
+    CThreadTimerTable& table = CThreadTimerTable::Get();
+    const UINT_PTR id = table.SetTimer(10, [](UINT_PTR, ULONGLONG) {
+        ++s_calls;
+        s_inside = true;
+        while (!s_release)
+            std::this_thread::yield();
+        s_inside = false;
+    });
+    const ULONGLONG start = table.GetNow();
+    std::thread first([&] { table.Pump(start + 10); });
+    while (!s_inside)
+        std::this_thread::yield();
+    table.Pump(start + 100);
+    EXPECT_EQ(s_calls.load(), 1) << "the second thread ran the timer beside the first";
+    s_release = true;
+    first.join();
+    table.Pump(start + 200);
+    EXPECT_EQ(s_calls.load(), 2) << "the next pump runs it again";
+    table.KillTimer(id);
+}

@@ -11,12 +11,22 @@
 #include "core/InstFactory.h"
 #include "core/Link.h"
 #include "core/ModuleGui.h"
+#include "components/gui/MouseCursors.h"
+#include "core/Listeners.h"
+#include "core/ModuleGuiRecords.h"
+#include "editor/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Brushes.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
+#include "platform/vst3/Vst3HostObjects.h"
+#include "platform/win32/Headless.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Window.h"
 #include "plugin/Export.h"
+#include "plugin/RunMode.h"
+#include "plugin/Vst3Keys.h"
 #include "plugin/Vst3Plugin.h"
 #include "plugin/ZipContainer.h"
 #include "tests/support/ArchiveBytes.h"
@@ -26,7 +36,15 @@ namespace {
 // A type id without a class, taken by the test's drawing component while a test runs.
 constexpr WORD kFillTypeId = 21;
 
-// Fills a rectangle of the panel (grid units) in red, as a view component draws.
+struct SClick {
+    int kind;
+    Gdiplus::PointF point;
+    float value;
+};
+
+// Fills a rectangle of the panel (grid units 2..5 x 1..3) in red, as a view component draws, and
+// takes the mouse there. The plug-in makes its own copy from the archive, so the events it gets
+// are kept for the class.
 class CFillView : public CInst {
 public:
     CFillView(WORD typeId, CInstCustom* pParent, const float* pPosition) : CInst(typeId, pParent, pPosition)
@@ -40,6 +58,20 @@ public:
         Gdiplus::SolidBrush brush{Gdiplus::Color(0xFFFF0000)};
         pGraphics->FillRectangle(&brush, 2 * scale - origin.X, 1 * scale - origin.Y, 3 * scale, 2 * scale);
     }
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD, const Gdiplus::PointF& p, int) override
+    {
+        return Inside(p) ? &m_info : nullptr;
+    }
+    void L2R_MouseEvent(DWORD, CGuiMouseEvent* pEvent, int) override
+    {
+        if (!Inside(pEvent->m_point) && pEvent->m_kind != kMouseLeftUpCaptured && pEvent->m_kind != kMouseCapturedMove)
+            return;
+        s_clicks.push_back({pEvent->m_kind, pEvent->m_point, pEvent->m_value});
+        pEvent->m_handled = true;
+    }
+    static bool Inside(const Gdiplus::PointF& p) { return p.X >= 2 && p.X < 5 && p.Y >= 1 && p.Y < 3; }
+    static inline std::vector<SClick> s_clicks;
+    CMouseCursorInfo m_info;
 };
 
 class Vst3EditorTest : public ::testing::Test {
@@ -67,6 +99,16 @@ protected:
         m_pModule->GetContents().push_back(p);
         return p;
     }
+    // A front panel of 8 x 5 grid squares with the fill view on it, over a background colour.
+    void PlacePanel()
+    {
+        auto* pGui = static_cast<CInstModuleGui*>(Place(kFrontPanelGuiTypeId));
+        pGui->SetSize(Gdiplus::SizeF(8, 5));
+        pGui->SetPanelRect(Gdiplus::RectF(0, 0, 8, 5), true);
+        CInst* pFill = Place(kFillTypeId);
+        m_pModule->AddLink(pGui->GetOutput(0), pFill->GetInput(0))->NotifyEnds();
+        Read(Bytes{0x10, 0x80, 0x20}, [&](CArchive& ar) { Place(1055)->LoadData(ar, 171); });
+    }
     std::vector<BYTE> Schematic()
     {
         CMemFile file;
@@ -84,12 +126,7 @@ protected:
 
 TEST_F(Vst3EditorTest, PictureIsThePanelOverTheBackgroundColour)
 {
-    auto* pGui = static_cast<CInstModuleGui*>(Place(kFrontPanelGuiTypeId));
-    pGui->SetSize(Gdiplus::SizeF(8, 5));
-    pGui->SetPanelRect(Gdiplus::RectF(0, 0, 8, 5), true);
-    CInst* pFill = Place(kFillTypeId);
-    m_pModule->AddLink(pGui->GetOutput(0), pFill->GetInput(0))->NotifyEnds();
-    Read(Bytes{0x10, 0x80, 0x20}, [&](CArchive& ar) { Place(1055)->LoadData(ar, 171); });
+    PlacePanel();
 
     CVst3Plugin plugin(Schematic());
     const float zoom = plugin.GetHeader().m_zoom;
@@ -123,34 +160,9 @@ TEST_F(Vst3EditorTest, PictureIsThePanelOverTheBackgroundColour)
     pView->release();
 }
 
-// A frame that offers a run loop, as a host's editor frame does.
-class CFrame : public qvst::IPlugFrame, public qvst::IRunLoop {
-public:
-    qvst::tresult queryInterface(const qvst::TUID iid, void** obj) override
-    {
-        *obj = nullptr;
-        if (qvst::SameUid(iid, qvst::IRunLoop::iid))
-            *obj = static_cast<qvst::IRunLoop*>(this);
-        else if (qvst::SameUid(iid, qvst::IPlugFrame::iid))
-            *obj = static_cast<qvst::IPlugFrame*>(this);
-        if (!*obj)
-            return qvst::kNoInterface;
-        ++m_refs;
-        return qvst::kResultOk;
-    }
-    qvst::uint32 addRef() override { return ++m_refs; }
-    qvst::uint32 release() override { return --m_refs; }
-    qvst::tresult resizeView(qvst::IPlugView*, qvst::ViewRect*) override { return qvst::kResultOk; }
-    qvst::tresult registerEventHandler(qvst::IEventHandler*, qvst::FileDescriptor) override { return qvst::kResultOk; }
-    qvst::tresult unregisterEventHandler(qvst::IEventHandler*) override { return qvst::kResultOk; }
-    qvst::tresult registerTimer(qvst::ITimerHandler*, qvst::TimerInterval) override { return qvst::kResultOk; }
-    qvst::tresult unregisterTimer(qvst::ITimerHandler*) override { return qvst::kResultOk; }
-    int m_refs = 0;
-};
-
-// The view's slots before a window layer exists: a fixed panel that refuses input and windows,
-// keeps its frame and hands the frame's run loop to the plug-in.
-TEST_F(Vst3EditorTest, ViewAnswersAsAFixedPanelWithoutWindow)
+// The view's slots before it is attached: a fixed panel that takes no input and refuses ids that
+// name no window; the frame's run loop gets the plug-in's 10 ms timer until the view goes.
+TEST_F(Vst3EditorTest, ViewAnswersAsAFixedPanelBeforeItIsAttached)
 {
     auto* pGui = static_cast<CInstModuleGui*>(Place(kFrontPanelGuiTypeId));
     pGui->SetSize(Gdiplus::SizeF(8, 5));
@@ -172,10 +184,12 @@ TEST_F(Vst3EditorTest, ViewAnswersAsAFixedPanelWithoutWindow)
         {"X11 window id", pView->isPlatformTypeSupported("X11EmbedWindowID"), qvst::kResultTrue},
         {"other platform", pView->isPlatformTypeSupported("HWND"), qvst::kResultFalse},
         {"no platform", pView->isPlatformTypeSupported(nullptr), qvst::kResultFalse},
-        {"attached", pView->attached(reinterpret_cast<void*>(0x400001), "X11EmbedWindowID"), qvst::kResultFalse},
+        {"attached to an id of no window", pView->attached(reinterpret_cast<void*>(0x400001), "X11EmbedWindowID"),
+         qvst::kResultFalse},
+        {"attached to nothing", pView->attached(nullptr, "X11EmbedWindowID"), qvst::kResultFalse},
         {"wheel", pView->onWheel(1.0f), qvst::kResultFalse},
-        {"key down", pView->onKeyDown(u'a', 0, 0), qvst::kResultFalse},
-        {"key up", pView->onKeyUp(u'a', 0, 0), qvst::kResultFalse},
+        {"key down nobody takes", pView->onKeyDown(u'a', 0, 0), qvst::kResultFalse},
+        {"key up nobody takes", pView->onKeyUp(u'a', 0, 0), qvst::kResultFalse},
         {"focus", pView->onFocus(1), qvst::kResultFalse},
         {"resize", pView->canResize(), qvst::kResultFalse},
         {"removed", pView->removed(), qvst::kResultFalse},
@@ -189,17 +203,250 @@ TEST_F(Vst3EditorTest, ViewAnswersAsAFixedPanelWithoutWindow)
     EXPECT_EQ(wish.left, 10);
     EXPECT_EQ(wish.right - wish.left, size.right);
     EXPECT_EQ(wish.bottom - wish.top, size.bottom);
-    qvst::ViewRect placed{5, 6, 7, 8};
-    ASSERT_EQ(pView->onSize(&placed), qvst::kResultOk);
 
-    CFrame frame;
+    qvst::CHostRunLoopFrame frame;
     EXPECT_EQ(plugin.GetHostRunLoop(), nullptr);
     ASSERT_EQ(pView->setFrame(&frame), qvst::kResultOk);
     EXPECT_EQ(plugin.GetHostRunLoop(), static_cast<qvst::IRunLoop*>(&frame));
-    EXPECT_EQ(frame.m_refs, 2);   // the view keeps the frame, the plug-in its run loop
+    EXPECT_EQ(frame.GetTimerCount(), 1u);
+    EXPECT_EQ(frame.GetHandlerCount(), 0u) << "no X connection to watch";
+    // Giving the same frame again registers nothing twice.
+    ASSERT_EQ(pView->setFrame(&frame), qvst::kResultOk);
+    EXPECT_EQ(frame.GetTimerCount(), 1u);
     pView->release();
-    EXPECT_EQ(frame.m_refs, 0);
+    EXPECT_EQ(frame.GetTimerCount(), 0u);
     EXPECT_EQ(plugin.GetHostRunLoop(), nullptr);
+}
+
+
+// The plug-in's window shown in a stand-in host window of the headless screen, in run mode 3.
+class Vst3EditorWindowTest : public Vst3EditorTest {
+protected:
+    void SetUp() override
+    {
+        Vst3EditorTest::SetUp();
+        m_runMode = GetRunMode();
+        SetRunMode(kRunModeVst3);
+        Headless::Reset();
+        CFillView::s_clicks.clear();
+        PlacePanel();
+        m_pPlugin = std::make_unique<CVst3Plugin>(Schematic());
+        m_zoom = m_pPlugin->GetHeader().m_zoom;
+        m_pView = m_pPlugin->createView(qvst::kEditor);
+        m_hostId = Headless::CreateHostWindow(100, 50, 400, 300);
+        m_hHost = AttachForeignWindow(m_hostId);
+    }
+    void TearDown() override
+    {
+        if (m_pView)
+            m_pView->release();
+        m_pPlugin.reset();
+        Headless::Reset();
+        ClearFakeClock();
+        SetRunMode(m_runMode);
+        Vst3EditorTest::TearDown();
+    }
+    void Attach() { ASSERT_EQ(m_pView->attached(reinterpret_cast<void*>(m_hostId), "X11EmbedWindowID"), qvst::kResultOk); }
+    HWND Wnd() const { return m_pPlugin->GetWindow()->m_hWnd; }
+    // A grid point of the panel on the screen.
+    POINT At(float gx, float gy) const
+    {
+        return POINT{100 + static_cast<int>(gx * m_zoom), 50 + static_cast<int>(gy * m_zoom)};
+    }
+
+    int m_runMode = kRunModeUnset;
+    std::unique_ptr<CVst3Plugin> m_pPlugin;
+    qvst::IPlugView* m_pView = nullptr;
+    float m_zoom = 0;
+    unsigned long m_hostId = 0;
+    HWND m_hHost = nullptr;
+};
+
+TEST_F(Vst3EditorWindowTest, AttachedViewShowsThePanelInTheHostWindowAndTakesClicks)
+{
+    ASSERT_NE(m_hHost, nullptr);
+    const HWND hWnd = Wnd();
+    ASSERT_NE(hWnd, nullptr);
+    EXPECT_FALSE(IsWindowVisible(hWnd)) << "hidden until the host asks for the editor";
+    Attach();
+    EXPECT_EQ(m_pView->attached(reinterpret_cast<void*>(m_hostId), "X11EmbedWindowID"), qvst::kResultFalse)
+        << "a second attach";
+    EXPECT_EQ(GetParent(hWnd), m_hHost);
+    EXPECT_EQ(GetAncestor(hWnd, GA_ROOT), m_hHost);
+    EXPECT_TRUE(IsWindowVisible(hWnd));
+    RECT rc{};
+    GetWindowRect(hWnd, &rc);
+    EXPECT_EQ(rc.left, 100);
+    EXPECT_EQ(rc.top, 50);
+    EXPECT_EQ(rc.right - rc.left, static_cast<int>(8 * m_zoom));
+    EXPECT_EQ(rc.bottom - rc.top, static_cast<int>(5 * m_zoom));
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Headless::ClientPixel(hWnd, static_cast<int>(3.5f * m_zoom), static_cast<int>(2 * m_zoom)), 0xFF0000u);
+    EXPECT_EQ(Headless::ClientPixel(hWnd, static_cast<int>(0.5f * m_zoom), static_cast<int>(0.5f * m_zoom)), 0x108020u);
+
+    const POINT p = At(3.5f, 2.0f);
+    Headless::Click(Headless::Left, p.x, p.y);
+    Headless::RunUntilIdle();
+    ASSERT_FALSE(CFillView::s_clicks.empty());
+    EXPECT_EQ(CFillView::s_clicks.front().kind, kMouseLeftDown);
+    EXPECT_NEAR(CFillView::s_clicks.front().point.X, 3.5f, 0.2f);
+    EXPECT_NEAR(CFillView::s_clicks.front().point.Y, 2.0f, 0.2f);
+
+    ASSERT_EQ(m_pView->removed(), qvst::kResultOk);
+    EXPECT_FALSE(IsWindowVisible(hWnd));
+    EXPECT_EQ(GetAncestor(hWnd, GA_ROOT), hWnd) << "back on the root window";
+    EXPECT_FALSE(IsWindow(m_hHost)) << "our stand-in for the host's window is gone";
+    EXPECT_EQ(m_pView->removed(), qvst::kResultFalse);
+    // The host opens the editor again in a new window.
+    m_hostId = Headless::CreateHostWindow(100, 50, 400, 300);
+    Attach();
+    EXPECT_EQ(GetParent(hWnd), AttachForeignWindow(m_hostId));
+}
+
+TEST_F(Vst3EditorWindowTest, WheelFocusAndSizeReachTheWindow)
+{
+    Attach();
+    Headless::RunUntilIdle();
+    const POINT p = At(3.0f, 1.5f);
+    Headless::MouseMove(p.x, p.y);
+    Headless::RunUntilIdle();
+    CFillView::s_clicks.clear();
+    ASSERT_EQ(m_pView->onWheel(1.0f), qvst::kResultTrue);
+    Headless::RunUntilIdle();
+    ASSERT_FALSE(CFillView::s_clicks.empty());
+    EXPECT_EQ(CFillView::s_clicks.back().kind, kMouseWheel);
+    EXPECT_EQ(CFillView::s_clicks.back().value, 1.0f);
+
+    ASSERT_EQ(m_pView->onFocus(1), qvst::kResultTrue);
+    EXPECT_EQ(GetFocus(), Wnd());
+    ASSERT_EQ(m_pView->onFocus(0), qvst::kResultTrue);
+    EXPECT_EQ(GetFocus(), nullptr);
+
+    qvst::ViewRect size{0, 0, 200, 120};
+    ASSERT_EQ(m_pView->onSize(&size), qvst::kResultOk);
+    RECT rc{};
+    GetClientRect(Wnd(), &rc);
+    EXPECT_EQ(rc.right, 200);
+    EXPECT_EQ(rc.bottom, 120);
+}
+
+// Takes every key but Z and notes the key with the modifiers held while it was delivered.
+class CKeyRecorder : public IKeyboardListener {
+public:
+    using IKeyboardListener::IKeyboardListener;
+    bool OnKeyDown(char, int nVirtKey, int, int) override { return Note(nVirtKey); }
+    bool OnKeyUp(char, int nVirtKey, int, int) override { return Note(nVirtKey); }
+    bool Note(int vk)
+    {
+        m_keys.push_back({static_cast<UINT>(vk), (GetKeyState(VK_SHIFT) & 0x8000) != 0,
+                          (GetKeyState(VK_CONTROL) & 0x8000) != 0, (GetKeyState(VK_MENU) & 0x8000) != 0});
+        return vk != 'Z';
+    }
+    std::vector<SVst3Key> m_keys;
+};
+
+TEST_F(Vst3EditorWindowTest, HostKeysMapToVirtualKeysAndAnswerWhetherAListenerTookThem)
+{
+    Attach();
+    CKeyRecorder recorder(m_pPlugin->GetSynth());
+    m_pPlugin->GetSynth()->AddKeyboardListener(&recorder);
+    struct Case {
+        qvst::char16 key;
+        qvst::int16 code, modifiers;
+        qvst::tresult result;
+        UINT vk;
+        bool bShift, bCtrl, bAlt;
+    };
+    const Case cases[] = {
+        {0, 1, 0, qvst::kResultTrue, VK_BACK, false, false, false},
+        {0, 2, kVst3ShiftKey, qvst::kResultTrue, VK_TAB, true, false, false},
+        {0, 4, 0, qvst::kResultTrue, VK_RETURN, false, false, false},
+        {0, 19, 0, qvst::kResultTrue, VK_RETURN, false, false, false},   // Enter
+        {0, 6, 0, qvst::kResultTrue, VK_ESCAPE, false, false, false},
+        {0, 11, kVst3CommandKey, qvst::kResultTrue, VK_LEFT, false, true, false},
+        {0, 15, 0, qvst::kResultTrue, VK_PRIOR, false, false, false},
+        {0, 16, 0, qvst::kResultTrue, VK_NEXT, false, false, false},
+        {0, 22, 0, qvst::kResultTrue, VK_DELETE, false, false, false},
+        {0, 24, 0, qvst::kResultTrue, VK_NUMPAD0, false, false, false},
+        {0, 39, 0, qvst::kResultTrue, VK_DIVIDE, false, false, false},
+        {0, 40, kVst3AlternateKey, qvst::kResultTrue, VK_F1, false, false, true},
+        {0, 51, 0, qvst::kResultTrue, VK_F12, false, false, false},
+        {0, 54, 0, qvst::kResultTrue, VK_SHIFT, true, false, false},
+        {0, 71, 0, qvst::kResultTrue, VK_F19, false, false, false},
+        {u'a', 0, 0, qvst::kResultTrue, 'A', false, false, false},
+        {u'A', 0, 0, qvst::kResultTrue, 'A', true, false, false},
+        {u'!', 0, 0, qvst::kResultTrue, '1', true, false, false},
+        {u'a', 0, kVst3CommandKey, qvst::kResultTrue, 'A', false, true, false},
+        {u'a', 0, kVst3ControlKey, qvst::kResultTrue, 'A', false, false, false},
+        {u' ', 0, 0, qvst::kResultTrue, VK_SPACE, false, false, false},
+        {u'z', 0, 0, qvst::kResultFalse, 'Z', false, false, false},   // the listener leaves it
+        {0, 72, 0, qvst::kResultFalse, 0, false, false, false},       // past the table
+        {0x4E2D, 0, 0, qvst::kResultFalse, 0, false, false, false},   // no key types it
+        {0, 0, 0, qvst::kResultFalse, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        recorder.m_keys.clear();
+        EXPECT_EQ(m_pView->onKeyDown(c.key, c.code, c.modifiers), c.result) << c.code << " " << int(c.key);
+        if (c.vk == 0) {
+            EXPECT_TRUE(recorder.m_keys.empty()) << c.code << " " << int(c.key);
+            continue;
+        }
+        ASSERT_EQ(recorder.m_keys.size(), 1u) << c.code << " " << int(c.key);
+        const SVst3Key& k = recorder.m_keys[0];
+        EXPECT_EQ(k.vk, c.vk) << c.code << " " << int(c.key);
+        EXPECT_EQ(k.bShift, c.bShift) << c.code << " " << int(c.key);
+        EXPECT_EQ(k.bCtrl, c.bCtrl) << c.code << " " << int(c.key);
+        EXPECT_EQ(k.bAlt, c.bAlt) << c.code << " " << int(c.key);
+    }
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000) << "the modifiers held for one key only";
+    EXPECT_EQ(m_pView->onKeyUp(u'b', 0, 0), qvst::kResultTrue);
+
+    // Keys of the window's own: what nobody takes goes back to the host's window once.
+    SetFocus(Wnd());
+    Headless::RunUntilIdle();
+    Headless::StartLog(m_hHost);
+    for (UINT vk : {UINT('Z'), UINT('B')}) {
+        Headless::Key(vk, true);
+        Headless::Key(vk, false);
+    }
+    Headless::RunUntilIdle();
+    int zDown = 0, zUp = 0, bAny = 0;
+    for (const Headless::SLogged& m : Headless::TakeLog(m_hHost)) {
+        zDown += m.message == WM_KEYDOWN && m.wParam == 'Z';
+        zUp += m.message == WM_KEYUP && m.wParam == 'Z';
+        bAny += (m.message == WM_KEYDOWN || m.message == WM_KEYUP) && m.wParam == 'B';
+    }
+    EXPECT_EQ(zDown, 1);
+    EXPECT_EQ(zUp, 1);
+    EXPECT_EQ(bAny, 0);
+    // The window holds the focus and took keys itself: the host's copy of a key is not delivered again.
+    recorder.m_keys.clear();
+    EXPECT_EQ(m_pView->onKeyDown(u'b', 0, 0), qvst::kResultFalse);
+    EXPECT_TRUE(recorder.m_keys.empty());
+    SetFocus(nullptr);
+    EXPECT_EQ(m_pView->onKeyDown(u'b', 0, 0), qvst::kResultTrue) << "without the focus";
+    m_pPlugin->GetSynth()->RemoveKeyboardListener(&recorder);
+}
+
+// The host's run loop alone drives the window: its 10 ms timer runs the layer's pump, so the
+// window's timer 101 fires with nothing else pumping.
+TEST_F(Vst3EditorWindowTest, HostRunLoopDrivesTheWindowTimers)
+{
+    qvst::CHostRunLoopFrame frame;
+    ASSERT_EQ(m_pView->setFrame(&frame), qvst::kResultOk);
+    Attach();
+    Headless::StartLog(Wnd());
+    for (int i = 0; i < 5; ++i) {
+        AdvanceFakeClock(10);
+        frame.RunFor(std::chrono::milliseconds(15));
+    }
+    int pumps = 0;
+    for (const Headless::SLogged& m : Headless::TakeLog(Wnd()))
+        pumps += m.message == WM_TIMER && m.wParam == kEventPumpTimer;
+    EXPECT_GE(pumps, 3);
+    ASSERT_EQ(m_pView->removed(), qvst::kResultOk);
+    EXPECT_EQ(frame.GetTimerCount(), 0u) << "the frame's run loop is let go with the window";
+    EXPECT_EQ(m_pPlugin->GetRunLoopLinkCount(), 0u);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "engine/Timers.h"
 #include "plugin/Vst3Plugin.h"
 #include "plugin/Vst3TimerThread.h"
+#include "platform/vst3/Vst3HostObjects.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/ZipContainer.h"
 #include "AllocationProbe.h"
@@ -702,23 +703,25 @@ TEST(Vst3PluginRenderTest, ThreadTimersRunOnThePluginsThreadWithoutHostRunLoop)
     EXPECT_EQ(CVst3TimerThread::GetThreadId(), std::thread::id());
 }
 
+// Receives one float event and notes the thread it arrived on.
+class CSyncTarget : public CInstSync {
+public:
+    CSyncTarget() : CInstSync(0, nullptr, nullptr) {}
+    void OnSyncEvent(SyncEvent* pEvent) override
+    {
+        m_thread = std::this_thread::get_id();
+        m_value = *pEvent->GetFloat();
+        m_bDelivered = true;
+    }
+    std::atomic<bool> m_bDelivered{false};
+    std::atomic<std::thread::id> m_thread{};
+    std::atomic<float> m_value{0};
+};
+
 // The cross-thread event list is drained by the same thread: an event posted from another thread
 // (as the audio thread would) reaches its component there within a few tens of milliseconds.
 TEST(Vst3PluginRenderTest, SyncEventsAreDeliveredOnThePluginsThreadWithoutHostRunLoop)
 {
-    class CSyncTarget : public CInstSync {
-    public:
-        CSyncTarget() : CInstSync(0, nullptr, nullptr) {}
-        void OnSyncEvent(SyncEvent* pEvent) override
-        {
-            m_bOnPluginThread = std::this_thread::get_id() == CVst3TimerThread::GetThreadId();
-            m_value = *pEvent->GetFloat();
-            m_bDelivered = true;
-        }
-        std::atomic<bool> m_bDelivered{false};
-        std::atomic<bool> m_bOnPluginThread{false};
-        std::atomic<float> m_value{0};
-    };
     vst3_test::CRampSchematic schematic;
     ASSERT_TRUE(schematic.AddRamp());
     std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
@@ -731,9 +734,43 @@ TEST(Vst3PluginRenderTest, SyncEventsAreDeliveredOnThePluginsThreadWithoutHostRu
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(target.m_bDelivered.load());
-    EXPECT_TRUE(target.m_bOnPluginThread.load());
+    EXPECT_EQ(target.m_thread.load(), CVst3TimerThread::GetThreadId());
     EXPECT_EQ(target.m_value.load(), 0.25f);
     EXPECT_LT(waited, std::chrono::milliseconds(100));
+}
+
+// With a host run loop the thread timers move onto it: an event from another thread arrives on
+// the run loop's thread, never on the plug-in's; when the run loop goes they move back.
+TEST(Vst3PluginRenderTest, SyncEventsFollowTheHostRunLoop)
+{
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddRamp());
+    std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+    qvst::CHostRunLoopFrame runLoop;
+    ASSERT_EQ(pPlugin->initialize(static_cast<qvst::IPlugFrame*>(&runLoop)), qvst::kResultOk);
+    ASSERT_EQ(runLoop.GetTimerCount(), 1u);
+    {
+        CSyncTarget target;
+        std::thread poster([&] { target.PostSyncEvent(new SyncEventFloat(0.5f, 1)); });
+        poster.join();
+        // Not pumped by the plug-in's thread meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_FALSE(target.m_bDelivered.load());
+        runLoop.RunFor(std::chrono::seconds(2), [&] { return target.m_bDelivered.load(); });
+        ASSERT_TRUE(target.m_bDelivered.load());
+        EXPECT_EQ(target.m_thread.load(), std::this_thread::get_id());
+        EXPECT_EQ(target.m_value.load(), 0.5f);
+    }
+    ASSERT_EQ(pPlugin->terminate(), qvst::kResultOk);
+    EXPECT_EQ(runLoop.GetTimerCount(), 0u);
+    CSyncTarget target;
+    std::thread poster([&] { target.PostSyncEvent(new SyncEventFloat(0.75f, 1)); });
+    poster.join();
+    const auto start = std::chrono::steady_clock::now();
+    while (!target.m_bDelivered && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(target.m_bDelivered.load());
+    EXPECT_EQ(target.m_thread.load(), CVst3TimerThread::GetThreadId());
 }
 
 } // namespace
