@@ -8,14 +8,13 @@
 // --plugin shows the front panel as the plug-in does (run mode 3), else the editor's view of the
 // module with one component selected and a GUI component at grid (40, 20) .. (52, 26).
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "apps/ToolScreen.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
@@ -136,14 +135,8 @@ int main(int argc, char** argv)
         return Usage();
 
     SetRunMode(plugin ? kRunModeVst3 : kRunModeEditor);
-    if (x11) {
-        if (!StartX11Backend(nullptr)) {
-            std::fprintf(stderr, "qn-schematic-shot: no X display\n");
-            return 1;
-        }
-    } else {
-        Headless::Reset(1920, 1080);
-    }
+    if (!StartToolScreen(x11, "qn-schematic-shot"))
+        return 1;
     InstallModuleSeams();
     auto pSynth = std::make_unique<CSynth>();
     auto* pModule = new CInstCustom(kModuleTypeId, pSynth->m_pTopModule, nullptr);
@@ -180,12 +173,7 @@ int main(int argc, char** argv)
             return 1;
         }
         wnd.RedrawView(1);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
-        do {
-            PumpMessages();
-            if (holdMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < until);
+        PumpMessagesFor(holdMs);
         wnd.RebuildView();
         Gdiplus::Bitmap* pPicture = wnd.GetFrameBuffer().GetBitmap();
         if (!pPicture) {

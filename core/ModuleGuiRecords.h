@@ -9,6 +9,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
+class CInst;
 class CInstModuleGui;
 class CMenu;
 class CWnd;
@@ -119,15 +120,16 @@ public:
 };
 
 // Where a panel component may place a native control: a rectangle in window pixels, the scale in
-// pixels per grid unit, and the window that hosts it. Owned by the module GUI that answers with it.
+// pixels per grid unit, and the window that hosts it. Owned by the view source that answers with it
+// (a module GUI or a view window).
 class CSchematicControlArea {
 public:
-    explicit CSchematicControlArea(CInstModuleGui* pOwner) : m_pOwner(pOwner) {}
+    explicit CSchematicControlArea(CInst* pOwner) : m_pOwner(pOwner) {}
     virtual ~CSchematicControlArea() = default;
     CSchematicControlArea(const CSchematicControlArea&) = delete;
     CSchematicControlArea& operator=(const CSchematicControlArea&) = delete;
 
-    virtual CInstModuleGui* GetOwner() { return m_pOwner; }
+    virtual CInst* GetOwner() { return m_pOwner; }
     virtual void SetRect(const Gdiplus::RectF& rect) { m_rect = rect; }
     virtual Gdiplus::RectF GetRect() { return m_rect; }
     virtual void SetScale(float scale) { m_scale = scale; }
@@ -136,7 +138,7 @@ public:
     virtual ISchematicControlParent* GetParent() { return m_pParent; }
 
 private:
-    CInstModuleGui* m_pOwner;
+    CInst* m_pOwner;
     Gdiplus::RectF m_rect;
     float m_scale = 0.0f;
     ISchematicControlParent* m_pParent = nullptr;

@@ -23,6 +23,7 @@
 #include "components/gui/RedrawComponents.h"
 #include "components/gui/SvgComponent.h"
 #include "components/gui/ViewPrimitives.h"
+#include "components/gui/ViewWindow.h"
 #include "components/gui/WindowRequestComponents.h"
 #include "components/gui/ViewTransforms.h"
 #include "components/maths/Arithmetic.h"

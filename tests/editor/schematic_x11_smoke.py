@@ -3,46 +3,18 @@
 mapped window, xdotool clicking its GUI component (which must report kinds 0 and 1), and a screenshot
 of the display that must hold the painted grid. Exits 77 (skipped) where no X server can start."""
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-SKIP = 77
-
-
-def free_display():
-    for n in range(150 + os.getpid() % 300, 990):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return f":{n}"
-    return None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb_display import run, xvfb  # noqa: E402
 
 
 def main():
     shot = sys.argv[1]
-    xvfb = shutil.which("Xvfb")
-    xdotool = shutil.which("xdotool")
-    if not xvfb or not xdotool:
-        print("skipped: Xvfb or xdotool missing")
-        return SKIP
-    try:
-        from PIL import ImageGrab
-    except ImportError:
-        print("skipped: no PIL")
-        return SKIP
-    display = free_display()
-    server = subprocess.Popen([xvfb, display, "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, DISPLAY=display)
-    try:
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
-                break
-            time.sleep(0.05)
-        else:
-            print("skipped: Xvfb did not start")
-            return SKIP
+    with xvfb() as (display, env, xdotool, ImageGrab):
         out = tempfile.NamedTemporaryFile(suffix=".png", delete=False).name
         app = subprocess.Popen([shot, out, "--x11", "--hold", "8000", "--size", "640x400"], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -77,10 +49,7 @@ def main():
             return 1
         os.unlink(out)
         return 0
-    finally:
-        server.terminate()
-        server.wait()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(main))

@@ -1,0 +1,34 @@
+#pragma once
+// The screen of the window tools: the X11 back-end on the display, or the headless screen, and a
+// message pump that keeps the windows up for a while. User-interface thread.
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/win32/Headless.h"
+#include "platform/win32/Window.h"
+
+// False, with the tool's name on stderr, when there is no X display.
+inline bool StartToolScreen(bool bX11, const char* pszTool)
+{
+    if (!bX11) {
+        Headless::Reset(1920, 1080);
+        return true;
+    }
+    if (StartX11Backend(nullptr))
+        return true;
+    std::fprintf(stderr, "%s: no X display\n", pszTool);
+    return false;
+}
+
+// Runs the loop at least once, and for holdMs milliseconds when that is more than 0.
+inline void PumpMessagesFor(int holdMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
+    do {
+        PumpMessages();
+        if (holdMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
+}
