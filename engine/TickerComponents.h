@@ -148,6 +148,8 @@ public:
     float m_cellWidth = 12.0f;
     float m_cellHeight = 8.0f;
     float m_textIndent = 0.0f;
+    // Where the list lies on the face, in pixels at the module's zoom; a subclass sets it at Init.
+    Gdiplus::RectF m_listRect;
 };
 
 // ---- CInstTickerBase ---------------------------------------------------------------------------

@@ -157,6 +157,8 @@ CString CInstIndexSelector::R2L_GetString(DWORD id, int index)
 void CInstIndexSelector::Init()
 {
     RebuildList();
+    if (GetSynth() && GetParent())
+        m_listRect = GetBodyRect(GetParent()->GetZoom());
 }
 
 void CInstIndexSelector::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,

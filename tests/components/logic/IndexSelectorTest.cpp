@@ -5,6 +5,9 @@
 #include "components/gui/DropList.h"
 #include "components/logic/IndexSelector.h"
 #include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "core/ModuleContents.h"
+#include "engine/Synth.h"
 #include "core/PropertyInsts.h"
 #include "tests/components/logic/RoutingFixture.h"
 #include "tests/support/ArchiveBytes.h"
@@ -105,6 +108,30 @@ TEST_F(IndexSelectorTest, TheUsersChoiceFiresBothOutputsAndCannotBeCleared)
     p->Deselect();
     EXPECT_EQ(p->GetSelected(), 1);
     EXPECT_EQ(p->GetRowCount(), std::max(2 * 3 + 3, 2 * 2 + 3));
+}
+
+TEST_F(IndexSelectorTest, InitKeepsTheBodyAtTheModulesZoomAsTheListRectangleOnlyInAnEngine)
+{
+    CInstIndexSelector* pLoose = Selector("x,y");
+    EXPECT_EQ(pLoose->m_listRect.Width, 0.0f) << "without an engine nothing is stored";
+
+    auto pSynth = std::make_unique<CSynth>();
+    auto pModule = std::make_unique<CInstCustom>(0, nullptr, nullptr, pSynth.get());
+    pModule->SetZoom(2);
+    const float at[2] = {3, 4};
+    auto* p = dynamic_cast<CInstIndexSelector*>(CreateInstById(kIndexSelectorId, pModule.get(), at));
+    ASSERT_NE(p, nullptr);
+    pModule->GetModuleContents().AddInst(p);
+    ASSERT_NE(p->GetSynth(), nullptr);
+    p->Init();
+    const Gdiplus::RectF body = p->GetBodyRect(2);
+    EXPECT_GT(body.X, 0.0f) << "placed away from the origin";
+    EXPECT_EQ(p->m_listRect.X, body.X);
+    EXPECT_EQ(p->m_listRect.Y, body.Y);
+    EXPECT_EQ(p->m_listRect.Width, body.Width);
+    EXPECT_EQ(p->m_listRect.Height, body.Height);
+    pModule.reset();
+    pSynth.reset();
 }
 
 TEST_F(IndexSelectorTest, PropertyModeBuildsTheDropListPanelAndTheRecordKeepsIt)
