@@ -571,6 +571,39 @@ TEST_F(ModuleMarksTest, SyncMarkNeedsASecondModuleAndMovesClearOfTheBadge)
     EXPECT_EQ(moved.top, mark.top);
 }
 
+TEST_F(ModuleMarksTest, SyncMarkMovesUpOnAFrontPanelAndFarRightOnAWidePlainBox)
+{
+    struct Case {
+        const char* name;
+        int panelHeight;   // 0: a plain box 16 wide
+        int dx, dy;        // pixels at scale 16
+    };
+    const Case cases[] = {
+        {"front panel 4 high: up by 2", 4, 0, -32},
+        {"front panel 3 high: up by what is left above the mark", 3, 0, -16},
+        {"plain box 16 wide: right by 14", 0, 14 * 16, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pModule = AddModule(m_pSynth->m_pTopModule);
+        if (c.panelHeight > 0)
+            AddPanel(true)->SetSize(Gdiplus::SizeF(7, static_cast<float>(c.panelHeight)));
+        else
+            MakePlain(16);
+        CInstCustom* pCopy = AddModule(m_pSynth->m_pTopModule);
+        m_pModule->SetSyncId(5);
+        pCopy->SetSyncId(5);
+        const probe::Box mark = probe::InkBounds(*DrawModule(16, 320, 160), kSync, 8);
+        ASSERT_TRUE(mark.found);
+        m_pModule->SetErrorInside();
+        const probe::Box moved = probe::InkBounds(*DrawModule(16, 320, 160), kSync, 8);
+        ASSERT_TRUE(moved.found);
+        // The error's striped outline covers up to 2 pixels along the box's edge.
+        EXPECT_NEAR(moved.left - mark.left, c.dx, 1);
+        EXPECT_NEAR(moved.top - mark.top, c.dy, 2);
+    }
+}
+
 TEST_F(ModuleMarksTest, PropertiesSymbolShowsItsThreeStates)
 {
     MakePlain(6);

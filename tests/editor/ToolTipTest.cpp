@@ -1,6 +1,8 @@
 // The editor's tooltip on the headless screen: delay, placement, display time, lines and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editor/support/Styles.h"
 #include "editor/support/controls/ToolTip.h"
 #include "tests/support/EditorStylesFixture.h"
@@ -194,6 +196,23 @@ protected:
             }
         return rows;
     }
+    // How many pixels carry the colour's hue, and the rightmost of them.
+    std::pair<int, int> InkOf(DWORD colour)
+    {
+        int count = 0, right = -1;
+        const CRect r = TipRect();
+        const bool red = colour == kTitle;
+        for (int y = 1; y < r.Height() - 1; ++y)
+            for (int x = 1; x < r.Width() - 1; ++x) {
+                const DWORD p = Headless::ClientPixel(m_tip.m_hWnd, x, y);
+                const int cr = (p >> 16) & 0xFF, cg = (p >> 8) & 0xFF, cb = p & 0xFF;
+                if (red ? cr - cg > 60 && cr - cb > 60 : cb - cr > 60 && cb - cg > 60) {
+                    ++count;
+                    right = std::max(right, x);
+                }
+            }
+        return {count, right};
+    }
     static constexpr DWORD kBack = 0xFFFFFFE0, kBorder = 0xFF101010, kTitle = 0xFFC00000, kText = 0xFF0000C0;
     int m_savedRunMode = kRunModeUnset;
 };
@@ -221,4 +240,19 @@ TEST_F(ToolTipPaintTest, TitleLineInTheTitleColourThenTextLines)
     Headless::RunUntilIdle();
     EXPECT_TRUE(RowsWith(kTitle).empty());
     EXPECT_FALSE(RowsWith(kText).empty());
+}
+
+TEST_F(ToolTipPaintTest, TitleLineIsSetBoldAndTextLinesRegular)
+{
+    // The same words on both lines: the bold title takes more ink and more width.
+    m_tip.SetText("Wave Mixer\nWave Mixer");
+    RestAt(300, 200);
+    Headless::Advance(1010);
+    ASSERT_TRUE(m_tip.IsShown());
+    Headless::RunUntilIdle();
+    const auto [titleInk, titleRight] = InkOf(kTitle);
+    const auto [textInk, textRight] = InkOf(kText);
+    ASSERT_GT(textInk, 0);
+    EXPECT_GT(titleInk, textInk * 5 / 4) << titleInk << " " << textInk;
+    EXPECT_GT(titleRight, textRight);
 }
