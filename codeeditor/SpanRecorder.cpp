@@ -12,11 +12,11 @@ void AddColourSpan(CColourRecorder& recorder, const char* first, const char* las
     spans.push_back(new CColourSpan(s, e, code));
 }
 
-CLineSpans BuildLineSpans(const CFlatSpanList& spans, int a, int b)
+namespace {
+
+// Codes of characters a..b, later spans over earlier ones, -1 where none lies.
+std::vector<int> PaintCodes(const CFlatSpanList& spans, int a, int b)
 {
-    CLineSpans line;
-    if (b < a)
-        return line;
     std::vector<int> codes(static_cast<size_t>(b - a + 1), -1);
     for (const CColourSpan* pSpan : spans) {
         const int from = pSpan->start > a ? pSpan->start : a;
@@ -24,32 +24,50 @@ CLineSpans BuildLineSpans(const CFlatSpanList& spans, int a, int b)
         for (int i = from; i <= to; ++i)
             codes[static_cast<size_t>(i - a)] = pSpan->code;
     }
-    int runStart = 0;
-    const int n = static_cast<int>(codes.size());
-    for (int i = 1; i <= n; ++i) {
-        if (i == n || codes[static_cast<size_t>(i)] != codes[static_cast<size_t>(runStart)]) {
-            line.push_back(new CColourSpan(runStart, i - 1, codes[static_cast<size_t>(runStart)]));
+    return codes;
+}
+
+// Runs of equal codes among codes[first..last], relative to first.
+CLineSpans Runs(const std::vector<int>& codes, int first, int last)
+{
+    CLineSpans line;
+    int runStart = first;
+    for (int i = first + 1; i <= last + 1; ++i) {
+        if (i == last + 1 || codes[static_cast<size_t>(i)] != codes[static_cast<size_t>(runStart)]) {
+            line.push_back(new CColourSpan(runStart - first, i - 1 - first, codes[static_cast<size_t>(runStart)]));
             runStart = i;
         }
     }
     return line;
 }
 
+}  // namespace
+
+CLineSpans BuildLineSpans(const CFlatSpanList& spans, int a, int b)
+{
+    if (b < a)
+        return CLineSpans();
+    return Runs(PaintCodes(spans, a, b), 0, b - a);
+}
+
 void CutIntoLines(const CString& text, const CFlatSpanList& spans, CLineSpanTable& table)
 {
-    if (spans.empty())
-        return;
-    const char* p = text.GetString();
     const int length = text.GetLength();
+    if (spans.empty() || length == 0)
+        return;
+    // One painting of the whole text, then each line's runs: every line at once, as each line
+    // on its own would give.
+    const std::vector<int> codes = PaintCodes(spans, 0, length - 1);
+    const char* p = text.GetString();
     int count = 0;
     for (int j = 0; j < length; ++j) {
         if (p[j] == '\r') {
-            table.push_back(BuildLineSpans(spans, j - count, j - 1));
+            table.push_back(count > 0 ? Runs(codes, j - count, j - 1) : CLineSpans());
             count = 0;
             if (j + 1 < length && p[j + 1] == '\n')
                 ++j;
         } else if (j == length - 1) {
-            table.push_back(BuildLineSpans(spans, j - count, j));
+            table.push_back(Runs(codes, j - count, j));
         } else {
             ++count;
         }
