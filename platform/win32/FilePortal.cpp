@@ -2,7 +2,6 @@
 // one. The request runs on a private connection and a private main context of ours, never the
 // default ones a host's toolkit may own; while it is open our loop keeps our windows painted.
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/CommonDialogs.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
 
@@ -80,33 +80,6 @@ std::string PredictedHandle(GDBusConnection* c, const std::string& token)
         if (ch == '.')
             ch = '_';
     return "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
-}
-
-// A local file:// URI as its path (percent escapes decoded); empty for anything else.
-std::string PathOfUri(const std::string& uri)
-{
-    const std::string prefix = "file://";
-    if (uri.compare(0, prefix.size(), prefix) != 0)
-        return {};
-    std::string rest = uri.substr(prefix.size());
-    if (rest.empty() || rest[0] != '/') {
-        const size_t slash = rest.find('/');
-        const std::string host = rest.substr(0, slash);
-        if (host != "localhost" || slash == std::string::npos)
-            return {};   // another machine's file
-        rest = rest.substr(slash);
-    }
-    std::string out;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-            out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += rest[i];
-        }
-    }
-    return out.find('\0') == std::string::npos ? out : std::string();
 }
 
 GVariant* Options(const CommonDialogRecord& r, const std::string& token)
@@ -200,7 +173,7 @@ bool TryPortalFileDialog(const CommonDialogRecord& record, CommonDialogAnswer& a
         g_dbus_connection_signal_unsubscribe(c, sub);
         if (!req.bFailed) {
             bAnswered = true;
-            const std::string path = req.response == 0 ? PathOfUri(req.uri) : std::string();
+            const std::string path = req.response == 0 ? PathOfFileUri(req.uri) : std::string();
             if (!path.empty()) {
                 answer.bOk = true;
                 answer.path = CString(Utf8ToAnsi(path));

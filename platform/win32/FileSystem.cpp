@@ -1468,3 +1468,29 @@ void _makepath(char* path, const char* drive, const char* dir, const char* fname
     }
     CopyTruncated(path, MAX_PATH, out);
 }
+
+std::string PathOfFileUri(const std::string& uri)
+{
+    const std::string prefix = "file://";
+    if (uri.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    std::string rest = uri.substr(prefix.size());
+    if (rest.empty() || rest[0] != '/') {
+        const size_t slash = rest.find('/');
+        const std::string host = rest.substr(0, slash);
+        if (host != "localhost" || slash == std::string::npos)
+            return {};   // another machine's file
+        rest = rest.substr(slash);
+    }
+    std::string out;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += rest[i];
+        }
+    }
+    return out.find('\0') == std::string::npos ? out : std::string();
+}

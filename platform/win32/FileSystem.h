@@ -16,6 +16,9 @@
 std::string ToNativePath(const char* pszPath);
 // Back from a Linux path to the system's form (UTF-8 to ANSI; separators stay '/').
 CString FromNativePath(const std::string& native);
+// The Linux path of a local file:// URI (percent escapes decoded, "localhost" allowed); empty for
+// anything else (other schemes, other machines' files, an escaped zero).
+std::string PathOfFileUri(const std::string& uri);
 
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)

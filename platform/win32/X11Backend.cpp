@@ -12,6 +12,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/MessageBoxDialog.h"
 #include "platform/win32/X11Clipboard_p.h"
+#include "platform/win32/X11Dnd_p.h"
 #include "platform/win32/Window_p.h"
 #include "plugin/Cursors.h"
 
@@ -161,6 +162,8 @@ Window Ensure(HWND hWnd)
     x.byX[xw] = hWnd;
     if (x.current)
         XDefineCursor(x.pDisplay, xw, x.current);
+    if (IsManaged(*w))
+        MakeX11DropAware(xw);
     return xw;
 }
 
@@ -723,6 +726,8 @@ void HandleEvent(XEvent& e)
         break;
     }
     case ClientMessage:
+        if (HandleX11DndEvent(&e))
+            break;
         if (e.xclient.message_type == x.xembed)
             OnXEmbed(h, e.xclient.data.l[1]);
         else if (static_cast<Atom>(e.xclient.data.l[0]) == x.wmDelete)
@@ -953,6 +958,7 @@ bool StartX11Backend(const char* pszDisplay)
     // Boxes are dialogs of ours on the display; the clipboard is the CLIPBOARD selection.
     SetMessageBoxPresenter(ShowMessageBoxDialog);
     StartX11Clipboard(x.pDisplay);
+    StartX11Dnd(x.pDisplay);
     x.netWorkArea = AtomOf("_NET_WORKAREA");
     x.netCurrentDesktop = AtomOf("_NET_CURRENT_DESKTOP");
     x.xembed = AtomOf("_XEMBED");
@@ -995,6 +1001,7 @@ void StopX11Backend()
     SetBackend(SBackend{}, 0, 0);
     SetMessageBoxPresenter(nullptr);
     StopX11Clipboard();
+    StopX11Dnd();
     SetWorkArea(nullptr);
     XCloseDisplay(x.pDisplay);
     x.pDisplay = nullptr;

@@ -239,14 +239,14 @@ bool TakeProperty(Atom& type, int& format, std::string& out)
     return after == 0;   // a property beyond the limit is refused
 }
 
-// Asks the owner for one target; the bytes, or false.
-bool Ask(Atom target, std::string& out)
+// Asks a selection's owner for one target; the bytes, or false.
+bool AskSelection(Atom selection, Atom target, Time time, std::string& out)
 {
     SClip& c = C();
     c.bGot = false;
     c.bWaiting = true;
     XDeleteProperty(c.pDisplay, c.win, c.property);
-    XConvertSelection(c.pDisplay, c.clipboard, target, c.property, c.win, CurrentTime);
+    XConvertSelection(c.pDisplay, selection, target, c.property, c.win, time);
     XFlush(c.pDisplay);
     WaitFor(c.bGot);
     c.bWaiting = false;
@@ -276,6 +276,8 @@ bool Ask(Atom target, std::string& out)
         out += piece;
     }
 }
+
+bool Ask(Atom target, std::string& out) { return AskSelection(C().clipboard, target, CurrentTime, out); }
 
 void Refresh()
 {
@@ -315,6 +317,13 @@ const wl::SClipboardBackend kBackend{Own, Refresh};
 }  // namespace
 
 namespace wl {
+
+bool ReadX11Selection(unsigned long selection, unsigned long target, unsigned long time, std::string& out)
+{
+    return C().pDisplay && AskSelection(selection, target, time, out);
+}
+
+HBITMAP BitmapFromPngBytes(const std::string& bytes) { return DecodePng(bytes); }
 
 void StartX11Clipboard(void* pDisplay)
 {

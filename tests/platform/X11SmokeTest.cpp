@@ -20,6 +20,7 @@
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/CommonDialogs.h"
+#include "platform/win32/DragDrop.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Menu.h"
@@ -597,6 +598,177 @@ TEST_F(X11SmokeTest, AltGrTypesTheLayoutsThirdLevelAndOtherThreadsReadTheSameLay
     SAnswers there;
     std::thread([&] { there = ask(); }).join();
     EXPECT_EQ(there, here);
+    DestroyWindow(h);
+}
+
+// A drop target that logs what it hears and reads the dropped names.
+class CXdndTarget : public IDropTarget {
+public:
+    std::vector<std::string> log;
+    std::vector<POINTL> points;
+    std::vector<std::string> names;
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT DragEnter(IDataObject*, DWORD, POINTL pt, DWORD* pEffect) override
+    {
+        log.push_back("enter");
+        points.push_back(pt);
+        *pEffect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragOver(DWORD, POINTL pt, DWORD* pEffect) override
+    {
+        log.push_back("over");
+        points.push_back(pt);
+        *pEffect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT DragLeave() override
+    {
+        log.push_back("leave");
+        return S_OK;
+    }
+    HRESULT Drop(IDataObject* pData, DWORD, POINTL pt, DWORD* pEffect) override
+    {
+        log.push_back("drop");
+        points.push_back(pt);
+        FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM m{};
+        if (SUCCEEDED(pData->GetData(&f, &m))) {
+            const UINT n = DragQueryFile(m.hGlobal, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < n; ++i) {
+                char buf[MAX_PATH];
+                if (DragQueryFile(m.hGlobal, i, buf, MAX_PATH) > 0)
+                    names.push_back(buf);
+            }
+            ReleaseStgMedium(&m);
+        }
+        *pEffect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+};
+
+TEST_F(X11SmokeTest, AnotherProgramDropsFilesOnOurWindowThroughXdnd)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    HWND h = ShowClientWindow(RedProc);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    CXdndTarget target;
+    ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
+
+    // The other program: owns XdndSelection, speaks to our window and serves the list it offers.
+    const std::string list = "file:///tmp/a%20b.txt\r\n# a comment\r\nhttp://example.org/x\r\nfile://localhost/tmp/c.txt\r\n";
+    struct SHeard {
+        long aware = 0;
+        XClientMessageEvent status[2]{}, finished{}, leaveStatus{};
+        bool bStatus[2] = {false, false}, bFinished = false, bLeaveStatus = false;
+    } heard;
+    std::atomic<bool> bDone{false};
+    std::thread source([&] {
+        Display* d = XOpenDisplay(m_pServer->Name().c_str());
+        const Window src = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        auto atom = [&](const char* n) { return XInternAtom(d, n, False); };
+        const Atom selection = atom("XdndSelection"), uriList = atom("text/uri-list"), copy = atom("XdndActionCopy");
+        XSetSelectionOwner(d, selection, src, CurrentTime);
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* p = nullptr;
+        if (XGetWindowProperty(d, xw, atom("XdndAware"), 0, 1, False, XA_ATOM, &type, &format, &n, &after, &p) ==
+                Success && p && n == 1)
+            heard.aware = static_cast<long>(*reinterpret_cast<Atom*>(p));
+        if (p)
+            XFree(p);
+        auto send = [&](const char* kind, long l1, long l2, long l3, long l4) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.display = d;
+            e.xclient.window = xw;
+            e.xclient.message_type = atom(kind);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = static_cast<long>(src);
+            e.xclient.data.l[1] = l1;
+            e.xclient.data.l[2] = l2;
+            e.xclient.data.l[3] = l3;
+            e.xclient.data.l[4] = l4;
+            XSendEvent(d, xw, False, NoEventMask, &e);
+            XFlush(d);
+        };
+        // Waits for our answer, serving the data meanwhile.
+        auto wait = [&](const char* kind, XClientMessageEvent& out) {
+            for (int i = 0; i < 300; ++i) {
+                while (XPending(d)) {
+                    XEvent e;
+                    XNextEvent(d, &e);
+                    if (e.type == SelectionRequest) {
+                        const XSelectionRequestEvent& r = e.xselectionrequest;
+                        XEvent reply{};
+                        reply.xselection.type = SelectionNotify;
+                        reply.xselection.display = d;
+                        reply.xselection.requestor = r.requestor;
+                        reply.xselection.selection = r.selection;
+                        reply.xselection.target = r.target;
+                        reply.xselection.time = r.time;
+                        if (r.target == uriList) {
+                            XChangeProperty(d, r.requestor, r.property, uriList, 8, PropModeReplace,
+                                            reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                            reply.xselection.property = r.property;
+                        }
+                        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+                        XFlush(d);
+                    } else if (e.type == ClientMessage && e.xclient.message_type == atom(kind)) {
+                        out = e.xclient;
+                        return true;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        };
+        const long version = 5L << 24;
+        send("XdndEnter", version, static_cast<long>(uriList), 0, 0);
+        send("XdndPosition", 0, (100L << 16) | 80, CurrentTime, static_cast<long>(copy));
+        heard.bStatus[0] = wait("XdndStatus", heard.status[0]);
+        send("XdndPosition", 0, (120L << 16) | 90, CurrentTime, static_cast<long>(copy));
+        heard.bStatus[1] = wait("XdndStatus", heard.status[1]);
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+        heard.bFinished = wait("XdndFinished", heard.finished);
+        // A second drag that leaves without dropping.
+        send("XdndEnter", version, static_cast<long>(uriList), 0, 0);
+        send("XdndPosition", 0, (110L << 16) | 85, CurrentTime, static_cast<long>(copy));
+        heard.bLeaveStatus = wait("XdndStatus", heard.leaveStatus);
+        send("XdndLeave", 0, 0, 0, 0);
+        XSync(d, False);
+        XDestroyWindow(d, src);
+        XCloseDisplay(d);
+        bDone = true;
+    });
+    for (int i = 0; i < 500 && !bDone; ++i)
+        PumpFor(m_pServer->Get(), 10);
+    source.join();
+    PumpFor(m_pServer->Get(), 100);
+
+    EXPECT_EQ(heard.aware, 5);
+    ASSERT_TRUE(heard.bStatus[0] && heard.bStatus[1] && heard.bFinished && heard.bLeaveStatus);
+    const Atom copy = XInternAtom(m_pServer->Get(), "XdndActionCopy", False);
+    for (const XClientMessageEvent& s : heard.status) {
+        EXPECT_EQ(static_cast<Window>(s.data.l[0]), xw);
+        EXPECT_EQ(s.data.l[1] & 1, 1);   // accepted
+        EXPECT_EQ(static_cast<Atom>(s.data.l[4]), copy);
+    }
+    EXPECT_EQ(heard.finished.data.l[1] & 1, 1);
+    EXPECT_EQ(static_cast<Atom>(heard.finished.data.l[2]), copy);
+    EXPECT_EQ(target.log, (std::vector<std::string>{"enter", "over", "drop", "enter", "leave"}));
+    ASSERT_GE(target.points.size(), 3u);
+    EXPECT_EQ(target.points[0].x, 100);
+    EXPECT_EQ(target.points[0].y, 80);
+    EXPECT_EQ(target.points[1].x, 120);
+    EXPECT_EQ(target.points[2].y, 90);   // dropped where the last position was
+    // Local files only, percent escapes decoded; the comment and the web address are left out.
+    EXPECT_EQ(target.names, (std::vector<std::string>{"/tmp/a b.txt", "/tmp/c.txt"}));
+    RevokeDragDrop(h);
     DestroyWindow(h);
 }
 
