@@ -272,6 +272,17 @@ void CConnectorBase::ReattachLink(CLink* pLink)
     RenumberLinks();
 }
 
+void CConnectorBase::MoveLink(int from, int to)
+{
+    const int count = GetLinkCount();
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        return;
+    CLink* pLink = m_links[static_cast<size_t>(from)];
+    m_links.erase(m_links.begin() + from);
+    m_links.insert(m_links.begin() + to, pLink);
+    RenumberLinks();
+}
+
 void CConnectorBase::DetachLinks()
 {
     // Notifications may change the list; walk a copy.

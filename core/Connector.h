@@ -174,6 +174,9 @@ public:
     int AddLink(CLink* pLink, bool sort);
     // Puts a detached link back at its stored order when that is inside the list, else at the end.
     void ReattachLink(CLink* pLink);
+    // The link at position from moves to position to (both inside the list); every link's order on
+    // this side then equals its position.
+    void MoveLink(int from, int to);
     // Every link leaves its far end and the module contents, and stays in this list (undoable removal).
     void DetachLinks();
     void ReattachLinks();

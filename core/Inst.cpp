@@ -537,6 +537,12 @@ void CInst::MoveInput(int index, int newIndex) { (void)index, (void)newIndex; }
 void CInst::RemoveOutput(int index) { (void)index; }
 void CInst::InsertOutput(int index) { (void)index; }
 void CInst::MoveOutput(int index, int newIndex) { (void)index, (void)newIndex; }
+void CInst::OnInputRemoved(int n) { (void)n; }
+void CInst::OnInputInserted(int n) { (void)n; }
+void CInst::OnInputMoved(int n, bool up) { (void)n, (void)up; }
+void CInst::OnOutputRemoved(int n) { (void)n; }
+void CInst::OnOutputInserted(int n) { (void)n; }
+void CInst::OnOutputMoved(int n, bool up) { (void)n, (void)up; }
 
 // ---- drawing -----------------------------------------------------------------------------------------
 // The schematic drawing itself belongs to the drawing layer; these keep the order and the tests that

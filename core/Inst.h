@@ -179,6 +179,14 @@ public:
     virtual void RemoveOutput(int index);
     virtual void InsertOutput(int index);
     virtual void MoveOutput(int index, int newIndex);
+    // The editor changed the connector list (number n; up: moved towards 0). Only a component whose
+    // own text lists its connectors acts on them.
+    virtual void OnInputRemoved(int n);
+    virtual void OnInputInserted(int n);
+    virtual void OnInputMoved(int n, bool up);
+    virtual void OnOutputRemoved(int n);
+    virtual void OnOutputInserted(int n);
+    virtual void OnOutputMoved(int n, bool up);
     virtual void AddOutlineToPath(Gdiplus::GraphicsPath* pPath, const Gdiplus::PointF& position, float scale);
     virtual void DrawInArea(Gdiplus::Graphics* pGraphics, float scale, const Gdiplus::RectF* pClip, int flags);
     virtual void DrawConnectorsInArea(Gdiplus::Graphics* pGraphics, float scale, const Gdiplus::RectF* pClip,

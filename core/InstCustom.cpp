@@ -784,6 +784,13 @@ void CInstCustom::FindComponentsByType(std::vector<CInst*>& out, WORD typeId, in
     m_pContents->FindByType(out, typeId, maximum);
 }
 
+void CInstCustom::CollectExternalWirelessOuts(std::vector<CInst*>& out) const
+{
+    for (CInst* pInst : m_pContents->GetInsts())
+        if (IsExternalWirelessSender(pInst))
+            out.push_back(pInst);
+}
+
 bool CInstCustom::IsAudioMidiModule()
 {
     if (GetInputCount() < 1 || GetOutputCount() < 1 || !HasFrontPanelGui())

@@ -330,6 +330,8 @@ public:
     CInst* FindHelpComponent() const;
     CString GetHelpText() const;
     void FindComponentsByType(std::vector<CInst*>& out, WORD typeId, int maximum) const;
+    // Appends the external wireless senders among the module's own components, in contents order.
+    void CollectExternalWirelessOuts(std::vector<CInst*>& out) const;
     // The steps of the wireless searches (editor/support/export/ModuleTreeSearch.cpp) for this module
     // seen from its parent: its external senders, last first, each hit put at the front of found.
     void FindExternalWirelessMatches(CInst* pInst, std::vector<CInstWirelessOut*>& found, int connectorType,

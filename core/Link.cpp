@@ -143,6 +143,26 @@ void CLink::SetTo(CConnectorIn* pTo)
         m_toOrder = static_cast<BYTE>(m_pTo->AddLink(this, false));
 }
 
+void CLink::SetFromOrdered(CConnectorOut* pFrom, BYTE order)
+{
+    if (m_pFrom)
+        m_pFrom->RemoveLink(this);
+    m_pFrom = pFrom;
+    m_fromOrder = order;
+    if (m_pFrom)
+        m_pFrom->AddLink(this, true);
+}
+
+void CLink::SetToOrdered(CConnectorIn* pTo, BYTE order)
+{
+    if (m_pTo)
+        m_pTo->RemoveLink(this);
+    m_pTo = pTo;
+    m_toOrder = order;
+    if (m_pTo)
+        m_pTo->AddLink(this, true);
+}
+
 void CLink::Disconnect(bool notify)
 {
     if (m_pFrom)

@@ -100,6 +100,9 @@ public:
     // Leaves the old end and is appended to the new one (null only leaves).
     void SetFrom(CConnectorOut* pFrom);
     void SetTo(CConnectorIn* pTo);
+    // Joins the end with the given order byte, sorted in among the end's links by their orders.
+    void SetFromOrdered(CConnectorOut* pFrom, BYTE order);
+    void SetToOrdered(CConnectorIn* pTo, BYTE order);
     void Disconnect(bool notify);
     void DetachFromInput(bool notify);
     void DetachFromOutput(bool notify);

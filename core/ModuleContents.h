@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
 class CArchive;
@@ -25,6 +26,8 @@ struct SModuleContentsServices {
     int (*pfnCountWirelessConnections)(CInst* pWirelessIn) = nullptr;
     // The panel module a property component's property link leads to, or null.
     CInstCustom* (*pfnGetPropertyPanelModule)(CInst* pProperty) = nullptr;
+    // The script text of a script component (type id 1110).
+    CString (*pfnGetScriptText)(CInst* pInst) = nullptr;
 };
 // Main thread, at start-up or around a test.
 SModuleContentsServices& GetModuleContentsServices();

@@ -33,7 +33,8 @@ int CanPlaceType(CSynth* pSynth, int typeId)
     case 6:
         return pSynth->HasVstMidiInput() ? 0 : 1;
     case kUniqueGoalProgress:
-        // One per schematic, as the other slot kinds: placeable while the slot is empty.
+        // Placeable while the slot is empty, as the other slot kinds. Deliberately not "only while the
+        // slot is set": only a goal-progress component fills its slot, so the first could never be placed.
         return pSynth->GetGoalProgress() ? 0 : 1;
     case kHelpComponentTypeId:
         return bInNonRootModule && !pShown->FindHelpComponent() ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "core/ModuleIO.h"
 #include "core/PropertyInsts.h"
 #include "core/Wireless.h"
+#include "editor/ScopedRestore.h"
 #include "editor/ViewTextMeasurer.h"
 #include "editor/support/export/ExportCommands.h"
 #include "engine/Synth.h"
@@ -56,19 +57,6 @@ bool Contains(const RectF& r, const PointF& p)
 RectF Scaled(const RectF& r, float z) { return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z); }
 
 bool HasFlags(CInst* pInst, int flags) { return (pInst->GetWirelessFlags() & flags) == flags; }
-
-// Restores an engine byte or counter on every way out.
-template <class T> class CRestore {
-public:
-    CRestore(T& field, T value) : m_field(field), m_saved(field) { m_field = value; }
-    ~CRestore() { m_field = m_saved; }
-    CRestore(const CRestore&) = delete;
-    CRestore& operator=(const CRestore&) = delete;
-
-private:
-    T& m_field;
-    T m_saved;
-};
 
 } // namespace
 
@@ -688,8 +676,8 @@ void CSchematicItem::RefreshInst() const
         m_pInst->Start();
         return;
     }
-    const CRestore<int> depth(pSynth->m_bulkDepth, pSynth->m_bulkDepth + 1);
-    const CRestore<BYTE> suspended(pSynth->m_bulkChangeActive, BYTE(1));
+    const CScopedRestore<int> depth(pSynth->m_bulkDepth, pSynth->m_bulkDepth + 1);
+    const CScopedRestore<BYTE> suspended(pSynth->m_bulkChangeActive, BYTE(1));
     m_pInst->Start();
 }
 
@@ -702,7 +690,7 @@ void CSchematicItem::DestroyInst()
         return;
     CSynth* pSynth = pInst->GetSynth();
     BYTE unused = 0;
-    const CRestore<BYTE> closing(pSynth ? pSynth->m_closing : unused, BYTE(1));
+    const CScopedRestore<BYTE> closing(pSynth ? pSynth->m_closing : unused, BYTE(1));
     const auto release = GetModuleContentsServices().pfnReleaseScriptComponent;
     if (pInst->GetTypeId() == kScriptComponentTypeId && release)
         release(pInst);

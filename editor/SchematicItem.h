@@ -17,6 +17,8 @@ class CMouseCursorInfo;
 class CInst;
 class CInstCustom;
 class CConnectorBase;
+class CConnectorIn;
+class CConnectorOut;
 class CLink;
 class IViewTextMeasurer;
 
@@ -169,6 +171,58 @@ public:
     void ReinsertIntoParent() const;
     void TriggerFirstInput() const;
     void RefireWirelessInput() const;
+
+    // ---- connector-list edits (CSchematicItemEdit.cpp) --------------------------------------------
+    // n is an input number or -1 (in front); null for anything else.
+    CConnectorIn* InsertInput(int n) const;
+    // i is an output's combined index or -2 (in front); null for anything else.
+    CConnectorOut* InsertOutput(int i) const;
+    // The removed connector keeps its links and is the caller's until it is put back.
+    CConnectorIn* RemoveInput(int n) const;
+    // -1 removes output 0.
+    CConnectorOut* RemoveOutput(int i) const;
+    void ReinsertInput(CConnectorIn* pInput) const;
+    void ReinsertOutput(CConnectorOut* pOutput) const;
+    // Within the connector's own side: up towards number 0.
+    bool CanMoveConnector(int i, bool up) const;
+    bool MoveConnector(int i, bool up) const;
+    void SetConnectorType(int i, int type) const;
+    // A module's port component takes the text as its label.
+    void SetConnectorName(int i, const CString& text) const;
+
+    // ---- link edits -----------------------------------------------------------------------------
+    // From output i (combined) to input n of to; an order below 0 appends at that end. Null when an
+    // end does not exist.
+    CLink* AddLinkTo(int i, const CSchematicItem& to, int n, bool notify, int fromOrder = -1, int toOrder = -1) const;
+    CLink* FindLinkFrom(int n, const CSchematicItem& from, int i) const;
+    // Moves the link at a (-1: the last) of input n to b (-1: the end).
+    bool MoveLinkOrder(int n, int a, int b) const;
+    // The last link of input n moves its input end to input m of other.
+    bool MoveLastInputLink(int n, const CSchematicItem& other, int m) const;
+    // Inputs' links, then outputs'; a link from this component to itself is listed once.
+    std::vector<CLink*> GetLinks(bool inputs, bool outputs) const;
+    // A copy inside module, with the engine's bulk-change counter raised meanwhile; empty on failure.
+    CSchematicItem CloneInto(const CSchematicItem& module) const;
+
+    // ---- sync (SchematicSync.cpp); modules only, defaults elsewhere --------------------------------
+    short GetSyncId() const;
+    void SetSyncId(short id) const;
+    void EnsureSyncId() const;
+    bool IsSynced() const;
+    bool SharesSyncId(const CSchematicItem& other) const;
+    int GetSyncCount() const;
+    // Same structure, so that every item path inside one names the same item inside the other.
+    bool CanSyncWith(const CSchematicItem& other) const;
+
+    // ---- wireless (SchematicWireless.cpp) -------------------------------------------------------
+    // Resolves the component's wireless partners again; answers the previous type passed (0: the type
+    // did not change), -1 when nothing was done.
+    int RelinkWireless() const;
+    void RelinkWirelessOfType(int type) const;
+    void RelinkWirelessAs(const CString& name) const;
+    void UpdateWireless() const;
+    void UnlinkPropertiesOutputs() const;
+    void RebuildPropertyModules() const;
 
     // ---- mouse ----------------------------------------------------------------------------------
     // wheelDelta (in the window's units, 120 a notch) for kinds 9 and 10, files for kinds 11 to 13.

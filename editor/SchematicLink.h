@@ -6,12 +6,15 @@
 //
 // Bend points are grid units; p are pixels of the shown module, z its zoom.
 
+#include <utility>
 #include <vector>
 
 #include "editor/SchematicItem.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CLink;
+class CConnectorIn;
+class CConnectorOut;
 
 class CSchematicLink {
 public:
@@ -19,6 +22,8 @@ public:
     explicit CSchematicLink(CLink* pLink) : m_pLink(pLink) {}
 
     CLink* GetLink() const { return m_pLink; }
+    // The components at the output and input ends; empty handles for a null link.
+    static std::pair<CSchematicItem, CSchematicItem> GetEnds(CLink* pLink);
     bool IsEmpty() const { return m_pLink == nullptr; }
     bool operator==(const CSchematicLink& other) const { return m_pLink == other.m_pLink; }
     bool operator!=(const CSchematicLink& other) const { return m_pLink != other.m_pLink; }
@@ -98,6 +103,19 @@ public:
     CLink* FindLink() const;
     std::vector<int> GetFromTypes() const;
     std::vector<int> GetToTypes() const;
+
+    // ---- checks (LinkCandidates.cpp) ------------------------------------------------------------
+    // Output number m_fromOutput of the from component, input m_toInput of the to component; null
+    // without one.
+    CConnectorOut* GetFromConnector() const;
+    CConnectorIn* GetToConnector() const;
+    // 0 without a from connector.
+    int GetFromType() const;
+    // The link would join a poly stream section that holds both a poly-to-mono end point and a
+    // signal analyser.
+    bool HasEndPointConflict() const;
+    // The connector types may be linked; shift allows every pair.
+    bool IsCompatible(bool shift = false) const;
 
     CSchematicItem m_from;
     CSchematicItem m_to;

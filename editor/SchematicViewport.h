@@ -19,6 +19,7 @@ class CSynth;
 class CInst;
 class CZoomIndicator;
 class CItemListPanel;
+class CToolboxItem;
 class IViewTextMeasurer;
 
 namespace Gdiplus {
@@ -168,6 +169,42 @@ public:
     void RemoveItems(const std::vector<CSchematicItem>& items);
     // Destroys the list's components, last first, and empties it.
     void DeleteItemList(std::vector<CSchematicItem>& list);
+
+    // ---- placing (ViewportPlacing.cpp; positions in module pixels of the parent) ------------------
+    // -1 allowed without limit, 1 allowed (a limited kind not there yet), 0 not allowed, in the
+    // shown module.
+    int CanPlaceType(int typeId) const;
+    bool IsTypePlaceable(int typeId) const;
+    // In parent, else in the shown module; empty on failure.
+    CSchematicItem CreateComponent(const Gdiplus::PointF& p, int typeId, const CSchematicItem& parent = {});
+    // The toolbox entries are not there yet: these answer 0 or empty and say so on the debugger output.
+    int CanPlaceToolboxItem(const CToolboxItem* pItem) const;
+    CSchematicItem CreateFromModuleFile(const Gdiplus::PointF& p, const CToolboxItem* pEntry,
+                                        const CSchematicItem& parent = {});
+    CSchematicItem CreateFromToolboxItem(const Gdiplus::PointF& p, const CToolboxItem* pItem,
+                                         const CSchematicItem& parent = {});
+    // Wraps the items into a new module beside them, rewiring their outside links through new module
+    // inputs and outputs; empties items. The wrapped items stay where they are.
+    CSchematicItem MakeModule(std::vector<CSchematicItem>& items);
+
+    // ---- link candidates (LinkCandidates.cpp; module pixels, proximity in grid squares; a held
+    // SHIFT key allows every pair of types) ------------------------------------------------------
+    // An output at p1, an input at p2, not yet linked unless allowDuplicate, of compatible types.
+    bool CanLink(const Gdiplus::PointF& p1, const Gdiplus::PointF& p2, bool allowDuplicate) const;
+    // A link of the shown module over the item that the item could be put into: the link and the two
+    // candidates that replace it. False when there is none.
+    bool FindLinkToSplit(const CSchematicItem& item, CLink*& pLink, std::vector<CSchematicLinkEnds>& pair) const;
+    CSchematicLinkEnds FindAutoLinkInput(const CSchematicItem& item, float proximity) const;
+    CSchematicLinkEnds FindAutoLinkOutput(const CSchematicItem& item, float proximity) const;
+    // The output one first.
+    std::vector<CSchematicLinkEnds> FindAutoLinks(const CSchematicItem& item, float proximity) const;
+    // The first free output of from and free input of to, passing over those taken already.
+    bool FindFirstLinkable(const CSchematicItem& from, const CSchematicItem& to,
+                           const std::vector<CSchematicLinkEnds>& taken, CSchematicLinkEnds& found) const;
+    // The selection chained left to right.
+    std::vector<CSchematicLinkEnds> BuildLinkSelected() const;
+    // Every link at any of the items, each once, in item order.
+    std::vector<CLink*> CollectLinks(const std::vector<CSchematicItem>& items) const;
 
     // ---- drawing (rectangles in view pixels) -----------------------------------------------------
     // Background and grid; in the runtime modes the engine's background colour only.

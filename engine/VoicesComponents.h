@@ -34,6 +34,8 @@ class CInstVoicesToPoly;
 class IPolyStreamEndPoint {
 public:
     virtual ~IPolyStreamEndPoint() { LeaveVoices(); }
+    // 0 for the poly-to-mono converters, 1 for the signal analyser; other kinds are not told apart.
+    virtual int GetEndPointKind() { return -1; }
     // True when the end point compiles and runs the poly code itself; it is then left out.
     virtual bool IsSelfCompiled() = 0;
     virtual void AttachVoices(CInstVoicesToPoly* pVoices) { (void)pVoices; }

@@ -38,6 +38,7 @@ public:
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
 
     bool IsSelfCompiled() override { return true; }
+    int GetEndPointKind() override { return 1; }
 
     bool IsCompiled() const { return m_bCompiled; }
     int GetSampleCount() const { return m_nSamples; }

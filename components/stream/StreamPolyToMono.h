@@ -41,6 +41,7 @@ public:
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index) override;
 
     bool IsSelfCompiled() override { return false; }
+    int GetEndPointKind() override { return 0; }
     void AttachVoices(CInstVoicesToPoly* pVoices) override;
     void DetachVoices(CInstVoicesToPoly* pVoices) override;
     bool IsActive() override;

@@ -62,7 +62,10 @@ TEST_F(ComponentPlacementTest, InsideModuleKindsNeedAModuleOtherThanTheRoot)
     }
 }
 
-TEST_F(ComponentPlacementTest, OnePerSchematicKindsAreRefusedOnceTheirSlotIsTaken)
+// The goal-progress kind (1072) follows the same rule as the other slot kinds on purpose: its slot is
+// filled only by a goal-progress component, so a rule of "placeable while the slot is set" would
+// refuse the first one for ever.
+TEST_F(ComponentPlacementTest, OnePerSchematicKindsAreRefusedOnceTheirSlotIsTakenGoalProgressIncluded)
 {
     // Each kind has its own slot: taking one leaves the others placeable, wherever it sits.
     for (int typeId : {158, 160, 169, 552, 1072}) {

@@ -34,19 +34,11 @@ protected:
 
     static CInstWirelessOut* AddSender(CInstCustom* pModule, const char* pszName)
     {
-        auto* p = dynamic_cast<CInstWirelessOut*>(CreateInstById(kInternalSenderId, pModule, nullptr));
-        pModule->GetModuleContents().AddInst(p);
-        p->SetInputType(0, kConnectorFloat);
-        p->SetWirelessName(pszName);
-        return p;
+        return AddWirelessOut(pModule, kInternalSenderId, pszName);
     }
     static CInstWirelessIn* AddReceiver(CInstCustom* pModule, const char* pszName)
     {
-        auto* p = dynamic_cast<CInstWirelessIn*>(CreateInstById(kReceiverId, pModule, nullptr));
-        pModule->GetModuleContents().AddInst(p);
-        p->SetOutputType(0, kConnectorFloat);
-        p->SetWirelessName(pszName);
-        return p;
+        return AddWirelessIn(pModule, kReceiverId, pszName);
     }
 };
 

@@ -9,7 +9,9 @@
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
+#include "core/InstFactory.h"
 #include "core/ModuleGuiRecords.h"
+#include "core/Wireless.h"
 #include "editor/ViewTextMeasurer.h"
 #include "tests/core/ModuleGuiFixture.h"
 
@@ -84,4 +86,23 @@ protected:
         return p;
     }
     void Show(CInstCustom* pModule) { m_pSynth->m_pShownModule = pModule; }
+    // A wireless sender or receiver of the type id, named, with its connector of the type.
+    static CInstWirelessOut* AddWirelessOut(CInstCustom* pModule, WORD typeId, const char* pszName,
+                                            int type = kConnectorFloat)
+    {
+        auto* p = dynamic_cast<CInstWirelessOut*>(CreateInstById(typeId, pModule, nullptr));
+        pModule->GetModuleContents().AddInst(p);
+        p->SetInputType(0, type);
+        p->SetWirelessName(pszName);
+        return p;
+    }
+    static CInstWirelessIn* AddWirelessIn(CInstCustom* pModule, WORD typeId, const char* pszName,
+                                          int type = kConnectorFloat)
+    {
+        auto* p = dynamic_cast<CInstWirelessIn*>(CreateInstById(typeId, pModule, nullptr));
+        pModule->GetModuleContents().AddInst(p);
+        p->SetOutputType(0, type);
+        p->SetWirelessName(pszName);
+        return p;
+    }
 };
