@@ -1,7 +1,9 @@
 // quarnel-host: a VST 3 host without a display. It loads a plug-in module (a NAME.vst3 bundle or a
 // bare shared object), prints what it describes, and renders it offline into a WAV file, with
 // optional input audio, notes and parameter changes; it saves and restores the state and draws our
-// own plug-ins' editor view to PNG. The plug-in's messages reach stderr through its own message
+// own plug-ins' editor view to PNG. With an X display it can also show the editor view in a window
+// of its own for a while, driving the plug-in through a run loop; otherwise, as some hosts, it
+// gives the plug-in no run loop at all. The plug-in's messages reach stderr through its own message
 // sink; every host callback the plug-in makes is printed here.
 //
 // Exit codes: 0 done, 1 bad command line or file error, 2 the plug-in did not start, 3 no instance,
@@ -26,6 +28,12 @@
 #include "platform/vst3/Vst3Interfaces.h"
 #include "platform/vst3/Vst3Text.h"
 #include "platform/win32/Library.h"
+
+// Xlib last: its macros (None, Status) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+#undef Status
 
 namespace {
 
@@ -56,6 +64,7 @@ struct SOptions {
     long long frames = -1;
     double seconds = -1.0;
     std::string in, out, stateIn, stateOut, editor;
+    double editorWindowSeconds = -1.0;
     std::vector<SNote> notes;
     std::vector<SParam> params;
 };
@@ -65,12 +74,15 @@ void Usage(std::FILE* pTo)
     std::fputs("usage: quarnel-host PLUGIN [--info] [--rate HZ] [--block N] [--frames N | --seconds S]\n"
                "                    [--in IN.wav] [--out OUT.wav] [--note FRAME:PITCH:VELOCITY[:LENGTH]]...\n"
                "                    [--param FRAME:ID:VALUE]... [--state-in FILE] [--state-out FILE] [--editor PNG]\n"
+               "                    [--editor-window SECONDS]\n"
                "  --rate      8000 to 384000 Hz (44100)\n"
                "  --block     frames per processing block, 1 to 65536 (256)\n"
                "  --frames    frames to render, or --seconds; at most 3600 seconds at the rate (4 seconds,\n"
                "              or the length of the --in file)\n"
                "  --note      FRAME and LENGTH in frames, PITCH 0 to 127, VELOCITY 0 to 1\n"
                "  --param     a parameter's normalised VALUE (0 to 1) from FRAME on\n"
+               "  --editor-window  shows the editor view in a window on the X display for 0 to 3600\n"
+               "              seconds, or until the window is closed\n"
                "A PLUGIN without a folder is taken from the current folder.\n",
                pTo);
 }
@@ -155,7 +167,8 @@ enum class EParse { ok, help, bad };
 EParse ParseOptions(int argc, char** argv, SOptions& o)
 {
     static const char* const kValued[] = {"--rate", "--block", "--frames", "--seconds", "--in", "--out",
-                                          "--state-in", "--state-out", "--editor", "--note", "--param"};
+                                          "--state-in", "--state-out", "--editor", "--editor-window", "--note",
+                                          "--param"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
@@ -197,6 +210,9 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
             o.stateOut = v;
         else if (a == "--editor")
             o.editor = v;
+        else if (a == "--editor-window")
+            bOk = ParseNumber(v, 0.0, kMaxSeconds, o.editorWindowSeconds) ||
+                  Fail("--editor-window takes 0 to 3600 seconds, not '%s'", v);
         else if (a == "--note") {
             SNote n{};
             bOk = (ParseNote(v, n) && (o.notes.push_back(n), true)) ||
@@ -630,6 +646,66 @@ bool DrawEditor(qvst::IEditController* pController, const std::string& path)
     return bOk;
 }
 
+// Shows the editor view in an X window of the view's size, as a host's editor frame does: the view
+// is attached with the window's id and given a frame whose run loop drives it, for the given time
+// or until the window is closed; then the view is removed and the window destroyed.
+bool ShowEditorWindow(qvst::IEditController* pController, double seconds)
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay) {
+        std::fprintf(stderr, "quarnel-host: --editor-window needs an X display\n");
+        return false;
+    }
+    qvst::IPlugView* pView = pController ? pController->createView(qvst::kEditor) : nullptr;
+    qvst::ViewRect rect{};
+    if (!pView || pView->isPlatformTypeSupported(qvst::kPlatformTypeX11EmbedWindowID) != qvst::kResultTrue ||
+        pView->getSize(&rect) != qvst::kResultOk) {
+        std::fprintf(stderr, "quarnel-host: the plug-in has no editor view for an X11 window\n");
+        if (pView)
+            pView->release();
+        XCloseDisplay(pDisplay);
+        return false;
+    }
+    const int width = std::clamp(rect.right - rect.left, 1, 16384), height = std::clamp(rect.bottom - rect.top, 1, 16384);
+    const Window window = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, static_cast<unsigned>(width),
+                                              static_cast<unsigned>(height), 0, 0, 0);
+    XStoreName(pDisplay, window, "quarnel-host editor");
+    Atom closeAtom = XInternAtom(pDisplay, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(pDisplay, window, &closeAtom, 1);
+    XSelectInput(pDisplay, window, StructureNotifyMask);
+    XMapWindow(pDisplay, window);
+    XSync(pDisplay, False);
+    bool bClosed = false, bGone = false;
+    qvst::CHostEventHandler ownEvents([&] {
+        while (XPending(pDisplay)) {
+            XEvent e;
+            XNextEvent(pDisplay, &e);
+            bGone = bGone || e.type == DestroyNotify;
+            bClosed = bClosed || bGone || (e.type == ClientMessage && static_cast<Atom>(e.xclient.data.l[0]) == closeAtom);
+        }
+    });
+    qvst::CHostRunLoopFrame frame;
+    frame.registerEventHandler(&ownEvents, ConnectionNumber(pDisplay));
+    pView->setFrame(&frame);
+    bool bOk = pView->attached(reinterpret_cast<void*>(window), qvst::kPlatformTypeX11EmbedWindowID) == qvst::kResultOk;
+    if (!bOk) {
+        std::fprintf(stderr, "quarnel-host: the editor view did not attach to the window\n");
+    } else {
+        std::printf("host: editor window 0x%lx %d x %d\n", static_cast<unsigned long>(window), width, height);
+        std::fflush(stdout);
+        frame.RunFor(std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0)), [&] { return bClosed; });
+        pView->removed();
+        std::printf("host: editor window %s\n", bClosed ? "closed" : "shown for the time given");
+    }
+    pView->setFrame(nullptr);
+    frame.unregisterEventHandler(&ownEvents);
+    pView->release();
+    if (!bGone)
+        XDestroyWindow(pDisplay, window);
+    XCloseDisplay(pDisplay);
+    return bOk;
+}
+
 // The shared object of a module path: a bundle's Linux binary, or the file itself.
 std::string ModuleBinary(const std::string& path)
 {
@@ -775,6 +851,8 @@ int main(int argc, char** argv)
         if (!o.stateIn.empty() && !TransferState(plugin, o.stateIn, true))
             rc = 1;
         if (!o.editor.empty() && !DrawEditor(plugin.pController, o.editor))
+            rc = 1;
+        if (rc == 0 && o.editorWindowSeconds >= 0 && !ShowEditorWindow(plugin.pController, o.editorWindowSeconds))
             rc = 1;
         // --info alone only describes.
         if (rc == 0 && (!o.bInfo || !o.out.empty()))

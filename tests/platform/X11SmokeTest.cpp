@@ -31,6 +31,7 @@
 // Xlib last: its macros (None, Status) would clash with names above.
 #include <gio/gio.h>
 
+#include "support/Xvfb.h"
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -43,55 +44,6 @@
 extern char** environ;
 
 namespace {
-
-// A private X server for the case: its own display number, ended with the case.
-class CXvfb {
-public:
-    CXvfb()
-    {
-        if (!std::filesystem::exists("/usr/bin/Xvfb"))
-            return;
-        for (int n = 90 + getpid() % 300; n < 990; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            m_name = ":" + std::to_string(n);
-            break;
-        }
-        if (m_name.empty())
-            return;
-        std::string args[] = {"/usr/bin/Xvfb", m_name, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
-                        args[5].data(), args[6].data(), nullptr};
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, argv[0], &fa, nullptr, argv, environ) != 0)
-            m_pid = 0;
-        posix_spawn_file_actions_destroy(&fa);
-        for (int i = 0; m_pid && i < 100 && !m_pDisplay; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            m_pDisplay = XOpenDisplay(m_name.c_str());
-        }
-    }
-    ~CXvfb()
-    {
-        if (m_pDisplay)
-            XCloseDisplay(m_pDisplay);
-        if (m_pid) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Display* Get() const { return m_pDisplay; }
-    const std::string& Name() const { return m_name; }
-
-private:
-    std::string m_name;
-    pid_t m_pid = 0;
-    Display* m_pDisplay = nullptr;   // the test's own connection, as another program's would be
-};
 
 // A press or release of button 1 as the X server would report it.
 void SendButton(Display* d, Window xw, int type, int x, int y, int xRoot, int yRoot)

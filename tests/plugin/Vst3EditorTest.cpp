@@ -30,6 +30,16 @@
 #include "plugin/Vst3Plugin.h"
 #include "plugin/ZipContainer.h"
 #include "tests/support/ArchiveBytes.h"
+#include "engine/Timers.h"
+#include "platform/win32/DebugOutput.h"
+#include "plugin/Vst3TimerThread.h"
+
+// Xlib last: its macros would clash with the names above.
+#include "tests/support/Xvfb.h"
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#undef None
+#undef Status
 
 namespace {
 
@@ -76,8 +86,13 @@ public:
 
 class Vst3EditorTest : public ::testing::Test {
 protected:
+    // The plug-in's run mode on a fresh headless screen.
     void SetUp() override
     {
+        m_runMode = GetRunMode();
+        SetRunMode(kRunModeVst3);
+        Headless::Reset();
+        CFillView::s_clicks.clear();
         InstallModuleSeams();
         InstallVstPluginSeams();
         m_previous = GetInstCreatorTable()[kFillTypeId];
@@ -90,6 +105,9 @@ protected:
     {
         m_pModule.reset();
         GetInstCreatorTable()[kFillTypeId] = m_previous;
+        Headless::Reset();
+        ClearFakeClock();
+        SetRunMode(m_runMode);
     }
 
     CInst* Place(WORD typeId)
@@ -118,6 +136,7 @@ protected:
         return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
     }
 
+    int m_runMode = kRunModeUnset;
     InstCreatorFn m_previous;
     CSynth m_synth;
     CInstCustom m_top{0, nullptr, nullptr, &m_synth};
@@ -225,10 +244,6 @@ protected:
     void SetUp() override
     {
         Vst3EditorTest::SetUp();
-        m_runMode = GetRunMode();
-        SetRunMode(kRunModeVst3);
-        Headless::Reset();
-        CFillView::s_clicks.clear();
         PlacePanel();
         m_pPlugin = std::make_unique<CVst3Plugin>(Schematic());
         m_zoom = m_pPlugin->GetHeader().m_zoom;
@@ -241,9 +256,6 @@ protected:
         if (m_pView)
             m_pView->release();
         m_pPlugin.reset();
-        Headless::Reset();
-        ClearFakeClock();
-        SetRunMode(m_runMode);
         Vst3EditorTest::TearDown();
     }
     void Attach() { ASSERT_EQ(m_pView->attached(reinterpret_cast<void*>(m_hostId), "X11EmbedWindowID"), qvst::kResultOk); }
@@ -254,7 +266,6 @@ protected:
         return POINT{100 + static_cast<int>(gx * m_zoom), 50 + static_cast<int>(gy * m_zoom)};
     }
 
-    int m_runMode = kRunModeUnset;
     std::unique_ptr<CVst3Plugin> m_pPlugin;
     qvst::IPlugView* m_pView = nullptr;
     float m_zoom = 0;
@@ -447,6 +458,176 @@ TEST_F(Vst3EditorWindowTest, HostRunLoopDrivesTheWindowTimers)
     ASSERT_EQ(m_pView->removed(), qvst::kResultOk);
     EXPECT_EQ(frame.GetTimerCount(), 0u) << "the frame's run loop is let go with the window";
     EXPECT_EQ(m_pPlugin->GetRunLoopLinkCount(), 0u);
+}
+
+
+// Errors the X server reports to the test's own connection (the host's).
+int g_hostXErrors = 0;
+Display* g_pHostDisplay = nullptr;
+int (*g_pfnPreviousXHandler)(Display*, XErrorEvent*) = nullptr;
+
+int CountHostXError(Display* d, XErrorEvent* e)
+{
+    if (d == g_pHostDisplay)
+        ++g_hostXErrors;
+    return g_pfnPreviousXHandler ? g_pfnPreviousXHandler(d, e) : 0;
+}
+
+// An in-process host on a private X server: its own X window, the view attached with that
+// window's id, a frame whose run loop is the only pump.
+class Vst3EditorX11Test : public Vst3EditorTest {
+protected:
+    void SetUp() override
+    {
+        Vst3EditorTest::SetUp();
+        ClearFakeClock();
+        ClearDebugOutput();
+        if (const char* p = std::getenv("DISPLAY"))
+            m_display = p, m_bHadDisplay = true;
+    }
+    void TearDown() override
+    {
+        if (m_bHadDisplay)
+            setenv("DISPLAY", m_display.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        if (g_pHostDisplay) {
+            XSetErrorHandler(g_pfnPreviousXHandler);
+            g_pHostDisplay = nullptr;
+        }
+        TakeDebugOutput();
+        Vst3EditorTest::TearDown();
+    }
+    // Runs a program to its end while the run loop keeps going; its exit code.
+    int RunWhilePumping(qvst::CHostRunLoopFrame& frame, std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        int status = 0;
+        frame.RunFor(std::chrono::seconds(10), [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string m_display;
+    bool m_bHadDisplay = false;
+};
+
+TEST_F(Vst3EditorX11Test, HostWindowHoldsThePanelAndItsRunLoopDrivesIt)
+{
+    CXvfb xvfb;
+    if (!xvfb.Get())
+        GTEST_SKIP() << "Xvfb did not start";
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+    Display* d = xvfb.Get();
+    g_pHostDisplay = d;
+    g_hostXErrors = 0;
+    g_pfnPreviousXHandler = XSetErrorHandler(CountHostXError);
+    const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 20, 30, 400, 300, 0, 0, 0x404040);
+    XSelectInput(d, host, KeyPressMask);
+    XMapWindow(d, host);
+    XSync(d, False);
+
+    PlacePanel();
+    auto pPlugin = std::make_unique<CVst3Plugin>(Schematic());
+    const float zoom = pPlugin->GetHeader().m_zoom;
+    qvst::IPlugView* pView = pPlugin->createView(qvst::kEditor);
+    qvst::CHostRunLoopFrame frame;
+    ASSERT_EQ(pView->setFrame(&frame), qvst::kResultOk);
+    ASSERT_EQ(pView->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), qvst::kResultOk);
+    ASSERT_NE(X11Display(), nullptr) << "the view opened the X connection";
+    EXPECT_TRUE(frame.HasDescriptor(X11ConnectionFd())) << "the connection is watched by the host's loop";
+    frame.RunFor(std::chrono::milliseconds(300));
+
+    // Our window is the host window's child and shows the panel there.
+    const Window ours = X11WindowOf(pPlugin->GetWindow()->m_hWnd);
+    ASSERT_NE(ours, 0u);
+    Window root = 0, parent = 0, *pChildren = nullptr;
+    unsigned n = 0;
+    ASSERT_TRUE(XQueryTree(d, host, &root, &parent, &pChildren, &n));
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(pChildren[0], ours);
+    XFree(pChildren);
+    XImage* img = XGetImage(d, host, 0, 0, static_cast<unsigned>(8 * zoom), static_cast<unsigned>(5 * zoom), AllPlanes,
+                            ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(XGetPixel(img, static_cast<int>(3.5f * zoom), static_cast<int>(2 * zoom)) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(XGetPixel(img, static_cast<int>(0.5f * zoom), static_cast<int>(0.5f * zoom)) & 0xFFFFFF, 0x108020u);
+    XDestroyImage(img);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* pInfo = nullptr;
+    ASSERT_EQ(XGetWindowProperty(d, ours, XInternAtom(d, "_XEMBED_INFO", False), 0, 2, False, AnyPropertyType, &type,
+                                 &format, &items, &after, &pInfo),
+              Success);
+    ASSERT_EQ(items, 2u);
+    EXPECT_EQ(reinterpret_cast<long*>(pInfo)[0], 0) << "version";
+    EXPECT_EQ(reinterpret_cast<long*>(pInfo)[1], 1) << "mapped";
+    XFree(pInfo);
+
+    // A thread timer of the plug-in fires on the host's loop, nothing else pumping.
+    static std::atomic<int> s_ticks{0};
+    static std::atomic<bool> s_onThisThread{true};
+    static std::thread::id s_thread;
+    s_thread = std::this_thread::get_id();
+    s_ticks = 0;
+    const UINT_PTR timer = CThreadTimerTable::Get().SetTimer(10, [](UINT_PTR, ULONGLONG) {
+        s_onThisThread = s_onThisThread && std::this_thread::get_id() == s_thread;
+        ++s_ticks;
+    });
+    frame.RunFor(std::chrono::milliseconds(100));
+    CThreadTimerTable::Get().KillTimer(timer);
+    EXPECT_GT(s_ticks.load(), 0);
+    EXPECT_TRUE(s_onThisThread.load());
+
+    // A click through the X server reaches the component at its grid point.
+    if (std::filesystem::exists("/usr/bin/xdotool")) {
+        const int x = 20 + static_cast<int>(3.5f * zoom), y = 30 + static_cast<int>(2 * zoom);
+        EXPECT_EQ(RunWhilePumping(frame, {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y),
+                                          "click", "1"}),
+                  0);
+        frame.RunFor(std::chrono::milliseconds(200));
+        ASSERT_FALSE(CFillView::s_clicks.empty());
+        EXPECT_EQ(CFillView::s_clicks.front().kind, kMouseLeftDown);
+        EXPECT_NEAR(CFillView::s_clicks.front().point.X, 3.5f, 0.2f);
+        EXPECT_NEAR(CFillView::s_clicks.front().point.Y, 2.0f, 0.2f);
+        // The click took the keyboard; a key nobody takes goes on to the host's window as a key event.
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        EXPECT_EQ(focus, ours);
+        EXPECT_EQ(RunWhilePumping(frame, {"xdotool", "key", "z"}), 0);
+        frame.RunFor(std::chrono::milliseconds(200));
+        int presses = 0;
+        XEvent e;
+        while (XCheckTypedWindowEvent(d, host, KeyPress, &e))
+            presses += e.xkey.send_event && e.xkey.keycode == XKeysymToKeycode(d, XK_z);
+        EXPECT_EQ(presses, 1);
+    } else {
+        ADD_FAILURE() << "xdotool is missing (setup.sh installs it)";
+    }
+
+    // Removed, then the host destroys its window: no X error on either side.
+    ASSERT_EQ(pView->removed(), qvst::kResultOk);
+    frame.RunFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(XQueryTree(d, host, &root, &parent, &pChildren, &n));
+    EXPECT_EQ(n, 0u) << "nothing of ours is left in the host's window";
+    if (pChildren)
+        XFree(pChildren);
+    XDestroyWindow(d, host);
+    XSync(d, False);
+    frame.RunFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_hostXErrors, 0);
+    for (const CString& line : TakeDebugOutput())
+        EXPECT_EQ(std::string(line.GetString()).find("X11 error"), std::string::npos) << line.GetString();
+    pView->release();
+    pPlugin.reset();
+    EXPECT_EQ(X11Display(), nullptr) << "the connection the plug-in opened closes with it";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,12 @@
 #include "tests/support/TempDir.h"
 #include "Vst3TestSchematic.h"
 #include "WavFile.h"
+
+// Xlib last: its macros would clash with the names above.
+#include "tests/support/Xvfb.h"
+#include <X11/Xutil.h>
+#undef None
+#undef Status
 
 namespace {
 
@@ -85,6 +92,18 @@ std::string ExportModule(CInstCustom* pModule, TempDir& dir, const char* pszName
     if (!ExportVst3FromTemplate(pModule, (BinFolder() / "vst3_64.dll").c_str(), plugin, record, true))
         return {};
     return plugin.GetString();
+}
+
+// A plug-in whose front panel of 6 x 4 grid squares is empty over the background 0x306090.
+std::string ExportEmptyPanel(TempDir& dir)
+{
+    vst3_test::CRampSchematic schematic;
+    CInstCustom* pModule = schematic.Module();
+    auto* pGui = static_cast<CInstModuleGui*>(Place(pModule, kFrontPanelGuiTypeId));
+    pGui->SetSize(Gdiplus::SizeF(6, 4));
+    pGui->SetPanelRect(Gdiplus::RectF(0, 0, 6, 4), true);
+    Read(Bytes{0x30, 0x60, 0x90}, [&](CArchive& ar) { Place(pModule, 1055)->LoadData(ar, 171); });
+    return ExportModule(pModule, dir, "Panel");
 }
 
 TEST(Vst3HostProgramTest, InfoRenderAndFailures)
@@ -158,14 +177,7 @@ TEST(Vst3HostProgramTest, EditorViewIsWrittenAsPng)
     if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
         GTEST_SKIP() << "host or template not built";
     TempDir dir;
-    vst3_test::CRampSchematic schematic;
-    CInstCustom* pModule = schematic.Module();
-    auto* pGui = static_cast<CInstModuleGui*>(Place(pModule, kFrontPanelGuiTypeId));
-    pGui->SetSize(Gdiplus::SizeF(6, 4));
-    pGui->SetPanelRect(Gdiplus::RectF(0, 0, 6, 4), true);
-    Read(Bytes{0x30, 0x60, 0x90}, [&](CArchive& ar) { Place(pModule, 1055)->LoadData(ar, 171); });
-
-    const std::string plugin = ExportModule(pModule, dir, "Panel");
+    const std::string plugin = ExportEmptyPanel(dir);
     ASSERT_FALSE(plugin.empty());
     const std::string png = dir.file("editor.png");
     SRun r = RunHost("'" + plugin + "' --info --editor '" + png + "'");
@@ -179,6 +191,69 @@ TEST(Vst3HostProgramTest, EditorViewIsWrittenAsPng)
     Gdiplus::Color c;
     ASSERT_EQ(pPicture->GetPixel(1, 1, &c), Gdiplus::Ok);
     EXPECT_EQ(c.GetValue(), 0xFF306090u);   // an empty panel shows the background colour
+}
+
+// With a display, --editor-window shows the view in a window of the host's own for the time given:
+// the plug-in's window is that window's child, painted with the panel, and the host exits cleanly.
+TEST(Vst3HostProgramTest, EditorWindowShowsThePanelOnTheDisplay)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
+    CXvfb xvfb;
+    if (!xvfb.Get())
+        GTEST_SKIP() << "Xvfb did not start";
+    TempDir dir;
+    const std::string plugin = ExportEmptyPanel(dir);
+    ASSERT_FALSE(plugin.empty());
+
+    const char* pBefore = std::getenv("DISPLAY");
+    const std::string before = pBefore ? pBefore : "";
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+    SRun r;
+    std::thread host([&] { r = RunHost("'" + plugin + "' --frames 0 --editor-window 2"); });
+    // The host's window, found by its name, holding ours with the panel's pixels.
+    Display* d = xvfb.Get();
+    unsigned long pixel = 0;
+    bool bChild = false;
+    for (int i = 0; i < 150 && !bChild; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Window root = 0, parent = 0, *pTops = nullptr;
+        unsigned nTops = 0;
+        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &pTops, &nTops))
+            continue;
+        for (unsigned k = 0; k < nTops && !bChild; ++k) {
+            char* pName = nullptr;
+            if (!XFetchName(d, pTops[k], &pName) || !pName)
+                continue;
+            const bool bHost = std::string(pName) == "quarnel-host editor";
+            XFree(pName);
+            Window* pKids = nullptr;
+            unsigned nKids = 0;
+            if (!bHost || !XQueryTree(d, pTops[k], &root, &parent, &pKids, &nKids))
+                continue;
+            if (pKids)
+                XFree(pKids);
+            if (nKids != 1)
+                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));   // painted meanwhile
+            if (XImage* img = XGetImage(d, pTops[k], 1, 1, 1, 1, AllPlanes, ZPixmap)) {
+                pixel = XGetPixel(img, 0, 0) & 0xFFFFFF;
+                XDestroyImage(img);
+            }
+            bChild = true;
+        }
+        if (pTops)
+            XFree(pTops);
+    }
+    host.join();
+    if (pBefore)
+        setenv("DISPLAY", before.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_TRUE(bChild) << "no host window holding the plug-in's window\n" << r.out;
+    EXPECT_EQ(pixel, 0x306090u) << "an empty panel shows the background colour";
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("shown for the time given"), std::string::npos) << r.out;
 }
 
 } // namespace
