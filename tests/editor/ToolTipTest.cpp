@@ -178,39 +178,37 @@ protected:
         SetRunMode(m_savedRunMode);
         ResetStylesForTest();
     }
-    // Rows of the tooltip's picture with ink of the red title or the blue text (text is smoothed,
-    // so the hue decides, not the exact colour).
-    std::vector<int> RowsWith(DWORD colour)
+    // Every pixel inside the border with ink of the red title or the blue text (text is smoothed,
+    // so the hue decides, not the exact colour), row by row.
+    template <class Visit> void ForEachInk(DWORD colour, Visit visit)
     {
-        std::vector<int> rows;
         const CRect r = TipRect();
         const bool red = colour == kTitle;
         for (int y = 1; y < r.Height() - 1; ++y)
             for (int x = 1; x < r.Width() - 1; ++x) {
                 const DWORD p = Headless::ClientPixel(m_tip.m_hWnd, x, y);
                 const int cr = (p >> 16) & 0xFF, cg = (p >> 8) & 0xFF, cb = p & 0xFF;
-                if (red ? cr - cg > 60 && cr - cb > 60 : cb - cr > 60 && cb - cg > 60) {
-                    rows.push_back(y);
-                    break;
-                }
+                if (red ? cr - cg > 60 && cr - cb > 60 : cb - cr > 60 && cb - cg > 60)
+                    visit(x, y);
             }
+    }
+    std::vector<int> RowsWith(DWORD colour)
+    {
+        std::vector<int> rows;
+        ForEachInk(colour, [&](int, int y) {
+            if (rows.empty() || rows.back() != y)
+                rows.push_back(y);
+        });
         return rows;
     }
     // How many pixels carry the colour's hue, and the rightmost of them.
     std::pair<int, int> InkOf(DWORD colour)
     {
         int count = 0, right = -1;
-        const CRect r = TipRect();
-        const bool red = colour == kTitle;
-        for (int y = 1; y < r.Height() - 1; ++y)
-            for (int x = 1; x < r.Width() - 1; ++x) {
-                const DWORD p = Headless::ClientPixel(m_tip.m_hWnd, x, y);
-                const int cr = (p >> 16) & 0xFF, cg = (p >> 8) & 0xFF, cb = p & 0xFF;
-                if (red ? cr - cg > 60 && cr - cb > 60 : cb - cr > 60 && cb - cg > 60) {
-                    ++count;
-                    right = std::max(right, x);
-                }
-            }
+        ForEachInk(colour, [&](int x, int) {
+            ++count;
+            right = std::max(right, x);
+        });
         return {count, right};
     }
     static constexpr DWORD kBack = 0xFFFFFFE0, kBorder = 0xFF101010, kTitle = 0xFFC00000, kText = 0xFF0000C0;
