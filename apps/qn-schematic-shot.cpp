@@ -3,10 +3,12 @@
 // window on the display, where --hold keeps it up (pumping messages) for the given milliseconds and
 // every mouse event that reaches the panel's GUI area is printed as "event <kind>".
 //
-//   qn-schematic-shot OUT.png [--plugin] [--zoom Z] [--size WxH] [--x11] [--hold MS]
+//   qn-schematic-shot OUT.png [--plugin | --from FILE] [--zoom Z] [--size WxH] [--x11] [--hold MS]
 //
 // --plugin shows the front panel as the plug-in does (run mode 3), else the editor's view of the
-// module with one component selected and a GUI component at grid (40, 20) .. (52, 26).
+// module with one component selected and a GUI component at grid (40, 20) .. (52, 26). --from reads
+// the schematic of a plug-in file through its bundle, starts it as the plug-in does and shows its
+// root module's front panel, by default at the file's zoom and the panel's size.
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +29,11 @@
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/Brushes.h"
 #include "platform/win32/Headless.h"
+#include "platform/win32/MessageSink.h"
 #include "platform/win32/Window.h"
 #include "plugin/RunMode.h"
+#include "plugin/Vst3App.h"
+#include "plugin/Vst3Plugin.h"
 
 namespace {
 
@@ -99,9 +104,42 @@ public:
     CMouseCursorInfo m_info;
 };
 
+// Shows the engine's shown module in the window, paints it once (pumping messages for holdMs)
+// and writes the frame buffer as PNG; the exit code.
+int Shoot(CSynth* pSynth, CInst* pSelected, const std::string& out, int width, int height, int holdMs)
+{
+    CSchematicWnd wnd;
+    wnd.BindEngine(pSynth);
+    if (pSelected)
+        wnd.GetViewport().SetSelected(CSchematicItem(pSelected), true);
+    if (!wnd.CreateEx(0, CSchematicWnd::WindowClass(), "qn-schematic-shot", WS_POPUP | WS_VISIBLE, 0, 0, width,
+                      height, nullptr, nullptr)) {
+        std::fprintf(stderr, "qn-schematic-shot: the window could not be made\n");
+        return 1;
+    }
+    wnd.RedrawView(1);
+    PumpMessagesFor(holdMs);
+    wnd.RebuildView();
+    int rc = 0;
+    Gdiplus::Bitmap* pPicture = wnd.GetFrameBuffer().GetBitmap();
+    if (!pPicture) {
+        std::fprintf(stderr, "qn-schematic-shot: nothing was painted\n");
+        rc = 1;
+    } else {
+        const std::u16string path(out.begin(), out.end());
+        if (pPicture->SaveAsPng(path.c_str()) != Gdiplus::Ok) {
+            std::fprintf(stderr, "qn-schematic-shot: cannot write %s\n", out.c_str());
+            rc = 1;
+        }
+    }
+    wnd.DestroyWindow();
+    return rc;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: qn-schematic-shot OUT.png [--plugin] [--zoom Z] [--size WxH] [--x11] [--hold MS]\n");
+    std::fprintf(stderr,
+                 "usage: qn-schematic-shot OUT.png [--plugin | --from FILE] [--zoom Z] [--size WxH] [--x11] [--hold MS]\n");
     return 2;
 }
 
@@ -112,9 +150,10 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string out = argv[1];
-    bool plugin = false, x11 = false;
+    bool plugin = false, x11 = false, zoomGiven = false, sizeGiven = false;
     float zoom = 8;
     int width = 640, height = 400, holdMs = 0;
+    std::string from;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -122,21 +161,56 @@ int main(int argc, char** argv)
             plugin = true;
         else if (a == "--x11")
             x11 = true;
-        else if (a == "--zoom" && more)
+        else if (a == "--from" && more)
+            from = argv[++i];
+        else if (a == "--zoom" && more) {
             zoom = std::strtof(argv[++i], nullptr);
+            zoomGiven = true;
+        }
         else if (a == "--hold" && more)
             holdMs = std::atoi(argv[++i]);
         else if (a == "--size" && more && std::sscanf(argv[++i], "%dx%d", &width, &height) == 2)
-            continue;
+            sizeGiven = true;
         else
             return Usage();
     }
-    if (zoom < 1 || zoom > 200 || width <= 0 || height <= 0)
+    if (zoom < 1 || zoom > 200 || width <= 0 || height <= 0 || (plugin && !from.empty()))
         return Usage();
 
-    SetRunMode(plugin ? kRunModeVst3 : kRunModeEditor);
+    SetRunMode(plugin || !from.empty() ? kRunModeVst3 : kRunModeEditor);
     if (!StartToolScreen(x11, "qn-schematic-shot"))
         return 1;
+    if (!from.empty()) {
+        SetMessageSinkHeadless(true);
+        std::unique_ptr<CVst3Plugin> pPlugin;
+        int rc = 1;
+        if (!GetVst3App().Init(from.c_str())) {
+            std::fprintf(stderr, "qn-schematic-shot: %s is not a plug-in file we can read\n", from.c_str());
+        } else {
+            try {
+                pPlugin = std::make_unique<CVst3Plugin>(GetVst3App().GetSchematic());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "qn-schematic-shot: %s: %s\n", from.c_str(), e.what());
+            }
+        }
+        if (CInstCustom* pRoot = pPlugin ? pPlugin->GetRoot() : nullptr) {
+            if (!zoomGiven && pPlugin->GetHeader().m_zoom > 0)
+                zoom = pPlugin->GetHeader().m_zoom;
+            if (!sizeGiven) {
+                width = std::max(1, static_cast<int>(static_cast<float>(pRoot->GetPanelWidth()) * zoom));
+                height = std::max(1, static_cast<int>(static_cast<float>(pRoot->GetPanelHeight()) * zoom));
+            }
+            pPlugin->GetSynth()->m_pTopModule->SetZoom(zoom);
+            rc = Shoot(pPlugin->GetSynth(), nullptr, out, width, height, holdMs);
+        } else if (pPlugin) {
+            std::fprintf(stderr, "qn-schematic-shot: %s holds no root module\n", from.c_str());
+        }
+        pPlugin.reset();
+        GetVst3App().Shutdown();
+        if (x11)
+            StopX11Backend();
+        return rc;
+    }
     InstallModuleSeams();
     auto pSynth = std::make_unique<CSynth>();
     auto* pModule = new CInstCustom(kModuleTypeId, pSynth->m_pTopModule, nullptr);
@@ -161,33 +235,7 @@ int main(int argc, char** argv)
         }
         pModule->GetModuleContents().AddInst(new CShotControl(pModule, 40, 20));
     }
-    int rc = 0;
-    {
-        CSchematicWnd wnd;
-        wnd.BindEngine(pSynth.get());
-        if (pFirst)
-            wnd.GetViewport().SetSelected(CSchematicItem(pFirst), true);
-        if (!wnd.CreateEx(0, CSchematicWnd::WindowClass(), "qn-schematic-shot", WS_POPUP | WS_VISIBLE, 0, 0, width,
-                          height, nullptr, nullptr)) {
-            std::fprintf(stderr, "qn-schematic-shot: the window could not be made\n");
-            return 1;
-        }
-        wnd.RedrawView(1);
-        PumpMessagesFor(holdMs);
-        wnd.RebuildView();
-        Gdiplus::Bitmap* pPicture = wnd.GetFrameBuffer().GetBitmap();
-        if (!pPicture) {
-            std::fprintf(stderr, "qn-schematic-shot: nothing was painted\n");
-            rc = 1;
-        } else {
-            const std::u16string path(out.begin(), out.end());
-            if (pPicture->SaveAsPng(path.c_str()) != Gdiplus::Ok) {
-                std::fprintf(stderr, "qn-schematic-shot: cannot write %s\n", out.c_str());
-                rc = 1;
-            }
-        }
-        wnd.DestroyWindow();
-    }
+    const int rc = Shoot(pSynth.get(), pFirst, out, width, height, holdMs);
     pSynth.reset();
     if (x11)
         StopX11Backend();
