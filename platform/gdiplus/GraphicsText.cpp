@@ -400,25 +400,33 @@ Status Graphics::Text(const WCHAR* string, INT length, const Font* font, const R
     std::string utf8;
     std::vector<INT> at;
     ToLayoutText(string, n, flags & StringFormatFlagsDisplayFormatControl, utf8, at);
+    // The layout's key: the face, then what else shapes the layout as raw bytes (formatting numbers
+    // cost more than laying out a short text again), then the text.
     std::string key = font->Family().GetFaceUtf8();
     {
-        char buf[200];
-        snprintf(buf, sizeof buf, "|%.4f|%d|%d|%d|%d|%d|%.3f|%.3f|%d|%s|%d|", em, font->GetStyle(), flags,
-                 int(format.GetAlignment()), int(trimming), int(hint), bWrap || bEllipsis || bCut ? lineWidth : -1.0,
-                 frameHeight, font->Family().IsFaceBold(), language ? language : "", format.GetTabStopCount());
-        key += buf;
-        if (const INT count = format.GetTabStopCount()) {
+        auto put = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+        key += '\0';
+        put(em);
+        put(font->GetStyle());
+        put(flags);
+        put(int(format.GetAlignment()));
+        put(int(trimming));
+        put(int(hint));
+        put(bWrap || bEllipsis || bCut ? lineWidth : -1.0);
+        put(frameHeight);
+        put(font->Family().IsFaceBold());
+        key += language ? language : "";
+        key += '\0';
+        const INT count = format.GetTabStopCount();
+        put(count);
+        if (count) {
             std::vector<REAL> stops(count);
             REAL first = 0;
             format.GetTabStops(count, &first, stops.data());
-            snprintf(buf, sizeof buf, "%.3f;", first);
-            key += buf;
-            for (REAL stop : stops) {
-                snprintf(buf, sizeof buf, "%.3f;", stop);
-                key += buf;
-            }
+            put(first);
+            for (REAL stop : stops)
+                put(stop);
         }
-        key += '|';
         key += utf8;
     }
 
