@@ -12,6 +12,7 @@ to bottom. Ends non-zero with a message on any failure.
 import io
 import struct
 import sys
+import zlib
 
 from PIL import Image
 
@@ -63,6 +64,46 @@ def bmp_top_down():
     return header + info + bytes(data)
 
 
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else b if pb <= pc else c
+
+
+def png_interlaced(im):
+    # Pillow writes no interlaced PNG: one by hand, in the seven passes, each row with another of
+    # the five filters.
+    colour, channels = {"RGB": (2, 3), "RGBA": (6, 4)}[im.mode]
+    w, h = im.size
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    raw = bytearray()
+    row_number = 0
+    for x0, y0, dx, dy in passes:
+        xs = range(x0, w, dx)
+        if not xs:
+            continue
+        prior = bytes(len(xs) * channels)
+        for y in range(y0, h, dy):
+            line = bytes(v for x in xs for v in im.getpixel((x, y)))
+            kind = row_number % 5
+            row_number += 1
+            out = bytearray()
+            for i, v in enumerate(line):
+                a = line[i - channels] if i >= channels else 0
+                b = prior[i]
+                c = prior[i - channels] if i >= channels else 0
+                out.append((v - (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]) % 256)
+            raw += bytes([kind]) + out
+            prior = line
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", w, h, 8, colour, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw))) +
+            chunk(b"IEND", b""))
+
+
 def encoded(im, **options):
     out = io.BytesIO()
     im.save(out, **options)
@@ -76,6 +117,9 @@ def variants():
         "png_palette.png": encoded(palette_image(), format="PNG"),
         "png_grey16.png": encoded(grey_ramp("I;16", 257), format="PNG"),
         "png_rgba.png": encoded(rgba_ramp(), format="PNG"),
+        "png_interlaced.png": png_interlaced(rgba_ramp()),
+        # So small that some passes hold no pixels.
+        "png_interlaced_tiny.png": png_interlaced(rgb_ramp().crop((0, 0, 3, 2))),
         "bmp_palette8.bmp": encoded(palette_image(), format="BMP"),
         "bmp_top_down.bmp": bmp_top_down(),
         "bmp_rgba32.bmp": encoded(rgba_ramp(), format="BMP"),
@@ -90,6 +134,8 @@ def variants():
 def pixels(data):
     im = Image.open(io.BytesIO(data))
     im.load()
+    if data[:8] == b"\x89PNG\r\n\x1a\n" and data[28] == 1 and im.info.get("interlace") != 1:
+        raise ValueError("an interlaced PNG was not read as one")
     if im.mode in ("I", "I;16"):   # 16-bit grey, scaled to 8 bits as the PNG rules scale it
         im = im.point(lambda v: v / 257).convert("L")
     rgba = im.convert("RGBA")

@@ -89,6 +89,8 @@ TEST(GdiplusCodecCrossCheck, FilesOfAnotherLibraryDecodeToItsPixels)
         {"png_palette.png", PixelFormat32bppRGB, 0, true},
         {"png_grey16.png", PixelFormat32bppRGB, 0, true},
         {"png_rgba.png", PixelFormat32bppARGB, 0, true},
+        {"png_interlaced.png", PixelFormat32bppARGB, 0, true},
+        {"png_interlaced_tiny.png", PixelFormat32bppRGB, 0, true},
         {"bmp_palette8.bmp", PixelFormat32bppRGB, 0, true},
         {"bmp_top_down.bmp", PixelFormat32bppRGB, 0, true},
         // It reads a 32-bit BMP as opaque; we keep its alpha.
