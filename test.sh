@@ -5,8 +5,9 @@
 #   asan    the stream components' suite under AddressSanitizer and UndefinedBehaviorSanitizer (cells
 #           and blocks that running code reads are freed only when their last user goes), and the
 #           image decoders and archive readers on broken and oversized data
-#   tsan    the plug-in's state and parameter paths, the response-curve pull and text drawn on two
-#           threads under ThreadSanitizer (a state read or a pull while another thread renders)
+#   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
+#           threads and front-panel redraw requests against the tick under ThreadSanitizer (a state
+#           read, a pull or a redraw trigger while another thread renders or ticks)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
 #           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search
 # Prints each stage's result and ends non-zero when any failed.
@@ -37,13 +38,16 @@ stage_asan() {
       --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:Archive*'
 }
 stage_tsan() {
-  BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests &&
+  BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests \
+    components_gui_tests &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/plugin_tests \
       --gtest_filter='Vst3PresetStateTest.*:Vst3PresetParametersTest.*' &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_stream_tests \
       --gtest_filter='BiquadResponseThreads.*' &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/platform_tests \
-      --gtest_filter='GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels'
+      --gtest_filter='GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels' &&
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_gui_tests \
+      --gtest_filter='RedrawComponentsTest.*'
 }
 
 fuzz_runs=${FUZZ_RUNS:-200}
