@@ -28,6 +28,10 @@ std::unique_ptr<CGOPrimitiveElement> MakePrimitive(const CCataloguePrimitive& p)
         return std::make_unique<CGOInOutPrimitiveBackground>(p.style, p.text, p.rect);
     case kKindTriggerPrimitiveButton:
         return std::make_unique<CGOTriggerPrimitiveButton>(p.rect);
+    case kKindStdPrimitiveBackground:
+        return std::make_unique<CGOStdPrimitiveBackground>(p.rect);
+    case kKindStdPrimitiveTitle:
+        return std::make_unique<CGOStdPrimitiveTitle>(p.rect, p.text, 1);
     default:
         return nullptr;
     }

@@ -240,6 +240,8 @@ constexpr CPrimitiveClass kPrimitiveClasses[] = {
     {"CGORoundPrimitiveBackground", kKindRoundPrimitiveBackground, "ntr"},
     {"CGOInOutPrimitiveBackground", kKindInOutPrimitiveBackground, "ntr"},
     {"CGOTriggerPrimitiveButton", kKindTriggerPrimitiveButton, "r"},
+    {"CGOStdPrimitiveBackground", kKindStdPrimitiveBackground, "r"},
+    {"CGOStdPrimitiveTitle", kKindStdPrimitiveTitle, "tr"},
 };
 
 CCataloguePrimitive ReadPrimitive(CColumnReader& in)

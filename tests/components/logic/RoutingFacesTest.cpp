@@ -4,53 +4,18 @@
 
 #include <functional>
 
-#include "components/gui/OptionSelectorFace.h"
 #include "components/logic/BusComponents.h"
 #include "components/logic/GrowingConnectors.h"
 #include "components/logic/IndexSelector.h"
 #include "components/logic/ModMatrix.h"
 #include "components/logic/Multiplexer.h"
 #include "components/logic/Selector.h"
-#include "core/SymbolTable.h"
-#include "editor/support/Styles.h"
-#include "platform/gdiplus/Graphics.h"
-#include "plugin/RunMode.h"
-#include "tests/components/logic/RoutingFixture.h"
-#include "tests/support/ImageProbe.h"
+#include "tests/components/logic/FacesFixture.h"
 
 namespace {
 
-class RoutingFacesTest : public RoutingFixture {
+class RoutingFacesTest : public FacesFixture {
 protected:
-    void SetUp() override
-    {
-        RoutingFixture::SetUp();
-        m_savedRunMode = GetRunMode();
-        SetRunMode(kRunModeEditor);
-        ResetStylesForTest();
-        // The process's descriptors carry face primitives only when built in the editor run mode, and
-        // an earlier case may have built them in another.
-        BuildSymbolTable(GetInstSymbolTable());
-        InstallOptionSelectorFace();
-    }
-    void TearDown() override
-    {
-        RoutingFixture::TearDown();
-        SetRunMode(m_savedRunMode);
-        ResetStylesForTest();
-        BuildSymbolTable(GetInstSymbolTable());
-    }
-    // The component alone at (1, 2) grid units on a white page.
-    std::unique_ptr<Gdiplus::Bitmap> Face(CInst* p, INT width, INT height)
-    {
-        p->MoveBy(Gdiplus::PointF(1, 2));
-        auto pPage = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
-        Gdiplus::Graphics graphics(pPage.get());
-        graphics.Clear(Gdiplus::Color(0xFFFFFFFF));
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        p->DrawInArea(&graphics, kZoom, nullptr, 0);
-        return pPage;
-    }
     // The line's middle, from and to in grid units from the face's position.
     static Gdiplus::ARGB Middle(const Gdiplus::Bitmap& page, Gdiplus::PointF from, Gdiplus::PointF to)
     {
@@ -120,9 +85,7 @@ protected:
         return p;
     }
 
-    static constexpr float kZoom = 8;
     static constexpr INT kWidth = 96, kHeight = 120;
-    int m_savedRunMode = kRunModeUnset;
 };
 
 } // namespace
@@ -131,7 +94,6 @@ protected:
 // the comparison must catch, so the tolerance cannot hide a changed face.
 TEST_F(RoutingFacesTest, FacesMatchTheirReferencePicturesAndAChangedFaceDoesNot)
 {
-    constexpr int kTolerance = 16, kAllowed = 8;
     struct SCase {
         const char* golden;
         std::function<CInst*(bool changed)> make;
