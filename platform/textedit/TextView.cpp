@@ -127,16 +127,15 @@ const char kViewClass[] = "QnTextView";
 
 const char* TextViewClassName()
 {
-    static bool s_done = false;
-    if (s_done)
-        return kViewClass;
     WNDCLASSEX wc{};
+    if (GetClassInfoEx(nullptr, kViewClass, &wc))
+        return kViewClass;
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = ::DefWindowProc;
     wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
     wc.lpszClassName = kViewClass;
-    s_done = RegisterClassEx(&wc) != 0;
+    RegisterClassEx(&wc);
     return kViewClass;
 }
 

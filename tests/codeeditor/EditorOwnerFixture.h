@@ -10,7 +10,11 @@
 
 class CTestEditorOwner : public IMultiLineEditorOwner {
 public:
-    static DWORD PartColor(int part) { return 0xFF000000u | static_cast<DWORD>(0x101010 * (part + 1) + 0x000005 * part); }
+    static DWORD PartColor(int part)
+    {
+        const DWORD p = static_cast<DWORD>(part);
+        return 0xFF000000u | (((p * 97 + 20) % 256) << 16) | (((p * 57 + 140) % 256) << 8) | ((p * 151 + 60) % 256);
+    }
 
     CMultiLineEditorParser* GetParser() override { return m_pParser; }
     float GetFontSize() override { return m_fontSize; }
