@@ -217,7 +217,8 @@ void CMultiLineEditor::DrawToGraphics(Gdiplus::Graphics* pGraphics, const RECT& 
             const CRect rc(0, 0, width, height);
             SetClientRectOverride(rc);
             PaintInto(&dc, rc);
-            m_moreBelow = GetTopLine() + GetScreenLines() < GetLineCount();
+            m_drawnLines = GetScreenLines();
+            m_moreBelow = GetTopLine() + m_drawnLines < GetLineCount();
             SetClientRectOverride(CRect());
             dc.SelectClipRgn(nullptr);
             dc.Detach();

@@ -73,6 +73,8 @@ public:
     void RestoreLineFlags(const std::map<int, int>& map);
     void ResetBackBuffer() { m_backBuffer.Release(); }
     bool IsMoreBelow() const { return m_moreBelow; }
+    // Whole lines that fit the area of the last DrawToGraphics rendering.
+    int GetDrawnLines() const { return m_drawnLines; }
 
     CLineSpanTable& GetLineSpanTable() { return m_lineSpans; }
     // Takes the records of the table (the old ones are deleted).
@@ -115,6 +117,7 @@ private:
     CLineSpanTable m_lineSpans;
     CMultiLineStateData m_savedState;
     bool m_moreBelow = false;
+    int m_drawnLines = 0;
     CBitmapBuffer m_backBuffer;
     HWND m_hPrevFocus = nullptr;
 };

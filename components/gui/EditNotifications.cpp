@@ -50,6 +50,7 @@ bool SendStateEditFinished(CInst* pInst, HWND hEditor, CStateData* pBefore, CSta
 {
     SStateEditFinishedNotification n{};
     n.flag = 1;
+    n.flag2 = 1;
     n.pBefore = pBefore;
     n.pAfter = pAfter;
     return SendRecord(pInst, kStateEditFinishedNotification, hEditor, n);

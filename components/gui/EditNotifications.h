@@ -25,6 +25,7 @@ struct SStateEditFinishedNotification {
     NMHDR hdr;            // the editor's window, the schematic window's control id, code 0
     CInst* pInst;
     BYTE flag;            // 1
+    BYTE flag2;           // 1
     CStateData* pBefore;
     CStateData* pAfter;
 };

@@ -166,12 +166,7 @@ int CInstMultiLineEdit::GetShownLineCount() const { return std::max(1, static_ca
 void CInstMultiLineEdit::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
                               const Gdiplus::RectF* pClip, int flags)
 {
-    if (m_pSymbol) {
-        if (CGOPrimitiveElement* pBack = m_pSymbol->FindPrimitive(kKindEditPrimitiveBackground))
-            pBack->SetRect(Gdiplus::RectF(0.0f, -0.4f, m_textWidth + 2.0f, m_textHeight + 0.8f));
-        if (CGOPrimitiveElement* pArea = m_pSymbol->FindPrimitive(kKindEditPrimitiveEditArea))
-            pArea->SetRect(Gdiplus::RectF(1.0f, 0.0f, m_textWidth, m_textHeight));
-    }
+    SizeEditPrimitives(m_pSymbol, m_textWidth, m_textHeight);
     CInst::Draw(pGraphics, position, scale, pClip, flags);
 }
 

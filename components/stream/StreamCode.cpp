@@ -337,6 +337,7 @@ void CInstStreamCode::OnTextChanged(const CMultiLineStateData& state)
     const bool compileNow = GetAppSettings().m_bCompileAsYouType != 0;
     if (compileNow)
         Compile();
+    m_editWnd.Reparse();
     if (!m_pSynth)
         return;
     FireTextOutput();
@@ -355,6 +356,10 @@ void CInstStreamCode::SetData(CStateData* pData)
     m_state = *pState;
     m_text = m_state.m_text;
     m_translatePending = m_isDsp;
+    for (CMultiLineEditor* pEditor : {&m_editWnd, &m_drawEditor}) {
+        pEditor->RestoreState(m_state);
+        pEditor->Reparse();
+    }
     Compile();
     if (m_pSynth)
         FireTextOutput();
@@ -643,6 +648,7 @@ void CInstStreamCode::LoadData(CArchive& ar, short version)
         m_translatePending = m_isDsp;
     }
     m_drawEditorParsed = 0;
+    m_drawEditor.RestoreState(m_state);
 
     if (m_pCodeModule || !hasEngine) {
         m_fireOnInit = 0;

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "codeeditor/MultiLineEditor.h"
+#include "components/gui/MouseCursors.h"
 #include "components/stream/MultiLineStateData.h"
 #include "engine/StreamBase.h"
 
@@ -16,7 +18,7 @@ class CCodeModule;
 constexpr WORD kAsmCodeTypeId = 22;
 constexpr WORD kDspCodeTypeId = 154;
 
-class CInstStreamCode : public CInstStreamBase {
+class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner {
 public:
     CInstStreamCode(WORD typeId, CInstCustom* pParent, const float* pPosition);
     ~CInstStreamCode() override;
@@ -36,6 +38,13 @@ public:
     void OnInputLinkChanged(int inputIndex) override;
     void OnOutputLinkChanged(int outputIndex) override;
     bool IsOutputStream(int index) override;
+    // The face: the drawn editor's text at the text area, scroll marks; a press opens the editor.
+    void Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, const Gdiplus::RectF* pClip,
+              int flags) override;
+    void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags) override;
+    void OnMouseEvent(CGuiMouseEvent* pEvent) override;
+    CMouseCursorInfo* HitTest(const Gdiplus::PointF& point) override;
     // Takes a CMultiLineStateData (undo and redo): the text is compiled and output 0 fires.
     void SetData(CStateData* pData) override;
     CStateData* GetData() override;
@@ -68,6 +77,20 @@ public:
     // The editor's text changed: the state is taken, compiled when "Compile as you type" is on (the
     // engine is then asked to rebuild), and output 0 fires.
     void OnTextChanged(const CMultiLineStateData& state);
+
+    // ---- the editors --------------------------------------------------------------------------------
+    // The editor window over the text area of the shown schematic, the state restored; a point
+    // inside the component (grid units of its module) places the caret there.
+    void OpenEditWindow(const Gdiplus::PointF& point);
+    CMultiLineEditor& GetEditWnd() { return m_editWnd; }
+    CMultiLineEditor& GetDrawEditor() { return m_drawEditor; }
+    // IMultiLineEditorOwner
+    CMultiLineEditorParser* GetParser() override;
+    float GetFontSize() override;
+    void OnTextChanged() override;
+    void OnEditorClosed(const CMultiLineStateData& oldState, const CMultiLineStateData& newState) override;
+    DWORD GetEditorColor(int part) override;
+    DWORD GetSyntaxColor(int code, bool background) override;
 
     // ---- parts of the stored record -------------------------------------------------------------------
     void LoadOld(CArchive& ar, short version);
@@ -105,6 +128,9 @@ private:
     std::vector<CConnectorIn*> m_spareInputs;
     std::vector<CConnectorOut*> m_spareOutputs;
     int m_streamType = 39;
+    CMouseCursorInfo m_cursorInfo;
+    CMultiLineEditor m_editWnd{this};
+    CMultiLineEditor m_drawEditor{this};
 };
 
 // The DSP translator the components use; null puts TranslateDspCode back. Main thread.

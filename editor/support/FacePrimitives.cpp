@@ -5,6 +5,7 @@
 
 #include "components/gui/DrawingFunctions.h"
 #include "components/gui/DrawingScopes.h"
+#include "core/InstSymbol.h"
 #include "editor/support/Styles.h"
 #include "editor/support/styles/StyleFonts.h"
 #include "platform/gdiplus/Brushes.h"
@@ -612,4 +613,14 @@ void CGOTriggerPrimitiveButton::Draw(Gdiplus::Graphics* pGraphics, float z, cons
     FillRoundRect(pGraphics, &fill, r, z, z, z, z);
     const Gdiplus::Pen border(StyleColor(S::ColorTriggerPrimitiveButtonBorder), 0.2f * z);
     DrawRoundRect(pGraphics, &border, r, z, z, z, z);
+}
+
+void SizeEditPrimitives(CInstSymbol* pSymbol, float width, float height)
+{
+    if (!pSymbol)
+        return;
+    if (CGOPrimitiveElement* pBack = pSymbol->FindPrimitive(kKindEditPrimitiveBackground))
+        pBack->SetRect(Gdiplus::RectF(0.0f, -0.4f, width + 2.0f, height + 0.8f));
+    if (CGOPrimitiveElement* pArea = pSymbol->FindPrimitive(kKindEditPrimitiveEditArea))
+        pArea->SetRect(Gdiplus::RectF(1.0f, 0.0f, width, height));
 }

@@ -329,3 +329,9 @@ public:
 private:
     CString m_text;
 };
+
+class CInstSymbol;
+
+// A text component's edit body (0, -0.4, width + 2, height + 0.8) and edit area (1, 0, width,
+// height) for a text area of the given size; a face without them is left alone.
+void SizeEditPrimitives(CInstSymbol* pSymbol, float width, float height);

@@ -41,16 +41,7 @@ protected:
         Headless::Click(Headless::Left, 100 + x, 100 + y);
         Headless::RunUntilIdle();
     }
-    void PressKey(UINT vk, UINT modifier = 0)
-    {
-        if (modifier)
-            Headless::Key(modifier, true);
-        Headless::Key(vk, true);
-        Headless::Key(vk, false);
-        if (modifier)
-            Headless::Key(modifier, false);
-        Headless::RunUntilIdle();
-    }
+    static void PressKey(UINT vk, UINT modifier = 0) { PressHeadlessKey(vk, modifier); }
     HWND EditorWnd() const { return m_pEditor->m_hWnd; }
 
     CTestEditorOwner m_owner;

@@ -9,6 +9,18 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 
+// Presses and releases a key, with a modifier key held around it, and lets the loop run.
+inline void PressHeadlessKey(UINT vk, UINT modifier = 0)
+{
+    if (modifier)
+        Headless::Key(modifier, true);
+    Headless::Key(vk, true);
+    Headless::Key(vk, false);
+    if (modifier)
+        Headless::Key(modifier, false);
+    Headless::RunUntilIdle();
+}
+
 class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override

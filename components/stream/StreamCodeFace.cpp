@@ -1,0 +1,184 @@
+// The code component's face and its two editors: the drawn one that shows the text in the
+// schematic, and the windowed one opened by a press on the face.
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/gui/EditNotifications.h"
+#include "components/stream/StreamCode.h"
+#include "core/InstCustom.h"
+#include "core/InstSymbol.h"
+#include "core/ModuleGuiRecords.h"
+#include "editor/support/FacePrimitives.h"
+#include "editor/support/StyleIds.h"
+#include "editor/support/Styles.h"
+#include "engine/Synth.h"
+#include "platform/gdiplus/Brushes.h"
+#include "platform/gdiplus/Graphics.h"
+
+namespace {
+
+int Nearest(float v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5f) : std::floor(v + 0.5f)); }
+
+constexpr int kEditWindowId = 3;
+
+// Parts 17..25 of the style families sit after the part 16 key in this order.
+constexpr int kLinePartOffsets[9] = {21, 17, 22, 18, 23, 19, 24, 20, 25};
+
+}  // namespace
+
+CMultiLineEditorParser* CInstStreamCode::GetParser() { return nullptr; }
+
+float CInstStreamCode::GetFontSize()
+{
+    const CInstCustom* pModule = GetParent();
+    return 2.0f * (pModule ? pModule->GetZoom() : 8.0f);
+}
+
+DWORD CInstStreamCode::GetEditorColor(int part)
+{
+    if (part < 0 || part > 25)
+        return 0xFFFF0000;
+    const int base = m_isDsp ? SchematicStyle::ColorDspCodeBackground : SchematicStyle::ColorAsmCodeBackground;
+    return GetSchematicStyle(base + (part <= 16 ? part : kLinePartOffsets[part - 17])).m_color;
+}
+
+DWORD CInstStreamCode::GetSyntaxColor(int code, bool background)
+{
+    if (m_isDsp) {
+        if (code < 0 || code > 25)
+            return 0x00FFFFFF;
+        return GetSchematicStyle((background ? SchematicStyle::ColorDspFormatBackground
+                                             : SchematicStyle::ColorDspFormatForeground) + code)
+            .m_color;
+    }
+    if (code < 0 || code > 34)
+        return 0x00FFFFFF;
+    return GetSchematicStyle((background ? SchematicStyle::ColorAsmFormatBackground
+                                         : SchematicStyle::ColorAsmFormatForeground) + code)
+        .m_color;
+}
+
+void CInstStreamCode::OnTextChanged()
+{
+    CMultiLineStateData state;
+    m_editWnd.SaveState(state);
+    OnTextChanged(state);
+}
+
+void CInstStreamCode::OnEditorClosed(const CMultiLineStateData& oldState, const CMultiLineStateData& newState)
+{
+    m_state = newState;
+    m_drawEditor.RestoreState(newState);
+    m_drawEditor.Reparse();
+    const HWND hEditor = m_editWnd.m_hWnd;
+    if (hEditor)
+        ::ShowWindow(hEditor, SW_HIDE);
+    if (m_pSynth && m_pSynth->m_pWnd)
+        SendStateEditFinished(this, hEditor, oldState.Clone(), newState.Clone());
+    if (m_editWnd.m_hWnd)
+        m_editWnd.DestroyWindow();
+    InvalidateArea(Gdiplus::RectF(1.0f, 0.0f, m_width, m_height));
+}
+
+void CInstStreamCode::OpenEditWindow(const Gdiplus::PointF& point)
+{
+    const HWND hSchematic = GetSchematicWindowOf(this);
+    if (!hSchematic)
+        return;
+    const CInstCustom* pModule = GetParent();
+    const float s = pModule ? pModule->GetZoom() : 8.0f;
+    const Gdiplus::PointF scroll = pModule ? pModule->GetViewOrigin() : Gdiplus::PointF(0, 0);
+    const float x = static_cast<float>(m_x), y = static_cast<float>(m_y);
+    if (!m_editWnd.m_hWnd) {
+        const int left = Nearest((x + 1.0f) * s - scroll.X), top = Nearest(y * s - scroll.Y);
+        const RECT rc{left, top, left + Nearest(m_width * s), top + Nearest(m_height * s)};
+        if (!m_editWnd.CreateEditorWindow(CWnd::FromHandle(hSchematic), rc, kEditWindowId, WS_CHILD))
+            return;
+    }
+    m_editWnd.RestoreState(m_state);
+    m_editWnd.Reparse();
+    m_editWnd.ShowWindow(SW_SHOW);
+    m_editWnd.SetFocus();
+    if (point.X > 0 && point.Y > 0)
+        m_editWnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                              MAKELPARAM(static_cast<WORD>(Nearest((point.X - x - 1.0f) * s)),
+                                         static_cast<WORD>(Nearest((point.Y - y) * s))));
+}
+
+// ---- face ------------------------------------------------------------------------------------------------
+
+void CInstStreamCode::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                           const Gdiplus::RectF* pClip, int flags)
+{
+    if (!m_drawEditorParsed) {
+        m_drawEditorParsed = 1;
+        m_drawEditor.Reparse();
+    }
+    SizeEditPrimitives(m_pSymbol, m_width, m_height);
+    CInstStreamBase::Draw(pGraphics, position, scale, pClip, flags);
+}
+
+void CInstStreamCode::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float s,
+                                 const Gdiplus::RectF* pClip, int flags)
+{
+    (void)pClip, (void)flags;
+    if (!pGraphics)
+        return;
+    const int left = Nearest((position.X + 1.0f) * s), top = Nearest(position.Y * s);
+    m_drawEditor.DrawToGraphics(pGraphics, RECT{left, top, left + Nearest(m_width * s), top + Nearest(m_height * s)}, s);
+    CGOPrimitiveElement* pArea = m_pSymbol ? m_pSymbol->FindPrimitive(kKindEditPrimitiveEditArea) : nullptr;
+    if (!m_pSynth || !pArea)
+        return;
+    const Gdiplus::RectF r = pArea->GetRect();
+    const float boxLeft = (position.X + r.X + r.Width - 1.3f) * s, side = 0.8f * s;
+    auto fill = [&](const Gdiplus::PointF (&points)[3], int styleId) {
+        const Gdiplus::SolidBrush brush{Gdiplus::Color(GetSchematicStyle(styleId).m_color)};
+        pGraphics->FillPolygon(&brush, points, 3);
+    };
+    if (m_drawEditor.GetTopLine() > 0) {
+        const float boxTop = (position.Y + r.Y + 0.5f) * s;
+        const Gdiplus::PointF up[3] = {{boxLeft, boxTop + side}, {boxLeft + side, boxTop + side}, {boxLeft + side / 2, boxTop}};
+        fill(up, m_isDsp ? SchematicStyle::ColorDspPrimitiveScrollUp : SchematicStyle::ColorAsmPrimitiveScrollUp);
+    }
+    if (m_drawEditor.IsMoreBelow()) {
+        const float boxTop = (position.Y + r.Y + r.Height - 1.3f) * s;
+        const Gdiplus::PointF down[3] = {{boxLeft, boxTop}, {boxLeft + side, boxTop}, {boxLeft + side / 2, boxTop + side}};
+        fill(down, m_isDsp ? SchematicStyle::ColorDspPrimitiveScrollDown : SchematicStyle::ColorAsmPrimitiveScrollDown);
+    }
+}
+
+CMouseCursorInfo* CInstStreamCode::HitTest(const Gdiplus::PointF& p)
+{
+    if (p.X < 1.0f || p.X >= m_width + 1.0f || p.Y < 0.0f || p.Y >= m_height)
+        return nullptr;
+    m_cursorInfo.m_cursorType = 1;
+    return &m_cursorInfo;
+}
+
+void CInstStreamCode::OnMouseEvent(CGuiMouseEvent* pEvent)
+{
+    if (!pEvent)
+        return;
+    if (pEvent->m_kind == kMouseLeftDown) {
+        OpenEditWindow(pEvent->m_point);
+        pEvent->m_handled = true;
+        return;
+    }
+    if (pEvent->m_kind != kMouseWheel)
+        return;
+    const int top = m_drawEditor.GetTopLine();
+    const int last = std::max(0, m_drawEditor.GetLineCount() - m_drawEditor.GetDrawnLines());
+    const int wanted = std::clamp(top - Nearest(3.0f * pEvent->m_value), 0, last);
+    if (wanted != top) {
+        m_drawEditor.ScrollToLine(wanted);
+        m_state.m_topLine = wanted;
+        m_drawEditor.ResetBackBuffer();
+        if (m_pSynth) {
+            const Gdiplus::RectF area(1.0f, 0.0f, m_width, m_height);
+            m_pSynth->RedrawItem(this, &area, 0);
+        }
+    }
+    pEvent->m_handled = true;
+    pEvent->m_accepted = true;
+}
