@@ -4,7 +4,6 @@
 
 #include "codeeditor/CodeParser.h"
 #include "components/stream/StreamCode.h"
-#include "platform/win32/DebugOutput.h"
 
 namespace {
 
@@ -18,22 +17,35 @@ CString Lines(const char* pszHeader, const char* const* ppLines, int kinds, int 
     return text;
 }
 
+// An editor owner with the code component's parser; colours are not asked for here.
+class CBenchOwner : public IMultiLineEditorOwner {
+public:
+    explicit CBenchOwner(CMultiLineEditorParser* pParser) : m_pParser(pParser) {}
+    CMultiLineEditorParser* GetParser() override { return m_pParser; }
+    float GetFontSize() override { return 16.0f; }
+    void OnTextChanged() override {}
+    void OnEditorClosed(const CMultiLineStateData&, const CMultiLineStateData&) override {}
+    DWORD GetEditorColor(int) override { return 0xFF000000; }
+
+private:
+    CMultiLineEditorParser* m_pParser;
+};
+
+// Reparse: the old spans freed, CCodeParser::Parse over the editor's text.
 void Colour(benchmark::State& state, const CString& text, WORD typeId)
 {
-    {
-        CLineSpanTable table;
-        if (ColourCodeText(text, typeId, table) != -1)
-            state.SkipWithError("the text does not parse");
-        for (CLineSpans& line : table)
-            for (CColourSpan* pSpan : line)
-                delete pSpan;
-    }
+    const float position[2] = {0, 0};
+    CInstStreamCode component(typeId, nullptr, position);
+    CCodeParser parser(&component);
+    CBenchOwner owner(&parser);
+    CMultiLineEditor editor(&owner);
+    editor.SetText(text);
+    editor.Reparse();
+    if (component.HasCodeError())
+        state.SkipWithError("the text does not parse");
     for (auto _ : state) {
-        CLineSpanTable table;
-        benchmark::DoNotOptimize(ColourCodeText(text, typeId, table));
-        for (CLineSpans& line : table)
-            for (CColourSpan* pSpan : line)
-                delete pSpan;
+        editor.Reparse();
+        benchmark::DoNotOptimize(editor.GetLineSpanTable().data());
     }
 }
 

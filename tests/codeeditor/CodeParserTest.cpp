@@ -6,7 +6,10 @@
 
 #include "codeeditor/CodeParser.h"
 #include "components/stream/StreamCode.h"
+#include "platform/gdiplus/Graphics.h"
 #include "tests/codeeditor/EditorOwnerFixture.h"
+#include "tests/support/HeadlessFixture.h"
+#include "tests/support/ImageProbe.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ std::string Runs(const CLineSpans& line)
     return out;
 }
 
-struct CCodeEditorFixture : testing::Test {
+struct CCodeEditorFixture : HeadlessTest {
     explicit CCodeEditorFixture(WORD typeId = kDspCodeTypeId) : m_component(typeId, nullptr, kPosition), m_parser(&m_component)
     {
         m_owner.m_pParser = &m_parser;
@@ -78,6 +81,37 @@ TEST_F(CCodeEditorFixture, ATextWithoutSpansLeavesTheTableEmpty)
     Edit("");
     EXPECT_TRUE(m_editor.GetLineSpanTable().empty());
     EXPECT_FALSE(m_component.HasCodeError());
+}
+
+TEST_F(CCodeEditorFixture, TheErrorLineIsPaintedInTheErrorLineColours)
+{
+    const DWORD kTypeText = 0xFFF0F000;
+    m_owner.m_syntax[{5, false}] = kTypeText;
+    auto render = [this](int line, int& inErrorColour, int& inBackground, bool& typeColoured) {
+        Gdiplus::Bitmap bitmap(400, 120, PixelFormat32bppARGB);
+        Gdiplus::Graphics g(&bitmap);
+        m_editor.ResetBackBuffer();
+        m_editor.DrawToGraphics(&g, RECT{0, 0, 400, 120}, 8.0f);
+        const int lh = m_editor.GetLineHeight(), cw = m_editor.GetCharWidth(), margin = m_editor.GetMarginWidth();
+        // Past the end of the line's text only its background shows.
+        const DWORD pixel = probe::At(bitmap, margin + 20 * cw, line * lh + lh / 2);
+        inErrorColour = probe::Near(pixel, CTestEditorOwner::PartColor(kColorErrorLineBackground), 8);
+        inBackground = probe::Near(pixel, CTestEditorOwner::PartColor(kColorBackground), 8);
+        typeColoured = false;
+        for (int y = 0; y < lh && !typeColoured; ++y)
+            for (int x = margin; x < margin + 3 * cw && !typeColoured; ++x)
+                typeColoured = probe::Near(probe::At(bitmap, x, y), kTypeText, 24);
+    };
+    int inError = 0, inBackground = 0;
+    bool typeColoured = false;
+    Edit("int a;\r\nint bb;\r\na = q;");
+    render(2, inError, inBackground, typeColoured);
+    EXPECT_TRUE(inError);
+    EXPECT_TRUE(typeColoured);
+    Edit("int a;\r\nint bb;\r\na = bb;");
+    render(2, inError, inBackground, typeColoured);
+    EXPECT_FALSE(inError);
+    EXPECT_TRUE(inBackground);
 }
 
 struct CAsmCodeEditorFixture : CCodeEditorFixture {
