@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ruby-dev libboost-dev libcurl4-openssl-dev portaudio19-dev libasound2-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libzip-dev libmpg123-dev libsndfile1-dev
-  libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libfontconfig-dev libx11-dev libxfixes-dev libsdl2-dev xdotool fonts-dejavu-core fonts-liberation2 xvfb dbus-daemon binutils python3 python3-numpy python3-scipy python3-pil
+  libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libfontconfig-dev libx11-dev libxext-dev libxfixes-dev libsdl2-dev xdotool fonts-dejavu-core fonts-liberation2 xvfb dbus-daemon binutils python3 python3-numpy python3-scipy python3-pil
   clang libclang-rt-14-dev
 )
 # Only the tests need these (a large set: Ardour brings about 170 packages), so ./run.sh skips them.

@@ -319,6 +319,22 @@ void Present(HWND hRoot, const RECT& rc)
         Backend().pfnPresent(hRoot, rc);   // headless: the image is the screen
 }
 void PaintNonClient(HWND hWnd) { DrawFrame(hWnd); }
+namespace {
+struct SOverlay {
+    std::shared_ptr<Gdiplus::Bitmap> image;
+    POINT at{0, 0};
+};
+SOverlay g_overlay;   // lock held
+}  // namespace
+
+void SetDragOverlay(std::shared_ptr<Gdiplus::Bitmap> image, POINT topLeft)
+{
+    auto lk = Lock();
+    g_overlay = SOverlay{std::move(image), topLeft};
+    if (Backend().pfnDragImage)
+        Backend().pfnDragImage(g_overlay.image.get(), topLeft.x, topLeft.y);
+}
+
 void PresentWindowPart(HWND hWnd, const RECT& rc)
 {
     auto lk = Lock();
@@ -1583,6 +1599,22 @@ std::unique_ptr<Gdiplus::Bitmap> CaptureScreen()
                     pd[static_cast<size_t>(sy) * s.screenW + sx] = ps[static_cast<size_t>(y) * iw + x] | 0xFF000000u;
             }
         }
+    }
+    // The drag image above everything, its transparent parts showing what lies below.
+    if (const Gdiplus::Bitmap* img = g_overlay.image.get()) {
+        for (int y = 0; y < static_cast<int>(img->GetHeight()); ++y)
+            for (int x = 0; x < static_cast<int>(img->GetWidth()); ++x) {
+                const int sx = g_overlay.at.x + x, sy = g_overlay.at.y + y;
+                if (sx < 0 || sy < 0 || sx >= s.screenW || sy >= s.screenH)
+                    continue;
+                Gdiplus::Color c;
+                img->GetPixel(x, y, &c);
+                DWORD& d = pd[static_cast<size_t>(sy) * s.screenW + sx];
+                const unsigned a = c.GetA();
+                auto mix = [&](unsigned src, unsigned dst) { return (src * a + dst * (255 - a) + 127) / 255; };
+                d = 0xFF000000u | (mix(c.GetR(), (d >> 16) & 0xFF) << 16) | (mix(c.GetG(), (d >> 8) & 0xFF) << 8) |
+                    mix(c.GetB(), d & 0xFF);
+            }
     }
     out->MarkPixelsChanged();
     return out;

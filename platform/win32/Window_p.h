@@ -204,6 +204,8 @@ void PaintNonClient(HWND hWnd);
 void Present(HWND hRoot, const RECT& rcWindow);
 // Presents a part of any window given in its window coordinates (drawn outside BeginPaint).
 void PresentWindowPart(HWND hWnd, const RECT& rc);
+// The drag image drawn above every window with its top-left at a screen point; null hides it.
+void SetDragOverlay(std::shared_ptr<Gdiplus::Bitmap> image, POINT topLeft);
 
 // A back-end that shows top-level windows (none: the headless screen). Its calls come on the
 // thread that started it, the lock held for all but pfnDrain.
@@ -224,6 +226,8 @@ struct SBackend {
     // The character a key types in a keyboard state (0 for none), -1 when the back-end cannot tell.
     // These two are called from any thread.
     int (*pfnCharOf)(UINT vk, const BYTE* keys) = nullptr;
+    // Shows the drag image (32-bit ARGB) with its top-left at a screen point, or hides it (null).
+    void (*pfnDragImage)(const Gdiplus::Bitmap* pImage, int x, int y) = nullptr;
     // VkKeyScan over the back-end's keyboard mapping.
     SHORT (*pfnVkKeyScan)(unsigned char ch) = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/win32/CodePage.h"
@@ -20,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
@@ -48,6 +50,8 @@ struct SX11 {
     unsigned char keycodeOf[256] = {};      // virtual key to the first X key that gives it
     int lastError = 0;
     HWND focusBeforeOut = nullptr;          // the focus when another program took the keyboard
+    Window dragWindow = 0;                  // the drag image
+    const Gdiplus::Bitmap* dragShown = nullptr;
 };
 
 SX11& X() { static SX11 s; return s; }
@@ -564,6 +568,67 @@ void OnDestroy(HWND hWnd)
     XFlush(x.pDisplay);
 }
 
+// The drag image: a window above the others that shows the picture's opaque pixels (its background,
+// so the server repaints it) and lets the pointer through (an empty input shape), so the windows
+// below keep hearing the mouse.
+void OnDragImage(const Gdiplus::Bitmap* pImage, int px, int py)
+{
+    SX11& x = X();
+    Display* d = x.pDisplay;
+    if (!pImage) {
+        if (x.dragWindow)
+            XUnmapWindow(d, x.dragWindow);
+        x.dragShown = nullptr;
+        XFlush(d);
+        return;
+    }
+    const unsigned w = pImage->GetWidth(), h = pImage->GetHeight();
+    if (!x.dragWindow) {
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        x.dragWindow = XCreateWindow(d, RootWindow(d, x.screen), px, py, w, h, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect, &a);
+        XShapeCombineRectangles(d, x.dragWindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    }
+    if (x.dragShown != pImage) {
+        XResizeWindow(d, x.dragWindow, w, h);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        Pixmap mask = XCreatePixmap(d, x.dragWindow, w, h, 1);
+        GC maskGc = XCreateGC(d, mask, 0, nullptr);
+        XSetForeground(d, maskGc, 0);
+        XFillRectangle(d, mask, maskGc, 0, 0, w, h);
+        XSetForeground(d, maskGc, 1);
+        std::vector<XPoint> opaque;
+        for (unsigned yy = 0; yy < h; ++yy)
+            for (unsigned xx = 0; xx < w; ++xx) {
+                Gdiplus::Color c;
+                pImage->GetPixel(static_cast<int>(xx), static_cast<int>(yy), &c);
+                pixels[yy * w + xx] = (static_cast<uint32_t>(c.GetR()) << 16) | (c.GetG() << 8) | c.GetB();
+                if (c.GetA() >= 128)
+                    opaque.push_back(XPoint{static_cast<short>(xx), static_cast<short>(yy)});
+            }
+        if (!opaque.empty())
+            XDrawPoints(d, mask, maskGc, opaque.data(), static_cast<int>(opaque.size()), CoordModeOrigin);
+        XShapeCombineMask(d, x.dragWindow, ShapeBounding, 0, 0, mask, ShapeSet);
+        XFreeGC(d, maskGc);
+        XFreePixmap(d, mask);
+        Pixmap picture = XCreatePixmap(d, x.dragWindow, w, h, static_cast<unsigned>(DefaultDepth(d, x.screen)));
+        if (XImage* img = XCreateImage(d, DefaultVisual(d, x.screen), 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()),
+                                       w, h, 32, static_cast<int>(w * 4))) {
+            XPutImage(d, picture, DefaultGC(d, x.screen), img, 0, 0, 0, 0, w, h);
+            img->data = nullptr;
+            XDestroyImage(img);
+        }
+        XSetWindowBackgroundPixmap(d, x.dragWindow, picture);
+        XFreePixmap(d, picture);
+        XClearWindow(d, x.dragWindow);
+        x.dragShown = pImage;
+    }
+    XMoveWindow(d, x.dragWindow, px, py);
+    XMapRaised(d, x.dragWindow);
+    XFlush(d);
+}
+
 void OnPresent(HWND hRoot, const RECT& rc)
 {
     SX11& x = X();
@@ -987,6 +1052,7 @@ bool StartX11Backend(const char* pszDisplay)
     b.pfnCapture = OnCapture;
     b.pfnWarp = OnWarp;
     b.pfnCharOf = CharOfKey;
+    b.pfnDragImage = OnDragImage;
     b.pfnVkKeyScan = VkKeyScanOf;
     SetBackend(b, DisplayWidth(x.pDisplay, x.screen), DisplayHeight(x.pDisplay, x.screen));
     ReadWorkArea();
@@ -1003,6 +1069,10 @@ void StopX11Backend()
     StopX11Clipboard();
     StopX11Dnd();
     SetWorkArea(nullptr);
+    if (x.dragWindow)
+        XDestroyWindow(x.pDisplay, x.dragWindow);
+    x.dragWindow = 0;
+    x.dragShown = nullptr;
     XCloseDisplay(x.pDisplay);
     x.pDisplay = nullptr;
     x.windows.clear();

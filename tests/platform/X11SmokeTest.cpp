@@ -23,6 +23,7 @@
 #include "platform/win32/DragDrop.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/GlobalMemory.h"
+#include "platform/win32/ImageList.h"
 #include "platform/win32/Menu.h"
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/CursorPicture.h"
@@ -164,6 +165,13 @@ protected:
                                 WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30, want.right - want.left,
                                 want.bottom - want.top, nullptr, nullptr, nullptr, nullptr);
         PumpFor(m_pServer->Get(), 300);
+        return h;
+    }
+    // The red client window and the X window that shows it (0 when it is not shown).
+    HWND ShowRedWindow(Window& xw)
+    {
+        HWND h = ShowClientWindow(RedProc);
+        xw = X11WindowOf(h);
         return h;
     }
     static void PumpFor(Display* d, int ms)
@@ -490,8 +498,8 @@ TEST_F(X11SmokeTest, AltGrTypesTheLayoutsThirdLevelAndOtherThreadsReadTheSameLay
     if (!StartServer())
         GTEST_SKIP() << kNoServer;
     Display* d = m_pServer->Get();
-    HWND h = ShowClientWindow(RedProc);
-    const Window xw = X11WindowOf(h);
+    Window xw = 0;
+    HWND h = ShowRedWindow(xw);
     ASSERT_NE(xw, 0u);
     // The server's own layout has a third-level key but no third-level letters: Ctrl+Alt+Q types nothing.
     BYTE keys[256] = {};
@@ -604,8 +612,8 @@ TEST_F(X11SmokeTest, AnotherProgramDropsFilesOnOurWindowThroughXdnd)
 {
     if (!StartServer())
         GTEST_SKIP() << kNoServer;
-    HWND h = ShowClientWindow(RedProc);
-    const Window xw = X11WindowOf(h);
+    Window xw = 0;
+    HWND h = ShowRedWindow(xw);
     ASSERT_NE(xw, 0u);
     CXdndTarget target;
     ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
@@ -721,6 +729,57 @@ TEST_F(X11SmokeTest, AnotherProgramDropsFilesOnOurWindowThroughXdnd)
     // Local files only, percent escapes decoded; the comment and the web address are left out.
     EXPECT_EQ(target.names, (std::vector<std::string>{"/tmp/a b.txt", "/tmp/c.txt"}));
     RevokeDragDrop(h);
+    DestroyWindow(h);
+}
+
+TEST_F(X11SmokeTest, TheDragImageShowsOverOurWindowAndThePointerPassesThrough)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    Display* d = m_pServer->Get();
+    Window xw = 0;
+    HWND h = ShowRedWindow(xw);
+    ASSERT_NE(xw, 0u);
+    // A 16 x 16 picture: blue inside a grey rim that the mask colour makes transparent.
+    HDC hScreen = GetDC(nullptr);
+    HBITMAP hbm = CreateCompatibleBitmap(hScreen, 16, 16);
+    ReleaseDC(nullptr, hScreen);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool bRim = x < 4 || x >= 12 || y < 4 || y >= 12;
+            BitmapImage(hbm)->SetPixel(x, y, bRim ? Gdiplus::Color(255, 200, 200, 200) : Gdiplus::Color(255, 0, 0, 255));
+        }
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLORDDB | ILC_MASK, 0, 1);
+    ASSERT_EQ(ImageList_AddMasked(list, hbm, RGB(200, 200, 200)), 0);
+    ASSERT_TRUE(ImageList_BeginDrag(list, 0, 8, 8));
+    ASSERT_TRUE(ImageList_DragEnter(nullptr, 120, 90));   // the screen: the hot spot at (120, 90)
+    PumpFor(d, 200);
+    auto rootPixel = [&](int x, int y) {
+        XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0;
+        if (img)
+            XDestroyImage(img);
+        return p;
+    };
+    EXPECT_EQ(rootPixel(120, 90), 0x0000FFu);      // the picture's blue
+    EXPECT_EQ(rootPixel(120 - 7, 90 - 7), 0xFF0000u);   // the rim shows our red window
+    // The pointer over the picture is over our window, not the picture's.
+    XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, 120, 90);
+    XSync(d, False);
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    EXPECT_EQ(child, xw);
+    ImageList_DragMove(160, 100);
+    PumpFor(d, 100);
+    EXPECT_EQ(rootPixel(120, 90), 0xFF0000u);
+    EXPECT_EQ(rootPixel(160, 100), 0x0000FFu);
+    ImageList_EndDrag();
+    PumpFor(d, 100);
+    EXPECT_EQ(rootPixel(160, 100), 0xFF0000u);
+    ImageList_Destroy(list);
+    DeleteObject(hbm);
     DestroyWindow(h);
 }
 
