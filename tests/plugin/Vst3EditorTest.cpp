@@ -585,6 +585,33 @@ TEST_F(Vst3EditorX11Test, HostWindowHoldsThePanelAndItsRunLoopDrivesIt)
     EXPECT_GT(s_ticks.load(), 0);
     EXPECT_TRUE(s_onThisThread.load());
 
+    // The embedder's messages: activation and focus in and out.
+    const HWND hWnd = pPlugin->GetWindow()->m_hWnd;
+    const auto embedderSays = [&](long opcode) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = ours;
+        e.xclient.message_type = XInternAtom(d, "_XEMBED", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = opcode;
+        XSendEvent(d, ours, False, NoEventMask, &e);
+        XSync(d, False);
+        frame.RunFor(std::chrono::milliseconds(50));
+    };
+    Headless::StartLog(hWnd);
+    embedderSays(1);   // window activate
+    embedderSays(4);   // focus in
+    EXPECT_EQ(GetFocus(), hWnd);
+    embedderSays(5);   // focus out
+    EXPECT_EQ(GetFocus(), nullptr);
+    embedderSays(2);   // window deactivate
+    std::vector<WPARAM> activations;
+    for (const Headless::SLogged& m : Headless::TakeLog(hWnd))
+        if (m.message == WM_ACTIVATE)
+            activations.push_back(m.wParam);
+    EXPECT_EQ(activations, (std::vector<WPARAM>{WA_ACTIVE, WA_INACTIVE}));
+
     // A click through the X server reaches the component at its grid point.
     if (std::filesystem::exists("/usr/bin/xdotool")) {
         const int x = 20 + static_cast<int>(3.5f * zoom), y = 30 + static_cast<int>(2 * zoom);
