@@ -8,6 +8,7 @@
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "editor/ViewTextMeasurer.h"
+#include "editor/support/graphics/ItemLists.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "plugin/AppSettings.h"
@@ -67,7 +68,11 @@ CString LongLabelText(const CString& label)
     return text.IsEmpty() ? CString("New Name") : text;
 }
 
-CSchematicViewport::CSchematicViewport(ISchematicViewportWindow* pWindow) : m_pWindow(pWindow) {}
+CSchematicViewport::CSchematicViewport(ISchematicViewportWindow* pWindow)
+    : m_pWindow(pWindow), m_pNavigator(std::make_unique<CGONavigatorItemList>(this)),
+      m_pBookmarks(std::make_unique<CGOBookmarkItemList>(this))
+{
+}
 
 CSchematicViewport::~CSchematicViewport()
 {

@@ -7,6 +7,7 @@
 // minus the scroll offset). Without an engine every query answers empty or default and every change
 // does nothing. User-interface thread only.
 
+#include <memory>
 #include <vector>
 
 #include "editor/SchematicItem.h"
@@ -19,6 +20,8 @@ class CSynth;
 class CInst;
 class CZoomIndicator;
 class CItemListPanel;
+class CGONavigatorItemList;
+class CGOBookmarkItemList;
 class CToolboxItem;
 class IViewTextMeasurer;
 
@@ -35,42 +38,33 @@ public:
     virtual void OnSelectionChanged() = 0;
     // The client rectangle in view pixels; false while there is none.
     virtual bool GetClientRect(CRect& rect) = 0;
+    // The selection's flash: the view rebuilt, the selection area redrawn, then the whole view.
+    virtual void RebuildForFlash() {}
+    virtual void RedrawSelectionArea() {}
+    virtual void RedrawWhole() {}
 };
 
-// The steps that selection following, the navigator and the action bar add; each does nothing or
-// answers "none" until those parts install their own.
+// The steps that following, the navigator and the action bar take; the defaults are the viewport's
+// own (ViewportHooks.cpp), a test or a later part may put others in.
 class CSchematicViewportHooks {
 public:
     virtual ~CSchematicViewportHooks() = default;
     // After the shown module changed: navigator rebuilt and scrolled, bookmark strip scrolled.
-    virtual void OnModuleOpened(class CSchematicViewport& viewport) { (void)viewport; }
+    virtual void OnModuleOpened(class CSchematicViewport& viewport);
     // A follow mode selected its component.
-    virtual bool SelectFollowed(CSchematicViewport& viewport) { (void)viewport; return false; }
+    virtual bool SelectFollowed(CSchematicViewport& viewport);
     // The navigator entry after the shown module's (the module last visited below it).
-    virtual CSchematicItem GetNavigatorNext(CSchematicViewport& viewport) { (void)viewport; return {}; }
+    virtual CSchematicItem GetNavigatorNext(CSchematicViewport& viewport);
     // The list clean-up of removed items (bookmarks, navigator).
-    virtual void OnItemsRemoved(CSchematicViewport& viewport, const std::vector<CSchematicItem>& items)
-    {
-        (void)viewport, (void)items;
-    }
+    virtual void OnItemsRemoved(CSchematicViewport& viewport, const std::vector<CSchematicItem>& items);
     // Module pixels; empty while there is no action bar.
-    virtual Gdiplus::RectF GetActionBarRect(CSchematicViewport& viewport)
-    {
-        (void)viewport;
-        return Gdiplus::RectF(0, 0, 0, 0);
-    }
-    virtual bool IsWirelessFollowActive(CSchematicViewport& viewport) { (void)viewport; return false; }
+    virtual Gdiplus::RectF GetActionBarRect(CSchematicViewport& viewport);
+    virtual bool IsWirelessFollowActive(CSchematicViewport& viewport);
     // The sync follow's current copy lies in the shown module.
-    virtual bool IsSyncFollowShown(CSchematicViewport& viewport) { (void)viewport; return false; }
+    virtual bool IsSyncFollowShown(CSchematicViewport& viewport);
     // Decorations of the selection layer, view pixels: the wireless and sync badges, the action bar.
-    virtual void DrawFollowBadges(CSchematicViewport& viewport, Gdiplus::Graphics* pGraphics)
-    {
-        (void)viewport, (void)pGraphics;
-    }
-    virtual void DrawActionBar(CSchematicViewport& viewport, Gdiplus::Graphics* pGraphics)
-    {
-        (void)viewport, (void)pGraphics;
-    }
+    virtual void DrawFollowBadges(CSchematicViewport& viewport, Gdiplus::Graphics* pGraphics);
+    virtual void DrawActionBar(CSchematicViewport& viewport, Gdiplus::Graphics* pGraphics);
     // The module whose front panel the window's in-place editor holds; empty while none.
     virtual CSchematicItem GetOverlayItem(CSchematicViewport& viewport) { (void)viewport; return {}; }
     // Binds the in-place front-panel editor to the module and draws it.
@@ -169,6 +163,96 @@ public:
     void RemoveItems(const std::vector<CSchematicItem>& items);
     // Destroys the list's components, last first, and empties it.
     void DeleteItemList(std::vector<CSchematicItem>& list);
+    // The navigator entries and bookmarks of removed modules go.
+    void ForgetRemovedModules(const std::vector<CSchematicItem>& items);
+
+    // ---- selection operations (ViewportSelection.cpp; module pixels) -----------------------------
+    // The item under p: toggled, or (without toggle) the only one selected. False when there is none.
+    bool SelectAt(const Gdiplus::PointF& p, bool toggle);
+    // The items in r toggled one by one; without keep the selection is emptied first.
+    void SelectInRect(const Gdiplus::RectF& r, bool enclose, bool keep);
+    // The selection flashes for 150 ms (the thread waits meanwhile).
+    void FlashSelection();
+    bool AnySelectedModule() const;
+    bool AllSelectedModules() const;
+    bool AnyEditPanelClosed() const;
+    bool AnyShownInParent() const;
+    void TogglePanels();
+    void SetKeepProperties(bool on);
+    void ToggleEditPanel();
+    void ToggleShowInParent();
+    // The plug-in export of the one selected module that qualifies.
+    void CreatePlugin();
+
+    // ---- action bar (ViewportSelection.cpp) -----------------------------------------------------
+    // The codes offered for the selection, in code order.
+    std::vector<int> GetActions() const;
+    // -1 outside the list.
+    int GetActionAt(int index) const;
+    // Under the anchor (module pixels); null: the selection's bounds with its inner links.
+    Gdiplus::RectF GetActionBarRect(const Gdiplus::RectF* pAnchor = nullptr) const;
+    Gdiplus::RectF GetActionButtonRect(int index, const Gdiplus::RectF* pAnchor = nullptr) const;
+    // The position of the button under p (module pixels), -1 for none.
+    int ActionButtonAt(const Gdiplus::PointF& p) const;
+    // "" and 0 for an unknown code.
+    static CString GetActionName(int code);
+    static int GetActionCommand(int code);
+    // The button the mouse is over, -1 for none; the window tells it.
+    void SetHoveredAction(int index) { m_hoveredAction = index; }
+    int GetHoveredAction() const { return m_hoveredAction; }
+    // Anchor in view pixels; null: the selection's.
+    void DrawActionBar(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF* pAnchor = nullptr);
+    void DrawActionIcon(Gdiplus::Graphics* pGraphics, int code, const Gdiplus::RectF& rect, bool hovered);
+
+    // ---- navigator and bookmarks (ViewportNavigator.cpp) --------------------------------------------
+    // The chain from the root to the shown module, kept as forward history while the shown module has
+    // an entry. Nothing in the runtime modes.
+    void RebuildNavigator(bool scrollToShown, bool smooth);
+    // The module's entry and every entry after it go.
+    void TrimNavigatorAt(const CSchematicItem& module);
+    // relative: index counts from the shown module's entry. Empty outside the list.
+    CSchematicItem GetNavigatorModule(int index, bool relative) const;
+    CGONavigatorItemList& GetNavigator() { return *m_pNavigator; }
+    CGOBookmarkItemList& GetBookmarks() { return *m_pBookmarks; }
+    // "F" and the bookmark number + 1; "" without a bookmark.
+    CString GetBookmarkLabel(const CSchematicItem& module) const;
+    // False for anything but a module, and when the module has that number already.
+    bool SetBookmark(const CSchematicItem& module, int number);
+    // The bookmark of the shown module goes back to where the last jump came from.
+    bool JumpToBookmark(int number);
+    // The bookmarks of the module and of every module inside it.
+    void RemoveBookmarksOf(const CSchematicItem& module);
+
+    // ---- following (ViewportFollow.cpp) ------------------------------------------------------------
+    // Sync following with one synchronised module selected and no item, else stepping through the
+    // edit components in keyboard order.
+    void NextItem(const CSchematicItem& item);
+    void PreviousItem(const CSchematicItem& item);
+    void FollowWirelessNext(const CSchematicItem& item);
+    void FollowWirelessPrevious(const CSchematicItem& item);
+    // Selects the followed component when it lies in the shown module.
+    bool SelectFollowed();
+    void StopWirelessFollow();
+    void StopSyncFollow();
+    bool IsWirelessFollowing() const;
+    // The sync follow's current copy lies in the shown module.
+    bool IsSyncFollowShown() const;
+    // -1 when not following; else the 1-based place of the shown partner (below 1: the start), with
+    // the partner count and whether the start receives.
+    int GetWirelessPosition(int& count, bool& receiving) const;
+    // The modules under root synchronised with item, in tree order, not searching inside them.
+    void CollectSyncedModules(const CSchematicItem& root, const CSchematicItem& item, std::vector<CSchematicItem>& out,
+                              bool includeSelf) const;
+    // Any component after (before) the given one in the shown module's keyboard order, wrapping;
+    // empty when that is the same one.
+    CSchematicItem GetNextByPosition(const CSchematicItem& item) const;
+    CSchematicItem GetPreviousByPosition(const CSchematicItem& item) const;
+    // "%d OF %d" of the sync follow; "SOURCE" or "%d OF %d" of the wireless follow.
+    CString GetSyncCaption() const;
+    CString GetWirelessCaption() const;
+    // View pixels.
+    void DrawSyncBadge(Gdiplus::Graphics* pGraphics);
+    void DrawWirelessBadge(Gdiplus::Graphics* pGraphics);
 
     // ---- placing (ViewportPlacing.cpp; positions in module pixels of the parent) ------------------
     // -1 allowed without limit, 1 allowed (a limited kind not there yet), 0 not allowed, in the
@@ -252,6 +336,11 @@ private:
     void DrawSyncCount(Gdiplus::Graphics* pGraphics, const CSchematicItem& item);
     void DrawSelectionArea(Gdiplus::Graphics* pGraphics);
     void DrawLongLabels(Gdiplus::Graphics* pGraphics, const CSchematicItem& item);
+    void Step(const CSchematicItem& item, bool forward);
+    void FollowSync(bool forward);
+    void FollowWireless(const CSchematicItem& item, bool reverse);
+    // The view and both panels.
+    void RedrawAll();
     // One item selected that has no link to itself and no drag runs: its bottom-left corner is square.
     bool SquareCornerFor(bool dragging) const;
 
@@ -271,6 +360,9 @@ private:
     CItemListPanel* m_pNavigatorPanel = nullptr;
     CItemListPanel* m_pBookmarkPanel = nullptr;
     CSchematicItem m_bookmarkReturn;
+    std::unique_ptr<CGONavigatorItemList> m_pNavigator;
+    std::unique_ptr<CGOBookmarkItemList> m_pBookmarks;
+    int m_hoveredAction = -1;
     CSchematicViewportHooks m_defaultHooks;
     CSchematicViewportHooks* m_pHooks = &m_defaultHooks;
     IViewTextMeasurer* m_pMeasure = nullptr;

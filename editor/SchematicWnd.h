@@ -247,6 +247,9 @@ protected:
 private:
     // ISchematicViewportWindow
     void OnSelectionChanged() override {}
+    void RebuildForFlash() override { RebuildView(); }
+    void RedrawSelectionArea() override { RedrawSelection(0); }
+    void RedrawWhole() override { RedrawView(0); }
     bool GetClientRect(CRect& rect) override;
 
     bool IsEditor() const { return m_editorMode != 0; }

@@ -297,8 +297,11 @@ TEST_F(SchematicViewportTest, SelectionExtentsCoverLabelsAndGrowByTheZoom)
     m_viewport.SetSelected(CSchematicItem(pA), true);
     RectF r = m_viewport.GetSelectionExtents(false);
     EXPECT_FLOAT_EQ(r.X, 80 - z / 4);
-    EXPECT_FLOAT_EQ(r.Width, 32 + z);
-    EXPECT_FLOAT_EQ(r.Height, 32 + 0.75f * z);
+    // The action bar under the item is wider than the item: Delete, Set Name, Make Module.
+    const RectF bar = m_viewport.GetActionBarRect();
+    EXPECT_FLOAT_EQ(bar.Width, 2.5f * z + 6 * z);
+    EXPECT_FLOAT_EQ(r.Width, bar.Width + z);
+    EXPECT_FLOAT_EQ(r.Height, 32 + bar.Height + 1 + 0.75f * z);
     pA->GetInput(0)->SetLabel("Signal");
     const RectF label = m_viewport.GetInputLabelsRect(CSchematicItem(pA));
     r = m_viewport.GetSelectionExtents(false);

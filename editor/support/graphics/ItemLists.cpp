@@ -277,6 +277,25 @@ void CGOViewportItemList::AddItem(CGOViewportItem* pItem)
         m_items.push_back(pItem);
 }
 
+void CGOViewportItemList::DeleteItem(size_t at) { delete TakeItem(at); }
+
+CGOViewportItem* CGOViewportItemList::TakeItem(size_t at)
+{
+    if (at >= m_items.size())
+        return nullptr;
+    CGOViewportItem* pItem = m_items[at];
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(at));
+    return pItem;
+}
+
+int CGOViewportItemList::FindIndexOfModule(const CInstCustom* pModule) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (pModule && m_items[i]->GetModule() == pModule)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void CGOViewportItemList::DeleteAllItems()
 {
     for (CGOViewportItem* pItem : m_items)

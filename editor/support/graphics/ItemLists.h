@@ -112,6 +112,12 @@ public:
     void AddItem(CGOViewportItem* pItem);
     const std::vector<CGOViewportItem*>& GetItems() const { return m_items; }
     void DeleteAllItems();
+    // Deletes the item at the position; nothing outside the list.
+    void DeleteItem(size_t at);
+    // Hands the item at the position to the caller; null outside the list.
+    CGOViewportItem* TakeItem(size_t at);
+    // -1 when no item shows the module.
+    int FindIndexOfModule(const CInstCustom* pModule) const;
     // -1 when no item is current.
     int GetSelectedIndex() const;
     // 0, or how far left the strip can scroll (negative).
