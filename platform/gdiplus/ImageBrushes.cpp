@@ -505,6 +505,7 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
     // Each edge seen from the centre, for the ray test.
     struct Edge {
         double ax, ay, dx, dy;
+        double cross;   // of the start and the direction, the same for every ray
         size_t index;
     };
     std::vector<Edge> edges;
@@ -514,7 +515,8 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
         const PointF& b = m_boundary[(i + 1) % n];
         if (a.Equals(b))
             continue;
-        edges.push_back({a.X - cx, a.Y - cy, double(b.X) - a.X, double(b.Y) - a.Y, i});
+        const double ax = a.X - cx, ay = a.Y - cy, dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+        edges.push_back({ax, ay, dx, dy, ax * dy - ay * dx, i});
     }
     // Whether each edge turns the same way round the centre, once in all: then the edge a ray meets
     // follows from the ray's angle.
@@ -541,8 +543,18 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
     }
     const Color last = m_surround.back();
     auto surround = [&](size_t i) { return i < m_surround.size() ? m_surround[i] : last; };
+    // Whether the ray towards (rx, ry) leaves the centre between edge k's ends (each edge of such a
+    // boundary spans less than half a turn).
+    auto inSector = [&](size_t k, double rx, double ry) {
+        const Edge& e = edges[k];
+        const double ex = e.ax + e.dx, ey = e.ay + e.dy;
+        return (e.ax * ry - e.ay * rx) * turnSign >= 0 && (ex * ry - ey * rx) * turnSign < 0;
+    };
+    // Neighbouring pixels look at the same edge or the next: the search starts at the last one.
+    size_t lastSector = 0, rowSector = 0;
     for (int py = 0; py < h; ++py) {
         DWORD* row = reinterpret_cast<DWORD*>(pData + py * stride);
+        lastSector = rowSector;
         for (int px = 0; px < w; ++px) {
             // The pixel centre in brush space.
             const double x = box.X + ((px + 0.5) * sx - 1) / scale, y = box.Y + ((py + 0.5) * sy - 1) / scale;
@@ -555,7 +567,7 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
                 const double denom = rx * e.dy - ry * e.dx;
                 if (std::fabs(denom) < 1e-12)
                     return;
-                const double t = (e.ax * e.dy - e.ay * e.dx) / denom;   // along the ray, 1 = the pixel
+                const double t = e.cross / denom;                       // along the ray, 1 = the pixel
                 const double u = (e.ax * ry - e.ay * rx) / denom;       // along the edge
                 if (t > 0 && u >= -1e-9 && u <= 1 + 1e-9 && t < best) {
                     best = t;
@@ -565,10 +577,27 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
             };
             if (bStar && dist > 1e-9) {
                 // Seen from the centre the edges follow each other round: look only near the pixel's angle.
-                double turn = (std::atan2(ry, rx) - startAngle) * turnSign;
-                turn = std::fmod(turn + 4 * std::numbers::pi, 2 * std::numbers::pi);
-                const size_t k = size_t(std::upper_bound(edgeTurns.begin(), edgeTurns.end(), turn) - edgeTurns.begin());
+                // The edge whose ends the ray passes between is found by the sides of its ends; the
+                // angle itself only when no edge answers (a ray along an end). Either way its
+                // neighbours are tested too, so a ray along an end meets the same edges.
                 const size_t m = edges.size();
+                size_t k = m;
+                for (size_t step = 0; step < m && k == m; ++step) {
+                    const size_t ahead = (lastSector + step) % m, behind = (lastSector + m - step) % m;
+                    if (inSector(ahead, rx, ry))
+                        k = ahead;
+                    else if (inSector(behind, rx, ry))
+                        k = behind;
+                }
+                if (k == m) {
+                    double turn = (std::atan2(ry, rx) - startAngle) * turnSign;
+                    turn = std::fmod(turn + 4 * std::numbers::pi, 2 * std::numbers::pi);
+                    k = size_t(std::upper_bound(edgeTurns.begin(), edgeTurns.end(), turn) - edgeTurns.begin()) % m;
+                } else {
+                    lastSector = k;
+                    if (px == 0)
+                        rowSector = k;
+                }
                 for (size_t d : {size_t(0), size_t(1), m - 1})
                     test(edges[(k + m - 1 + d) % m]);
             }
