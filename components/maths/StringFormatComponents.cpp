@@ -1,5 +1,6 @@
 #include "components/maths/StringFormatComponents.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <initializer_list>
@@ -15,9 +16,29 @@
 namespace {
 
 constexpr WORD kPanelResource = 4007;
+// What the panel's choices read of the owner (panel input n reads index n - 1): the items at 1 to 3,
+// the item that matches the format at 4 to 6.
+constexpr int kChoiceAlignment = 1;
+constexpr int kChoiceLineAlignment = 2;
+constexpr int kChoiceFlags = 3;
+constexpr int kChoices = 3;
+constexpr int kPanelFirstChoice = kChoiceAlignment + 1;
+// Every set of the three named flags, numbered by their bits: 1 right to left, 2 vertical, 4 no wrap.
+constexpr int kFlagSets = 8;
 constexpr int kRightToLeft = 1;
 constexpr int kVertical = 2;
 constexpr int kNoWrap = 4096;
+
+// A flag set of the panel as words the flags rule reads back, "none" for the empty set.
+CString FlagSetText(int set)
+{
+    CString text;
+    const std::pair<int, const char*> names[] = {{1, "righttoleft"}, {2, "vertical"}, {4, "nowrap"}};
+    for (const auto& [bit, name] : names)
+        if (set & bit)
+            text += CString(text.IsEmpty() ? "" : " ") + name;
+    return text.IsEmpty() ? CString("none") : text;
+}
 
 // The leading decimal number after optional white space and sign, 0 without digits.
 int LeadingNumber(const CString& text)
@@ -177,10 +198,65 @@ void CInstStringFormat::L2R_TriggerId(DWORD id, int index)
 {
     (void)index;
     Build(id);
-    if (IsPropertyMode() && m_propertyLink)
+    if (IsPropertyMode() && m_propertyLink) {
         m_propertyLink->Trigger(NewTriggerId(), 1);
+        TriggerPanelChoices();
+    }
     if (CConnectorOut* pOut = GetOutput(0))
         pOut->Trigger(id);
+}
+
+void CInstStringFormat::FirePropertyTriggers()
+{
+    CInstProperty::FirePropertyTriggers();
+    TriggerPanelChoices();
+}
+
+// The panel's drop lists read their items and the current choice again.
+void CInstStringFormat::TriggerPanelChoices()
+{
+    if (!m_propertyLink)
+        return;
+    for (int input = kPanelFirstChoice; input < kPanelFirstChoice + 2 * kChoices; ++input)
+        m_propertyLink->Trigger(NewTriggerId(), input);
+}
+
+CString CInstStringFormat::R2L_GetString(DWORD id, int index)
+{
+    (void)id;
+    switch (index) {
+    case kChoiceAlignment:
+        return "left,center,right";
+    case kChoiceLineAlignment:
+        return "top,center,bottom";
+    case kChoiceFlags: {
+        CString items;
+        for (int set = 0; set < kFlagSets; ++set)
+            items += CString(set ? "," : "") + FlagSetText(set);
+        return items;
+    }
+    default:
+        return CString();
+    }
+}
+
+int CInstStringFormat::R2L_GetInt(DWORD id, int index)
+{
+    (void)id;
+    if (!m_pFormat)
+        return 0;
+    switch (index - kChoices) {
+    case kChoiceAlignment:
+        return std::clamp(static_cast<int>(m_pFormat->GetAlignment()), 0, 2);
+    case kChoiceLineAlignment:
+        return std::clamp(static_cast<int>(m_pFormat->GetLineAlignment()), 0, 2);
+    case kChoiceFlags: {
+        const int flags = m_pFormat->GetFormatFlags();
+        return ((flags & kRightToLeft) ? 1 : 0) + ((flags & kVertical) ? 2 : 0) + ((flags & kNoWrap) ? 4 : 0);
+    }
+    default:
+        return 0;
+    }
 }
 
 void CInstStringFormat::OnPropertyValueChanged(DWORD id, int outputIndex)
@@ -197,7 +273,11 @@ void CInstStringFormat::OnPropertyValueChanged(DWORD id, int outputIndex)
         pOut->Trigger(id);
 }
 
-void CInstStringFormat::CreatePropertyModule() { CreatePanelModuleFromResource(*this, m_propertyLink, kPanelResource); }
+void CInstStringFormat::CreatePropertyModule()
+{
+    CreatePanelModuleFromResource(*this, m_propertyLink, kPanelResource);
+    TriggerPanelChoices();
+}
 
 Gdiplus::StringFormat* CInstStringFormat::R2L_GetStringFormat(DWORD id, int index)
 {

@@ -32,12 +32,20 @@ public:
     void SaveData(CArchive& ar) override;
     void Init() override;
     void OnPropertyValueChanged(DWORD id, int outputIndex) override;
+    // The panel of the three choices, which then read the current format.
     void CreatePropertyModule() override;
     Gdiplus::StringFormat* R2L_GetStringFormat(DWORD id, int index) override;
+    // For the panel: the items of the alignment, line-alignment and flag-set choices joined with ","
+    // at 1 to 3, the item of each that matches the format at 4 to 6.
+    CString R2L_GetString(DWORD id, int index) override;
+    int R2L_GetInt(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
+    // The panel's inputs 0 and 1, then its choices.
+    void FirePropertyTriggers() override;
 
 private:
     void Build(DWORD id);
+    void TriggerPanelChoices();
     void Replace(int flags, int alignment, int lineAlignment);
 
     BYTE m_bRebuildAtInit = 0;

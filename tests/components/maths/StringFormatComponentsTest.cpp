@@ -2,7 +2,15 @@
 // version, and the property panel.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "components/gui/DropList.h"
 #include "components/maths/StringFormatComponents.h"
+#include "core/Link.h"
+#include "core/ModuleContents.h"
+#include "core/ModuleIO.h"
+#include "core/PropertyInsts.h"
 #include "tests/components/maths/TextComponentFixture.h"
 #include "tests/support/ArchiveBytes.h"
 
@@ -169,11 +177,73 @@ TEST_F(StringFormatComponentsTest, PropertyPanelWithoutAFormatKeepsTheCurrentOne
 
     p->CreatePropertyLink();
     p->CreatePropertyModule();
-    ASSERT_NE(p->GetPropertyLink()->GetModule(), nullptr) << "the panel of resource 4007";
+    CInstCustom* pPanel = p->GetPropertyLink()->GetModule();
+    ASSERT_NE(pPanel, nullptr) << "the panel of resource 4007";
+    // Its output cut off from what builds the format.
+    ASSERT_EQ(pPanel->GetAllOuts().size(), 1u);
+    CConnectorIn* pPanelOut = pPanel->GetAllOuts()[0]->GetInput(0);
+    while (pPanelOut->GetLinkCount() > 0) {
+        CLink* pLink = pPanelOut->GetLink(0);
+        pLink->Disconnect(true);
+        delete pLink;
+    }
     p->OnPropertyValueChanged(5, 0);
     EXPECT_EQ(Numbers(p->R2L_GetStringFormat(0, 0)), (std::vector<int>{0, 0, 0})) << "a default one";
     p->L2R_TriggerId(6, 0);
     p->OnPropertyValueChanged(7, 0);
     EXPECT_EQ(Numbers(p->R2L_GetStringFormat(0, 0)), (std::vector<int>{2, 0, 0}));
     EXPECT_EQ(pRecorder->m_triggers, (std::vector<std::pair<DWORD, int>>{{5, 0}, {6, 0}, {7, 0}}));
+}
+
+TEST_F(StringFormatComponentsTest, APanelChoiceFiresOutputZeroWithThePanelsFormat)
+{
+    InstallPropertyLinkSeams();
+    auto* p = dynamic_cast<CInstStringFormat*>(Format("vertical", "center", "bottom"));
+    ASSERT_NE(p, nullptr);
+    p->L2R_TriggerId(3, 0);
+    auto* pRecorder = Add(new CTriggerRecorder(m_root.get(), 1));
+    m_root->AddLink(p->GetOutput(0), pRecorder->GetInput(0));
+    p->CreatePropertyLink();
+    p->CreatePropertyModule();
+    CInstCustom* pPanel = p->GetPropertyLink()->GetModule();
+    ASSERT_NE(pPanel, nullptr) << "the panel of resource 4007";
+    // The panel's choices, by label.
+    std::map<std::string, CInstGuiDropList*> lists;
+    for (CInst* pPart : pPanel->GetModuleContents().GetInsts())
+        if (auto* pList = dynamic_cast<CInstGuiDropList*>(pPart))
+            lists[pList->GetLabel().GetString()] = pList;
+    ASSERT_EQ(lists.size(), 3u);
+    CInstGuiDropList* pAlign = lists["Alignment"];
+    CInstGuiDropList* pLine = lists["Line alignment"];
+    CInstGuiDropList* pFlags = lists["Flags"];
+    ASSERT_TRUE(pAlign && pLine && pFlags);
+    EXPECT_EQ(pAlign->GetSelected(), 1) << "center";
+    EXPECT_EQ(pLine->GetSelected(), 2) << "bottom";
+    EXPECT_EQ(pFlags->GetSelected(), 2) << "vertical alone";
+    EXPECT_TRUE(pRecorder->m_triggers.empty());
+
+    struct SChoice {
+        CInstGuiDropList* pList;
+        int item;
+        std::vector<int> format;
+    } choices[] = {
+        {pFlags, 5, {4097, 1, 2}},  // right to left and no wrap
+        {pAlign, 2, {4097, 2, 2}},
+        {pLine, 0, {4097, 2, 0}},
+        {pFlags, 0, {0, 2, 0}},
+    };
+    for (const SChoice& c : choices) {
+        SCOPED_TRACE(c.item);
+        pRecorder->m_triggers.clear();
+        c.pList->SelectItem(c.item);
+        EXPECT_EQ(Numbers(p->R2L_GetStringFormat(0, 0)), c.format);
+        EXPECT_EQ(pRecorder->m_triggers.size(), 1u) << "output 0 fires once";
+    }
+    // The owner's own change moves the panel's choices.
+    p->OnPropertyEdit();
+    ASSERT_TRUE(p->IsPropertyMode());
+    p->L2R_TriggerId(9, 0);
+    EXPECT_EQ(pFlags->GetSelected(), 2);
+    EXPECT_EQ(pAlign->GetSelected(), 1);
+    GetPropertyLinkAccess() = SPropertyLinkAccess();
 }
