@@ -1,6 +1,7 @@
 // Repaints of the schematic window on the headless screen: a whole 1280 × 800 client (both back
 // buffers released and redrawn), a rebuild of a module with 500 components and 500 links, and the
-// engine's redraw of one component. Targets: under 10 ms, under 30 ms and under 0.5 ms.
+// engine's redraw of one component. Targets: under 10 ms, under 30 ms and under 0.5 ms. And the
+// hit test a mouse move makes over named components.
 
 #include <memory>
 
@@ -105,5 +106,19 @@ void BM_RedrawItem(benchmark::State& state)
         w.wnd.RedrawItem(item);
 }
 BENCHMARK(BM_RedrawItem)->Unit(benchmark::kMicrosecond);
+
+// The hit test of one mouse move over empty space of a module whose 500 components have names:
+// every component is asked, its name label measured.
+void BM_ItemAtNamedComponents(benchmark::State& state)
+{
+    SBenchWindow& w = Window();
+    for (CInst* p : w.pModule->GetModuleContents().GetInsts())
+        p->SetLabel("Oscillator");
+    CSchematicItem item;
+    const Gdiplus::PointF empty(-100, -100);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.wnd.GetViewport().ItemAt(empty, item, false));
+}
+BENCHMARK(BM_ItemAtNamedComponents)->Unit(benchmark::kMicrosecond);
 
 } // namespace

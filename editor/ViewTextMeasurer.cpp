@@ -20,7 +20,16 @@ CViewTextMeasurer::~CViewTextMeasurer()
 
 Gdiplus::SizeF CViewTextMeasurer::MeasureText(const CString& text, const SViewFont& font)
 {
+    // Zooms and label texts are few; a full table is started again rather than grown for ever.
+    constexpr size_t kMaxKnown = 4096;
+    auto key = std::make_tuple(font.m_styleFont, font.m_size, std::string(text.GetString()));
+    if (auto it = m_known.find(key); it != m_known.end())
+        return it->second;
     std::unique_ptr<Gdiplus::Font> pFont(CreateStyleFont(static_cast<unsigned int>(font.m_styleFont), font.m_size));
     const Gdiplus::RectF bounds = MeasureStringBounds(m_pGraphics, text, pFont.get(), 0.0f);
-    return Gdiplus::SizeF(bounds.Width, bounds.Height);
+    if (m_known.size() >= kMaxKnown)
+        m_known.clear();
+    const Gdiplus::SizeF size(bounds.Width, bounds.Height);
+    m_known.emplace(std::move(key), size);
+    return size;
 }

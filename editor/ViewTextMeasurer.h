@@ -2,6 +2,10 @@
 // How the schematic view measures one line of label text. The window hands the viewport a measurer
 // over its drawing context; tests hand a fixed-width one so that results do not depend on fonts.
 
+#include <map>
+#include <string>
+#include <tuple>
+
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
 
@@ -27,7 +31,8 @@ public:
 };
 
 // The window's measurer: the style fonts (Arial for kArialViewFont, which no style index names)
-// measured as the view draws them.
+// measured as the view draws them. The hit tests of every mouse move measure the same few labels
+// again and again, so answers are kept.
 class CViewTextMeasurer : public IViewTextMeasurer {
 public:
     CViewTextMeasurer();
@@ -38,4 +43,5 @@ private:
     // Only measured on, never shown.
     Gdiplus::Bitmap* m_pBitmap;
     Gdiplus::Graphics* m_pGraphics;
+    std::map<std::tuple<int, float, std::string>, Gdiplus::SizeF> m_known;
 };
