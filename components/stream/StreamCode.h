@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "codeeditor/CodeParser.h"
 #include "codeeditor/MultiLineEditor.h"
 #include "components/gui/MouseCursors.h"
 #include "components/stream/MultiLineStateData.h"
@@ -120,6 +121,7 @@ private:
     CString m_text;
     int m_translatePending = 0;
     int m_isDsp = 0;
+    CCodeParser m_parser{this};
     CMultiLineStateData m_state;
     BYTE m_drawEditorParsed = 0;
     BYTE m_fireOnInit = 1;

@@ -27,7 +27,7 @@ constexpr int kLinePartOffsets[9] = {21, 17, 22, 18, 23, 19, 24, 20, 25};
 
 }  // namespace
 
-CMultiLineEditorParser* CInstStreamCode::GetParser() { return nullptr; }
+CMultiLineEditorParser* CInstStreamCode::GetParser() { return &m_parser; }
 
 float CInstStreamCode::GetFontSize()
 {

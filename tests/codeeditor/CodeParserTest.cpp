@@ -128,4 +128,20 @@ TEST_F(CAsmCodeEditorFixture, ColoursAssemblerCode)
     EXPECT_TRUE(m_component.HasCodeError());
 }
 
+TEST(CodeComponentParser, TheComponentsEditorsMarkItsErrors)
+{
+    const float position[2] = {0, 0};
+    CInstStreamCode component(kDspCodeTypeId, nullptr, position);
+    CMultiLineEditor& editor = component.GetDrawEditor();
+    editor.SetText("float a;\r\na = b;");
+    editor.Reparse();
+    EXPECT_EQ(editor.GetLineSpanTable().size(), 2u);
+    EXPECT_EQ(editor.GetLineFlags(1), 1u);
+    EXPECT_TRUE(component.HasCodeError());
+    editor.SetText("float a, b;\r\na = b;");
+    editor.Reparse();
+    EXPECT_EQ(editor.GetLineFlags(1), 0u);
+    EXPECT_FALSE(component.HasCodeError());
+}
+
 }  // namespace

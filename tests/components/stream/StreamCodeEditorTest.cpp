@@ -213,12 +213,14 @@ TEST_F(StreamCodeEditor, EndingTheEditSendsBothStatesAndShowsTheNewTextOnTheFace
 
 TEST_F(StreamCodeEditor, EscapeSendsEqualStates)
 {
+    // A text that parses: the error marker of a reparse after Escape would be in the new state only.
+    Edit(m_pCode, "streamout o;\r\nret;");
     Press(12.0f, 3.5f);
     Headless::TypeText("zz");
     Key(VK_ESCAPE);
     ASSERT_EQ(m_window.m_notices.size(), 1u);
     EXPECT_EQ(StateOf(m_window.m_notices[0].pBefore), StateOf(m_window.m_notices[0].pAfter));
-    EXPECT_EQ(m_pCode->GetState().m_text, "streamout o;\r\nline 2");
+    EXPECT_EQ(m_pCode->GetState().m_text, "streamout o;\r\nret;");
 }
 
 TEST_F(StreamCodeEditor, WheelScrollsTheFaceOnlyWhenTheTopLineChanges)
