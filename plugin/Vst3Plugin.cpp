@@ -232,8 +232,10 @@ qvst::tresult CVst3Editor::removed()
         // Back on the root window before the host destroys its own: nothing of ours dies with it.
         ::SetParent(pWnd->m_hWnd, ::GetDesktopWindow());
     }
-    // Our stand-in for the host's window goes; the host's window itself is the host's.
-    ::DestroyWindow(m_hHost);
+    // Our stand-in for the host's window goes once it holds nothing of ours (another view may
+    // share it); the host's window itself is the host's.
+    if (!::GetWindow(m_hHost, GW_CHILD))
+        ::DestroyWindow(m_hHost);
     m_hHost = nullptr;
     m_pPlugin->SetFrameRunLoop(nullptr);
     return qvst::kResultOk;

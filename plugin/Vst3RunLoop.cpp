@@ -77,6 +77,9 @@ void CVst3RunLoopLink::onFDIsSet(qvst::FileDescriptor fd)
 
 void CVst3RunLoopLink::onTimer()
 {
-    if (m_runLoop.Get())
-        PumpMessages();
+    if (!m_runLoop.Get())
+        return;
+    // The connection may have been opened since (by another instance's view).
+    WatchConnection();
+    PumpMessages();
 }

@@ -314,6 +314,22 @@ TEST_F(Vst3EditorWindowTest, AttachedViewShowsThePanelInTheHostWindowAndTakesCli
     EXPECT_EQ(GetParent(hWnd), AttachForeignWindow(m_hostId));
 }
 
+// Two views in one host window: removing one leaves the other's window where it is.
+TEST_F(Vst3EditorWindowTest, RemovingOneOfTwoViewsInAHostWindowKeepsTheOther)
+{
+    CVst3Plugin second(Schematic());
+    qvst::IPlugView* pSecond = second.createView(qvst::kEditor);
+    Attach();
+    ASSERT_EQ(pSecond->attached(reinterpret_cast<void*>(m_hostId), "X11EmbedWindowID"), qvst::kResultOk);
+    ASSERT_EQ(m_pView->removed(), qvst::kResultOk);
+    EXPECT_TRUE(IsWindow(m_hHost));
+    EXPECT_TRUE(IsWindowVisible(second.GetWindow()->m_hWnd));
+    EXPECT_EQ(GetParent(second.GetWindow()->m_hWnd), m_hHost);
+    ASSERT_EQ(pSecond->removed(), qvst::kResultOk);
+    EXPECT_FALSE(IsWindow(m_hHost));
+    pSecond->release();
+}
+
 TEST_F(Vst3EditorWindowTest, WheelFocusAndSizeReachTheWindow)
 {
     Attach();
