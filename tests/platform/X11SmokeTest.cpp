@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -791,9 +792,37 @@ namespace {
 
 // Another program's connection that finds our window by its title (or, for a menu, the
 // override-redirect window we map last) and sends it input, as a user would.
+// Runs xdotool on a display: real input through the server (XTEST), as a user's. False when the
+// tool is missing or fails.
+bool RunXdotool(const std::string& display, const std::vector<std::string>& args)
+{
+    if (!std::filesystem::exists("/usr/bin/xdotool"))
+        return false;
+    std::vector<std::string> all{"/usr/bin/xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"DISPLAY=" + display};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class CRemote {
 public:
-    explicit CRemote(const std::string& display) : m_pDisplay(XOpenDisplay(display.c_str())) {}
+    explicit CRemote(const std::string& display) : m_name(display), m_pDisplay(XOpenDisplay(display.c_str())) {}
     ~CRemote()
     {
         if (m_pDisplay)
@@ -819,8 +848,17 @@ public:
         }
         return 0;
     }
+    // A key typed with the pointer over the window (xdotool; without it, sent to the window).
     void Key(Window w, KeySym sym)
     {
+        int rx = 0, ry = 0;
+        Window child;
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_pDisplay, w, &a);
+        XTranslateCoordinates(m_pDisplay, w, DefaultRootWindow(m_pDisplay), a.width / 2, a.height / 2, &rx, &ry, &child);
+        if (const char* name = XKeysymToString(sym))
+            if (RunXdotool(m_name, {"mousemove", std::to_string(rx), std::to_string(ry), "key", name}))
+                return;
         for (int type : {KeyPress, KeyRelease}) {
             XEvent k{};
             k.xkey.type = type;
@@ -838,6 +876,8 @@ public:
         int rx = 0, ry = 0;
         Window child;
         XTranslateCoordinates(m_pDisplay, w, DefaultRootWindow(m_pDisplay), x, y, &rx, &ry, &child);
+        if (RunXdotool(m_name, {"mousemove", std::to_string(rx), std::to_string(ry), "click", "1"}))
+            return;
         SendButton(m_pDisplay, w, ButtonPress, x, y, rx, ry);
         SendButton(m_pDisplay, w, ButtonRelease, x, y, rx, ry);
         XFlush(m_pDisplay);
@@ -871,6 +911,7 @@ private:
             XFree(children);
         return found;
     }
+    std::string m_name;
     Display* m_pDisplay;
 };
 
