@@ -658,6 +658,7 @@ void CTextView::DrawSingleLine(CDC* pdc, const CRect& rcLine, int line)
         CPoint origin(rcText.left - m_offsetChar * m_charWidth, rcText.top);
         m_paintLine = line;
         m_paintLineLeft = origin.x;
+        m_paintLineBk = bk;
         DrawLineText(pdc, origin, rcText, line);
         m_paintLine = -1;
         if (line == m_caret.line && m_hWnd && ::GetFocus() == m_hWnd && m_rcOverride.IsRectEmpty()) {
@@ -720,8 +721,14 @@ void CTextView::DrawLineRun(CDC* pdc, CPoint& origin, const CRect& rcClip, const
                 pdc->SetBkColor(GetColor(kColorSelectionBackground));
                 pdc->SetTextColor(GetColor(kColorSelectionText));
             }
-            ::ExtTextOut(pdc->m_hDC, x, rcClip.top, ETO_OPAQUE | ETO_CLIPPED, &rc, piece.c_str(),
+            // The row is filled with the line's background already: a run on it needs no fill.
+            const bool bFill = pdc->GetBkColor() != m_paintLineBk;
+            if (!bFill)
+                pdc->SetBkMode(TRANSPARENT);
+            ::ExtTextOut(pdc->m_hDC, x, rcClip.top, (bFill ? ETO_OPAQUE : 0) | ETO_CLIPPED, &rc, piece.c_str(),
                          static_cast<UINT>(piece.size()), nullptr);
+            if (!bFill)
+                pdc->SetBkMode(OPAQUE);
             if (bSelected) {
                 pdc->SetBkColor(bk);
                 pdc->SetTextColor(fg);
@@ -838,7 +845,28 @@ void CTextView::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetViewRect(rc);
-    PaintInto(&dc, rc);
+    const int lh = std::max(1, m_lineHeight);
+    CRect paint;
+    if (!paint.IntersectRect(&rc, &dc.m_ps.rcPaint))
+        return;
+    // Only the rows in the update region, each drawn off-screen and copied once: a device context
+    // of a window pays for every call with the whole window's picture.
+    CDC mem;
+    CBitmap row;
+    if (!mem.CreateCompatibleDC(&dc) || !row.CreateCompatibleBitmap(&dc, rc.Width(), lh)) {
+        PaintInto(&dc, rc);
+        return;
+    }
+    const HGDIOBJ hOldBitmap = mem.SelectObject(&row);
+    const HGDIOBJ hOldFont = mem.SelectObject(m_hFont);
+    const int first = (paint.top - rc.top) / lh, last = (paint.bottom - 1 - rc.top) / lh;
+    for (int r = first; r <= last; ++r) {
+        DrawSingleLine(&mem, CRect(0, 0, rc.Width(), lh), m_topLine + r);
+        const int y = rc.top + r * lh;
+        dc.BitBlt(rc.left, y, rc.Width(), std::min<int>(lh, rc.bottom - y), &mem, 0, 0, SRCCOPY);
+    }
+    mem.SelectObject(hOldFont);
+    mem.SelectObject(hOldBitmap);
 }
 
 void CTextView::OnSetFocus(CWnd* pOldWnd)

@@ -220,6 +220,7 @@ protected:
     // A run's place in its line while a line is painted (tabs expand from the line's start).
     int m_paintLine = -1;
     int m_paintLineLeft = 0;
+    COLORREF m_paintLineBk = 0;
 };
 
 class CTextEditView : public CTextView {
