@@ -311,6 +311,17 @@ std::vector<CSchematicLinkEnds> CSchematicViewport::BuildLinkSelected() const
     return links;
 }
 
+std::vector<CSchematicLinkEnds> CSchematicViewport::ProposeAutoLinks(const CSchematicItem& item, float proximity,
+                                                                     CLink*& pUnlink) const
+{
+    std::vector<CSchematicLinkEnds> pair;
+    pUnlink = nullptr;
+    if (FindLinkToSplit(item, pUnlink, pair))
+        return pair;
+    pUnlink = nullptr;
+    return FindAutoLinks(item, proximity);
+}
+
 std::vector<CLink*> CSchematicViewport::CollectLinks(const std::vector<CSchematicItem>& items) const
 {
     return GetAllLinks(items);

@@ -42,6 +42,8 @@ public:
     virtual void RebuildForFlash() {}
     virtual void RedrawSelectionArea() {}
     virtual void RedrawWhole() {}
+    // The action-bar button under the mouse, -1 for none.
+    virtual int GetHoveredActionButton() { return -1; }
 };
 
 // The steps that following, the navigator and the action bar take; the defaults are the viewport's
@@ -197,9 +199,6 @@ public:
     // "" and 0 for an unknown code.
     static CString GetActionName(int code);
     static int GetActionCommand(int code);
-    // The button the mouse is over, -1 for none; the window tells it.
-    void SetHoveredAction(int index) { m_hoveredAction = index; }
-    int GetHoveredAction() const { return m_hoveredAction; }
     // Anchor in view pixels; null: the selection's.
     void DrawActionBar(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF* pAnchor = nullptr);
     void DrawActionIcon(Gdiplus::Graphics* pGraphics, int code, const Gdiplus::RectF& rect, bool hovered);
@@ -289,6 +288,9 @@ public:
     std::vector<CSchematicLinkEnds> BuildLinkSelected() const;
     // Every link at any of the items, each once, in item order.
     std::vector<CLink*> CollectLinks(const std::vector<CSchematicItem>& items) const;
+    // What a dragged item would be linked with: the two links replacing a link it covers (that link
+    // in pUnlink), else its automatic links (pUnlink null).
+    std::vector<CSchematicLinkEnds> ProposeAutoLinks(const CSchematicItem& item, float proximity, CLink*& pUnlink) const;
 
     // ---- drawing (rectangles in view pixels) -----------------------------------------------------
     // Background and grid; in the runtime modes the engine's background colour only.
@@ -362,7 +364,6 @@ private:
     CSchematicItem m_bookmarkReturn;
     std::unique_ptr<CGONavigatorItemList> m_pNavigator;
     std::unique_ptr<CGOBookmarkItemList> m_pBookmarks;
-    int m_hoveredAction = -1;
     CSchematicViewportHooks m_defaultHooks;
     CSchematicViewportHooks* m_pHooks = &m_defaultHooks;
     IViewTextMeasurer* m_pMeasure = nullptr;

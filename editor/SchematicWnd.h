@@ -62,11 +62,8 @@ public:
     virtual Gdiplus::RectF GetConnectorHoverArea(Wnd& wnd) { (void)wnd; return {}; }
     virtual Gdiplus::RectF GetProposalBounds(Wnd& wnd) { (void)wnd; return {}; }
     // ---- auto links ----
-    virtual std::vector<CSchematicLinkEnds> GetLinkCandidates(Wnd& wnd, const CSchematicItem& item, CLink** ppUnlink)
-    {
-        (void)wnd, (void)item, (void)ppUnlink;
-        return {};
-    }
+    // The viewport's proposal within the "Auto Link Proximity" preference.
+    virtual std::vector<CSchematicLinkEnds> GetLinkCandidates(Wnd& wnd, const CSchematicItem& item, CLink** ppUnlink);
     virtual void CommitAutoLinkProposal(Wnd& wnd) { (void)wnd; }
     // ---- moves: the gesture's move step, then (editor) the hover trackers, then the feedback ----
     virtual void GestureMove(Wnd& wnd, int mode, CPoint previous, CPoint point)
@@ -250,6 +247,7 @@ private:
     void RebuildForFlash() override { RebuildView(); }
     void RedrawSelectionArea() override { RedrawSelection(0); }
     void RedrawWhole() override { RedrawView(0); }
+    int GetHoveredActionButton() override { return m_hoverButton; }
     bool GetClientRect(CRect& rect) override;
 
     bool IsEditor() const { return m_editorMode != 0; }

@@ -243,6 +243,7 @@ void CSchematicViewport::DrawActionBar(Gdiplus::Graphics* pGraphics, const RectF
         return;
     const RectF anchor = pAnchor ? *pAnchor : ModuleToView(GetSelectionBounds(true, false, false));
     const std::vector<int> codes = GetActions();
+    const int hovered = m_pWindow ? m_pWindow->GetHoveredActionButton() : -1;
     const RectF bar = GetActionBarRect(&anchor);
     const float z = GetZoom();
     const float r = 2 * z;
@@ -273,7 +274,7 @@ void CSchematicViewport::DrawActionBar(Gdiplus::Graphics* pGraphics, const RectF
         pGraphics->SetClip(&path, Gdiplus::CombineModeIntersect);
         for (size_t i = 0; i < codes.size(); ++i)
             DrawActionIcon(pGraphics, codes[i], GetActionButtonRect(static_cast<int>(i), &anchor),
-                           static_cast<int>(i) == m_hoveredAction);
+                           static_cast<int>(i) == hovered);
         pGraphics->Restore(state);
     }
     const int border = m_selection.front().GetFlash() ? SchematicStyle::ColorActiveSelectionFlashBorder

@@ -140,3 +140,20 @@ TEST_F(LinkCandidatesTest, LinkSelectedChainsLeftToRight)
     EXPECT_TRUE(m_viewport.CanLink(out, in, true));
     EXPECT_FALSE(m_viewport.CanLink(in, out, true));
 }
+
+TEST_F(LinkCandidatesTest, ProposalSplitsACoveredLinkElseLinksTheNeighbours)
+{
+    CBox* pSource = AddBox(m_pModule, 0, 1, RectF(2, 2, 4, 4));
+    CBox* pTarget = AddBox(m_pModule, 1, 0, RectF(40, 2, 4, 4));
+    CLink* pLink = CSchematicItem(pSource).AddLinkTo(0, CSchematicItem(pTarget), 0, false);
+    CBox* pDropped = AddBox(m_pModule, 1, 1, RectF(20, 1, 4, 4));
+    CLink* pUnlink = nullptr;
+    EXPECT_EQ(m_viewport.ProposeAutoLinks(CSchematicItem(pDropped), 8, pUnlink).size(), 2u);
+    EXPECT_EQ(pUnlink, pLink);
+
+    CBox* pBeside = AddBox(m_pModule, 1, 1, RectF(20, 30, 4, 4));
+    CBox* pLeft = AddBox(m_pModule, 0, 1, RectF(12, 30, 4, 4));
+    const std::vector<CSchematicLinkEnds> links = m_viewport.ProposeAutoLinks(CSchematicItem(pBeside), 8, pUnlink);
+    EXPECT_EQ(pUnlink, nullptr);
+    EXPECT_EQ(links, std::vector<CSchematicLinkEnds>{CSchematicLinkEnds(CSchematicItem(pLeft), 0, CSchematicItem(pBeside), 0)});
+}

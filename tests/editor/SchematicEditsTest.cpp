@@ -308,3 +308,23 @@ TEST_F(SchematicEditsTest, EndPointConflictNeedsBothKindsOnAPolySection)
         EXPECT_EQ(ends.IsCompatible(), !c.conflict);
     }
 }
+
+TEST_F(SchematicEditsTest, ConnectorNamesGoToTheModulesPortComponent)
+{
+    CInstCustom* pModule = AddModule(m_pModule);
+    CInst* pPort = AddReal(pModule, kAllInTypeId, 2, 2);
+    RefreshModuleConnectors(pModule);
+    ASSERT_EQ(pModule->GetInputCount(), 1);
+    CSchematicItem(pModule).SetConnectorName(0, "Gain");
+    EXPECT_EQ(pPort->GetLabel(), CString("Gain"));
+    EXPECT_EQ(CSchematicItem(pModule).GetConnectorName(0), CString("Gain"));
+
+    CBox* pBox = AddBox(m_pModule, 1, 1, RectF(2, 2, 4, 4));
+    const CSchematicItem box(pBox);
+    box.SetConnectorName(1, "out");
+    box.SetConnectorType(1, kConnectorInt);
+    EXPECT_EQ(pBox->GetOutput(0)->GetLabel(), CString("out"));
+    EXPECT_EQ(pBox->GetOutput(0)->GetType(), kConnectorInt);
+    box.SetConnectorName(2, "nothing");
+    EXPECT_EQ(pBox->GetInput(0)->GetType(), kConnectorFloat);
+}
