@@ -567,9 +567,11 @@ cairo_pattern_t* PathGradientBrush::CreatePatternFor(cairo_t* cr) const
                 const double denom = rx * e.dy - ry * e.dx;
                 if (std::fabs(denom) < 1e-12)
                     return;
-                const double t = e.cross / denom;                       // along the ray, 1 = the pixel
-                const double u = (e.ax * ry - e.ay * rx) / denom;       // along the edge
-                if (t > 0 && u >= -1e-9 && u <= 1 + 1e-9 && t < best) {
+                const double t = e.cross / denom;   // along the ray, 1 = the pixel
+                if (!(t > 0 && t < best))
+                    return;
+                const double u = (e.ax * ry - e.ay * rx) / denom;   // along the edge
+                if (u >= -1e-9 && u <= 1 + 1e-9) {
                     best = t;
                     along = std::clamp(u, 0.0, 1.0);
                     hit = e.index;
