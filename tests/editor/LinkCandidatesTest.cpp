@@ -113,6 +113,9 @@ TEST_F(LinkCandidatesTest, ADroppedComponentSplitsALinkOnlyWithAFreeInput)
     ASSERT_EQ(pair.size(), 2u);
     EXPECT_EQ(pair[0], CSchematicLinkEnds(CSchematicItem(pSource), 0, CSchematicItem(pDropped), 0));
     EXPECT_EQ(pair[1], CSchematicLinkEnds(CSchematicItem(pDropped), 1, CSchematicItem(pTarget), 0));
+    CLink* pUnlink = nullptr;
+    EXPECT_EQ(m_viewport.ProposeAutoLinks(CSchematicItem(pDropped), 8, pUnlink), pair);
+    EXPECT_EQ(pUnlink, pLink);
 
     CBox* pOther = AddBox(m_pModule, 0, 1, RectF(20, 30, 4, 4));
     CSchematicItem(pOther).AddLinkTo(0, CSchematicItem(pDropped), 0, false);
@@ -141,16 +144,9 @@ TEST_F(LinkCandidatesTest, LinkSelectedChainsLeftToRight)
     EXPECT_FALSE(m_viewport.CanLink(in, out, true));
 }
 
-TEST_F(LinkCandidatesTest, ProposalSplitsACoveredLinkElseLinksTheNeighbours)
+TEST_F(LinkCandidatesTest, ProposalWithoutACoveredLinkLinksTheNeighbours)
 {
-    CBox* pSource = AddBox(m_pModule, 0, 1, RectF(2, 2, 4, 4));
-    CBox* pTarget = AddBox(m_pModule, 1, 0, RectF(40, 2, 4, 4));
-    CLink* pLink = CSchematicItem(pSource).AddLinkTo(0, CSchematicItem(pTarget), 0, false);
-    CBox* pDropped = AddBox(m_pModule, 1, 1, RectF(20, 1, 4, 4));
     CLink* pUnlink = nullptr;
-    EXPECT_EQ(m_viewport.ProposeAutoLinks(CSchematicItem(pDropped), 8, pUnlink).size(), 2u);
-    EXPECT_EQ(pUnlink, pLink);
-
     CBox* pBeside = AddBox(m_pModule, 1, 1, RectF(20, 30, 4, 4));
     CBox* pLeft = AddBox(m_pModule, 0, 1, RectF(12, 30, 4, 4));
     const std::vector<CSchematicLinkEnds> links = m_viewport.ProposeAutoLinks(CSchematicItem(pBeside), 8, pUnlink);

@@ -122,3 +122,20 @@ TEST_F(SchematicWirelessTest, PartnersAreSteppedThroughAndWrapViaTheComponent)
     CInstWirelessOut* pLonely = AddSender(m_pModule, kInternalSenderId, "nobody");
     EXPECT_EQ(NextWirelessPartner(CSchematicItem(pLonely), CSchematicItem(pLonely), false), CSchematicItem(pLonely));
 }
+
+TEST_F(SchematicWirelessTest, PropertiesSendersDropAndRegainTheirReceivers)
+{
+    CInstWirelessOut* pSender = AddWirelessOut(m_pModule, kInternalSenderId, "Properties", kConnectorView);
+    CInstCustom* pInside = AddModule(m_pModule);
+    AddWirelessIn(pInside, kReceiverId, "Properties", kConnectorView);
+    pSender->ReLink();
+    ASSERT_EQ(pSender->GetLinkedIns().size(), 1u);
+    const CSchematicItem module(m_pModule);
+    module.UnlinkPropertiesOutputs();
+    EXPECT_TRUE(pSender->GetLinkedIns().empty());
+    module.RebuildPropertyModules();
+    EXPECT_EQ(pSender->GetLinkedIns().size(), 1u);
+    module.UnlinkPropertiesOutputs();
+    module.UpdateWireless();
+    EXPECT_EQ(pSender->GetLinkedIns().size(), 1u);
+}

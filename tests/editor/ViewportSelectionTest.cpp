@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ModuleGui.h"
 #include "editor/SchematicViewport.h"
 #include "editor/support/Styles.h"
 #include "platform/gdiplus/Bitmap.h"
@@ -131,4 +132,34 @@ TEST_F(ViewportSelectionTest, BarOutlineAndDeleteGlyphByPixels)
     EXPECT_TRUE(probe::Near(centre, OverWhite(icon), 40)) << std::hex << centre;
     EXPECT_FALSE(probe::Near(probe::At(page, static_cast<int>(last.X + last.Width + z / 4), static_cast<int>(bar.Y + 2)),
                              0xFFFFFFFFu, 0));
+}
+
+TEST_F(ViewportSelectionTest, PanelTogglesActOnTheSelectedModulesTogether)
+{
+    CInstCustom* pModules[2] = {AddModule(m_pModule), AddModule(m_pModule)};
+    for (CInstCustom* p : pModules) {
+        auto* pFront = new CInstModuleGui(1191, p, nullptr, true);
+        p->GetModuleContents().AddInst(pFront);
+        p->SetCurrentGui(pFront);
+        p->SetFrontGui(pFront);
+        m_viewport.SetSelected(CSchematicItem(p), true);
+    }
+    ASSERT_TRUE(CSchematicItem(pModules[0]).HasFrontPanel());
+    pModules[0]->SetEditPanelOpen(true);
+    EXPECT_TRUE(m_viewport.AnyEditPanelClosed());
+    m_viewport.ToggleEditPanel();
+    EXPECT_TRUE(pModules[0]->IsEditPanelOpen());
+    EXPECT_TRUE(pModules[1]->IsEditPanelOpen());
+    m_viewport.ToggleEditPanel();
+    EXPECT_FALSE(pModules[0]->IsEditPanelOpen());
+    EXPECT_FALSE(pModules[1]->IsEditPanelOpen());
+
+    pModules[1]->SetFrontPanelShownInParent(true);
+    EXPECT_TRUE(m_viewport.AnyShownInParent());
+    m_viewport.ToggleShowInParent();
+    EXPECT_FALSE(m_viewport.AnyShownInParent());
+    m_viewport.ToggleShowInParent();
+    EXPECT_TRUE(pModules[0]->IsFrontPanelShownInParent());
+    EXPECT_TRUE(pModules[1]->IsFrontPanelShownInParent());
+    EXPECT_TRUE(m_viewport.AllSelectedModules());
 }
