@@ -517,6 +517,15 @@ void CSchematicViewport::RemoveItems(const std::vector<CSchematicItem>& items)
     RefreshPanels(false, true);
 }
 
+void CSchematicViewport::RestoreItems(std::vector<CSchematicItem> items)
+{
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        it->ReinsertIntoParent();
+    if (!items.empty())
+        RefreshModuleConnectors(items.front().GetParent().GetModule());
+    RefreshPanels(false, true);
+}
+
 void CSchematicViewport::DeleteItemList(std::vector<CSchematicItem>& list)
 {
     const CSchematicItem parent = list.empty() ? CSchematicItem() : list.front().GetParent();

@@ -96,6 +96,8 @@ public:
     void BindEngine(CSynth* pSynth) { m_pSynth = pSynth; }
     CSynth* GetEngine() const { return m_pSynth; }
     void SetHooks(CSchematicViewportHooks* pHooks);
+    // The module whose front panel the window edits in place; empty while none.
+    CSchematicItem GetOverlayItem() { return m_pHooks->GetOverlayItem(*this); }
     // Null: label rectangles are empty.
     void SetTextMeasurer(IViewTextMeasurer* pMeasure) { m_pMeasure = pMeasure; }
 
@@ -163,6 +165,9 @@ public:
     bool MoveSelectionBy(const Gdiplus::PointF& delta, bool refreshPanels);
     bool ResizeFirstSelected(const Gdiplus::PointF& delta);
     void RemoveItems(const std::vector<CSchematicItem>& items);
+    // Each component back into its module at its stored index, last first; the first one's module
+    // re-derives its connectors. Deletes nothing.
+    void RestoreItems(std::vector<CSchematicItem> items);
     // Destroys the list's components, last first, and empties it.
     void DeleteItemList(std::vector<CSchematicItem>& list);
     // The navigator entries and bookmarks of removed modules go.

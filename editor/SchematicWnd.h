@@ -25,6 +25,7 @@
 class CSynth;
 class CSchematicWnd;
 class CConnectorBase;
+class CSchematicAction;
 
 // Gesture modes of the window.
 enum ESchematicGesture : int {
@@ -148,6 +149,15 @@ public:
     void RefreshHover();
     void PaintView(Gdiplus::Graphics* pGraphics, const CRect* pRect, UINT nLinksAbove);
     void DrawEditingFeedback(Gdiplus::Graphics* pGraphics);
+
+    // ---- edits (editor/support/undo/PerformEdit.cpp) ----
+    // Takes the action: recorded with a copy for every synchronised module, or done and dropped
+    // where the engine keeps no undo steps. Null is ignored.
+    void PerformEdit(CSchematicAction* pAction);
+    // The sync-pick mode runs while there is a sync source.
+    void EndSyncMode() { m_syncSource = CSchematicItem(); }
+    const CSchematicItem& GetSyncSource() const { return m_syncSource; }
+    void SetSyncSource(const CSchematicItem& source) { m_syncSource = source; }
 
     // ---- auto links ----
     void StartAutoLinkProposal(const CSchematicItem& item);

@@ -6,6 +6,7 @@
 
 #include "core/Connector.h"
 #include "core/InstCustomFwd.h"
+#include "editor/support/undo/ActionManager.h"
 #include "engine/AudioOutput.h"
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
@@ -82,6 +83,9 @@ CSynth::CSynth()
     m_pScheduler->SetPostPass([this] { DrainRedraws(); });
     if (auto pfn = GetHostSeam().pfnCreateSeqManager)
         m_pSeqManager = pfn(this);
+    // Only the editor application keeps undo steps.
+    if (GetRunMode() == kRunModeEditor)
+        m_pActionManager = new CActionManager(this);
     if (auto pfn = GetModuleSeam().pfnCreateOuterModule)
         m_pTopModule = pfn(this);
     m_pRootModule = m_pTopModule;
@@ -90,6 +94,9 @@ CSynth::CSynth()
 
 CSynth::~CSynth()
 {
+    // Actions own components taken out of the tree; they go while the tree they were in stands.
+    delete m_pActionManager;
+    m_pActionManager = nullptr;
     m_closing = 1;
     ++m_busy;
     // Queued events may still point at components: none fires once the tree starts to go.
