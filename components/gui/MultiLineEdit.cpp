@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codeeditor/InPlaceEditor.h"
 #include "components/gui/DrawingFunctions.h"
 #include "components/gui/EditNotifications.h"
 #include "core/Connector.h"
+#include "core/InstCustom.h"
 #include "core/InstSymbol.h"
 #include "core/ModuleGuiRecords.h"
 #include "editor/support/FacePrimitives.h"
@@ -31,28 +33,6 @@ void CheckCount(CArchive& ar, int count, ULONGLONG itemSize)
 {
     if (count < 0 || static_cast<ULONGLONG>(count) * itemSize > ar.GetBytesLeft())
         AfxThrowArchiveException(CArchiveException::endOfFile);
-}
-
-void SplitLines(const CString& text, std::vector<CString>& lines)
-{
-    const std::string& s = text.str();
-    size_t start = 0;
-    for (;;) {
-        const size_t end = s.find('\n', start);
-        std::string line = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.emplace_back(line);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-}
-
-void FillTriangle(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF (&points)[3], int styleId)
-{
-    const Gdiplus::SolidBrush brush{Gdiplus::Color(GetSchematicStyle(styleId).m_color)};
-    pGraphics->FillPolygon(&brush, points, 3);
 }
 
 } // namespace
@@ -122,6 +102,8 @@ void CInstMultiLineEdit::LoadData(CArchive& ar, short version)
     }
     Resize(Gdiplus::SizeF(m_textWidth + 4.0f, m_textHeight + 2.0f));
     m_answers.MarkStale();
+    m_face.RestoreState(m_state);
+    m_statePending = 0;
 }
 
 void CInstMultiLineEdit::SaveData(CArchive& ar)
@@ -161,11 +143,25 @@ int CInstMultiLineEdit::GetLineCount() const
     return 1 + static_cast<int>(std::count(m_state.m_text.str().begin(), m_state.m_text.str().end(), '\n'));
 }
 
-int CInstMultiLineEdit::GetShownLineCount() const { return std::max(1, static_cast<int>(m_textHeight / kLineHeight)); }
+int CInstMultiLineEdit::GetShownLineCount() const
+{
+    if (m_face.GetDrawnLines() > 0)
+        return m_face.GetDrawnLines();
+    return std::max(1, static_cast<int>(m_textHeight / kLineHeight));
+}
+
+void CInstMultiLineEdit::TakePendingState()
+{
+    if (!m_statePending)
+        return;
+    m_statePending = 0;
+    m_face.RestoreState(m_state);
+}
 
 void CInstMultiLineEdit::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
                               const Gdiplus::RectF* pClip, int flags)
 {
+    TakePendingState();
     SizeEditPrimitives(m_pSymbol, m_textWidth, m_textHeight);
     CInst::Draw(pGraphics, position, scale, pClip, flags);
 }
@@ -176,35 +172,17 @@ void CInstMultiLineEdit::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus:
     (void)pClip, (void)flags;
     if (!pGraphics)
         return;
-    // The shown lines of the text, clipped to the text area.
-    const Gdiplus::RectF area(std::round((position.X + 1.0f) * zoom), std::round(position.Y * zoom),
-                              std::round(m_textWidth * zoom), std::round(m_textHeight * zoom));
-    std::vector<CString> lines;
-    SplitLines(m_state.m_text, lines);
-    CFontSpec font("Arial", kLineHeight * 0.75f * zoom, 0);
-    Gdiplus::Font* pFont = font.GetGdiplusFont(m_pSynth ? m_pSynth->m_pFontStore : nullptr);
-    const Gdiplus::Color colour(MultiLineEditorColor(1));
-    const int first = std::max(0, m_state.m_topLine);
-    for (int i = 0; i < GetShownLineCount() && first + i < static_cast<int>(lines.size()); ++i) {
-        const Gdiplus::RectF row(area.X + 0.25f * zoom, area.Y + static_cast<float>(i) * kLineHeight * zoom,
-                                 area.Width - 0.5f * zoom, kLineHeight * zoom);
-        DrawStringInRect(pGraphics, row, lines[static_cast<size_t>(first + i)], pFont, colour, 0, 1, false);
-    }
-    if (!m_pSynth || !m_pSymbol || !m_pSymbol->FindPrimitive(kKindEditPrimitiveEditArea))
+    TakePendingState();
+    const int left = RoundHalfAway((position.X + 1.0f) * zoom), top = RoundHalfAway(position.Y * zoom);
+    m_face.DrawToGraphics(pGraphics,
+                          RECT{left, top, left + RoundHalfAway(m_textWidth * zoom), top + RoundHalfAway(m_textHeight * zoom)},
+                          zoom);
+    CGOPrimitiveElement* pArea = m_pSymbol ? m_pSymbol->FindPrimitive(kKindEditPrimitiveEditArea) : nullptr;
+    if (!m_pSynth || !pArea)
         return;
-    // Marks that more lines lie above or below, 0.5 units in from the area's right corners.
-    const float right = (position.X + 1.0f + m_textWidth - 0.5f) * zoom;
-    const float top = (position.Y + 0.5f) * zoom;
-    const float bottom = (position.Y + m_textHeight - 0.5f) * zoom;
-    const float side = 0.8f * zoom;
-    if (m_state.m_topLine > 0) {
-        const Gdiplus::PointF up[3] = {{right - side / 2, top}, {right, top + side}, {right - side, top + side}};
-        FillTriangle(pGraphics, up, SchematicStyle::ColorMultiLinePrimitiveScrollUp);
-    }
-    if (m_state.m_topLine + GetShownLineCount() < GetLineCount()) {
-        const Gdiplus::PointF down[3] = {{right - side, bottom - side}, {right, bottom - side}, {right - side / 2, bottom}};
-        FillTriangle(pGraphics, down, SchematicStyle::ColorMultiLinePrimitiveScrollDown);
-    }
+    const bool bBelow = m_inPlace.m_hWnd ? m_face.GetTopLine() + GetShownLineCount() < GetLineCount() : m_face.IsMoreBelow();
+    DrawFaceScrollMarks(pGraphics, position, zoom, pArea->GetRect(), m_face.GetTopLine() > 0, bBelow,
+                        SchematicStyle::ColorMultiLinePrimitiveScrollUp, SchematicStyle::ColorMultiLinePrimitiveScrollDown);
 }
 
 CMouseCursorInfo* CInstMultiLineEdit::HitTest(const Gdiplus::PointF& p)
@@ -219,13 +197,24 @@ void CInstMultiLineEdit::RedrawText() { InvalidateArea(Gdiplus::RectF(1.0f + m_x
 
 void CInstMultiLineEdit::OnMouseEvent(CGuiMouseEvent* pEvent)
 {
-    if (!pEvent || pEvent->m_kind != kMouseWheel)
+    if (!pEvent)
         return;
+    if (pEvent->m_kind == kMouseLeftDown) {
+        if (!m_inPlace.m_hWnd && OpenInPlaceEditor(m_inPlace, this, m_textWidth, m_textHeight, pEvent->m_point, m_state))
+            m_editorOpen = true;
+        pEvent->m_handled = true;
+        return;
+    }
+    if (pEvent->m_kind != kMouseWheel)
+        return;
+    TakePendingState();
     const int step = RoundHalfAway(3.0f * pEvent->m_value);
     const int last = std::max(0, GetLineCount() - GetShownLineCount());
-    const int wanted = std::clamp(m_state.m_topLine - step, 0, last);
-    if (wanted != m_state.m_topLine) {
-        m_state.m_topLine = wanted;
+    const int wanted = std::clamp(m_face.GetTopLine() - step, 0, last);
+    if (wanted != m_face.GetTopLine()) {
+        m_face.ScrollToLine(wanted);
+        m_state.m_topLine = m_face.GetTopLine();
+        m_face.ResetBackBuffer();
         RedrawText();
     }
     pEvent->m_accepted = true;
@@ -240,6 +229,7 @@ void CInstMultiLineEdit::SetText(const CString& text, DWORD id)
     m_state.m_text = text;
     m_state.m_lineFlags.clear();
     m_state.m_topLine = 0;
+    m_statePending = 1;
     m_answers.MarkStale();
     if (CConnectorOut* pOut = GetOutput(0))
         pOut->Trigger(id);
@@ -268,6 +258,9 @@ void CInstMultiLineEdit::SetData(CStateData* pData)
     if (!pState)
         return;
     m_state = *pState;
+    m_inPlace.RestoreState(m_state);
+    m_face.RestoreState(m_state);
+    m_statePending = 0;
     m_answers.MarkStale();
     if (CConnectorOut* pOut = GetOutput(0))
         pOut->Trigger(NewTriggerId());
@@ -275,14 +268,29 @@ void CInstMultiLineEdit::SetData(CStateData* pData)
 
 CStateData* CInstMultiLineEdit::GetData() { return new CMultiLineStateData(m_state); }
 
-void CInstMultiLineEdit::OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after,
-                                        HWND hEditor)
+float CInstMultiLineEdit::GetFontSize()
+{
+    const CInstCustom* pModule = GetParent();
+    return 2.0f * (pModule ? pModule->GetZoom() : 8.0f);
+}
+
+void CInstMultiLineEdit::OnTextChanged()
+{
+    m_inPlace.SaveState(m_state);
+    m_answers.MarkStale();
+    if (m_pSynth)
+        if (CConnectorOut* pOut = GetOutput(0))
+            pOut->Trigger(NewTriggerId());
+}
+
+void CInstMultiLineEdit::OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after)
 {
     m_state = after;
     m_answers.MarkStale();
     m_editorOpen = false;
-    if (m_pSynth && m_pSynth->m_pWnd)
-        SendStateEditFinished(this, hEditor, before.Clone(), after.Clone());
+    m_statePending = 0;
+    EndInPlaceEdit(m_inPlace, m_face, this, before, after);
+    RedrawText();
 }
 
 bool CInstMultiLineEdit::R2L_GetBoolean(DWORD id, int index)

@@ -3,6 +3,7 @@
 // replaced by input 0 and given by output 0, which also answers every typed question by reading its
 // text, and shows arriving MIDI messages as one line. Saved as 236. User-interface thread.
 
+#include "codeeditor/MultiLineEditor.h"
 #include "components/gui/MouseCursors.h"
 #include "components/gui/TextValueAnswers.h"
 #include "components/stream/MultiLineStateData.h"
@@ -11,7 +12,7 @@
 // The editor colour parts 0 to 25 as schematic style colours; other parts are red.
 Gdiplus::ARGB MultiLineEditorColor(int part);
 
-class CInstMultiLineEdit : public CInst {
+class CInstMultiLineEdit : public CInst, public IMultiLineEditorOwner {
 public:
     CInstMultiLineEdit(WORD typeId, CInstCustom* pParent, const float* pPosition);
     ~CInstMultiLineEdit() override;
@@ -25,10 +26,17 @@ public:
     void SetEditorOpen(bool bOpen) { m_editorOpen = bOpen; }
     void SetText(const CString& text, DWORD id);
     int GetLineCount() const;
-    // Whole lines of the face's font (2 grid units) that fit the text area.
+    // Lines the face editor showed at its last drawing; before one, 2-unit lines of the text area.
     int GetShownLineCount() const;
-    // The editor ended: the final state is taken and the window gets the 99001 notice.
-    void OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after, HWND hEditor);
+    CMultiLineEditor& GetInPlaceEditor() { return m_inPlace; }
+    CMultiLineEditor& GetFaceEditor() { return m_face; }
+
+    // ---- IMultiLineEditorOwner: no colouring, the menu and commands of the defaults ----
+    float GetFontSize() override;
+    void OnTextChanged() override;
+    // The editor ended: the final state is taken, the face shows it, the window gets 99001.
+    void OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) override;
+    DWORD GetEditorColor(int part) override { return MultiLineEditorColor(part); }
 
     CString GetName() override;
     CString GetDescription() override;
@@ -66,6 +74,8 @@ public:
 
 private:
     void RedrawText();
+    // The face editor takes the state when it changed outside the editors.
+    void TakePendingState();
 
     float m_textWidth = 10.0f;
     float m_textHeight = 14.0f;
@@ -74,4 +84,7 @@ private:
     CTextValueAnswers m_answers{true};
     CMouseCursorInfo m_cursor;
     bool m_editorOpen = false;
+    BYTE m_statePending = 0;
+    CMultiLineEditor m_inPlace{this};
+    CMultiLineEditor m_face{this};
 };

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/gui/EditNotifications.h"
+#include "codeeditor/InPlaceEditor.h"
 #include "components/stream/StreamCode.h"
 #include "core/InstCustom.h"
 #include "core/InstSymbol.h"
@@ -13,14 +13,11 @@
 #include "editor/support/StyleIds.h"
 #include "editor/support/Styles.h"
 #include "engine/Synth.h"
-#include "platform/gdiplus/Brushes.h"
 #include "platform/gdiplus/Graphics.h"
 
 namespace {
 
 int Nearest(float v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5f) : std::floor(v + 0.5f)); }
-
-constexpr int kEditWindowId = 3;
 
 // Parts 17..25 of the style families sit after the part 16 key in this order.
 constexpr int kLinePartOffsets[9] = {21, 17, 22, 18, 23, 19, 24, 20, 25};
@@ -69,41 +66,13 @@ void CInstStreamCode::OnTextChanged()
 void CInstStreamCode::OnEditorClosed(const CMultiLineStateData& oldState, const CMultiLineStateData& newState)
 {
     m_state = newState;
-    m_drawEditor.RestoreState(newState);
-    m_drawEditor.Reparse();
-    const HWND hEditor = m_editWnd.m_hWnd;
-    if (hEditor)
-        ::ShowWindow(hEditor, SW_HIDE);
-    if (m_pSynth && m_pSynth->m_pWnd)
-        SendStateEditFinished(this, hEditor, oldState.Clone(), newState.Clone());
-    if (m_editWnd.m_hWnd)
-        m_editWnd.DestroyWindow();
+    EndInPlaceEdit(m_editWnd, m_drawEditor, this, oldState, newState);
     InvalidateArea(Gdiplus::RectF(1.0f, 0.0f, m_width, m_height));
 }
 
 void CInstStreamCode::OpenEditWindow(const Gdiplus::PointF& point)
 {
-    const HWND hSchematic = GetSchematicWindowOf(this);
-    if (!hSchematic)
-        return;
-    const CInstCustom* pModule = GetParent();
-    const float s = pModule ? pModule->GetZoom() : 8.0f;
-    const Gdiplus::PointF scroll = pModule ? pModule->GetViewOrigin() : Gdiplus::PointF(0, 0);
-    const float x = static_cast<float>(m_x), y = static_cast<float>(m_y);
-    if (!m_editWnd.m_hWnd) {
-        const int left = Nearest((x + 1.0f) * s - scroll.X), top = Nearest(y * s - scroll.Y);
-        const RECT rc{left, top, left + Nearest(m_width * s), top + Nearest(m_height * s)};
-        if (!m_editWnd.CreateEditorWindow(CWnd::FromHandle(hSchematic), rc, kEditWindowId, WS_CHILD))
-            return;
-    }
-    m_editWnd.RestoreState(m_state);
-    m_editWnd.Reparse();
-    m_editWnd.ShowWindow(SW_SHOW);
-    m_editWnd.SetFocus();
-    if (point.X > 0 && point.Y > 0)
-        m_editWnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
-                              MAKELPARAM(static_cast<WORD>(Nearest((point.X - x - 1.0f) * s)),
-                                         static_cast<WORD>(Nearest((point.Y - y) * s))));
+    OpenInPlaceEditor(m_editWnd, this, m_width, m_height, point, m_state);
 }
 
 // ---- face ------------------------------------------------------------------------------------------------
@@ -130,22 +99,9 @@ void CInstStreamCode::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::Po
     CGOPrimitiveElement* pArea = m_pSymbol ? m_pSymbol->FindPrimitive(kKindEditPrimitiveEditArea) : nullptr;
     if (!m_pSynth || !pArea)
         return;
-    const Gdiplus::RectF r = pArea->GetRect();
-    const float boxLeft = (position.X + r.X + r.Width - 1.3f) * s, side = 0.8f * s;
-    auto fill = [&](const Gdiplus::PointF (&points)[3], int styleId) {
-        const Gdiplus::SolidBrush brush{Gdiplus::Color(GetSchematicStyle(styleId).m_color)};
-        pGraphics->FillPolygon(&brush, points, 3);
-    };
-    if (m_drawEditor.GetTopLine() > 0) {
-        const float boxTop = (position.Y + r.Y + 0.5f) * s;
-        const Gdiplus::PointF up[3] = {{boxLeft, boxTop + side}, {boxLeft + side, boxTop + side}, {boxLeft + side / 2, boxTop}};
-        fill(up, m_isDsp ? SchematicStyle::ColorDspPrimitiveScrollUp : SchematicStyle::ColorAsmPrimitiveScrollUp);
-    }
-    if (m_drawEditor.IsMoreBelow()) {
-        const float boxTop = (position.Y + r.Y + r.Height - 1.3f) * s;
-        const Gdiplus::PointF down[3] = {{boxLeft, boxTop}, {boxLeft + side, boxTop}, {boxLeft + side / 2, boxTop + side}};
-        fill(down, m_isDsp ? SchematicStyle::ColorDspPrimitiveScrollDown : SchematicStyle::ColorAsmPrimitiveScrollDown);
-    }
+    DrawFaceScrollMarks(pGraphics, position, s, pArea->GetRect(), m_drawEditor.GetTopLine() > 0, m_drawEditor.IsMoreBelow(),
+                        m_isDsp ? SchematicStyle::ColorDspPrimitiveScrollUp : SchematicStyle::ColorAsmPrimitiveScrollUp,
+                        m_isDsp ? SchematicStyle::ColorDspPrimitiveScrollDown : SchematicStyle::ColorAsmPrimitiveScrollDown);
 }
 
 CMouseCursorInfo* CInstStreamCode::HitTest(const Gdiplus::PointF& p)

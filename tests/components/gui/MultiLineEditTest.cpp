@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "components/gui/MultiLineEdit.h"
+#include "core/ModuleGuiRecords.h"
 #include "editor/support/Styles.h"
 #include "engine/MidiMessage.h"
 #include "platform/gdiplus/Bitmap.h"
@@ -14,6 +15,7 @@
 #include "plugin/FontDescription.h"
 #include "tests/components/gui/EditFixture.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/HeadlessFixture.h"
 #include "tests/support/ImageProbe.h"
 
 using namespace editfix;
@@ -158,7 +160,7 @@ TEST_F(MultiLineEditTest, ClosedEditorSendsBothStatesToTheWindow)
     after.m_text = "new";
     after.m_lineFlags[2] = 1;
     p->SetEditorOpen(true);
-    p->OnEditorClosed(before, after, nullptr);
+    p->OnEditorClosed(before, after);
     EXPECT_FALSE(p->IsEditorOpen());
     EXPECT_EQ(p->GetState().m_text, "new");
     ASSERT_EQ(m_window.m_notices.size(), 1u);
@@ -170,6 +172,70 @@ TEST_F(MultiLineEditTest, ClosedEditorSendsBothStatesToTheWindow)
     ASSERT_TRUE(pBefore && pAfter);
     EXPECT_EQ(*pBefore, before);
     EXPECT_EQ(*pAfter, after);
+}
+
+TEST_F(MultiLineEditTest, PressOpensTheInPlaceEditorWhoseTypingFiresAndWhoseEndIsSent)
+{
+    auto* p = dynamic_cast<CInstMultiLineEdit*>(Make(236, 2, 2));
+    ASSERT_NE(p, nullptr);
+    OpenWindow();
+    LogOutput(p, 0);
+    CMultiLineStateData state;
+    state.m_text = "one\r\ntwo";
+    p->SetData(&state);
+    const size_t fired = m_pLog->m_ids[0].size();
+    CGuiMouseEvent press(kMouseLeftDown, Gdiplus::PointF(6, 2.5f));
+    p->OnMouseEvent(&press);
+    Headless::MouseButton(Headless::Left, false, 60, 60);
+    Headless::RunUntilIdle();
+    CMultiLineEditor& editor = p->GetInPlaceEditor();
+    ASSERT_NE(editor.m_hWnd, nullptr);
+    EXPECT_TRUE(p->IsEditorOpen());
+    EXPECT_EQ(GetFocus(), editor.m_hWnd);
+    EXPECT_EQ(p->GetFontSize(), 16.0f);
+    RECT rc;
+    GetWindowRect(editor.m_hWnd, &rc);
+    MapWindowPoints(nullptr, m_window.m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+    // (2 + 1) x 8, 2 x 8, the text area of 10 x 14 grid units.
+    EXPECT_EQ(rc.left, 24);
+    EXPECT_EQ(rc.top, 16);
+    EXPECT_EQ(rc.right - rc.left, 80);
+    EXPECT_EQ(rc.bottom - rc.top, 112);
+    PressHeadlessKey(VK_END);
+    Headless::TypeText("s");
+    Headless::RunUntilIdle();
+    EXPECT_EQ(p->GetState().m_text, "ones\r\ntwo");
+    EXPECT_EQ(m_pLog->m_ids[0].size(), fired + 1);
+    POINT outside{380, 250};
+    ClientToScreen(m_window.m_hWnd, &outside);
+    Headless::Click(Headless::Left, outside.x, outside.y);
+    Headless::RunUntilIdle();
+    EXPECT_FALSE(p->IsEditorOpen());
+    EXPECT_EQ(editor.m_hWnd, nullptr);
+    ASSERT_EQ(m_window.m_notices.size(), 1u);
+    auto* pAfter = dynamic_cast<CMultiLineStateData*>(m_window.m_notices[0].pAfter.get());
+    ASSERT_NE(pAfter, nullptr);
+    EXPECT_EQ(pAfter->m_text, "ones\r\ntwo");
+    EXPECT_EQ(p->GetFaceEditor().GetText(), "ones\r\ntwo");
+}
+
+TEST_F(MultiLineEditTest, FaceShowsTheTextThroughTheFaceEditor)
+{
+    CInstMultiLineEdit* p = MakeText();
+    p->SetText("Hello", 1);
+    Gdiplus::Bitmap bitmap(120, 130, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(&bitmap);
+    p->Draw(&g, Gdiplus::PointF(0, 0), 8, nullptr, 0);
+    p->DrawCustom(&g, Gdiplus::PointF(0, 0), 8, nullptr, 0);
+    EXPECT_EQ(p->GetFaceEditor().GetText(), "Hello");
+    const Gdiplus::ARGB ink = GetSchematicStyle(SchematicStyle::ColorMultiLineForeground).m_color;
+    const Gdiplus::ARGB paper = GetSchematicStyle(SchematicStyle::ColorMultiLineBackground).m_color;
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 80, 100), paper, 2));
+    bool bInk = false;
+    for (int y = 0; y < 18 && !bInk; ++y)
+        for (int x = 8; x < 88 && !bInk; ++x)
+            bInk = probe::Near(probe::At(bitmap, x, y), ink, 24);
+    EXPECT_TRUE(bInk);
 }
 
 TEST_F(MultiLineEditTest, EditorColoursComeFromTheStyleKeys)
