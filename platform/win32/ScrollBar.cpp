@@ -19,6 +19,7 @@ struct SBar {
     bool bTracking = false;
     int dragOffset = 0;   // the pointer's place in the thumb when the drag began
     int pressedPart = -1;
+    int pointerAlong = 0;   // where the pointer is along the bar while a part is held
     UINT arrows = ESB_ENABLE_BOTH;
     HFONT hFont = nullptr;
 };
@@ -190,6 +191,25 @@ SBar* BarOf(HWND hWnd, int nBar)
     return &bars[{hWnd, nBar}];
 }
 
+// A held arrow or track part repeats its code, first after 200 ms, then every 50 ms, while the
+// pointer stays over it (a track part stops once the thumb has come under the pointer).
+constexpr UINT_PTR kRepeatTimer = 0x5C01;
+constexpr UINT kFirstRepeat = 200, kNextRepeat = 50;
+
+void RepeatTick(HWND hWnd, UINT, UINT_PTR, DWORD);
+
+void StartRepeat(HWND hWnd) { SetTimer(hWnd, kRepeatTimer, kFirstRepeat, RepeatTick); }
+void StopRepeat(HWND hWnd) { KillTimer(hWnd, kRepeatTimer); }
+
+// One repeat of the held part; false when the part is no longer under the pointer.
+bool Repeat(HWND hWnd, const SPlace& at, SBar& b, bool bOwnBar)
+{
+    if (b.pressedPart < 0 || b.pressedPart == SB_THUMBTRACK || PartAt(at, b, b.pointerAlong) != b.pressedPart)
+        return false;
+    Send(hWnd, at.bVert, bOwnBar, static_cast<UINT>(b.pressedPart), 0);
+    return true;
+}
+
 // ---- windows' own bars, in the non-client area ----
 
 // The bar being pressed or dragged (one at a time: it holds the capture).
@@ -234,6 +254,28 @@ void ShowWindowBar(HWND hWnd, int bar, bool bShow)
     FrameChanged(hWnd);
 }
 
+void RepeatTick(HWND hWnd, UINT, UINT_PTR, DWORD)
+{
+    SBar* b = nullptr;
+    SPlace at{};
+    bool bOwnBar = false;
+    if (Tracking().hWnd == hWnd) {
+        b = BarOf(hWnd, Tracking().bar);
+        bOwnBar = WindowPlace(hWnd, Tracking().bar, at);
+        if (!bOwnBar)
+            b = nullptr;
+    } else if (IsWindow(hWnd) && GetCapture() == hWnd) {
+        b = ControlState<SBar>(hWnd);
+        at = PlaceOf(hWnd);
+    }
+    if (!b || GetCapture() != hWnd) {
+        StopRepeat(hWnd);
+        return;
+    }
+    SetTimer(hWnd, kRepeatTimer, kNextRepeat, RepeatTick);
+    Repeat(hWnd, at, *b, bOwnBar);
+}
+
 }  // namespace
 
 namespace wl {
@@ -273,12 +315,15 @@ void TrackWindowBar(HWND hWnd, int hit, POINT ptScreen)
     SetCapture(hWnd);
     Tracking() = SBarTrack{hWnd, bar};
     b->pressedPart = part;
+    b->pointerAlong = along;
     if (part == SB_THUMBTRACK) {
         b->bTracking = true;
         b->trackPos = b->pos;
         b->dragOffset = along - GeometryOf(at, *b, b->pos).thumbStart;
-    } else
+    } else {
         Send(hWnd, at.bVert, true, static_cast<UINT>(part), 0);
+        StartRepeat(hWnd);
+    }
 }
 
 bool WindowBarMouse(const MSG& msg)
@@ -297,10 +342,13 @@ bool WindowBarMouse(const MSG& msg)
     if (msg.hwnd != t.hWnd || msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST)
         return false;
     const HWND hWnd = t.hWnd;
-    if (msg.message == WM_MOUSEMOVE && b->bTracking) {
+    if (msg.message == WM_MOUSEMOVE) {
         POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
         ClientToScreen(hWnd, &p);
-        const int pos = PosFromAlong(at, *b, AlongOf(at, InWindow(hWnd, p)) - b->dragOffset);
+        b->pointerAlong = AlongOf(at, InWindow(hWnd, p));
+    }
+    if (msg.message == WM_MOUSEMOVE && b->bTracking) {
+        const int pos = PosFromAlong(at, *b, b->pointerAlong - b->dragOffset);
         if (pos != b->trackPos) {
             b->trackPos = pos;
             DrawWindowBars(hWnd);
@@ -308,6 +356,7 @@ bool WindowBarMouse(const MSG& msg)
         }
     } else if (msg.message == WM_LBUTTONUP) {
         t = SBarTrack{};
+        StopRepeat(hWnd);
         ReleaseCapture();
         if (b->bTracking) {
             Send(hWnd, at.bVert, true, SB_THUMBPOSITION, b->trackPos);   // SIF_TRACKPOS still answers
@@ -341,19 +390,23 @@ LRESULT ScrollBarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         SetCapture(hWnd);
         b->pressedPart = part;
+        b->pointerAlong = along;
         if (part == SB_THUMBTRACK) {
             b->bTracking = true;
             b->trackPos = b->pos;
             b->dragOffset = along - GeometryOf(at, *b, b->pos).thumbStart;
         } else {
             Send(hWnd, at.bVert, false, static_cast<UINT>(part), 0);
+            StartRepeat(hWnd);
         }
         return 0;
     }
     case WM_MOUSEMOVE:
+        if (GetCapture() == hWnd)
+            b->pointerAlong = AlongOf(PlaceOf(hWnd), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (b->bTracking && GetCapture() == hWnd) {
             const SPlace at = PlaceOf(hWnd);
-            const int pos = PosFromAlong(at, *b, AlongOf(at, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) - b->dragOffset);
+            const int pos = PosFromAlong(at, *b, b->pointerAlong - b->dragOffset);
             if (pos != b->trackPos) {
                 b->trackPos = pos;
                 InvalidateRect(hWnd, nullptr, FALSE);
@@ -362,6 +415,7 @@ LRESULT ScrollBarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_LBUTTONUP:
+        StopRepeat(hWnd);
         if (GetCapture() == hWnd)
             ReleaseCapture();
         if (b->bTracking) {

@@ -405,6 +405,26 @@ TEST_F(ControlsTest, AWindowsOwnBarsTakeRoomDrawAndSendTheirCodesToTheWindow)
     EXPECT_EQ(g_ownScrolls.back().code, UINT(SB_ENDSCROLL));
     EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);   // the window moves its bar itself
 
+    // A held arrow repeats its code after a pause, until the pointer leaves it.
+    g_ownScrolls.clear();
+    const POINT down{x, 200 - bar - 3};
+    Headless::MouseButton(Headless::Left, true, down.x, down.y);
+    Headless::RunUntilIdle();
+    Headless::Advance(150);
+    EXPECT_EQ(g_ownScrolls.size(), 1u);   // the press alone before the pause
+    Headless::Advance(200);
+    const size_t held = g_ownScrolls.size();
+    EXPECT_GE(held, 4u);
+    for (const SOwnScroll& o : g_ownScrolls)
+        EXPECT_EQ(o.code, UINT(SB_LINEDOWN));
+    Headless::MouseMove(down.x, 60);   // onto the track
+    Headless::Advance(200);
+    EXPECT_EQ(g_ownScrolls.size(), held);
+    Headless::MouseButton(Headless::Left, false, down.x, 60);
+    Headless::Advance(200);
+    ASSERT_EQ(g_ownScrolls.size(), held + 1);
+    EXPECT_EQ(g_ownScrolls.back().code, UINT(SB_ENDSCROLL));
+
     // A range that fits its page takes the bar away and gives its room to the client area, unless
     // the caller asks to keep it disabled; ShowScrollBar brings it back.
     g_ownSizes.clear();
