@@ -54,6 +54,12 @@ bool Contains(const RectF& r, const PointF& p)
     return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height;
 }
 
+RectF RoundedBody(const RectF& body, float z)
+{
+    return RectF(RoundHalfAway(body.X) * z, RoundHalfAway(body.Y) * z, RoundHalfAway(body.Width) * z,
+                 RoundHalfAway(body.Height) * z);
+}
+
 RectF Scaled(const RectF& r, float z) { return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z); }
 
 bool HasFlags(CInst* pInst, int flags) { return (pInst->GetWirelessFlags() & flags) == flags; }
@@ -250,9 +256,20 @@ RectF CSchematicItem::GetRect(float z) const
 {
     if (!m_pInst)
         return RectF(0, 0, 0, 0);
-    const RectF body = m_pInst->GetBodyRect(1.0f);
-    return RectF(RoundHalfAway(body.X) * z, RoundHalfAway(body.Y) * z, RoundHalfAway(body.Width) * z,
-                 RoundHalfAway(body.Height) * z);
+    return RoundedBody(m_pInst->GetBodyRect(1.0f), z);
+}
+
+bool CSchematicItem::IsInRect(const PointF& p, float z) const
+{
+    if (!m_pInst)
+        return false;
+    // Rounding moves an edge by at most half a unit (the far edge by one), so a point more than a
+    // unit off the unrounded body is outside without rounding: most bodies under the mouse are.
+    const RectF b = m_pInst->GetBodyRect(1.0f);
+    if (z > 0 && (p.X < (b.X - 1) * z || p.Y < (b.Y - 1) * z || p.X >= (b.X + b.Width + 1) * z ||
+                  p.Y >= (b.Y + b.Height + 1) * z))
+        return false;
+    return Contains(RoundedBody(b, z), p);
 }
 
 RectF CSchematicItem::GetPanelArea(float z) const

@@ -93,6 +93,8 @@ public:
     // ---- geometry and hit tests (half-open rectangles) ------------------------------------------
     // The body at scale 1 rounded to whole grid units, then scaled.
     Gdiplus::RectF GetRect(float z) const;
+    // Whether GetRect(z) holds p.
+    bool IsInRect(const Gdiplus::PointF& p, float z) const;
     Gdiplus::RectF GetPanelArea(float z) const;
     // Empty without a measurer.
     Gdiplus::RectF GetLabelEditRect(IViewTextMeasurer* pMeasure, float z) const;

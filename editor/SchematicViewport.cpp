@@ -290,10 +290,14 @@ template <class Visit> bool CSchematicViewport::VisitHitCandidates(Visit visit) 
 
 int CSchematicViewport::LabelAt(const CSchematicItem& item, const PointF& p, bool ctrl, bool connectors) const
 {
+    return LabelAt(item, p, ctrl, connectors, GetZoom());
+}
+
+int CSchematicViewport::LabelAt(const CSchematicItem& item, const PointF& p, bool ctrl, bool connectors, float z) const
+{
     CInst* pInst = item.GetInst();
     if (!pInst)
         return kNoLabel;
-    const float z = GetZoom();
     if ((!pInst->GetLabel().IsEmpty() || ctrl) && item.IsOnLabel(m_pMeasure, p, z))
         return kNameLabel;
     if (!connectors)
@@ -316,8 +320,8 @@ bool CSchematicViewport::ItemAt(const PointF& p, CSchematicItem& item, bool ctrl
     const bool editor = GetRunMode() == kRunModeEditor;
     const float z = GetZoom();
     return VisitHitCandidates([&](const CSchematicItem& candidate) {
-        const bool hit = (Contains(candidate.GetRect(z), p) && (editor || candidate.IsModule())) ||
-                         (editor && LabelAt(candidate, p, ctrl, true) != kNoLabel);
+        const bool hit = (candidate.IsInRect(p, z) && (editor || candidate.IsModule())) ||
+                         (editor && LabelAt(candidate, p, ctrl, true, z) != kNoLabel);
         if (hit)
             item = candidate;
         return hit;
@@ -328,7 +332,7 @@ bool CSchematicViewport::ConnectorAt(const PointF& p, CSchematicItem& item, int&
 {
     const float z = GetZoom();
     return VisitHitCandidates([&](const CSchematicItem& candidate) {
-        if (!Contains(candidate.GetRect(z), p))
+        if (!candidate.IsInRect(p, z))
             return false;
         const int found = candidate.FindConnectorAt(p, z);
         if (found < 0)

@@ -148,6 +148,7 @@ public:
     static constexpr int kNoLabel = -2;
     static constexpr int kNameLabel = -1;
     int LabelAt(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl, bool connectors) const;
+    int LabelAt(const CSchematicItem& item, const Gdiplus::PointF& p, bool ctrl, bool connectors, float z) const;
     std::vector<CSchematicItem> ItemsInRect(const Gdiplus::RectF& r, bool enclose) const;
     std::vector<CSchematicLink> LinksInRect(const Gdiplus::RectF& r, int max) const;
 

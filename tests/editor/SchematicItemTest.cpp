@@ -197,6 +197,28 @@ TEST_F(SchematicItemTest, ToolTipTexts)
     GetModuleServices().pfnGetHelpText = nullptr;
 }
 
+// The quick test must agree with the rounded rectangle on every point, above all along the edges
+// that rounding moves outward by up to a unit.
+TEST_F(SchematicItemTest, IsInRectAgreesWithTheRoundedRect)
+{
+    const RectF bodies[] = {RectF(2.5f, 3.49f, 4.5f, 2), RectF(-2.5f, -0.5f, 3.5f, 0.5f), RectF(7, 1, 4, 4),
+                            RectF(1.49f, 2.51f, 0.49f, 2.5f)};
+    for (const RectF& body : bodies) {
+        const CSchematicItem item(AddBox(m_pModule, 0, 0, body));
+        for (float z : {1.0f, 8.0f, 0.25f}) {
+            const RectF r = item.GetRect(z);
+            for (float x = -6; x <= 14; x += 0.125f)
+                for (float y = -6; y <= 10; y += 0.125f) {
+                    const PointF p(x * z, y * z);
+                    const bool inside = p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height;
+                    ASSERT_EQ(inside, item.IsInRect(p, z)) << body.X << "," << body.Y << " z " << z << " at " << x
+                                                          << "," << y;
+                }
+        }
+    }
+    EXPECT_FALSE(CSchematicItem().IsInRect(PointF(0, 0), 1));
+}
+
 TEST_F(SchematicItemTest, EditingHitTestsAreOffInTheRuntimeModes)
 {
     // A module with a properties panel, so that the properties button exists.
