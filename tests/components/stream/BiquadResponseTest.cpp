@@ -255,19 +255,7 @@ TEST_F(BiquadResponseThreads, PullWhileAudioRenders)
     sources[8]->m_i = 256;
     sources[11]->m_b = true;
 
-    std::atomic<bool> bStop{false};
-    std::atomic<int> blocks{0};
-    std::thread audio([&] {
-        std::vector<float> left(64), right(64);
-        float* outputs[] = {left.data(), right.data()};
-        SBlockIO io;
-        io.ppOutputs = outputs;
-        io.nOutputs = 2;
-        while (!bStop || blocks < 4) {
-            m_synth.RenderBlock(64, &io, false);
-            ++blocks;
-        }
-    });
+    streamrender_test::CRenderThread audio(m_synth);
     size_t size = 0;
     for (int i = 0; i < 100; ++i) {
         DWORD id = 0;
@@ -277,11 +265,10 @@ TEST_F(BiquadResponseThreads, PullWhileAudioRenders)
         }
         size = pFreq->GetOutput(0)->GetFloatArray(id)->size();
     }
-    bStop = true;
-    audio.join();
+    audio.Stop();
     m_synth.SetActiveAudioOutput(nullptr);
     EXPECT_EQ(256u, size);
-    EXPECT_GE(blocks.load(), 4);
+    EXPECT_GE(audio.Blocks(), 4);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 // assembled machine code runs exactly as in a schematic.
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,43 @@ template <class T> std::array<T, 4> GetLanes(const BYTE* pBlock, int offset)
 }
 
 inline std::array<int, 4> Masks(bool a, bool b, bool c, bool d) { return {-int(a), -int(b), -int(c), -int(d)}; }
+
+// The audio thread: renders 64-frame blocks through the synth until stopped, and at least four.
+class CRenderThread {
+public:
+    explicit CRenderThread(CSynth& synth) : m_thread([this, &synth] { Render(synth); }) {}
+    ~CRenderThread() { Stop(); }
+    int Blocks() const { return m_blocks; }
+    void WaitForBlocks(int n) const
+    {
+        const int until = m_blocks + n;
+        while (m_blocks < until)
+            std::this_thread::yield();
+    }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void Render(CSynth& synth)
+    {
+        std::vector<float> left(64), right(64);
+        float* outputs[] = {left.data(), right.data()};
+        SBlockIO io;
+        io.ppOutputs = outputs;
+        io.nOutputs = 2;
+        while (!m_stop || m_blocks < 4) {
+            synth.RenderBlock(64, &io, false);
+            ++m_blocks;
+        }
+    }
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_blocks{0};
+    std::thread m_thread;
+};
 
 class StreamRenderFixture : public streamcode_test::StreamCodeFixture {
 protected:

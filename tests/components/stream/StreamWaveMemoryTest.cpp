@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,16 +23,18 @@ namespace {
 
 constexpr WORD kMemSourceId = 885;
 
-// Output 0 Mem, output 1 MemArray, output 2 Int.
+// Output 0 Mem, output 1 MemArray, output 2 Int, output 3 FloatArray.
 class CMemSource : public CInst {
 public:
     explicit CMemSource(CInstCustom* pParent) : CInst(kMemSourceId, pParent, nullptr) {}
     CMemBlock* R2L_GetMem(DWORD, int) override { return m_pBlock; }
     std::vector<CMemBlock*>* R2L_GetMemArray(DWORD, int) override { return &m_array; }
     int R2L_GetInt(DWORD, int) override { return m_int; }
+    std::vector<float>* R2L_GetFloatArray(DWORD, int) override { return &m_floats; }
     CMemBlock* m_pBlock = nullptr;
     std::vector<CMemBlock*> m_array;
     int m_int = 0;
+    std::vector<float> m_floats;
 };
 
 void RegisterMemSource()
@@ -43,6 +46,7 @@ void RegisterMemSource()
     p->AddOutput(1, kConnectorMem, "", "");
     p->AddOutput(3, kConnectorMemArray, "", "");
     p->AddOutput(5, kConnectorInt, "", "");
+    p->AddOutput(7, kConnectorFloatArray, "", "");
 }
 
 // Floats in a 16-byte aligned buffer of the test, with a block over them.
@@ -101,6 +105,17 @@ protected:
         return out;
     }
     void Refresh(CInstStreamFrame* p) { p->L2R_TriggerId(p->NewTriggerId(), 0); }
+    CInst* AddEvent(WORD typeId)
+    {
+        std::unique_ptr<CInst> pOwned(CreateInstById(typeId, &m_module, nullptr));
+        CInst* p = pOwned.get();
+        if (!p)
+            return nullptr;
+        p->SetContentsIndex(static_cast<short>(m_module.GetContents().size()));
+        m_module.GetContents().push_back(p);
+        m_parts.push_back(std::move(pOwned));
+        return p;
+    }
 
     CMemSource* m_pSource = nullptr;
 };
@@ -410,12 +425,8 @@ TEST_F(StreamWaveMemoryTest, ADeletedArrayBlockIsNotReadAgain)
 // that goes are cleared from the code's tables before their bytes can go.
 TEST_F(StreamWaveMemoryTest, SlicesOfADeletedSourceAreNotReadAgain)
 {
-    std::unique_ptr<CInst> pOwned(CreateInstById(362, &m_module, nullptr));
-    CInst* pSlicer = pOwned.get();
+    CInst* pSlicer = AddEvent(362);
     ASSERT_NE(nullptr, pSlicer);
-    pSlicer->SetContentsIndex(static_cast<short>(m_module.GetContents().size()));
-    m_module.GetContents().push_back(pSlicer);
-    m_parts.push_back(std::move(pOwned));
     Connect(m_pSource->GetOutput(0), pSlicer->GetInput(0));
     Connect(m_pSource->GetOutput(2), pSlicer->GetInput(1));
     CInstStreamFrame* p = AddBuilt(1183);
@@ -434,6 +445,85 @@ TEST_F(StreamWaveMemoryTest, SlicesOfADeletedSourceAreNotReadAgain)
     for (int i = 0; i < 8; ++i)
         source.p[i] = 99;
     EXPECT_EQ(before, Frame(p, {{0, 1, 0, 1}, {3, 2, 1, 0}})[0]);
+}
+
+// Audio flows through a schematic of the memory parts: a float array becomes a block, the block is
+// cut into slices and also stored in a wave array, and two array readers play them on a real audio
+// thread while this thread keeps replacing and freeing the blocks. Every sample read is one the
+// producers wrote (test.sh runs this under AddressSanitizer, which catches a read of freed bytes).
+TEST_F(StreamWaveMemoryTest, ArrayReadersPlayTheMemoryArraysWhileTheyChange)
+{
+    CInst* pToMem = AddEvent(457);
+    CInst* pSlicer = AddEvent(362);
+    CInst* pWaves = AddEvent(537);
+    ASSERT_TRUE(pToMem && pSlicer && pWaves);
+    Connect(m_pSource->GetOutput(3), pToMem->GetInput(0));
+    Connect(pToMem->GetOutput(0), pSlicer->GetInput(0));
+    Connect(m_pSource->GetOutput(2), pSlicer->GetInput(1));
+    Connect(m_pSource->GetOutput(2), pWaves->GetInput(0));
+    Connect(m_pSource->GetOutput(2), pWaves->GetInput(3));
+    Connect(pToMem->GetOutput(0), pWaves->GetInput(4));
+    CInstStreamFrame* pSlices = AddBuilt(1183);
+    CInstStreamFrame* pStored = AddBuilt(1183);
+    ASSERT_TRUE(pSlices && pStored);
+    Connect(pSlicer->GetOutput(0), pSlices->GetInput(0));
+    Connect(pWaves->GetOutput(0), pStored->GetInput(0));
+
+    // Generation g holds g * 100 + i at sample i; 0 is what a reader holds before it read anything.
+    auto produce = [&](int generation, int samples) {
+        m_pSource->m_floats.clear();
+        for (int i = 0; i < samples; ++i)
+            m_pSource->m_floats.push_back(float(generation * 100 + i));
+        pToMem->L2R_TriggerId(pToMem->NewTriggerId(), 0);
+        // Slot 1 of two, so the reader's array index matters.
+        m_pSource->m_int = 2;
+        pWaves->L2R_TriggerId(pWaves->NewTriggerId(), 1);
+        m_pSource->m_int = 1;
+        pWaves->L2R_TriggerId(pWaves->NewTriggerId(), 5);
+        m_pSource->m_int = 8;
+        pSlicer->L2R_TriggerId(pSlicer->NewTriggerId(), 1);
+    };
+    produce(1, 32);
+    Build({pSlices->GetOutput(0), pStored->GetOutput(0)});
+    // Slices of 8 samples: slice 1 from sample 8 on; the stored wave whole.
+    const std::array<float, 4> sliceIndex{0, 1, 1, 3}, sliceSample{0, 2, 7, 5};
+    const std::array<float, 4> slotIndex{1, 1, 1, 1}, slotSample{0, 3, 20, 31};
+    m_pOutput->m_before = [&](BYTE* pBlock, int) {
+        PutLanes(pBlock, InputSlot(pSlices, 1), sliceIndex);
+        PutLanes(pBlock, InputSlot(pSlices, 2), sliceSample);
+        PutLanes(pBlock, InputSlot(pStored, 1), slotIndex);
+        PutLanes(pBlock, InputSlot(pStored, 2), slotSample);
+    };
+    std::atomic<int> strange{0}, played{0};
+    std::array<float, 4> lastSlices{}, lastStored{};
+    m_pOutput->m_after = [&](const BYTE* pBlock, int) {
+        lastSlices = GetLanes<float>(pBlock, OutputSlot(pSlices, 0));
+        lastStored = GetLanes<float>(pBlock, OutputSlot(pStored, 0));
+        for (const auto& lanes : {lastSlices, lastStored})
+            for (float v : lanes) {
+                const int n = int(v);
+                if (float(n) != v || n < 0 || n % 100 >= 32)
+                    ++strange;
+                else if (n != 0)
+                    ++played;
+            }
+    };
+    m_synth.SetActiveAudioOutput(m_pOutput.get());
+    CRenderThread audio(m_synth);
+    for (int generation = 2; generation < 300; ++generation) {
+        // Every fifth round the array goes empty: the block, its slices and the stored wave are freed.
+        produce(generation, generation % 5 == 0 ? 0 : 32);
+        std::this_thread::yield();
+    }
+    produce(7, 32);
+    audio.WaitForBlocks(2);
+    audio.Stop();
+    m_synth.SetActiveAudioOutput(nullptr);
+    EXPECT_EQ(0, strange.load());
+    EXPECT_GT(played.load(), 0);
+    EXPECT_EQ((std::array<float, 4>{700, 710, 715, 729}), lastSlices);
+    EXPECT_EQ((std::array<float, 4>{700, 703, 720, 731}), lastStored);
+    EXPECT_EQ(nullptr, GetCodeFaultInfo().pFaultAddress);
 }
 
 } // namespace
