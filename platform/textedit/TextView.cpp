@@ -749,11 +749,8 @@ void CTextView::DrawMargin(CDC* pdc, const CRect& rc, int line)
     const int w = m_charWidth;
     CRect rcBack(rc.left, rc.top, rc.right - w, rc.bottom);
     pdc->FillSolidRect(&rcBack, GetColor(kColorMarginBackground));
-    CPen pen(PS_SOLID, 1, GetColor(kColorMarginSeparator));
-    const HGDIOBJ hOldPen = pdc->SelectObject(&pen);
-    pdc->MoveTo(rc.right - w, rc.top);
-    pdc->LineTo(rc.right - w, rc.bottom);
-    pdc->SelectObject(hOldPen);
+    // The separator: the pixels a one-pixel pen would cover from the top to the bottom edge.
+    pdc->FillSolidRect(rc.right - w, rc.top, 1, rc.Height(), GetColor(kColorMarginSeparator));
     const int innerLeft = rc.left + w / 4;
     const int innerRight = rc.right - w - w / 4;
     if (line < 0)
