@@ -1019,6 +1019,35 @@ void CSynth::WireHostComponents()
 
 // ---- schematic goals ----------------------------------------------------------------------------
 
+std::vector<CString> ReadSchematicGoalList(CArchive& ar, WORD& version)
+{
+    std::vector<CString> lines;
+    ar >> version;
+    if (version > 5000)
+        version = static_cast<WORD>(version - 5000);
+    if (version < 136)
+        return lines;
+    int count = 0;
+    ar >> count;
+    // Each goal takes at least its name's length byte and a flag.
+    if (count < 0 || static_cast<ULONGLONG>(count) * 5 > ar.GetBytesLeft())
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    for (int i = 0; i < count; ++i) {
+        CString name;
+        int flag = 0;
+        ar >> name >> flag;
+        CString line;
+        line.Format("%s,%d", name.GetString(), flag);
+        if (flag == 1) {
+            int value = 0;
+            ar >> value;
+            line.AppendFormat(",%d", value);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::vector<CString> ReadSchematicGoals(const CString& sPath)
 {
     std::vector<CString> lines;
@@ -1038,31 +1067,8 @@ std::vector<CString> ReadSchematicGoals(const CString& sPath)
         file.SeekToBegin();
         CArchive ar(&file, CArchive::load, 4096);
         WORD version = 0;
-        ar >> version;
-        if (version > 5000)
-            version = static_cast<WORD>(version - 5000);
-        if (version < 136)
-            return lines;
-        int count = 0;
-        ar >> count;
-        // Each goal takes at least its name's length byte and a flag.
-        if (count < 0 || static_cast<ULONGLONG>(count) * 5 > ar.GetBytesLeft())
-            return {};
-        for (int i = 0; i < count; ++i) {
-            CString name;
-            int flag = 0;
-            ar >> name >> flag;
-            CString line;
-            line.Format("%s,%d", name.GetString(), flag);
-            if (flag == 1) {
-                int value = 0;
-                ar >> value;
-                line.AppendFormat(",%d", value);
-            }
-            lines.push_back(line);
-        }
+        return ReadSchematicGoalList(ar, version);
     } catch (...) {
         return {};
     }
-    return lines;
 }

@@ -20,6 +20,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
+class CArchive;
 class CInst;
 class CInstCustom;
 class CInstModuleGui;
@@ -494,3 +495,6 @@ private:
 // The goal list of a schematic file, "name,flag" or "name,flag,value" per goal; empty when the file
 // is missing, unreadable or corrupt. Main thread.
 std::vector<CString> ReadSchematicGoals(const CString& sPath);
+// The opening of a schematic file: its version (5000 taken off a value above it) and, from 136, the
+// goal lines as ReadSchematicGoals gives them. A damaged list raises CArchiveException.
+std::vector<CString> ReadSchematicGoalList(CArchive& ar, WORD& version);

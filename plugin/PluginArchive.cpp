@@ -7,10 +7,8 @@
 #include "plugin/BitmapStore.h"
 #include "plugin/FontStore.h"
 
-namespace {
-
 // Components write indices into the pruned bitmap list, so the list comes back only after the root.
-void SaveBitmapsAndRoot(CArchive& ar, CBitmapStore& bitmaps, CInst* pRoot, const std::vector<int>& presetManagerPath)
+void WriteBitmapsAndRoot(CArchive& ar, CBitmapStore& bitmaps, CInst* pRoot, const std::vector<int>* pPresetManagerPath)
 {
     bitmaps.PrepareSave();
     struct CRestore {
@@ -20,10 +18,18 @@ void SaveBitmapsAndRoot(CArchive& ar, CBitmapStore& bitmaps, CInst* pRoot, const
     bitmaps.Save(ar);
     if (pRoot)
         pRoot->Save(ar);
-    WriteItemPath(ar, presetManagerPath);
+    if (pPresetManagerPath)
+        WriteItemPath(ar, *pPresetManagerPath);
 }
 
-} // namespace
+CInst* ReadBlocksAndRoot(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CInstCustom* pTop, int version)
+{
+    fonts.Load(ar, version);
+    bitmaps.Load(ar, version);
+    std::unique_ptr<CInst> pRoot(ReadRequiredInstFromArchive(ar, static_cast<WORD>(version), pTop));
+    bitmaps.FinishLoad();
+    return pRoot.release();
+}
 
 void WritePluginArchive(CArchive& ar, const CPluginHeader& header, const CFontStore& fonts, CBitmapStore& bitmaps,
                         CInst* pRoot, const std::vector<int>& presetManagerPath,
@@ -31,7 +37,7 @@ void WritePluginArchive(CArchive& ar, const CPluginHeader& header, const CFontSt
 {
     header.Write(ar);
     fonts.Save(ar);
-    SaveBitmapsAndRoot(ar, bitmaps, pRoot, presetManagerPath);
+    WriteBitmapsAndRoot(ar, bitmaps, pRoot, &presetManagerPath);
     WriteItemPath(ar, delayCompensationPath);
 }
 
@@ -39,10 +45,7 @@ void ReadPluginArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, C
                        CPluginArchiveContents& out)
 {
     out.m_header.Read(ar);
-    fonts.Load(ar, kCurrentFileVersion);
-    bitmaps.Load(ar, kCurrentFileVersion);
-    out.m_pRoot.reset(ReadRequiredInstFromArchive(ar, static_cast<WORD>(kCurrentFileVersion), pTop));
-    bitmaps.FinishLoad();
+    out.m_pRoot.reset(ReadBlocksAndRoot(ar, fonts, bitmaps, pTop, kCurrentFileVersion));
     out.m_presetManagerPath = ReadItemPath(ar);
     out.m_delayCompensationPath = ReadItemPath(ar);
 }
@@ -56,7 +59,7 @@ void WriteExeArchive(CArchive& ar, const CExeArchiveHeader& header, const CFontS
        << kExeConstant << header.m_nModuleCount << static_cast<BYTE>(header.m_bWaveTableFiles ? 0 : 1)
        << header.m_nCodeBufferSize << header.m_nRubyTimeout;
     fonts.Save(ar);
-    SaveBitmapsAndRoot(ar, bitmaps, pRoot, presetManagerPath);
+    WriteBitmapsAndRoot(ar, bitmaps, pRoot, &presetManagerPath);
     const BYTE colour[3] = {static_cast<BYTE>(header.m_backgroundColor >> 16),
                             static_cast<BYTE>(header.m_backgroundColor >> 8), static_cast<BYTE>(header.m_backgroundColor)};
     ar.Write(colour, sizeof colour);

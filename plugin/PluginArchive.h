@@ -32,6 +32,13 @@ void WritePluginArchive(CArchive& ar, const CPluginHeader& header, const CFontSt
 void ReadPluginArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CInstCustom* pTop,
                        CPluginArchiveContents& out);
 
+// The bitmaps block and the root's record, then the preset manager's path when one is given. The
+// bitmap store is pruned for the save and restored afterwards, also on an error. Main thread.
+void WriteBitmapsAndRoot(CArchive& ar, CBitmapStore& bitmaps, CInst* pRoot, const std::vector<int>* pPresetManagerPath);
+// The fonts block, the bitmaps block and the root's record (owned by the caller; its parent is
+// pTop), read with the given file version. Errors pass on; the root is not leaked then.
+CInst* ReadBlocksAndRoot(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CInstCustom* pTop, int version);
+
 // Option bits of the executable archive.
 enum : int {
     kExeOptionDevicesMenu = 0x01,

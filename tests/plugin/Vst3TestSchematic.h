@@ -330,20 +330,25 @@ inline bool SetUpProcessing(CVst3Plugin& plugin, double rate, int maxBlock = 409
 }
 
 // The plug-in over a test schematic, loaded from its exported archive as the host would.
-inline std::unique_ptr<CVst3Plugin> LoadPlugin(CRampSchematic& schematic, int version = 0)
+inline std::unique_ptr<CVst3Plugin> LoadPlugin(CInstCustom* pModule, int version = 0)
 {
     InstallVstPluginSeams();
     CMemFile file;
     CZippedArchive zip(&file, CArchive::store);
     CExportVst3Settings record;
     record.m_nVersion = version;
-    WriteVst3Archive(schematic.Module(), zip.GetArchive(), record, true);
+    WriteVst3Archive(pModule, zip.GetArchive(), record, true);
     if (!zip.Close())
         return nullptr;
     CRunModeScope mode;
     auto pPlugin = std::make_unique<CVst3Plugin>(std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength()));
     SetUpProcessing(*pPlugin, pPlugin->GetSynth()->GetSampleRate());
     return pPlugin;
+}
+
+inline std::unique_ptr<CVst3Plugin> LoadPlugin(CRampSchematic& schematic, int version = 0)
+{
+    return LoadPlugin(schematic.Module(), version);
 }
 
 // The host's side of a block: queues of parameter points (point i at offset i), and a state
