@@ -249,6 +249,44 @@ void MoveHot(HWND hWnd, STrack& t, int step)
 
 thread_local bool t_bEndMenu = false;
 
+// While a menu bar's popup is tracked: the bar's items on the screen, the open one, and the item the
+// user moved to (by pointer or Left/Right), whose popup opens next.
+struct SBarContext {
+    std::vector<RECT> items;   // screen coordinates
+    std::vector<bool> bPopup;
+    int open = -1;
+    int next = -1;
+};
+thread_local SBarContext* t_pBar = nullptr;
+
+// Another popup item of the bar under a screen point; -1 for none.
+int OtherBarItemAt(POINT pt)
+{
+    if (!t_pBar)
+        return -1;
+    for (size_t i = 0; i < t_pBar->items.size(); ++i) {
+        const RECT& r = t_pBar->items[i];
+        if (static_cast<int>(i) != t_pBar->open && t_pBar->bPopup[i] && pt.x >= r.left && pt.x < r.right &&
+            pt.y >= r.top && pt.y < r.bottom)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The neighbouring popup item of the bar, going round; -1 for none.
+int NeighbourBarItem(int step)
+{
+    if (!t_pBar)
+        return -1;
+    const int n = static_cast<int>(t_pBar->items.size());
+    for (int k = 1; k < n; ++k) {
+        const int i = ((t_pBar->open + step * k) % n + n) % n;
+        if (t_pBar->bPopup[static_cast<size_t>(i)])
+            return i;
+    }
+    return -1;
+}
+
 // One open menu of the chain: the tracked menu and the submenus opened from it.
 struct SLevel {
     HMENU hMenu = nullptr;
@@ -408,8 +446,11 @@ UINT_PTR RunMenuLoop(CMenuChain& chain, bool bBlock)
                                m.message == WM_RBUTTONDBLCLK;
             if (bDown && depth < 0)
                 break;   // a click outside closes the menu
-            if (depth < 0)
+            if (depth < 0) {
+                if (m.message == WM_MOUSEMOVE && (t_pBar && (t_pBar->next = OtherBarItemAt(m.pt)) >= 0))
+                    break;   // onto another item of the menu bar: its popup instead
                 continue;
+            }
             SLevel& l = chain.At(depth);
             if (m.message == WM_MOUSEMOVE || bDown) {
                 if (hit != l.t.hot || (hit >= 0 && depth == chain.Depth())) {
@@ -437,6 +478,10 @@ UINT_PTR RunMenuLoop(CMenuChain& chain, bool bBlock)
             const UINT vk = static_cast<UINT>(m.wParam);
             if (vk == VK_MENU || vk == VK_F10)
                 break;
+            const bool bHotOpens = l.t.hot >= 0 && l.t.items[static_cast<size_t>(l.t.hot)].entry.hSub;
+            if (t_pBar && ((vk == VK_LEFT && depth == 0) || (vk == VK_RIGHT && !bHotOpens)) &&
+                (t_pBar->next = NeighbourBarItem(vk == VK_LEFT ? -1 : 1)) >= 0)
+                break;   // the menu bar's next popup
             if (vk == VK_ESCAPE || (vk == VK_LEFT && depth > 0)) {
                 if (depth == 0)
                     break;
@@ -647,12 +692,26 @@ void wl::TrackMenuBar(HWND hWnd, POINT ptScreen)
         PostMessage(hWnd, WM_COMMAND, LOWORD(e.id), 0);
         return;
     }
-    g_openBarItem = SOpenBarItem{hWnd, index};
-    DrawMenuBarItems(hWnd);
-    // The menu opens under its item; a choice reaches the window as WM_COMMAND.
-    const RECT& rc = items[static_cast<size_t>(index)].rc;
-    TrackPopupMenu(e.hSub, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, wr.left + rc.left, wr.top + rc.bottom, 0, hWnd,
-                   nullptr);
+    SBarContext bar;
+    for (const SBarItem& it : items) {
+        bar.items.push_back(RECT{wr.left + it.rc.left, wr.top + it.rc.top, wr.left + it.rc.right, wr.top + it.rc.bottom});
+        bar.bPopup.push_back(it.entry.hSub && !(it.entry.flags & (MF_GRAYED | MF_DISABLED)));
+    }
+    SBarContext* pOuter = t_pBar;
+    t_pBar = &bar;
+    // The menu opens under its item; a choice reaches the window as WM_COMMAND. Moving to another
+    // item of the bar closes it and opens that one's.
+    for (int open = index; open >= 0 && IsWindow(hWnd);) {
+        bar.open = open;
+        bar.next = -1;
+        g_openBarItem = SOpenBarItem{hWnd, open};
+        DrawMenuBarItems(hWnd);
+        const RECT& rc = items[static_cast<size_t>(open)].rc;
+        TrackPopupMenu(items[static_cast<size_t>(open)].entry.hSub, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
+                       wr.left + rc.left, wr.top + rc.bottom, 0, hWnd, nullptr);
+        open = bar.next;
+    }
+    t_pBar = pOuter;
     g_openBarItem = SOpenBarItem{};
     if (IsWindow(hWnd))
         DrawMenuBarItems(hWnd);

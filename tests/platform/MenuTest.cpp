@@ -436,6 +436,35 @@ TEST_F(MenuTest, AWindowsMenuBarTakesRoomDrawsItsItemsAndOpensTheirMenus)
         }
     }
 
+    // Right in an open popup goes on to the bar's next popup (round past the command items); the
+    // pointer onto another popup item of the bar switches to it.
+    HMENU hEdit = CreatePopupMenu();
+    AppendMenu(hEdit, MF_STRING, 301, "Cut");
+    AppendMenu(hBar, MF_POPUP, reinterpret_cast<UINT_PTR>(hEdit), "&Edit");
+    DrawMenuBar(h);
+    Headless::TakeShownMenus();
+    Headless::PushMenuAction([](HWND) {
+        Headless::Key(VK_RIGHT, true);
+        Headless::Key(VK_RIGHT, false);
+        return Headless::kMenuRunLoop;
+    });
+    Headless::PushMenuAction([&](HWND) {
+        Headless::MouseMove(client.x + 12, client.y - cyMenu / 2);
+        return Headless::kMenuRunLoop;
+    });
+    Headless::PushMenuAnswer(101);
+    Headless::StartLog(h);
+    Headless::Click(Headless::Left, client.x + 12, client.y - cyMenu / 2);
+    Headless::RunUntilIdle();
+    std::vector<std::string> firstItems;
+    for (const SShownMenu& m : Headless::TakeShownMenus())
+        firstItems.push_back(m.items.empty() ? "" : m.items[0].text);
+    EXPECT_EQ(firstItems, (std::vector<std::string>{"&Open", "Cut", "&Open"}));
+    WPARAM command = 0;
+    for (const Headless::SLogged& l : Headless::TakeLog(h))
+        command = l.message == WM_COMMAND ? l.wParam : command;
+    EXPECT_EQ(command, 101u);
+
     // No menu, no room for it.
     SetMenu(h, nullptr);
     GetClientRect(h, &after);
