@@ -76,6 +76,8 @@ CMultiLineEditor::~CMultiLineEditor()
         RemoveMouseHook();
     }
     FreeSpans();
+    // The owner is being destroyed with us: an edit still open ends without telling it.
+    m_bDestroying = true;
     if (m_hWnd)
         DestroyWindow();
     DetachBuffer(&m_textBuffer);
@@ -268,7 +270,7 @@ void CMultiLineEditor::OnKillFocus(CWnd* pNewWnd)
         s_pFocusedEditor = nullptr;
     RemoveMouseHook();
     // The find, replace and go-to dialogs take the focus without ending the edit.
-    if (IsModalDialogOpen())
+    if (IsModalDialogOpen() || m_bDestroying)
         return;
     const CMultiLineStateData oldState(m_savedState);
     CMultiLineStateData newState;

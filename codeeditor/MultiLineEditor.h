@@ -120,4 +120,5 @@ private:
     int m_drawnLines = 0;
     CBitmapBuffer m_backBuffer;
     HWND m_hPrevFocus = nullptr;
+    bool m_bDestroying = false;
 };

@@ -211,6 +211,22 @@ TEST_F(StreamCodeEditor, EndingTheEditSendsBothStatesAndShowsTheNewTextOnTheFace
     EXPECT_EQ(m_pCode->GetState().m_text, "streamout o;!\r\nline 2");
 }
 
+TEST_F(StreamCodeEditor, DeletingTheComponentWhileEditingEndsTheEditQuietly)
+{
+    Press(12.0f, 3.5f);
+    const HWND hEditor = m_pCode->GetEditWnd().m_hWnd;
+    ASSERT_EQ(GetFocus(), hEditor);
+    m_module.GetContents().erase(std::find(m_module.GetContents().begin(), m_module.GetContents().end(), m_pCode));
+    std::erase_if(m_parts, [this](const std::unique_ptr<CInst>& p) { return p.get() == m_pCode; });
+    Headless::RunUntilIdle();
+    EXPECT_FALSE(IsWindow(hEditor));
+    EXPECT_EQ(CMultiLineEditor::GetFocusedEditor(), nullptr);
+    EXPECT_TRUE(m_window.m_notices.empty());
+    Headless::Click(Headless::Left, 600, 400);   // no hook is left behind
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(m_window.m_notices.empty());
+}
+
 TEST_F(StreamCodeEditor, EscapeSendsEqualStates)
 {
     // A text that parses: the error marker of a reparse after Escape would be in the new state only.
