@@ -154,6 +154,14 @@ Graphics::Graphics(Image* image) : m_pImage(image)
     } else {
         m_bShadow = true;
         m_pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (image->GetPixelFormat() == PixelFormat32bppARGB) {
+            m_pDirect = cairo_image_surface_create_for_data(image->GetPixelData(), CAIRO_FORMAT_ARGB32, w, h,
+                                                            image->GetStride());
+            if (cairo_surface_status(m_pDirect) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(m_pDirect);
+                m_pDirect = nullptr;
+            }
+        }
     }
     if (cairo_surface_status(m_pSurface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(m_pSurface);
@@ -181,6 +189,8 @@ Graphics::~Graphics()
         ReleaseHDC(m_hdc);
     if (m_plan.pMask)
         cairo_surface_destroy(m_plan.pMask);
+    if (m_pDirect)
+        cairo_surface_destroy(m_pDirect);
     if (m_pSurface)
         cairo_surface_destroy(m_pSurface);
 }
@@ -217,6 +227,8 @@ void Graphics::Flush(FlushIntention)
 {
     if (m_pSurface)
         cairo_surface_flush(m_pSurface);
+    if (m_pDirect)
+        cairo_surface_flush(m_pDirect);
 }
 
 // Pixels written by others since our last call reach the surface before we draw again.
@@ -231,6 +243,7 @@ void Graphics::SyncFromImage()
         BYTE* pDst = cairo_image_surface_get_data(m_pSurface);
         const int dstStride = cairo_image_surface_get_stride(m_pSurface);
         const BYTE* pSrc = m_pImage->GetPixelData();
+        bool bOpaque = format == PixelFormat32bppARGB;
         for (INT y = 0; y < h; ++y) {
             const DWORD* s = reinterpret_cast<const DWORD*>(pSrc + static_cast<ptrdiff_t>(y) * m_pImage->GetStride());
             DWORD* d = reinterpret_cast<DWORD*>(pDst + static_cast<ptrdiff_t>(y) * dstStride);
@@ -238,15 +251,37 @@ void Graphics::SyncFromImage()
                 std::memcpy(d, s, static_cast<size_t>(w) * 4);
                 continue;
             }
+            bOpaque = false;
             for (INT x = 0; x < w; ++x)
                 d[x] = ToCairoPixel(s[x], format);
         }
+        m_bOpaque = bOpaque && m_pDirect;
+        m_bShadowStale = false;
+        if (m_pDirect)
+            cairo_surface_mark_dirty(m_pDirect);
     }
     cairo_surface_mark_dirty(m_pSurface);
     m_syncedStamp = m_pImage->GetChangeStamp();
 }
 
-cairo_t* Graphics::Begin(bool bShape, Status& status)
+// After direct drawing the shadow is behind; the image is opaque, so its rows are the shadow's.
+void Graphics::RefreshShadow()
+{
+    if (!m_bShadowStale)
+        return;
+    cairo_surface_flush(m_pSurface);
+    const INT w = static_cast<INT>(m_pImage->GetWidth()), h = static_cast<INT>(m_pImage->GetHeight());
+    BYTE* pDst = cairo_image_surface_get_data(m_pSurface);
+    const int dstStride = cairo_image_surface_get_stride(m_pSurface);
+    const BYTE* pSrc = m_pImage->GetPixelData();
+    for (INT y = 0; y < h; ++y)
+        std::memcpy(pDst + static_cast<ptrdiff_t>(y) * dstStride,
+                    pSrc + static_cast<ptrdiff_t>(y) * m_pImage->GetStride(), static_cast<size_t>(w) * 4);
+    cairo_surface_mark_dirty(m_pSurface);
+    m_bShadowStale = false;
+}
+
+cairo_t* Graphics::Begin(bool bShape, Status& status, bool bKeepsOpaque)
 {
     status = Usable();
     if (status != Ok) {
@@ -254,7 +289,10 @@ cairo_t* Graphics::Begin(bool bShape, Status& status)
         return nullptr;
     }
     SyncFromImage();
-    cairo_t* cr = cairo_create(m_pSurface);
+    m_bDirect = m_bOpaque && bKeepsOpaque && m_state.compositing == CompositingModeSourceOver;
+    if (!m_bDirect)
+        RefreshShadow();
+    cairo_t* cr = cairo_create(m_bDirect ? m_pDirect : m_pSurface);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cr);
         status = SetStatus(OutOfMemory);
@@ -290,6 +328,16 @@ void Graphics::End(cairo_t* cr, double x0, double y0, double x1, double y1)
         m_bMaskedDraw = false;
     }
     cairo_destroy(cr);
+    if (m_bDirect) {
+        cairo_surface_flush(m_pDirect);
+        m_bDirect = false;
+        m_bShadowStale = true;
+        m_pImage->MarkPixelsChanged();
+        m_syncedStamp = m_pImage->GetChangeStamp();
+        return;
+    }
+    // Drawn through the shadow: the drawing may have left pixels that are not opaque.
+    m_bOpaque = false;
     cairo_surface_flush(m_pSurface);
     const INT w = static_cast<INT>(m_pImage->GetWidth()), h = static_cast<INT>(m_pImage->GetHeight());
     // A pixel of slack for antialiased edges; NaN boxes come out as the whole image.
@@ -640,7 +688,7 @@ void Graphics::ApplyClip(cairo_t* cr)
                         m_plan.maskBounds.Height);
         cairo_clip(cr);
         cairo_push_group(cr);
-        cairo_set_source_surface(cr, m_pSurface, 0, 0);
+        cairo_set_source_surface(cr, cairo_get_target(cr), 0, 0);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         m_bMaskedDraw = true;
@@ -797,7 +845,7 @@ Status Graphics::Render(const GraphicsPath& path, const Pen* pen, const Brush* b
         cairo_set_fill_rule(cr, path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING
                                                                       : CAIRO_FILL_RULE_EVEN_ODD);
         double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        AddToBox(cr, false, m_bShadow ? box : nullptr);
+        AddToBox(cr, false, WritesBack() ? box : nullptr);
         x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
         cairo_fill(cr);
     } else {
@@ -821,7 +869,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     const bool thin = pen.GetWidth() == 0 || (!IsAntiAlias(m_state.smoothing) && pen.GetWidth() * scale * penScale < 1);
     box[0] = box[1] = HUGE_VAL;
     box[2] = box[3] = -HUGE_VAL;
-    double* pBox = m_bShadow ? box : nullptr;
+    double* pBox = WritesBack() ? box : nullptr;
     if (thin || pen.IsPlainStroke()) {
         path.AppendToCairo(cr);
         Unshift(cr);
@@ -1022,14 +1070,18 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
 Status Graphics::Clear(const Color& color)
 {
     Status status;
-    cairo_t* cr = Begin(false, status);
+    cairo_t* cr = Begin(false, status, color.GetA() == 255);
     if (!cr)
         return status;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, color.GetR() / 255.0, color.GetG() / 255.0, color.GetB() / 255.0,
                           color.GetA() / 255.0);
     cairo_paint(cr);
+    const bool bWhole = !m_bDeviceClip && m_plan.kind == ClipPlan::Plane;
     End(cr, 0, 0, m_pImage->GetWidth(), m_pImage->GetHeight());
+    // An opaque clear of the whole image makes it opaque whatever it held.
+    if (bWhole && color.GetA() == 255 && m_pDirect)
+        m_bOpaque = true;
     return Ok;
 }
 

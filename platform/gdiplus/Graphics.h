@@ -206,7 +206,8 @@ private:
     Status Usable() const;
     // A context on the image with clip, operator and smoothing set and the world transform (plus
     // the pixel offset when shapes) as its matrix; null on failure, with the reason in status.
-    cairo_t* Begin(bool bShape, Status& status);
+    // bKeepsOpaque: the drawing leaves opaque pixels opaque (as any drawing over them does).
+    cairo_t* Begin(bool bShape, Status& status, bool bKeepsOpaque = true);
     // Destroys cr and writes the device area x0, y0 .. x1, y1 back into the image.
     void End(cairo_t* cr, double x0, double y0, double x1, double y1);
     Status Render(const GraphicsPath& path, const Pen* pen, const Brush* brush);
@@ -225,11 +226,20 @@ private:
     void PlanClip() const;
     void ApplyClip(cairo_t* cr);
     void SyncFromImage();
+    void RefreshShadow();
+    // The box of the drawing in progress is needed: it is copied back from the shadow.
+    bool WritesBack() const { return m_bShadow && !m_bDirect; }
 
     Image* m_pImage = nullptr;
     HDC m_hdc = nullptr;   // out through GetHDC
     cairo_surface_t* m_pSurface = nullptr;
     bool m_bShadow = false;   // m_pSurface is a premultiplied copy of straight or opaque pixels
+    // Opaque straight pixels are their own premultiplied form, and drawing over them keeps them
+    // opaque: while the whole image is opaque, drawings go onto its pixels with no copy back.
+    cairo_surface_t* m_pDirect = nullptr;
+    bool m_bOpaque = false;        // every pixel of the image is opaque, as of m_syncedStamp
+    bool m_bDirect = false;        // the drawing in progress is on m_pDirect
+    bool m_bShadowStale = false;   // drawn on directly since the shadow was last filled
     UINT m_syncedStamp = 0;
     Status m_initStatus = Ok;
     mutable Status m_lastResult = Ok;

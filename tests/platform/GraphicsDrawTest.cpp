@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -105,6 +106,77 @@ TEST_P(GraphicsFormatTest, SemiTransparentColourBlendsOverWhatIsThere)
 
 INSTANTIATE_TEST_SUITE_P(GraphicsFormats, GraphicsFormatTest,
                          ::testing::Values(PixelFormat32bppARGB, PixelFormat32bppPARGB, PixelFormat32bppRGB));
+
+// A straight-alpha picture draws opaque areas in place and the rest through its premultiplied
+// shadow; step by step it must hold what the same drawing leaves in a premultiplied picture,
+// also when it turns translucent and opaque again, and when its pixels are set from outside.
+TEST(GraphicsDrawTest, StraightPictureMatchesThePremultipliedOneThroughEveryStep)
+{
+    const Pen pen(Color(0xFF2060C0), 2.5f);
+    const SolidBrush translucent{Color(0x80FF8000)};
+    auto stroke = [&](Graphics& g, float y) {
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        g.DrawBezier(&pen, PointF(2, y), PointF(20, y - 30), PointF(40, y + 30), PointF(62, y));
+        g.DrawLine(&pen, PointF(0, 0), PointF(63, 47));
+    };
+    const struct {
+        const char* what;
+        std::function<void(Graphics&, Bitmap&)> draw;
+    } kSteps[] = {
+        {"opaque clear of a transparent picture", [](Graphics& g, Bitmap&) { g.Clear(Color(0xFFFFFFFF)); }},
+        {"strokes and a translucent fill on opaque pixels",
+         [&](Graphics& g, Bitmap&) {
+             stroke(g, 24);
+             g.FillEllipse(&translucent, RectF(10, 8, 30, 20));
+         }},
+        {"fill under a clip that leaves out two ellipses",
+         [&](Graphics& g, Bitmap&) {
+             GraphicsPath pins;
+             pins.AddEllipse(RectF(4, 20, 10, 8));
+             pins.AddEllipse(RectF(48, 20, 10, 8));
+             g.SetClip(&pins, CombineModeExclude);
+             g.FillRectangle(&translucent, RectF(0, 16, 64, 16));
+             stroke(g, 30);
+             g.ResetClip();
+         }},
+        {"translucent copy makes pixels translucent",
+         [](Graphics& g, Bitmap&) {
+             g.SetCompositingMode(CompositingModeSourceCopy);
+             const SolidBrush faint{Color(0x40FF0000)};
+             g.FillRectangle(&faint, RectF(20, 10, 20, 20));
+             g.SetCompositingMode(CompositingModeSourceOver);
+         }},
+        {"strokes over translucent pixels", [&](Graphics& g, Bitmap&) { stroke(g, 20); }},
+        {"opaque clear, then strokes", [&](Graphics& g, Bitmap&) {
+             g.Clear(Color(0xFFF0F0F0));
+             stroke(g, 12);
+         }},
+        {"a translucent pixel set from outside, then strokes", [&](Graphics& g, Bitmap& bitmap) {
+             bitmap.SetPixel(12, 12, Color(128, 255, 0, 0));
+             stroke(g, 14);
+         }},
+        {"translucent clear inside a clip", [&](Graphics& g, Bitmap&) {
+             g.Clear(Color(0xFFFFFFFF));
+             g.SetClip(RectF(8, 8, 16, 16));
+             g.Clear(Color(0x80000000));
+             g.ResetClip();
+             stroke(g, 40);
+         }},
+    };
+    Bitmap straight(64, 48, PixelFormat32bppARGB), premultiplied(64, 48, PixelFormat32bppPARGB);
+    Graphics gs(&straight), gp(&premultiplied);
+    for (const auto& step : kSteps) {
+        step.draw(gs, straight);
+        step.draw(gp, premultiplied);
+        int differing = 0;
+        for (INT y = 0; y < 48; ++y)
+            for (INT x = 0; x < 64; ++x)
+                if (PixelOf(straight, x, y) != PixelOf(premultiplied, x, y) && differing++ == 0)
+                    ADD_FAILURE() << step.what << ": first difference at " << x << "," << y << std::hex << ": "
+                                  << PixelOf(straight, x, y) << " vs " << PixelOf(premultiplied, x, y);
+        EXPECT_EQ(0, differing) << step.what;
+    }
+}
 
 TEST(GraphicsDrawTest, ClearReplacesAlphaAndSourceCopyReplacesUnderTheShape)
 {
