@@ -14,6 +14,7 @@
 #include "asm/CodeModule.h"
 #include "core/InstFactory.h"
 #include "components/stream/StreamWaveMemory.h"
+#include "engine/EngineMutex.h"
 #include "StreamRenderRig.h"
 #include "support/StreamOracle.h"
 
@@ -450,7 +451,8 @@ TEST_F(StreamWaveMemoryTest, SlicesOfADeletedSourceAreNotReadAgain)
 // Audio flows through a schematic of the memory parts: a float array becomes a block, the block is
 // cut into slices and also stored in a wave array, and two array readers play them on a real audio
 // thread while this thread keeps replacing and freeing the blocks. Every sample read is one the
-// producers wrote (test.sh runs this under AddressSanitizer, which catches a read of freed bytes).
+// producers wrote. The generated code is not instrumented by AddressSanitizer, so a read of freed
+// bytes shows as a changed sample; the engine's side of the freeing runs under it in test.sh.
 TEST_F(StreamWaveMemoryTest, ArrayReadersPlayTheMemoryArraysWhileTheyChange)
 {
     CInst* pToMem = AddEvent(457);
@@ -463,11 +465,24 @@ TEST_F(StreamWaveMemoryTest, ArrayReadersPlayTheMemoryArraysWhileTheyChange)
     Connect(m_pSource->GetOutput(2), pWaves->GetInput(0));
     Connect(m_pSource->GetOutput(2), pWaves->GetInput(3));
     Connect(pToMem->GetOutput(0), pWaves->GetInput(4));
+    // A third reader plays slices of a block the test owns, deleted at the end without a firing,
+    // as when its producer goes.
+    CInst* pOwnSlicer = AddEvent(362);
+    ASSERT_NE(nullptr, pOwnSlicer);
+    Connect(m_pSource->GetOutput(0), pOwnSlicer->GetInput(0));
+    Connect(m_pSource->GetOutput(2), pOwnSlicer->GetInput(1));
     CInstStreamFrame* pSlices = AddBuilt(1183);
     CInstStreamFrame* pStored = AddBuilt(1183);
-    ASSERT_TRUE(pSlices && pStored);
+    CInstStreamFrame* pOwned = AddBuilt(1183);
+    ASSERT_TRUE(pSlices && pStored && pOwned);
     Connect(pSlicer->GetOutput(0), pSlices->GetInput(0));
     Connect(pWaves->GetOutput(0), pStored->GetInput(0));
+    Connect(pOwnSlicer->GetOutput(0), pOwned->GetInput(0));
+    std::vector<float> own;
+    for (int i = 0; i < 32; ++i)
+        own.push_back(float(5000 + i));
+    auto pOwnBlock = std::make_unique<SFloats>(own, 1);
+    m_pSource->m_pBlock = pOwnBlock->block.get();
 
     // Generation g holds g * 100 + i at sample i; 0 is what a reader holds before it read anything.
     auto produce = [&](int generation, int samples) {
@@ -484,7 +499,8 @@ TEST_F(StreamWaveMemoryTest, ArrayReadersPlayTheMemoryArraysWhileTheyChange)
         pSlicer->L2R_TriggerId(pSlicer->NewTriggerId(), 1);
     };
     produce(1, 32);
-    Build({pSlices->GetOutput(0), pStored->GetOutput(0)});
+    pOwnSlicer->L2R_TriggerId(pOwnSlicer->NewTriggerId(), 1);
+    Build({pSlices->GetOutput(0), pStored->GetOutput(0), pOwned->GetOutput(0)});
     // Slices of 8 samples: slice 1 from sample 8 on; the stored wave whole.
     const std::array<float, 4> sliceIndex{0, 1, 1, 3}, sliceSample{0, 2, 7, 5};
     const std::array<float, 4> slotIndex{1, 1, 1, 1}, slotSample{0, 3, 20, 31};
@@ -493,13 +509,16 @@ TEST_F(StreamWaveMemoryTest, ArrayReadersPlayTheMemoryArraysWhileTheyChange)
         PutLanes(pBlock, InputSlot(pSlices, 2), sliceSample);
         PutLanes(pBlock, InputSlot(pStored, 1), slotIndex);
         PutLanes(pBlock, InputSlot(pStored, 2), slotSample);
+        PutLanes(pBlock, InputSlot(pOwned, 1), sliceIndex);
+        PutLanes(pBlock, InputSlot(pOwned, 2), sliceSample);
     };
     std::atomic<int> strange{0}, played{0};
-    std::array<float, 4> lastSlices{}, lastStored{};
+    std::array<float, 4> lastSlices{}, lastStored{}, lastOwned{};
     m_pOutput->m_after = [&](const BYTE* pBlock, int) {
         lastSlices = GetLanes<float>(pBlock, OutputSlot(pSlices, 0));
         lastStored = GetLanes<float>(pBlock, OutputSlot(pStored, 0));
-        for (const auto& lanes : {lastSlices, lastStored})
+        lastOwned = GetLanes<float>(pBlock, OutputSlot(pOwned, 0));
+        for (const auto& lanes : {lastSlices, lastStored, lastOwned})
             for (float v : lanes) {
                 const int n = int(v);
                 if (float(n) != v || n < 0 || n % 100 >= 32)
@@ -517,12 +536,23 @@ TEST_F(StreamWaveMemoryTest, ArrayReadersPlayTheMemoryArraysWhileTheyChange)
     }
     produce(7, 32);
     audio.WaitForBlocks(2);
+    const std::array<float, 4> owned = lastOwned;
+    {
+        // The owner deletes its block and frees the bytes under the engine mutex; the slices go
+        // with the block and the third reader must not read them again.
+        CEngineLock lock(g_engineMutex);
+        m_pSource->m_pBlock = nullptr;
+        pOwnBlock.reset();
+    }
+    audio.WaitForBlocks(4);
     audio.Stop();
     m_synth.SetActiveAudioOutput(nullptr);
     EXPECT_EQ(0, strange.load());
     EXPECT_GT(played.load(), 0);
     EXPECT_EQ((std::array<float, 4>{700, 710, 715, 729}), lastSlices);
     EXPECT_EQ((std::array<float, 4>{700, 703, 720, 731}), lastStored);
+    EXPECT_EQ((std::array<float, 4>{5000, 5010, 5015, 5029}), owned);
+    EXPECT_EQ(owned, lastOwned);
     EXPECT_EQ(nullptr, GetCodeFaultInfo().pFaultAddress);
 }
 
