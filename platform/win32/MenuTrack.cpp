@@ -668,22 +668,13 @@ void wl::DrawMenuBarItems(HWND hWnd)
     PresentWindowPart(hWnd, n.menuBar);
 }
 
-void wl::TrackMenuBar(HWND hWnd, POINT ptScreen)
+namespace {
+
+// Opens a bar item: its popup (and those the user moves to), or its command.
+void OpenBarItem(HWND hWnd, HMENU hMenu, const std::vector<SBarItem>& items, int index)
 {
-    SNonClient n;
-    HMENU hMenu = GetMenu(hWnd);
-    if (!hMenu || !NonClientOf(hWnd, n))
-        return;
     RECT wr;
     GetWindowRect(hWnd, &wr);
-    const POINT p{ptScreen.x - wr.left, ptScreen.y - wr.top};
-    const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
-    int index = -1;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (p.x >= items[i].rc.left && p.x < items[i].rc.right && p.y >= items[i].rc.top && p.y < items[i].rc.bottom)
-            index = static_cast<int>(i);
-    if (index < 0)
-        return;
     SendMessage(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(hMenu), 0);
     const wl::SMenuEntry& e = items[static_cast<size_t>(index)].entry;
     if (e.flags & (MF_GRAYED | MF_DISABLED))
@@ -705,7 +696,7 @@ void wl::TrackMenuBar(HWND hWnd, POINT ptScreen)
         bar.open = open;
         bar.next = -1;
         g_openBarItem = SOpenBarItem{hWnd, open};
-        DrawMenuBarItems(hWnd);
+        wl::DrawMenuBarItems(hWnd);
         const RECT& rc = items[static_cast<size_t>(open)].rc;
         TrackPopupMenu(items[static_cast<size_t>(open)].entry.hSub, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
                        wr.left + rc.left, wr.top + rc.bottom, 0, hWnd, nullptr);
@@ -714,5 +705,43 @@ void wl::TrackMenuBar(HWND hWnd, POINT ptScreen)
     t_pBar = pOuter;
     g_openBarItem = SOpenBarItem{};
     if (IsWindow(hWnd))
-        DrawMenuBarItems(hWnd);
+        wl::DrawMenuBarItems(hWnd);
+}
+
+}  // namespace
+
+void wl::TrackMenuBar(HWND hWnd, POINT ptScreen)
+{
+    SNonClient n;
+    HMENU hMenu = GetMenu(hWnd);
+    if (!hMenu || !NonClientOf(hWnd, n))
+        return;
+    RECT wr;
+    GetWindowRect(hWnd, &wr);
+    const POINT p{ptScreen.x - wr.left, ptScreen.y - wr.top};
+    const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (p.x >= items[i].rc.left && p.x < items[i].rc.right && p.y >= items[i].rc.top && p.y < items[i].rc.bottom) {
+            OpenBarItem(hWnd, hMenu, items, static_cast<int>(i));
+            return;
+        }
+}
+
+bool wl::MenuBarKey(HWND hWnd, UINT vk, bool bAlt)
+{
+    SNonClient n;
+    HMENU hMenu = GetMenu(hWnd);
+    if (!hMenu || !NonClientOf(hWnd, n) || IsEmptyRect(n.menuBar))
+        return false;
+    const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
+    const char key = (vk >= 'A' && vk <= 'Z') ? static_cast<char>(vk - 'A' + 'a') : (vk >= '0' && vk <= '9') ? static_cast<char>(vk) : 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        // F10 opens the first item; Alt and a letter the item of that mnemonic.
+        const bool bHit = vk == VK_F10 ? i == 0 : bAlt && key && MnemonicOf(items[i].entry.text) == key;
+        if (bHit) {
+            OpenBarItem(hWnd, hMenu, items, static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
 }

@@ -883,6 +883,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29)))
             PostMessage(GetAncestor(hWnd, GA_ROOT), WM_CLOSE, 0, 0);
+        else
+            MenuBarKey(GetAncestor(hWnd, GA_ROOT), static_cast<UINT>(wParam), (lParam & (LPARAM(1) << 29)) != 0);
         return 0;
     }
     return 0;

@@ -178,6 +178,8 @@ void DrawMenuBarItems(HWND hWnd);
 bool WindowBarMouse(const MSG& msg);   // true: a press or drag of a window's bar took the message
 void TrackWindowBar(HWND hWnd, int hit, POINT ptScreen);
 void TrackMenuBar(HWND hWnd, POINT ptScreen);
+// F10, or Alt with an item's mnemonic, opens that item of a window's menu bar; false when none.
+bool MenuBarKey(HWND hWnd, UINT vk, bool bAlt);
 // The client area's top-left in screen coordinates. Lock held.
 POINT ClientOriginOnScreen(const SWindow& w);
 // The top-level window of a window (itself when top-level). Lock held.

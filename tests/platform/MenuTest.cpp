@@ -465,6 +465,34 @@ TEST_F(MenuTest, AWindowsMenuBarTakesRoomDrawsItsItemsAndOpensTheirMenus)
         command = l.message == WM_COMMAND ? l.wParam : command;
     EXPECT_EQ(command, 101u);
 
+    // Keys: Alt and an item's mnemonic opens that item, F10 the first.
+    SetFocus(h);
+    struct KeyCase {
+        std::vector<UINT> keys;   // pressed in order, released in reverse
+        UINT_PTR queued;
+        const char* shownFirst;
+    } keyCases[] = {{{VK_MENU, 'E'}, 301, "Cut"}, {{VK_F10}, 101, "&Open"}, {{VK_MENU, 'Q'}, 0, nullptr}};
+    for (const KeyCase& k : keyCases) {
+        if (k.queued)
+            Headless::PushMenuAnswer(k.queued);
+        Headless::StartLog(h);
+        for (UINT vk : k.keys)
+            Headless::Key(vk, true);
+        for (auto it = k.keys.rbegin(); it != k.keys.rend(); ++it)
+            Headless::Key(*it, false);
+        Headless::RunUntilIdle();
+        const std::vector<SShownMenu> shown = Headless::TakeShownMenus();
+        ASSERT_EQ(shown.size(), k.shownFirst ? 1u : 0u) << k.keys.back();
+        if (k.shownFirst) {
+            EXPECT_EQ(shown[0].items[0].text, k.shownFirst);
+        }
+        command = 0;
+        for (const Headless::SLogged& l : Headless::TakeLog(h))
+            command = l.message == WM_COMMAND ? l.wParam : command;
+        EXPECT_EQ(command, k.queued) << k.keys.back();
+    }
+    Headless::ClearMenuAnswers();
+
     // No menu, no room for it.
     SetMenu(h, nullptr);
     GetClientRect(h, &after);
