@@ -6,6 +6,7 @@
 #include "plugin/AppInfo.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/FontStore.h"
+#include "platform/mfc/Exceptions.h"
 
 // Components write indices into the pruned bitmap list, so the list comes back only after the root.
 void WriteBitmapsAndRoot(CArchive& ar, CBitmapStore& bitmaps, CInst* pRoot, const std::vector<int>* pPresetManagerPath)
@@ -50,11 +51,12 @@ void ReadPluginArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, C
     out.m_delayCompensationPath = ReadItemPath(ar);
 }
 
+// Its meaning is the executable template's; only the value and place are fixed.
+constexpr float kExeConstant = 8.0f;
+
 void WriteExeArchive(CArchive& ar, const CExeArchiveHeader& header, const CFontStore& fonts, CBitmapStore& bitmaps,
                      CInst* pRoot, const std::vector<int>& presetManagerPath)
 {
-    // Its meaning is the executable template's; only the value and place are fixed.
-    constexpr float kExeConstant = 8.0f;
     ar << header.m_name << header.m_panelWidth << header.m_panelHeight << header.m_nOptionBits << header.m_zoom
        << kExeConstant << header.m_nModuleCount << static_cast<BYTE>(header.m_bWaveTableFiles ? 0 : 1)
        << header.m_nCodeBufferSize << header.m_nRubyTimeout;
@@ -63,4 +65,22 @@ void WriteExeArchive(CArchive& ar, const CExeArchiveHeader& header, const CFontS
     const BYTE colour[3] = {static_cast<BYTE>(header.m_backgroundColor >> 16),
                             static_cast<BYTE>(header.m_backgroundColor >> 8), static_cast<BYTE>(header.m_backgroundColor)};
     ar.Write(colour, sizeof colour);
+}
+
+void ReadExeArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CInstCustom* pTop,
+                    CExeArchiveContents& out)
+{
+    CExeArchiveHeader& header = out.m_header;
+    float constant = 0.0f;
+    BYTE noWaveTableFiles = 0;
+    ar >> header.m_name >> header.m_panelWidth >> header.m_panelHeight >> header.m_nOptionBits >> header.m_zoom >>
+        constant >> header.m_nModuleCount >> noWaveTableFiles >> header.m_nCodeBufferSize >> header.m_nRubyTimeout;
+    header.m_bWaveTableFiles = noWaveTableFiles == 0;
+    out.m_pRoot.reset(ReadBlocksAndRoot(ar, fonts, bitmaps, pTop, kCurrentFileVersion));
+    out.m_presetManagerPath = ReadItemPath(ar);
+    BYTE colour[3] = {0, 0, 0};
+    if (ar.Read(colour, sizeof colour) != sizeof colour)
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    header.m_backgroundColor = 0xFF000000u | static_cast<DWORD>(colour[0]) << 16 | static_cast<DWORD>(colour[1]) << 8 |
+                               colour[2];
 }

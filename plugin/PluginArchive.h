@@ -68,3 +68,13 @@ struct CExeArchiveHeader {
 // the bitmap store is restored before the colour is written, also on an error.
 void WriteExeArchive(CArchive& ar, const CExeArchiveHeader& header, const CFontStore& fonts, CBitmapStore& bitmaps,
                      CInst* pRoot, const std::vector<int>& presetManagerPath);
+
+struct CExeArchiveContents {
+    CExeArchiveHeader m_header;
+    std::unique_ptr<CInst> m_pRoot;
+    std::vector<int> m_presetManagerPath;   // as stored, unresolved
+};
+// Main thread. The runtime's reader of what WriteExeArchive writes; as ReadPluginArchive, with
+// this build's file version and pTop as the root's parent. Errors pass on.
+void ReadExeArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CInstCustom* pTop,
+                    CExeArchiveContents& out);

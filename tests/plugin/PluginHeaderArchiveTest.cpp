@@ -131,4 +131,51 @@ TEST(PluginHeaderArchiveTest, ExecutableArchiveLayout)
     }
 }
 
+TEST(PluginHeaderArchiveTest, ExecutableArchiveReadsBack)
+{
+    CExeArchiveHeader h;
+    h.m_name = "App";
+    h.m_panelWidth = 320.0f;
+    h.m_panelHeight = 200.0f;
+    h.m_nOptionBits = kExeOptionStartAudio | kExeOptionFullScreen;
+    h.m_zoom = 1.5f;
+    h.m_nModuleCount = 3;
+    h.m_bWaveTableFiles = true;
+    h.m_nCodeBufferSize = 123456;
+    h.m_nRubyTimeout = 9000;
+    h.m_backgroundColor = 0xFF0A0B0C;
+    CFontStore fonts;
+    CBitmapStore bitmaps;
+    std::unique_ptr<CInst> pRoot(CreateInstById(1, nullptr, nullptr));
+    ASSERT_NE(pRoot, nullptr);
+    const std::vector<BYTE> bytes =
+        Stored([&](CArchive& ar) { WriteExeArchive(ar, h, fonts, bitmaps, pRoot.get(), {2, 0}); });
+    CExeArchiveContents read;
+    Loading(bytes, [&](CArchive& ar) {
+        ReadExeArchive(ar, fonts, bitmaps, nullptr, read);
+        EXPECT_EQ(ar.GetBytesLeft(), 0u);
+    });
+    const CExeArchiveHeader& r = read.m_header;
+    EXPECT_EQ(r.m_name, "App");
+    EXPECT_EQ(r.m_panelWidth, 320.0f);
+    EXPECT_EQ(r.m_panelHeight, 200.0f);
+    EXPECT_EQ(r.m_nOptionBits, kExeOptionStartAudio | kExeOptionFullScreen);
+    EXPECT_EQ(r.m_zoom, 1.5f);
+    EXPECT_EQ(r.m_nModuleCount, 3);
+    EXPECT_TRUE(r.m_bWaveTableFiles);
+    EXPECT_EQ(r.m_nCodeBufferSize, 123456);
+    EXPECT_EQ(r.m_nRubyTimeout, 9000);
+    EXPECT_EQ(r.m_backgroundColor, 0xFF0A0B0Cu);
+    ASSERT_NE(read.m_pRoot, nullptr);
+    EXPECT_EQ(read.m_pRoot->GetTypeId(), 1);
+    EXPECT_EQ(read.m_presetManagerPath, (std::vector<int>{2, 0}));
+    // Cut anywhere, the archive is refused rather than read short.
+    for (size_t cut : {size_t{5}, bytes.size() / 2, bytes.size() - 1}) {
+        CExeArchiveContents partial;
+        EXPECT_ANY_THROW(Loading(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<long>(cut)),
+                                 [&](CArchive& ar) { ReadExeArchive(ar, fonts, bitmaps, nullptr, partial); }))
+            << cut;
+    }
+}
+
 } // namespace
