@@ -112,8 +112,10 @@ void CLink::LeaveContents()
         return;
     std::vector<CLink*>& links = m_pParentInstCustom->GetLinks();
     auto it = std::find(links.begin(), links.end(), this);
-    if (it != links.end())
+    if (it != links.end()) {
+        m_contentsSlot = static_cast<int>(it - links.begin());
         links.erase(it);
+    }
 }
 
 void CLink::JoinContents()
@@ -121,8 +123,13 @@ void CLink::JoinContents()
     if (!m_pParentInstCustom)
         return;
     std::vector<CLink*>& links = m_pParentInstCustom->GetLinks();
-    if (std::find(links.begin(), links.end(), this) == links.end())
+    if (std::find(links.begin(), links.end(), this) != links.end())
+        return;
+    if (m_contentsSlot >= 0 && m_contentsSlot < static_cast<int>(links.size()))
+        links.insert(links.begin() + m_contentsSlot, this);
+    else
         links.push_back(this);
+    m_contentsSlot = -1;
 }
 
 void CLink::SetFrom(CConnectorOut* pFrom)

@@ -206,6 +206,8 @@ private:
 
     SHORT m_valueDepth = 0;
     BYTE m_detachedFromInput = 0;
+    // Where the link stood in its module's list when it left, so that an undo puts it back there.
+    int m_contentsSlot = -1;
     BYTE m_detachedFromOutput = 0;
     BYTE m_triggerLooping = 0;
     BYTE m_valueLooping = 0;

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "components/stream/MultiLineStateData.h"
+#include "core/Link.h"
+#include "editor/SchematicLink.h"
 #include "editor/SchematicViewport.h"
 #include "editor/SchematicWnd.h"
 #include "editor/support/undo/ActionManager.h"
@@ -19,6 +24,27 @@ public:
     using CBox::CBox;
     void Init() override { ++m_inits; }
     int m_inits = 0;
+};
+
+// A box whose editor state is a text.
+class CTextStateBox : public CCountingBox {
+public:
+    CTextStateBox(CInstCustom* pParent, const Gdiplus::RectF& body, WORD typeId = 0)
+        : CCountingBox(pParent, 1, 1, body, typeId)
+    {
+    }
+    CStateData* GetData() override
+    {
+        auto* p = new CMultiLineStateData;
+        p->m_text = m_text;
+        return p;
+    }
+    void SetData(CStateData* pData) override
+    {
+        if (auto* p = dynamic_cast<CMultiLineStateData*>(pData))
+            m_text = p->m_text;
+    }
+    CString m_text = "typed";
 };
 
 class UndoFixture : public SchematicFixture {
@@ -57,6 +83,43 @@ protected:
             ar.Close();
         }
         return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+    }
+
+    // What the saved bytes of the test's boxes leave out: connectors, their names and types, and
+    // the links in each input's order with their shape.
+    std::string Described() const
+    {
+        std::ostringstream out;
+        Describe(m_pSynth->m_pTopModule, out);
+        return out.str();
+    }
+    static void Describe(CInstCustom* pModule, std::ostringstream& out)
+    {
+        for (CInst* pInst : pModule->GetContents()) {
+            const CSchematicItem item(pInst);
+            out << "[" << pInst->GetContentsIndex() << " " << pInst->GetX() << "," << pInst->GetY();
+            for (CConnectorIn* pIn : pInst->GetInputs()) {
+                out << " in" << pIn->GetIndex() << ":" << pIn->GetType() << ":"
+                    << item.GetConnectorName(pIn->GetIndex()).GetString();
+                for (CLink* pLink : pIn->GetLinks()) {
+                    const CSchematicLink link(pLink);
+                    out << "<" << link.GetFromItem().GetInst()->GetContentsIndex() << "." << link.GetFromIndex()
+                        << (link.IsForcedStraight() ? "s" : "");
+                    for (const Gdiplus::PointF& p : link.GetBendPoints(1.0f))
+                        out << "(" << p.X << "," << p.Y << ")";
+                }
+            }
+            for (CConnectorOut* pOut : pInst->GetOutputs())
+                out << " out" << pOut->GetIndex() << ":" << pOut->GetType() << ":"
+                    << item.GetConnectorName(item.GetInputCount() + pOut->GetIndex()).GetString()
+                    << "#" << pOut->GetLinks().size();
+            out << "]";
+            if (auto* pInner = dynamic_cast<CInstCustom*>(pInst)) {
+                out << "{";
+                Describe(pInner, out);
+                out << "}";
+            }
+        }
     }
 
     std::unique_ptr<CSchematicWnd> m_pWnd;

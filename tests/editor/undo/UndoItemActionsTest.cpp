@@ -17,23 +17,11 @@ namespace {
 
 constexpr WORD kAddTypeId = 1042;
 
-// Editor state of a box: a text that its record also saves.
-class CDataBox : public CBox {
+// Editor state that its record also saves.
+class CDataBox : public CTextStateBox {
 public:
-    CDataBox(CInstCustom* pParent) : CBox(pParent, 1, 1, RectF(30, 2, 4, 4)) {}
-    CStateData* GetData() override
-    {
-        auto* p = new CMultiLineStateData;
-        p->m_text = m_text;
-        return p;
-    }
-    void SetData(CStateData* pData) override
-    {
-        if (auto* p = dynamic_cast<CMultiLineStateData*>(pData))
-            m_text = p->m_text;
-    }
+    CDataBox(CInstCustom* pParent) : CTextStateBox(pParent, RectF(30, 2, 4, 4)) {}
     void SaveData(CArchive& ar) override { ar << m_text; }
-    CString m_text = "typed";
 };
 
 class UndoItemActionsTest : public UndoFixture {
