@@ -452,6 +452,7 @@ BOOL SetKeyboardState(const BYTE* lpKeyState);
 SHORT VkKeyScan(CHAR ch);   // any thread
 inline SHORT VkKeyScanA(CHAR ch) { return VkKeyScan(ch); }
 UINT MapVirtualKey(UINT uCode, UINT uMapType);   // any thread
+inline UINT MapVirtualKeyA(UINT uCode, UINT uMapType) { return MapVirtualKey(uCode, uMapType); }
 int ToAscii(UINT uVirtKey, UINT uScanCode, const BYTE* lpKeyState, WORD* lpChar, UINT uFlags);   // any thread
 // The character a key types with the current modifier keys, 0 unless exactly one; nFlags the key
 // message's flags (high word of lParam). Any thread.

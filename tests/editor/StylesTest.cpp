@@ -10,6 +10,7 @@
 #include "plugin/AppSettings.h"
 #include "plugin/Paths.h"
 #include "plugin/RunMode.h"
+#include "support/HomeScope.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -20,22 +21,12 @@ protected:
     void SetUp() override
     {
         m_previousMode = GetRunMode();
-        const char* pszHome = std::getenv("HOME");
-        m_bHadHome = pszHome != nullptr;
-        m_savedHome = pszHome ? pszHome : "";
-        setenv("HOME", m_dir.path().c_str(), 1);
-        ForgetUserDataFolder();
         ResetStylesForTest();
     }
     void TearDown() override
     {
         SetRunMode(m_previousMode);
         ResetAppSettingsForTest();
-        if (m_bHadHome)
-            setenv("HOME", m_savedHome.c_str(), 1);
-        else
-            unsetenv("HOME");
-        ForgetUserDataFolder();
         ResetStylesForTest();
     }
     void UseEditorWithTheme(const char* pszTheme)
@@ -52,9 +43,8 @@ protected:
     }
 
     TempDir m_dir;
+    CHomeScope m_home{m_dir.path().string()};
     int m_previousMode = kRunModeUnset;
-    bool m_bHadHome = false;
-    std::string m_savedHome;
 };
 
 TEST_F(StylesTest, RuntimeModesLoadOnlyTheTooltipColours)
