@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,7 +145,10 @@ int CDirectoryWatcherThread::Run()
             m_pWatcher->AddChangeUnlessStopping(CString(path.c_str()), m_bStopping);
     };
 
-    alignas(inotify_event) static thread_local char buffer[kBufferSize];
+    // One read buffer per worker, on the heap: a thread-local one would weigh on every thread and
+    // on every shared object that links this code.
+    std::vector<uint64_t> storage(kBufferSize / sizeof(uint64_t));
+    char* const buffer = reinterpret_cast<char*>(storage.data());
     pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopEvent, POLLIN, 0}};
     while (!m_bStopping) {
         if (poll(fds, 2, -1) < 0) {
@@ -156,7 +160,7 @@ int CDirectoryWatcherThread::Run()
             break;
         if (!(fds[0].revents & POLLIN))
             continue;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = read(fd, buffer, kBufferSize);
         if (n <= 0)
             continue;
         for (ssize_t off = 0; off + static_cast<ssize_t>(sizeof(inotify_event)) <= n && !m_bStopping;) {
