@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <thread>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "platform/win32/Headless.h"
 #include "platform/win32/Window.h"
 
@@ -22,12 +25,30 @@ inline bool StartToolScreen(bool bX11, const char* pszTool)
     return false;
 }
 
-// Runs the loop at least once, and for holdMs milliseconds when that is more than 0.
-inline void PumpMessagesFor(int holdMs)
+// True once standard input has reached its end (what it carries is read and ignored).
+inline bool StdinClosed()
+{
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    while (::poll(&in, 1, 0) > 0) {
+        if (in.revents & (POLLERR | POLLNVAL))
+            return true;
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            return true;
+    }
+    return false;
+}
+
+// Runs the loop at least once, and for holdMs milliseconds when that is more than 0. With
+// untilStdinCloses the hold also ends when standard input closes, so a test driving the window
+// can keep it up as long as it needs and no longer.
+inline void PumpMessagesFor(int holdMs, bool untilStdinCloses = false)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
     do {
         PumpMessages();
+        if (untilStdinCloses && StdinClosed())
+            break;
         if (holdMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < until);

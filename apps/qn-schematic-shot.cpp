@@ -1,9 +1,10 @@
 // qn-schematic-shot: shows a small schematic built in code in the schematic window, paints it once
 // and writes the client area as PNG. On the headless screen by default; with --x11 in a mapped
-// window on the display, where --hold keeps it up (pumping messages) for the given milliseconds and
-// every mouse event that reaches the panel's GUI area is printed as "event <kind>".
+// window on the display, where --hold keeps it up (pumping messages) for the given milliseconds
+// (with --hold-stdin only until standard input closes) and every mouse event that reaches the
+// panel's GUI area is printed as "event <kind>".
 //
-//   qn-schematic-shot OUT.png [--plugin | --from FILE] [--zoom Z] [--size WxH] [--x11] [--hold MS]
+//   qn-schematic-shot OUT.png [--plugin | --from FILE] [--zoom Z] [--size WxH] [--x11] [--hold MS [--hold-stdin]]
 //
 // --plugin shows the front panel as the plug-in does (run mode 3), else the editor's view of the
 // module with one component selected and a GUI component at grid (40, 20) .. (52, 26). --from reads
@@ -104,9 +105,10 @@ public:
     CMouseCursorInfo m_info;
 };
 
-// Shows the engine's shown module in the window, paints it once (pumping messages for holdMs)
-// and writes the frame buffer as PNG; the exit code.
-int Shoot(CSynth* pSynth, CInst* pSelected, const std::string& out, int width, int height, int holdMs)
+// Shows the engine's shown module in the window, paints it once (pumping messages for holdMs, or
+// until standard input closes with holdStdin) and writes the frame buffer as PNG; the exit code.
+int Shoot(CSynth* pSynth, CInst* pSelected, const std::string& out, int width, int height, int holdMs,
+          bool holdStdin)
 {
     CSchematicWnd wnd;
     wnd.BindEngine(pSynth);
@@ -118,7 +120,7 @@ int Shoot(CSynth* pSynth, CInst* pSelected, const std::string& out, int width, i
         return 1;
     }
     wnd.RedrawView(1);
-    PumpMessagesFor(holdMs);
+    PumpMessagesFor(holdMs, holdStdin);
     wnd.RebuildView();
     int rc = 0;
     Gdiplus::Bitmap* pPicture = wnd.GetFrameBuffer().GetBitmap();
@@ -139,7 +141,7 @@ int Shoot(CSynth* pSynth, CInst* pSelected, const std::string& out, int width, i
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: qn-schematic-shot OUT.png [--plugin | --from FILE] [--zoom Z] [--size WxH] [--x11] [--hold MS]\n");
+                 "usage: qn-schematic-shot OUT.png [--plugin | --from FILE] [--zoom Z] [--size WxH] [--x11] [--hold MS [--hold-stdin]]\n");
     return 2;
 }
 
@@ -153,6 +155,7 @@ int main(int argc, char** argv)
     bool plugin = false, x11 = false, zoomGiven = false, sizeGiven = false;
     float zoom = 8;
     int width = 640, height = 400, holdMs = 0;
+    bool holdStdin = false;
     std::string from;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -169,6 +172,8 @@ int main(int argc, char** argv)
         }
         else if (a == "--hold" && more)
             holdMs = std::atoi(argv[++i]);
+        else if (a == "--hold-stdin")
+            holdStdin = true;
         else if (a == "--size" && more && std::sscanf(argv[++i], "%dx%d", &width, &height) == 2)
             sizeGiven = true;
         else
@@ -201,7 +206,7 @@ int main(int argc, char** argv)
                 height = std::max(1, static_cast<int>(static_cast<float>(pRoot->GetPanelHeight()) * zoom));
             }
             pPlugin->GetSynth()->m_pTopModule->SetZoom(zoom);
-            rc = Shoot(pPlugin->GetSynth(), nullptr, out, width, height, holdMs);
+            rc = Shoot(pPlugin->GetSynth(), nullptr, out, width, height, holdMs, holdStdin);
         } else if (pPlugin) {
             std::fprintf(stderr, "qn-schematic-shot: %s holds no root module\n", from.c_str());
         }
@@ -235,7 +240,7 @@ int main(int argc, char** argv)
         }
         pModule->GetModuleContents().AddInst(new CShotControl(pModule, 40, 20));
     }
-    const int rc = Shoot(pSynth.get(), pFirst, out, width, height, holdMs);
+    const int rc = Shoot(pSynth.get(), pFirst, out, width, height, holdMs, holdStdin);
     pSynth.reset();
     if (x11)
         StopX11Backend();

@@ -1,10 +1,11 @@
 // qn-view-window: shows a view window component titled "qn-view-window" with a client area of
 // WxH pixels, behind which a view fills the left half red and prints every mouse event that
 // reaches it as "event <kind> <x> <y>" (grid units). Once shown it prints "shown W H at X Y", the
-// client area's size and its origin on the screen. Pumps messages for --hold milliseconds.
+// client area's size and its origin on the screen. Pumps messages for --hold milliseconds (with
+// --hold-stdin only until standard input closes).
 // On the X11 back-end with --x11, else on the headless screen.
 //
-//   qn-view-window [--x11] [--hold MS] [--size WxH]
+//   qn-view-window [--x11] [--hold MS [--hold-stdin]] [--size WxH]
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +76,7 @@ public:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: qn-view-window [--x11] [--hold MS] [--size WxH]\n");
+    std::fprintf(stderr, "usage: qn-view-window [--x11] [--hold MS [--hold-stdin]] [--size WxH]\n");
     return 2;
 }
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
 {
     bool x11 = false;
     int width = 240, height = 160, holdMs = 0;
+    bool holdStdin = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -92,6 +94,8 @@ int main(int argc, char** argv)
             x11 = true;
         else if (a == "--hold" && more)
             holdMs = std::atoi(argv[++i]);
+        else if (a == "--hold-stdin")
+            holdStdin = true;
         else if (a == "--size" && more && std::sscanf(argv[++i], "%dx%d", &width, &height) == 2)
             continue;
         else
@@ -134,7 +138,7 @@ int main(int argc, char** argv)
                         static_cast<long>(origin.x), static_cast<long>(origin.y));
             std::fflush(stdout);
         }
-        PumpMessagesFor(holdMs);
+        PumpMessagesFor(holdMs, holdStdin);
     }
     if (x11)
         StopX11Backend();

@@ -16,8 +16,8 @@ def main():
     shot = sys.argv[1]
     with xvfb() as (display, env, xdotool, ImageGrab):
         out = tempfile.NamedTemporaryFile(suffix=".png", delete=False).name
-        app = subprocess.Popen([shot, out, "--x11", "--hold", "8000", "--size", "640x400"], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        app = subprocess.Popen([shot, out, "--x11", "--hold", "60000", "--hold-stdin", "--size", "640x400"], env=env,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         # The window is up once xdotool finds it (a loaded machine may take seconds).
         for _ in range(200):
             found = subprocess.run([xdotool, "search", "--name", "qn-schematic-shot"], env=env,
@@ -32,7 +32,8 @@ def main():
         subprocess.run([xdotool, "click", "1"], env=env, check=True)
         time.sleep(0.5)
         screen = ImageGrab.grab(xdisplay=display).convert("RGB")
-        stdout, stderr = app.communicate(timeout=30)
+        # Closing its input ends the tool's hold: a loaded machine gets all the time it needs above.
+        stdout, stderr = app.communicate(timeout=60)
         if app.returncode != 0:
             print("qn-schematic-shot failed:", stderr)
             return 1

@@ -17,8 +17,8 @@ W, H = 240, 160
 def main():
     program = sys.argv[1]
     with xvfb() as (display, env, xdotool, ImageGrab):
-        app = subprocess.Popen([program, "--x11", "--hold", "8000", "--size", f"{W}x{H}"], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        app = subprocess.Popen([program, "--x11", "--hold", "60000", "--hold-stdin", "--size", f"{W}x{H}"], env=env,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         window = ""
         for _ in range(200):
             found = subprocess.run([xdotool, "search", "--onlyvisible", "--name", "qn-view-window"], env=env,
@@ -48,7 +48,8 @@ def main():
         subprocess.run([xdotool, "click", "1"], env=env, check=True)
         time.sleep(0.5)
         screen = ImageGrab.grab(xdisplay=display).convert("RGB")
-        stdout, stderr = app.communicate(timeout=30)
+        # Closing its input ends the tool's hold: a loaded machine gets all the time it needs above.
+        stdout, stderr = app.communicate(timeout=60)
         if app.returncode != 0:
             print("qn-view-window failed:", stderr)
             return 1
