@@ -19,7 +19,7 @@ namespace {
 
 int Nearest(float v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5f) : std::floor(v + 0.5f)); }
 
-// Parts 17..25 of the style families sit after the part 16 key in this order.
+// Colour parts 17..25 of a style family come after its part 16 key, in this order.
 constexpr int kLinePartOffsets[9] = {21, 17, 22, 18, 23, 19, 24, 20, 25};
 
 }  // namespace
