@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,7 +127,8 @@ private:
     SValue& Pull(int n)
     {
         SValue& v = m_values.at(static_cast<size_t>(n));
-        ++v.pulls;
+        // Trigger and tick threads both pull in the two-thread redraw test.
+        std::atomic_ref<int>(v.pulls).fetch_add(1, std::memory_order_relaxed);
         return v;
     }
     std::vector<SValue> m_values;
