@@ -159,6 +159,16 @@ public:
     const CSchematicItem& GetSyncSource() const { return m_syncSource; }
     void SetSyncSource(const CSchematicItem& source) { m_syncSource = source; }
 
+    // ---- read-out components (ReadoutComponents.cpp; module pixels) ----
+    // What the creation code names, in module (the shown module when empty); empty when nothing was made.
+    CSchematicItem CreateComponentByCode(const Gdiplus::PointF& p, int code, const CSchematicItem& module = {});
+    // The read-out of a connector type (SHIFT: a module output of the type), named after the
+    // description and recorded; item stays empty when nothing was made; input is the one to link.
+    void CreateReadoutAt(const Gdiplus::PointF& p, float z, int type, const CString& description,
+                         CSchematicItem& item, int& input);
+    // One "Add Items" step for components already put into their module; they become the selection.
+    void AddItemsAndSelect(const std::vector<CSchematicItem>& items);
+
     // ---- auto links ----
     void StartAutoLinkProposal(const CSchematicItem& item);
     void StopAutoLinkProposal();
@@ -277,6 +287,10 @@ private:
     bool RouteKey(bool bDown, UINT nChar, UINT nRepCnt, UINT nFlags);
     void SendToHostTopLevel(UINT message, UINT nChar, UINT nRepCnt, UINT nFlags);
     void StartTimerOnce(UINT_PTR id, UINT elapse, UINT_PTR& slot);
+    // The toolbox's part of the read-out components (empty or nothing without a toolbox).
+    CSchematicItem CreateToolboxReadout(const Gdiplus::PointF& p, const char* pszEntry, const CSchematicItem& module);
+    void RecordToolboxUsage(int typeId);
+    void RedrawToolbox();
 
     CToolTip m_toolTip;
     void* m_toolbox = nullptr;
