@@ -5,6 +5,7 @@
 #include "core/Connector.h"
 #include "core/InstCustom.h"
 #include "core/Link.h"
+#include "core/ModuleIO.h"
 #include "engine/Synth.h"
 #include "plugin/RunMode.h"
 
@@ -66,6 +67,11 @@ void CModuleContents::AddInst(CInst* pInst)
 {
     pInst->SetContentsIndex(static_cast<short>(m_insts.size()));
     m_insts.push_back(pInst);
+    // A new module input or output gave the module a connector: the module makes room for it, as
+    // a loaded one does, so that what is saved is what a load gives back.
+    const WORD typeId = pInst->GetTypeId();
+    if (m_pOwner && (typeId == kAllInTypeId || typeId == kAllOutTypeId))
+        m_pOwner->OnGuiChanged();
 }
 
 void CModuleContents::AppendLink(CLink* pLink)

@@ -262,8 +262,13 @@ void CInstCustom::Load(CArchive& ar, short version)
     m_x = FoldPosition(m_x);
     m_y = FoldPosition(m_y);
 
-    // Module GUIs among the contents register with this module as they are built.
-    m_pContents->Load(ar, version);
+    // Module GUIs among the contents register with this module as they are built. While the
+    // links are joined one by one, a boundary connector whose link is still to come keeps the
+    // type it was saved with.
+    {
+        CRestore<bool> fromLoad(s_typesFromLoad, true);
+        m_pContents->Load(ar, version);
+    }
     // A cancelled contents reader stopped inside its record (placeholders and all): what follows
     // is not this module's, and the caller discards the module.
     if (IsProgressCancelled(m_pSynth))

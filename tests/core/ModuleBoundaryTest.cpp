@@ -524,11 +524,13 @@ TEST_F(ModuleBoundaryTest, QueriesAskTheInnerComponents)
 
 TEST_F(ModuleBoundaryTest, ConnectorsAreNumberedByInnerPosition)
 {
+    // Each pin follows its inner component through the sort.
     CInstAllIn* pLow = AddIo<CInstAllIn>(m_pModule, kAllInTypeId, 5, 20);
+    CConnectorIn* pLowPin = m_pModule->GetOuterInput(pLow);
     CInstAllIn* pRight = AddIo<CInstAllIn>(m_pModule, kAllInTypeId, 5, 4);
     CInstAllIn* pLeft = AddIo<CInstAllIn>(m_pModule, kAllInTypeId, 2, 4);
-    CConnectorIn* pLowPin = m_pModule->GetInput(0);
-    CConnectorIn* pLeftPin = m_pModule->GetInput(2);
+    CConnectorIn* pLeftPin = m_pModule->GetOuterInput(pLeft);
+    ASSERT_NE(pLowPin, pLeftPin);
     CInstAllOut* pOutB = AddIo<CInstAllOut>(m_pModule, kAllOutTypeId, 9, 9);
     CInstAllOut* pOutA = AddIo<CInstAllOut>(m_pModule, kAllOutTypeId, 9, 1);
     m_pModule->OnGuiChanged();
@@ -619,13 +621,13 @@ TEST_F(ModuleBoundaryTest, GuiModuleTakesTheRoundedSize)
     EXPECT_EQ(m_pModule->GetPanelHeight(), 5);
     EXPECT_GT(pGui->m_edgeCalls, 0);
 
-    // Connectors need more than the GUI was given: the height grows and the edges follow.
+    // Connectors need more than the GUI was given: the height grows as they are added and the
+    // edges follow.
+    const int edgeCalls = pGui->m_edgeCalls;
     for (int i = 0; i < 3; ++i)
         AddIo<CInstAllOut>(m_pModule, kAllOutTypeId, 0, static_cast<float>(i));
-    const int edgeCalls = pGui->m_edgeCalls;
-    m_pModule->OnGuiChanged();
     EXPECT_EQ(pGui->m_size.Height, 8.0f);
-    EXPECT_EQ(pGui->m_edgeCalls, edgeCalls + 1);
+    EXPECT_GT(pGui->m_edgeCalls, edgeCalls);
     EXPECT_EQ(m_pModule->GetOutput(2)->GetPinX(), 1);
 }
 

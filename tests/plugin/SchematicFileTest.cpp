@@ -139,7 +139,8 @@ TEST_F(SchematicFileTest, ReloadedSchematicSavesTheSameBytesAndPlaysTheSameSampl
     ASSERT_NE(pLoaded, nullptr) << error.GetString();
     const std::string again = m_dir.file("again.qnm");
     ASSERT_TRUE(pLoaded->Save(again.c_str(), error)) << error.GetString();
-    // A schematic read from a file saves to the bytes it was read from.
+    // A schematic built in memory and one read from its file save the same bytes.
+    EXPECT_EQ(ReadBytes(again), ReadBytes(m_path));
     std::unique_ptr<CSchematicDocument> pThird = Load(again, error);
     ASSERT_NE(pThird, nullptr) << error.GetString();
     const std::string third = m_dir.file("third.qnm");
