@@ -5,6 +5,7 @@
 #include "editor/SchematicViewport.h"
 #include "editor/support/Styles.h"
 #include "editor/support/graphics/ItemLists.h"
+#include "editor/support/toolbox/BookmarkButtons.h"
 #include "platform/gdiplus/Brushes.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/win32/Resources.h"
@@ -293,6 +294,98 @@ TEST_F(ItemListsTest, BookmarksAreFoundByModuleAndNumber)
     EXPECT_EQ(list.FindItemByNumber(4), pSecond);
     EXPECT_EQ(list.FindItemByNumber(3), nullptr);
     EXPECT_TRUE(list.m_returnItem.IsEmpty());
+}
+
+TEST_F(ItemListsTest, BookmarkButtonsShowTheLabelOrAPlusOnTheCurrentItem)
+{
+    CInstCustom* pChild = AddModule(m_pModule);
+    CGONavigatorItem item(&m_viewport, pChild);
+    item.SetRect(RectF(0, 0, 133, 100));   // thumbnail (5, 15, 123, 77)
+    CGOViewportItemBookmarkBtn* pButton = item.GetBookmarkButton();
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_EQ(item.GetBookmarkButton(), pButton);
+    EXPECT_EQ(pButton->GetKind(), 904);
+    const RectF r = pButton->GetRect();
+    EXPECT_EQ(r.X, 99);
+    EXPECT_EQ(r.Y, 75);
+    EXPECT_EQ(r.Width, 24);
+    EXPECT_EQ(r.Height, 12);
+    EXPECT_EQ(item.HitTest(PointF(100, 80)), pButton);
+
+    // Hidden on an item that is neither current nor bookmarked.
+    EXPECT_FALSE(pButton->IsVisible());
+
+    // Current without a bookmark: the add chip with its plus, bars 2 t = 2 and 2 g = 8 around (111, 81).
+    SetUi(UiStyle::ColorNavigatorItemAddBookmarkBackground, 0xFF0000A0);
+    SetUi(UiStyle::ColorNavigatorItemAddBookmarkBorder, 0xFF0000A0);
+    SetUi(UiStyle::ColorNavigatorItemAddBookmarkText, 0xFFFFFF00);
+    Show(pChild);
+    EXPECT_TRUE(pButton->IsVisible());
+    m_graphics.Clear(Gdiplus::Color(0));
+    pButton->Draw(&m_graphics, 1, PointF());
+    EXPECT_EQ(probe::At(m_page, 107, 80), 0xFFFFFF00u);
+    EXPECT_EQ(probe::At(m_page, 114, 81), 0xFFFFFF00u);
+    EXPECT_EQ(probe::At(m_page, 110, 77), 0xFFFFFF00u);
+    EXPECT_EQ(probe::At(m_page, 111, 84), 0xFFFFFF00u);
+    EXPECT_EQ(probe::At(m_page, 108, 78), 0xFF0000A0u);
+    EXPECT_EQ(probe::At(m_page, 115, 80), 0xFF0000A0u);
+    const probe::Box plus = probe::InkBounds(m_page, 0xFFFFFF00u);
+    EXPECT_EQ(plus.Width(), 8);
+    EXPECT_EQ(plus.Height(), 8);
+
+    // Bookmarked: the label in the text colour on the chip, shown also when not current.
+    SetUi(UiStyle::ColorNavigatorItemBookmarkBackground, 0xFF00A000);
+    SetUi(UiStyle::ColorNavigatorItemBookmarkBorder, 0xFF00A000);
+    SetUi(UiStyle::ColorNavigatorItemBookmarkText, 0xFFFFFFFF);
+    m_viewport.BindEngine(m_pSynth.get());
+    ASSERT_TRUE(m_viewport.SetBookmark(CSchematicItem(pChild), 2));
+    EXPECT_EQ(item.GetBookmarkLabel(), "F3");
+    Show(m_pModule);
+    EXPECT_TRUE(pButton->IsVisible());
+    m_graphics.Clear(Gdiplus::Color(0));
+    pButton->Draw(&m_graphics, 1, PointF());
+    EXPECT_EQ(probe::At(m_page, 101, 77), 0xFF00A000u);
+    const probe::Box text = probe::InkBounds(m_page, 0xFFFFFFFFu, 90);
+    ASSERT_TRUE(text.found);
+    EXPECT_NEAR((text.left + text.right) / 2.0, 111, 2);
+    EXPECT_NEAR((text.top + text.bottom) / 2.0, 81, 2);
+    EXPECT_FALSE(probe::InkBounds(m_page, 0xFFFFFF00u).found);
+    pButton->SetVisible(false);
+    EXPECT_FALSE(pButton->IsVisible());
+}
+
+TEST_F(ItemListsTest, BookmarkButtonColoursByListKindAndState)
+{
+    using namespace UiStyle;
+    CGOBookmarkItem bookmark(&m_viewport, m_pModule);
+    CGONavigatorItem navigator(&m_viewport, m_pModule);
+    struct Case {
+        CGOViewportItemBookmarkBtn* pButton;
+        int kind, base;
+    } cases[] = {
+        {bookmark.GetBookmarkButton(), 0, ColorBookmarkItemBookmarkBackground},
+        {bookmark.GetBookmarkButton(), 2, ColorBookmarkItemBookmarkText},
+        {bookmark.GetBookmarkButton(), 5, ColorBookmarkItemAddBookmarkText},
+        {bookmark.GetBookmarkButton(), 9, ColorBookmarkItemBookmarkBackground},
+        {navigator.GetBookmarkButton(), 1, ColorNavigatorItemBookmarkBorder},
+        {navigator.GetBookmarkButton(), 3, ColorNavigatorItemAddBookmarkBackground},
+        {navigator.GetBookmarkButton(), 4, ColorNavigatorItemAddBookmarkBorder},
+        {navigator.GetBookmarkButton(), -1, ColorNavigatorItemBookmarkBackground},
+    };
+    EXPECT_EQ(ColorBookmarkItemBookmarkBackground, 429);
+    EXPECT_EQ(ColorNavigatorItemBookmarkBackground, 382);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " of " << c.base);
+        for (int state = 0; state < 3; ++state)
+            SetUi(c.base + state, 0xFF000100u + static_cast<ARGB>(state));
+        c.pButton->SetDown(false);
+        c.pButton->SetHover(false);
+        EXPECT_EQ(c.pButton->GetColor(c.kind), 0xFF000100u);
+        c.pButton->SetHover(true);
+        EXPECT_EQ(c.pButton->GetColor(c.kind), 0xFF000101u);
+        c.pButton->SetDown(true);
+        EXPECT_EQ(c.pButton->GetColor(c.kind), 0xFF000102u);
+    }
 }
 
 } // namespace

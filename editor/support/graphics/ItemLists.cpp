@@ -10,6 +10,7 @@
 #include "editor/SchematicViewport.h"
 #include "editor/support/Styles.h"
 #include "editor/support/styles/StyleFonts.h"
+#include "editor/support/toolbox/BookmarkButtons.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Brushes.h"
 #include "platform/gdiplus/Pens.h"
@@ -72,10 +73,10 @@ bool CGOViewportItem::SetRect(const RectF& rect)
 {
     if (!CGraphicsObj::SetRect(rect))
         return false;
-    if (CGraphicsObj* pButton = GetBookmarkButton()) {
+    if (CGOViewportItemBookmarkBtn* pButton = GetBookmarkButton()) {
         // Bottom-right of the thumbnail, 5 pixels in.
         const RectF t = GetThumbnailRect();
-        const Gdiplus::SizeF size = pButton->GetSize(nullptr);
+        const Gdiplus::SizeF size = pButton->GetPreferredButtonSize();
         const RectF box(t.X + t.Width - size.Width - 5, t.Y + t.Height - size.Height - 5, size.Width, size.Height);
         pButton->SetRect(box);
     }
@@ -243,6 +244,27 @@ ARGB ItemColour(const CItemColourIds& ids, int part, int i)
 }
 
 } // namespace
+
+CString CGOViewportItem::GetBookmarkLabel() const
+{
+    if (!m_pViewport || !m_pModule)
+        return CString();
+    return m_pViewport->GetBookmarkLabel(CSchematicItem(m_pModule));
+}
+
+CGOViewportItemBookmarkBtn* CGOBookmarkItem::GetBookmarkButton()
+{
+    if (!m_pBookmarkButton)
+        m_pBookmarkButton = std::make_unique<CGOBookmarkItemBookmarkBtn>(this);
+    return m_pBookmarkButton.get();
+}
+
+CGOViewportItemBookmarkBtn* CGONavigatorItem::GetBookmarkButton()
+{
+    if (!m_pBookmarkButton)
+        m_pBookmarkButton = std::make_unique<CGONavigatorItemBookmarkBtn>(this);
+    return m_pBookmarkButton.get();
+}
 
 ARGB CGOBookmarkItem::GetColour(int part) const
 {

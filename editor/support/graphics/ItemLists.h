@@ -13,6 +13,7 @@
 #include "platform/mfc/CString.h"
 
 class CSchematicViewport;
+class CGOViewportItemBookmarkBtn;
 class CInst;
 class CInstCustom;
 
@@ -36,8 +37,10 @@ public:
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
     CGraphicsObj* HitTest(const Gdiplus::PointF& point) override;
 
-    // The bookmark button comes with the toolbox graphics; until then items have none.
-    virtual CGraphicsObj* GetBookmarkButton() { return nullptr; }
+    // Made on the first call, of the strip's own kind.
+    virtual CGOViewportItemBookmarkBtn* GetBookmarkButton() = 0;
+    // The viewport's label of this module's bookmark ("F1" ...); empty without one.
+    CString GetBookmarkLabel() const;
     virtual bool SetHover(bool bHover);
     virtual bool IsHover() const { return m_hover; }
     virtual Gdiplus::ARGB GetColour(int part) const = 0;
@@ -68,6 +71,8 @@ protected:
     // The index into a four-key run: hover 1, current 2.
     int GetStateIndex() const { return (m_hover ? 1 : 0) + (IsCurrent() ? 2 : 0); }
 
+    std::unique_ptr<CGOViewportItemBookmarkBtn> m_pBookmarkButton;
+
 private:
     void RenderThumbnail(Gdiplus::Bitmap* pBitmap, const Gdiplus::RectF& t) const;
     void DrawViewArea(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& t) const;
@@ -83,6 +88,7 @@ class CGOBookmarkItem : public CGOViewportItem {
 public:
     using CGOViewportItem::CGOViewportItem;
     Gdiplus::ARGB GetColour(int part) const override;
+    CGOViewportItemBookmarkBtn* GetBookmarkButton() override;
     // The bookmark's number, shown as "F" and number + 1; -1 until set.
     int m_number = -1;
 };
@@ -91,6 +97,7 @@ class CGONavigatorItem : public CGOViewportItem {
 public:
     using CGOViewportItem::CGOViewportItem;
     Gdiplus::ARGB GetColour(int part) const override;
+    CGOViewportItemBookmarkBtn* GetBookmarkButton() override;
 };
 
 // A strip of items, left to right, scrolled by a non-positive pixel offset.
