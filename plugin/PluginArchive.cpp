@@ -3,6 +3,7 @@
 #include "core/Inst.h"
 #include "core/InstFactory.h"
 #include "core/ItemPath.h"
+#include "engine/Synth.h"
 #include "plugin/AppInfo.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/FontStore.h"
@@ -83,4 +84,19 @@ void ReadExeArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CIns
         AfxThrowArchiveException(CArchiveException::endOfFile);
     header.m_backgroundColor = 0xFF000000u | static_cast<DWORD>(colour[0]) << 16 | static_cast<DWORD>(colour[1]) << 8 |
                                colour[2];
+}
+
+void ReadInExportedForm(CSynth& synth, const std::function<void()>& read)
+{
+    synth.m_loading = 1;
+    synth.m_reading = 1;
+    synth.m_compiledForm = 1;
+    synth.m_export = 1;
+    try {
+        read();
+    } catch (...) {
+        synth.m_reading = synth.m_compiledForm = synth.m_export = 0;
+        throw;
+    }
+    synth.m_reading = synth.m_compiledForm = synth.m_export = 0;
 }

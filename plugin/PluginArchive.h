@@ -2,6 +2,7 @@
 // The plug-in archive: header, fonts block, bitmaps block, the root module's record, then the
 // item paths of the preset manager and of the delay compensation. Nothing follows the second path.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 class CInst;
 class CInstCustom;
+class CSynth;
 class CFontStore;
 class CBitmapStore;
 
@@ -31,6 +33,10 @@ void WritePluginArchive(CArchive& ar, const CPluginHeader& header, const CFontSt
 // an error rather than nothing. Errors pass on (CInstLoadError, CArchiveException).
 void ReadPluginArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CInstCustom* pTop,
                        CPluginArchiveContents& out);
+
+// Runs read with the engine as a runtime reads its exported archive: loading, reading, compiled
+// form and export set; all but loading are cleared afterwards, also on an error. Main thread.
+void ReadInExportedForm(CSynth& synth, const std::function<void()>& read);
 
 // The bitmaps block and the root's record, then the preset manager's path when one is given. The
 // bitmap store is pruned for the save and restored afterwards, also on an error. Main thread.

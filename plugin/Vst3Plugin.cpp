@@ -15,6 +15,7 @@
 #include "core/InstCustom.h"
 #include "core/ItemPath.h"
 #include "core/ModuleGui.h"
+#include "editor/RuntimePanel.h"
 #include "editor/SchematicWnd.h"
 #include "engine/AudioOutput.h"
 #include "engine/EngineMutex.h"
@@ -388,17 +389,8 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     CMemFile file(const_cast<BYTE*>(schematic.data()), static_cast<UINT>(schematic.size()));
     CZippedArchive zip(&file, CArchive::load);
     CPluginArchiveContents contents;
-    synth.m_loading = 1;
-    synth.m_reading = 1;
-    synth.m_compiledForm = 1;
-    synth.m_export = 1;
-    try {
-        ReadPluginArchive(zip.GetArchive(), *m_pFonts, *m_pBitmaps, synth.m_pTopModule, contents);
-    } catch (...) {
-        synth.m_reading = synth.m_compiledForm = synth.m_export = 0;
-        throw;
-    }
-    synth.m_reading = synth.m_compiledForm = synth.m_export = 0;
+    ReadInExportedForm(synth,
+                       [&] { ReadPluginArchive(zip.GetArchive(), *m_pFonts, *m_pBitmaps, synth.m_pTopModule, contents); });
     m_header = contents.m_header;
     m_pRoot = dynamic_cast<CInstCustom*>(contents.m_pRoot.get());
     CInst* pRoot = contents.m_pRoot.release();
@@ -443,14 +435,7 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     m_pWnd = std::make_unique<CSchematicWnd>();
     m_pWnd->BindEngine(&synth);
     synth.m_pShownModule = synth.m_pTopModule;
-    // The runtimes show the module at the view's top-left corner: the root's panel starts there.
-    if (m_pRoot) {
-        const float z = m_pWnd->GetViewport().GetZoom();
-        Gdiplus::PointF at(static_cast<float>(m_pRoot->GetX()), static_cast<float>(m_pRoot->GetY()));
-        if (CInstModuleGui* pGui = m_pRoot->GetCurrentGui())
-            at = Gdiplus::PointF(at.X + pGui->GetPanelRect().X, at.Y + pGui->GetPanelRect().Y);
-        m_pWnd->GetViewport().SetScrollOffset(Gdiplus::PointF(at.X * z, at.Y * z), false);
-    }
+    ScrollToRootPanel(*m_pWnd, m_pRoot);
     if (!m_pWnd->CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_CLIPCHILDREN, 0, 0,
                           static_cast<int>(m_header.m_panelWidth), static_cast<int>(m_header.m_panelHeight),
                           ::GetDesktopWindow(), nullptr))

@@ -1,0 +1,173 @@
+// The exported program: a schematic exported through the runtime template runs as a program of its
+// own, headless here, and writes what it played and showed; a damaged bundle ends it with the
+// runtime's one text for that.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "components/stream/StreamCode.h"
+#include "core/InstFactory.h"
+#include "core/ModuleGui.h"
+#include "engine/DeviceStreams.h"
+#include "engine/Synth.h"
+#include "plugin/BundleReader.h"
+#include "plugin/Export.h"
+#include "plugin/ProcessCapture.h"
+#include "plugin/RunMode.h"
+#include "plugin/SchematicFile.h"
+#include "tests/plugin/Vst3TestSchematic.h"
+#include "tests/support/HomeScope.h"
+#include "tests/support/ImageProbe.h"
+#include "tests/support/TempDir.h"
+#include "WavFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BinFolder() { return fs::path(GetOwnBinaryPath().GetString()).parent_path(); }
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+CInst* Add(CInstCustom* pModule, WORD typeId)
+{
+    CInst* p = CreateInstById(typeId, pModule, nullptr);
+    pModule->GetModuleContents().AddInst(p);
+    return p;
+}
+
+constexpr WORD kBackgroundColourTypeId = 1055;
+
+class ExeProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(BinFolder() / "exe_64.dll"))
+            GTEST_SKIP() << "runtime template not built";
+        // A 441 Hz sine at half level to both device channels, under a panel of 8 x 5 grid squares
+        // over a green background.
+        CInstCustom* pRoot = m_document.GetRoot();
+        auto* pOsc = static_cast<CInstStreamCode*>(Add(pRoot, kDspCodeTypeId));
+        CMultiLineStateData state;
+        state.m_text = "streamout y; float ph = 0; ph = ph + 0.01; ph = (ph > 1) ? ph - 1 : ph; y = sin1(ph) * 0.5;";
+        pOsc->SetData(&state);
+        CInst* pDevice = Add(pRoot, kTypeIdStreamDirectSoundOut);
+        ASSERT_GE(pDevice->GetInputCount(), 2);
+        for (int c = 0; c < 2; ++c)
+            pRoot->AddLink(pOsc->GetOutput(1), pDevice->GetInput(c))->NotifyEnds();
+        auto* pGui = static_cast<CInstModuleGui*>(Add(pRoot, kFrontPanelGuiTypeId));
+        pGui->SetSize(Gdiplus::SizeF(8, 5));
+        pGui->SetPanelRect(Gdiplus::RectF(0, 0, 8, 5), true);
+        CMemFile colour;
+        {
+            CArchive ar(&colour, CArchive::store);
+            ar << static_cast<BYTE>(0x10) << static_cast<BYTE>(0x80) << static_cast<BYTE>(0x20);
+        }
+        colour.SeekToBegin();
+        CArchive ar(&colour, CArchive::load);
+        Add(pRoot, kBackgroundColourTypeId)->LoadData(ar, 171);
+        m_document.GetSynth().CompileSound();
+
+        CExportExeSettings record(true);
+        record.m_name = "Tone";
+        record.m_nRubyLibraries = 0;
+        record.m_bPack = 0;
+        m_program = m_dir.file("tone");
+        ASSERT_TRUE(ExportExe(pRoot, m_program.c_str(), record, true)) << "the template is found beside the test";
+    }
+
+    CProcessOutput Run(const std::string& program, std::vector<CString> args)
+    {
+        return RunProcess(program.c_str(), args, "", true, false);
+    }
+
+    vst3_test::CRunModeScope m_mode{kRunModeEditor};
+    TempDir m_dir;
+    CHomeScope m_home{m_dir.file("home")};
+    vst3_test::CConstantRegistration m_registration;
+    CSchematicDocument m_document;
+    std::string m_program;
+};
+
+TEST_F(ExeProgramTest, ExportedProgramRunsHeadlessAndWritesItsSoundAndPanel)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(m_program.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u) << "the program can be started";
+
+    const std::string wav = m_dir.file("tone.wav"), png = m_dir.file("tone.png");
+    const CProcessOutput ran =
+        Run(m_program, {"--headless", "--seconds", "1", "--wav", wav.c_str(), "--screenshot", png.c_str()});
+    ASSERT_EQ(ran.nExitCode, 0) << ran.text.GetString();
+
+    int nChannels = 0;
+    const std::vector<float> samples = ReadFloatWav(wav, nChannels);
+    ASSERT_EQ(nChannels, 2);
+    ASSERT_EQ(samples.size(), 2u * 44100u);
+    int crossings = 0;
+    float peak = 0.0f;
+    for (size_t k = 1; k < samples.size() / 2; ++k) {
+        ASSERT_EQ(samples[2 * k], samples[2 * k + 1]) << "frame " << k;
+        peak = std::max(peak, std::fabs(samples[2 * k]));
+        if (samples[2 * (k - 1)] < 0 && samples[2 * k] >= 0)
+            ++crossings;
+    }
+    EXPECT_NEAR(crossings, 441, 2) << "the oscillator's pitch";
+    EXPECT_NEAR(peak, 0.5f, 0.01f);
+
+    // The picture is the panel at the stored zoom: the background colour fills it.
+    std::unique_ptr<Gdiplus::Bitmap> pPicture = probe::ReadPng(png);
+    ASSERT_NE(pPicture, nullptr);
+    const float zoom = m_document.GetSynth().m_pTopModule->GetZoom();
+    EXPECT_EQ(static_cast<int>(pPicture->GetWidth()), static_cast<int>(8 * zoom));
+    EXPECT_EQ(static_cast<int>(pPicture->GetHeight()), static_cast<int>(5 * zoom));
+    for (const auto& [x, y] : {std::pair(1, 1), std::pair(static_cast<int>(4 * zoom), static_cast<int>(2 * zoom)),
+                               std::pair(static_cast<int>(8 * zoom) - 2, static_cast<int>(5 * zoom) - 2)})
+        EXPECT_EQ(probe::At(*pPicture, x, y), 0xFF108020u) << x << ", " << y;
+}
+
+TEST_F(ExeProgramTest, DamagedBundleEndsTheProgramWithFileCorrupted)
+{
+    const std::string good = ReadBytes(m_program);
+    const std::string bare = ReadBytes((BinFolder() / "exe_64.dll").string());
+    ASSERT_GT(good.size(), bare.size());
+    struct SCase {
+        const char* pszWhat;
+        std::string bytes;
+    };
+    std::string flipped = good;
+    for (size_t i = bare.size() + 16; i < bare.size() + 48 && i < good.size(); ++i)
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+    const SCase cases[] = {
+        {"bundle bytes flipped", flipped},
+        {"bundle cut short", good.substr(0, good.size() - 40)},
+        {"no bundle", bare},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string path = m_dir.file("damaged");
+        WriteBytes(path, c.bytes);
+        const CProcessOutput ran = Run(path, {"--headless", "--seconds", "0.1"});
+        EXPECT_NE(ran.nExitCode, 0);
+        EXPECT_NE(std::string(ran.text.GetString()).find("File corrupted!"), std::string::npos) << ran.text.GetString();
+    }
+}
+
+} // namespace
