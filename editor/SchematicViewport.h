@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <vector>
+#include <utility>
 
 #include "editor/SchematicItem.h"
 #include "editor/SchematicLink.h"
@@ -310,6 +311,8 @@ public:
     void DrawOverview(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r);
     void DrawSelection(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, bool dragging, bool grayOut,
                        bool showLabels, bool emphasis);
+    // Components the base layer leaves out (the dragged ones, drawn by the selection layer).
+    void SetBaseSkipped(std::vector<CInst*> skipped) { m_baseSkipped = std::move(skipped); }
     // Just these components at the scroll offset, no background.
     void DrawItems(Gdiplus::Graphics* pGraphics, const std::vector<CSchematicItem>& items, bool emphasis);
     // The cached grid tile (null before the first grid) and the size of the painted pattern.
@@ -336,7 +339,7 @@ private:
     Gdiplus::RectF LabelsRect(const CSchematicItem& item, bool inputs) const;
     void DrawGrid(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, const Gdiplus::PointF& offset);
     void DrawContents(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF* pViewClip, int flags,
-                      const std::vector<CInst*>& listed);
+                      const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped = {});
     void DrawSelectedItem(Gdiplus::Graphics* pGraphics, const CSchematicItem& item, const Gdiplus::RectF& r,
                           bool dragging, bool grayOut);
     void DrawItemFrame(Gdiplus::Graphics* pGraphics, const CSchematicItem& item, bool dragging);
@@ -373,4 +376,5 @@ private:
     CSchematicViewportHooks m_defaultHooks;
     CSchematicViewportHooks* m_pHooks = &m_defaultHooks;
     IViewTextMeasurer* m_pMeasure = nullptr;
+    std::vector<CInst*> m_baseSkipped;
 };

@@ -400,8 +400,6 @@ void CSchematicWnd::PaintView(Gdiplus::Graphics* pGraphics, const CRect* pRect, 
     pGraphics->Restore(state);
 }
 
-void CSchematicWnd::DrawEditingFeedback(Gdiplus::Graphics* pGraphics) { m_pHooks->DrawEditingFeedback(*this, pGraphics); }
-
 void CSchematicWnd::RebuildView()
 {
     if (m_frameBuffer.GetWidth() <= 0 || m_frameBuffer.GetHeight() <= 0)
@@ -710,12 +708,6 @@ UINT CSchematicWnd::TrackPopupMenu(const POINT& clientPoint, CMenu* pMenu)
     ClientToScreen(&screen);
     return static_cast<UINT>(
         ::TrackPopupMenu(pMenu->m_hMenu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr));
-}
-
-void CSchematicWnd::OnEditFinished(const CString& previous, const CString& text, bool bTab, bool bSecond)
-{
-    // The rename's end comes with the editor commands.
-    (void)previous, (void)text, (void)bTab, (void)bSecond;
 }
 
 BOOL CSchematicWnd::PreTranslateMessage(MSG* pMsg)

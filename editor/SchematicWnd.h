@@ -54,49 +54,41 @@ public:
     using Wnd = CSchematicWnd;
     // ---- painting ----
     // The pan picture while the overview exists.
-    virtual void DrawPanPicture(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
+    virtual void DrawPanPicture(Wnd& wnd, Gdiplus::Graphics* pGraphics);
     // The preview items of the selection rectangle.
-    virtual void DrawRubberBand(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
-    virtual void DrawEditingFeedback(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
+    virtual void DrawRubberBand(Wnd& wnd, Gdiplus::Graphics* pGraphics);
+    // The connector and link hover feedback, drawn while their flags are set.
+    virtual void DrawConnectorHover(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
+    virtual void DrawLinkHover(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
     // ---- view-pixel areas of the animated read-outs and the proposal; empty while none ----
     virtual Gdiplus::RectF GetLinkHoverArea(Wnd& wnd) { (void)wnd; return {}; }
     virtual Gdiplus::RectF GetConnectorHoverArea(Wnd& wnd) { (void)wnd; return {}; }
-    virtual Gdiplus::RectF GetProposalBounds(Wnd& wnd) { (void)wnd; return {}; }
+    virtual Gdiplus::RectF GetProposalBounds(Wnd& wnd);
     // ---- auto links ----
     // The viewport's proposal within the "Auto Link Proximity" preference.
     virtual std::vector<CSchematicLinkEnds> GetLinkCandidates(Wnd& wnd, const CSchematicItem& item, CLink** ppUnlink);
-    virtual void CommitAutoLinkProposal(Wnd& wnd) { (void)wnd; }
+    virtual void CommitAutoLinkProposal(Wnd& wnd);
+    // ---- the toolbox window an item drag can drop modules onto (screen point) ----
+    virtual bool IsOverToolbox(Wnd& wnd, CPoint screenPoint) { (void)wnd, (void)screenPoint; return false; }
+    // The items become new user modules of the toolbox; nothing without a toolbox.
+    virtual void AddModulesToToolbox(Wnd& wnd, const std::vector<CSchematicItem>& items) { (void)wnd, (void)items; }
     // ---- moves: the gesture's move step, then (editor) the hover trackers, then the feedback ----
-    virtual void GestureMove(Wnd& wnd, int mode, CPoint previous, CPoint point)
-    {
-        (void)wnd, (void)mode, (void)previous, (void)point;
-    }
+    virtual void GestureMove(Wnd& wnd, int mode, CPoint previous, CPoint point);
     virtual void TrackEditorHover(Wnd& wnd, UINT nFlags, CPoint point) { (void)wnd, (void)nFlags, (void)point; }
     virtual void UpdateHoverFeedback(Wnd& wnd, UINT nFlags, CPoint point) { (void)wnd, (void)nFlags, (void)point; }
     // ---- editor presses and releases; true when the hook took the event ----
     // A left press over an item before the GUI is asked (connectors, panel edits, links).
-    virtual bool EditorItemPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
-    {
-        (void)wnd, (void)nFlags, (void)point, (void)item;
-        return false;
-    }
+    virtual bool EditorItemPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
     // A left press that no GUI took: resize, rename, panel buttons, item drag.
-    virtual void EditorItemDrag(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
-    {
-        (void)wnd, (void)nFlags, (void)point, (void)item;
-    }
+    virtual void EditorItemDrag(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
     // A left press over empty space (links, the selection rectangle); pan with the left ALT key.
-    virtual void EditorEmptyPress(Wnd& wnd, UINT nFlags, CPoint point) { (void)wnd, (void)nFlags, (void)point; }
-    virtual void BeginPan(Wnd& wnd, CPoint point) { (void)wnd, (void)point; }
-    virtual void EndPan(Wnd& wnd) { (void)wnd; }
+    virtual void EditorEmptyPress(Wnd& wnd, UINT nFlags, CPoint point);
+    virtual void BeginPan(Wnd& wnd, CPoint point);
+    virtual void EndPan(Wnd& wnd);
     // Ends gestures 2 to 12 at the release; true asks for a full redraw.
-    virtual bool EndGesture(Wnd& wnd, int mode, CPoint point) { (void)wnd, (void)mode, (void)point; return true; }
-    virtual bool ActionBarClick(Wnd& wnd, int button) { (void)wnd, (void)button; return false; }
-    virtual bool EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
-    {
-        (void)wnd, (void)nFlags, (void)point, (void)item;
-        return false;
-    }
+    virtual bool EndGesture(Wnd& wnd, int mode, CPoint point);
+    virtual bool ActionBarClick(Wnd& wnd, int button);
+    virtual bool EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
     virtual bool EditorRightPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
     {
         (void)wnd, (void)nFlags, (void)point, (void)item;
@@ -225,6 +217,88 @@ public:
     // a connector index, or CSchematicViewport::kNoLabel.
     int GetPressLabel() const { return m_pressLabel; }
 
+    // ---- edit commands (SchematicWndCommands.cpp) ----
+    // "*Delete", "*Add" (found anywhere in the text), "*Name" (the whole text), "*MoveUp", "*MoveDn".
+    void ApplyConnectorCommand(const CSchematicItem& item, int index, const CString& command);
+    void ChangeConnectorType(const CSchematicItem& item, int index, int type);
+    // Whether the view is to be redrawn after the release.
+    bool ActionBarClick(int button);
+    bool OpenSelectedModule();
+    bool OpenParentModule();
+    void DeselectAll();
+    std::vector<CSchematicItem> GetSelection() const { return m_viewport.GetSelection(); }
+    Gdiplus::RectF GetSelectionClientRect(bool withLinks) const;
+    // The label the rename or the hover marks: connector -1 the name label.
+    void SetLabelHighlight(const CSchematicItem& item, int connector, bool on);
+    const CSchematicItem& GetLabelItem() const { return m_labelItem; }
+    int GetLabelConnector() const { return m_labelConnector; }
+    void DrawLabelHighlight(Gdiplus::Graphics* pGraphics);
+    // ---- item commands (filled by the context-menu commands) ----
+    void DeleteSelection();
+    void SetNameOfSelection();
+    void MakeModuleFromSelection();
+    void ToggleProperty();
+    void ToggleFrontPanel();
+    void ToggleMinimize();
+    void ToggleShowInParent();
+    void ToggleEditPanel();
+    void CreateStandalone();
+    // The in-place rename of m_labelItem's name (m_labelConnector -1) or connector label.
+    void StartRename();
+    // The front-panel edit a left press may begin; true when it took the press.
+    bool PressFrontPanel(UINT nFlags, CPoint point, const CSchematicItem& item);
+
+    // ---- edit gestures (SchematicWndGestures.cpp; view pixels) ----
+    Gdiplus::PointF SnapPoint(const Gdiplus::PointF& point, bool toGrid) const;
+    Gdiplus::PointF ClampDragPoint(const Gdiplus::PointF& point) const;
+    // What a left press over an item begins before its GUI is asked; true when taken.
+    bool PressEditItem(UINT nFlags, CPoint point, const CSchematicItem& item);
+    // A left press on an item that no GUI took: resize, rename, panel button or item drag.
+    void PressItemBody(UINT nFlags, CPoint point, const CSchematicItem& item);
+    void PressEmptySpace(UINT nFlags, CPoint point);
+    void GestureMoveStep(int mode, CPoint previous, CPoint point);
+    // A double click the GUI did not take: a selected module opens, empty space goes up a level.
+    bool DoubleClickEdit(UINT nFlags, CPoint point, const CSchematicItem& item);
+    // Ends gestures 2 to 6; true asks for a full redraw.
+    bool EndEditGesture(int mode, CPoint point);
+    void BeginItemDrag(CPoint point);
+    void ContinueItemDrag(CPoint previous, CPoint current);
+    bool EndItemDrag(CPoint point);
+    void FinishItemDrag(const Gdiplus::PointF& offset);
+    void EndItemDragCleanup();
+    void BeginLinkDrag(const Gdiplus::PointF& anchor, const Gdiplus::PointF& press);
+    void ContinueLinkDrag(const Gdiplus::PointF& previous, const Gdiplus::PointF& current);
+    void EndLinkDrag(const Gdiplus::PointF& point);
+    void BeginBendDrag(const CSchematicLink& link, CPoint point);
+    void ContinueBendDrag(CPoint point);
+    void EndBendDrag();
+    void CommitAutoLinkProposal();
+    Gdiplus::RectF GetProposalBounds() const;
+    void DrawLinkDragFeedback(Gdiplus::Graphics* pGraphics);
+    void DrawBendHandles(Gdiplus::Graphics* pGraphics);
+    void DrawProposedLinks(Gdiplus::Graphics* pGraphics);
+    const std::vector<CSchematicLinkEnds>& GetProposedLinks() const { return m_proposedLinks; }
+    bool IsLinkTargetOk() const { return m_linkTargetOk != 0; }
+    Gdiplus::PointF GetLinkEnd() const { return m_linkEnd; }
+    int GetBendIndex() const { return m_bendIndex; }
+
+    // ---- pan, selection rectangle, resize (SchematicWndPanSelect.cpp) ----
+    void StartPan(CPoint point);
+    void PanMove(CPoint point);
+    void EndPan();
+    void BuildOverviewBitmap();
+    void DrawOverview(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& rect);
+    Gdiplus::Bitmap* GetOverviewBitmap() const { return m_overviewBitmap; }
+    void StartSelectRect();
+    void SelectRectMove(CPoint point);
+    void EndSelectRect(CPoint point);
+    void DrawSelectRect(Gdiplus::Graphics* pGraphics);
+    // The components selected before the rectangle began, over the base layer.
+    void DrawRubberBandItems(Gdiplus::Graphics* pGraphics);
+    void StartResize();
+    void ResizeMove(CPoint previous, CPoint point);
+    void EndResize();
+
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // ---- the thread hooks (installed with the first window, removed with the last) ----
@@ -343,6 +417,38 @@ private:
     BYTE m_menuShown = 0;
     int m_pressLabel = CSchematicViewport::kNoLabel;
     CViewTextMeasurer m_textMeasurer;
+
+    // After a module was opened: the view with its scroll bars, the hover and the panels.
+    bool ShowOpened(bool opened);
+    // ---- gesture steps (SchematicWndGestures.cpp) ----
+    void PressLink(UINT nFlags, CPoint point, const CSchematicLink& link);
+    bool IsDragOverToolbox(CPoint point);
+    // View pixels: the selection's extents and the proposal's bounds.
+    Gdiplus::RectF DragArea() const;
+    void MoveDraggedBy(const Gdiplus::PointF& delta);
+    // The links made during the drag enter the undo history.
+    void RecordLiveActions(bool joinPrevious);
+    void PerformJoined(CSchematicAction* pAction, bool joinPrevious);
+    Gdiplus::RectF LinkDragArea(const Gdiplus::PointF& end) const;
+    void MakeDraggedLink(const Gdiplus::PointF& point);
+    Gdiplus::RectF BendArea() const;
+    // The selection rectangle's items applied to the remembered selection.
+    void ApplySelectRect(CPoint point);
+
+    // Edit gestures: module pixels unless said otherwise.
+    Gdiplus::PointF m_dragMoved{0, 0};
+    Gdiplus::PointF m_dragGrip{0, 0};
+    std::vector<CSchematicAction*> m_liveActions;
+    // View pixels.
+    Gdiplus::PointF m_linkAnchor{0, 0}, m_linkPress{0, 0}, m_linkEnd{0, 0};
+    BYTE m_linkTargetOk = 0;
+    CSchematicLink m_bendLink;
+    std::vector<Gdiplus::PointF> m_oldBendPoints;
+    int m_bendIndex = -1;
+    // Width negative when drawn leftwards.
+    Gdiplus::RectF m_selectRect{0, 0, 0, 0};
+    // Grid squares.
+    Gdiplus::RectF m_resizeRect{0, 0, 0, 0};
 
     CSchematicWndHooks m_defaultHooks;
     CSchematicWndHooks* m_pHooks = &m_defaultHooks;

@@ -13,3 +13,50 @@ std::vector<CSchematicLinkEnds> CSchematicWndHooks::GetLinkCandidates(Wnd& wnd, 
         *ppUnlink = pUnlink;
     return links;
 }
+
+// ---- the window's own editing steps -------------------------------------------------------------
+
+void CSchematicWndHooks::DrawPanPicture(Wnd& wnd, Gdiplus::Graphics* pGraphics)
+{
+    CRect client;
+    if (wnd.m_hWnd)
+        wnd.CWnd::GetClientRect(&client);
+    wnd.DrawOverview(pGraphics, Gdiplus::RectF(0, 0, static_cast<float>(client.Width()),
+                                               static_cast<float>(client.Height())));
+}
+
+void CSchematicWndHooks::DrawRubberBand(Wnd& wnd, Gdiplus::Graphics* pGraphics) { wnd.DrawRubberBandItems(pGraphics); }
+
+Gdiplus::RectF CSchematicWndHooks::GetProposalBounds(Wnd& wnd) { return wnd.GetProposalBounds(); }
+
+void CSchematicWndHooks::CommitAutoLinkProposal(Wnd& wnd) { wnd.CommitAutoLinkProposal(); }
+
+void CSchematicWndHooks::GestureMove(Wnd& wnd, int mode, CPoint previous, CPoint point)
+{
+    wnd.GestureMoveStep(mode, previous, point);
+}
+
+bool CSchematicWndHooks::EditorItemPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+{
+    return wnd.PressEditItem(nFlags, point, item);
+}
+
+void CSchematicWndHooks::EditorItemDrag(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+{
+    wnd.PressItemBody(nFlags, point, item);
+}
+
+void CSchematicWndHooks::EditorEmptyPress(Wnd& wnd, UINT nFlags, CPoint point) { wnd.PressEmptySpace(nFlags, point); }
+
+void CSchematicWndHooks::BeginPan(Wnd& wnd, CPoint point) { wnd.StartPan(point); }
+
+void CSchematicWndHooks::EndPan(Wnd& wnd) { wnd.EndPan(); }
+
+bool CSchematicWndHooks::EndGesture(Wnd& wnd, int mode, CPoint point) { return wnd.EndEditGesture(mode, point); }
+
+bool CSchematicWndHooks::ActionBarClick(Wnd& wnd, int button) { return wnd.ActionBarClick(button); }
+
+bool CSchematicWndHooks::EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+{
+    return wnd.DoubleClickEdit(nFlags, point, item);
+}

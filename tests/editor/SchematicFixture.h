@@ -13,6 +13,8 @@
 #include "core/ModuleGuiRecords.h"
 #include "core/Wireless.h"
 #include "editor/ViewTextMeasurer.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/File.h"
 #include "tests/core/ModuleGuiFixture.h"
 
 // Inputs on the left edge, outputs on the right, one grid unit apart from y + 1.
@@ -76,6 +78,18 @@ public:
     }
     std::vector<SViewFont> m_fonts;
 };
+
+// The saved bytes of a module tree, for the round trips that compare them.
+inline std::vector<BYTE> SavedBytes(CInstCustom* pRoot)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        pRoot->Save(ar);
+        ar.Close();
+    }
+    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+}
 
 class SchematicFixture : public ModuleGuiFixture {
 protected:

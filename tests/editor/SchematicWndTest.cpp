@@ -167,6 +167,8 @@ TEST_F(SchematicWndDrawTest, PressOnANameLabelLeavesTheSelectionAlone)
     EXPECT_TRUE(wnd.GetViewport().Selection().empty());
     // Without a name the label strip is only a label while CTRL is held.
     pA->SetLabel("");
+    // Past the double-click time: a double click on empty space would go up a level.
+    Headless::Advance(1000);
     Headless::Click(Headless::Left, x, y);
     Headless::RunUntilIdle();
     EXPECT_EQ(wnd.GetPressLabel(), CSchematicViewport::kNoLabel);

@@ -74,16 +74,7 @@ protected:
         pParent->GetModuleContents().AddInst(p);
         return p;
     }
-    std::vector<BYTE> Saved() const
-    {
-        CMemFile file;
-        {
-            CArchive ar(&file, CArchive::store);
-            m_pSynth->m_pTopModule->Save(ar);
-            ar.Close();
-        }
-        return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
-    }
+    std::vector<BYTE> Saved() const { return SavedBytes(m_pSynth->m_pTopModule); }
 
     // What the saved bytes of the test's boxes leave out: connectors, their names and types, and
     // the links in each input's order with their shape.
