@@ -8,6 +8,7 @@
 #include "components/stream/MultiLineStateData.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
+#include "core/DrawSwitches.h"
 #include "core/FloatToInt.h"
 #include "core/InstCustomFwd.h"
 #include "core/InstSymbol.h"
@@ -614,6 +615,8 @@ void CInst::DrawConnectors(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& 
                            const Gdiplus::RectF* pClip, int flags)
 {
     (void)pClip, (void)flags;
+    if (!g_drawConnectors)
+        return;
     for (CConnectorOut* pOut : m_outputs)
         pOut->Draw(pGraphics, scale, position, shadow);
     for (CConnectorIn* pIn : m_inputs)

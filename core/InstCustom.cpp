@@ -744,6 +744,8 @@ void CInstCustom::CreatePropertyModules()
     }
 }
 
+void CInstCustom::RelinkWirelessOuts() { ::RelinkWirelessOuts(this); }
+
 void CInstCustom::RelinkPropertiesOuts()
 {
     if (const auto pfn = GetModuleServices().pfnRelinkPropertiesOuts)

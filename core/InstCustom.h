@@ -326,6 +326,8 @@ public:
     // Counts its depth in the engine's creating-property-modules flag.
     void CreatePropertyModules();
     void RelinkPropertiesOuts();
+    // Re-links every wireless sender in the module tree.
+    void RelinkWirelessOuts();
     CInstPresetManager* FindPresetManager() const;
     CInst* FindHelpComponent() const;
     CString GetHelpText() const;

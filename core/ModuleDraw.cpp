@@ -10,6 +10,7 @@
 #include "components/gui/ColorFunctions.h"
 #include "components/gui/DrawingFunctions.h"
 #include "components/gui/DrawingScopes.h"
+#include "core/DrawSwitches.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleGui.h"
@@ -233,7 +234,8 @@ void CInstCustom::DrawBody(Gdiplus::Graphics* pGraphics, const PointF& position,
         DrawRoundRect(pGraphics, &pen, box, s, s, s, s);
     }
     DrawSyncMark(pGraphics, box, s);
-    DrawLabel(pGraphics, position, s, pClip, flags);
+    if (g_drawModuleLabels)
+        DrawLabel(pGraphics, position, s, pClip, flags);
 }
 
 void CInstCustom::DrawPinLabels(Gdiplus::Graphics* pGraphics, const PointF& position, float s)

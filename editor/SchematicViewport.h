@@ -23,7 +23,8 @@ class CZoomIndicator;
 class CItemListPanel;
 class CGONavigatorItemList;
 class CGOBookmarkItemList;
-class CToolboxItem;
+class CGOToolboxItem;
+class CModule;
 class IViewTextMeasurer;
 
 namespace Gdiplus {
@@ -267,11 +268,13 @@ public:
     bool IsTypePlaceable(int typeId) const;
     // In parent, else in the shown module; empty on failure.
     CSchematicItem CreateComponent(const Gdiplus::PointF& p, int typeId, const CSchematicItem& parent = {});
-    // The toolbox entries are not there yet: these answer 0 or empty and say so on the debugger output.
-    int CanPlaceToolboxItem(const CToolboxItem* pItem) const;
-    CSchematicItem CreateFromModuleFile(const Gdiplus::PointF& p, const CToolboxItem* pEntry,
-                                        const CSchematicItem& parent = {});
-    CSchematicItem CreateFromToolboxItem(const Gdiplus::PointF& p, const CToolboxItem* pItem,
+    // CanPlaceType of the entry's type id (0 for module entries, which are always allowed).
+    int CanPlaceToolboxItem(const CGOToolboxItem* pItem) const;
+    int GetInsertAllowance(const CGOToolboxItem* pItem) const { return CanPlaceToolboxItem(pItem); }
+    // The module file's module, at least two grid squares in from the left.
+    CSchematicItem CreateFromModuleFile(const Gdiplus::PointF& p, CModule* pEntry, const CSchematicItem& parent = {});
+    // A module entry through CreateFromModuleFile, any other by its type id.
+    CSchematicItem CreateFromToolboxItem(const Gdiplus::PointF& p, const CGOToolboxItem* pItem,
                                          const CSchematicItem& parent = {});
     // Wraps the items into a new module beside them, rewiring their outside links through new module
     // inputs and outputs; empties items. The wrapped items stay where they are.

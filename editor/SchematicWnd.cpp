@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/InstCustom.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "engine/AudioDevices.h"
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
@@ -145,6 +146,9 @@ CSchematicWnd::CSchematicWnd() : m_viewport(this), m_nameEdit(this)
 CSchematicWnd::~CSchematicWnd()
 {
     CSynth* pSynth = GetEngine();
+    // The toolbox outlives no window it points at.
+    if (m_toolbox)
+        m_toolbox->AttachSchematicWindow(nullptr);
     if (m_editorMode) {
         if (m_hWnd)
             StopEventPump();
@@ -153,7 +157,6 @@ CSchematicWnd::~CSchematicWnd()
             if (s_pActiveWnd == this)
                 s_pActiveWnd = nullptr;
         }
-        m_toolbox = nullptr;
         if (m_hWnd)
             KillTimer(kAnimTimer);
         if (pSynth && pSynth->m_pWnd == this)

@@ -24,6 +24,7 @@
 
 class CSynth;
 class CSchematicWnd;
+class CToolboxWnd;
 class CConnectorBase;
 class CSchematicAction;
 
@@ -126,6 +127,9 @@ public:
     void BindEngine(CSynth* pSynth);
     CSynth* GetEngine() const { return m_viewport.GetEngine(); }
     CSchematicViewport& GetViewport() { return m_viewport; }
+    // The toolbox calls it when it attaches (null when it detaches); nothing when it is the same.
+    void SetToolbox(CToolboxWnd* pToolbox) { m_toolbox = pToolbox; }
+    CToolboxWnd* GetToolbox() const { return m_toolbox; }
     void SetHooks(CSchematicWndHooks* pHooks);
     CSchematicWndHooks& Hooks() { return *m_pHooks; }
 
@@ -367,7 +371,7 @@ private:
     void RedrawToolbox();
 
     CToolTip m_toolTip;
-    void* m_toolbox = nullptr;
+    CToolboxWnd* m_toolbox = nullptr;
     CBitmapBuffer m_frameBuffer;
     CBitmapBuffer m_backgroundBuffer;
     CSchematicViewport m_viewport;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/system/Sdk.h"
 #include "core/Connector.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
@@ -13,15 +14,14 @@
 #include "editor/ComponentPlacement.h"
 #include "editor/SchematicLinkSets.h"
 #include "editor/SchematicViewport.h"
+#include "editor/support/toolbox/Module.h"
+#include "editor/support/toolbox/ToolboxItem.h"
 #include "engine/Synth.h"
-#include "platform/win32/DebugOutput.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 
 namespace {
-
-const char* const kNoToolboxNote = "Toolbox entries are not available: nothing was placed\r\n";
 
 float RoundHalfAway(float v) { return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f); }
 
@@ -104,27 +104,42 @@ CSchematicItem CSchematicViewport::CreateComponent(const PointF& p, int typeId, 
     return item;
 }
 
-int CSchematicViewport::CanPlaceToolboxItem(const CToolboxItem* pItem) const
+int CSchematicViewport::CanPlaceToolboxItem(const CGOToolboxItem* pItem) const
 {
-    (void)pItem;
-    OutputDebugString(kNoToolboxNote);
-    return 0;
+    return pItem ? CanPlaceType(pItem->GetTypeId()) : 0;
 }
 
-CSchematicItem CSchematicViewport::CreateFromModuleFile(const PointF& p, const CToolboxItem* pEntry,
-                                                        const CSchematicItem& parent)
+CSchematicItem CSchematicViewport::CreateFromModuleFile(const PointF& p, CModule* pEntry, const CSchematicItem& parent)
 {
-    (void)p, (void)pEntry, (void)parent;
-    OutputDebugString(kNoToolboxNote);
-    return CSchematicItem();
+    CInstCustom* pModule = parent.IsEmpty() ? ShownModule() : parent.GetModule();
+    if (!pModule || !pEntry || !ShownModule())
+        return CSchematicItem();
+    const float b = CSchematicItem(pModule).GetZoom();
+    const float e = kSchematicAreaSize * GetZoom();
+    const float x = std::trunc(std::max(std::min(p.X, e), 2 * b));
+    const float y = std::trunc(std::max(std::min(p.Y, e), 0.0f));
+    CInstCustom* pInst = pEntry->CreateInstance(pModule, x, y, b);
+    if (!pInst)
+        return CSchematicItem();
+    RefreshModuleConnectors(pModule);
+    PullBackInside(pInst);
+    return CSchematicItem(pInst);
 }
 
-CSchematicItem CSchematicViewport::CreateFromToolboxItem(const PointF& p, const CToolboxItem* pItem,
+CSchematicItem CSchematicViewport::CreateFromToolboxItem(const PointF& p, const CGOToolboxItem* pItem,
                                                          const CSchematicItem& parent)
 {
-    (void)p, (void)pItem, (void)parent;
-    OutputDebugString(kNoToolboxNote);
-    return CSchematicItem();
+    if (!pItem)
+        return CSchematicItem();
+    if (pItem->GetModule())
+        return CreateFromModuleFile(p, pItem->GetModule(), parent);
+    const CSchematicItem made = CreateComponent(p, pItem->GetTypeId(), parent);
+    if (pItem->GetTypeId() == kSdkComponentTypeId && pItem->GetSdkModule())
+        if (auto* pSdk = dynamic_cast<CInstSdk*>(made.GetInst())) {
+            pSdk->SetModule(pItem->GetSdkModule());
+            pSdk->CreateSdkInstance(nullptr, 0);
+        }
+    return made;
 }
 
 CSchematicItem CSchematicViewport::MakeModule(std::vector<CSchematicItem>& items)

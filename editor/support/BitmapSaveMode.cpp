@@ -1,11 +1,7 @@
 #include "editor/support/BitmapSaveMode.h"
 
-namespace {
+#include "core/DrawSwitches.h"
 
-bool g_bByStoreIndex = true;
+bool SaveBitmapsByStoreIndex() { return g_useSharedBitmapStore; }
 
-} // namespace
-
-bool SaveBitmapsByStoreIndex() { return g_bByStoreIndex; }
-
-void SetSaveBitmapsByStoreIndex(bool bByIndex) { g_bByStoreIndex = bByIndex; }
+void SetSaveBitmapsByStoreIndex(bool bByIndex) { g_useSharedBitmapStore = bByIndex; }

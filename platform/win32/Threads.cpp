@@ -12,6 +12,7 @@
 
 #include "platform/win32/LastError.h"
 #include "platform/win32/Threads_p.h"
+#include "platform/win32/Time.h"
 
 namespace {
 
@@ -498,6 +499,16 @@ void Sleep(DWORD dwMilliseconds)
             std::this_thread::sleep_for(std::chrono::hours(24));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+DWORD SleepEx(DWORD dwMilliseconds, BOOL bAlertable)
+{
+    (void)bAlertable;
+    if (IsFakeClock() && dwMilliseconds != INFINITE)
+        AdvanceFakeClock(dwMilliseconds);
+    else
+        Sleep(dwMilliseconds);
+    return 0;
 }
 
 BOOL SwitchToThread()

@@ -73,6 +73,9 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
 BOOL CloseHandle(HANDLE hObject);
 
 void Sleep(DWORD dwMilliseconds);
+// No asynchronous calls are queued in this layer, so an alertable wait is a plain one and answers 0.
+// With the fake clock on, the clock moves on by the time instead of the thread waiting.
+DWORD SleepEx(DWORD dwMilliseconds, BOOL bAlertable);
 BOOL SwitchToThread();
 
 // Critical sections: recursive, not waitable through a handle. A zero-filled one works without
