@@ -1,11 +1,17 @@
 #include "core/ConnectorSymbol.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <unordered_map>
 
 #include "components/gui/ColorFunctions.h"
 #include "components/gui/DrawingFunctions.h"
 #include "editor/support/Styles.h"
+#include "platform/gdiplus/Graphics.h"
 
 namespace {
 
@@ -287,6 +293,12 @@ void CGOConnectorSymbol::Draw(Gdiplus::Graphics* pGraphics, float z, const Point
 {
     if (!pGraphics || m_shape == kShapeNone)
         return;
+    if (!DrawCached(pGraphics, z, position, false))
+        DrawGlyph(pGraphics, z, position);
+}
+
+void CGOConnectorSymbol::DrawGlyph(Gdiplus::Graphics* pGraphics, float z, const PointF& position) const
+{
     Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
     if (AddOutlineToPath(&path, m_shape, z, position, false)) {
         Gdiplus::SolidBrush background(GetBackgroundColor());
@@ -335,11 +347,159 @@ void CGOConnectorSymbol::DrawShadow(Gdiplus::Graphics* pGraphics, float z, const
 {
     if (!pGraphics || !IsVisible() || m_shape == kShapeNone)
         return;
+    if (!DrawCached(pGraphics, z, position, true))
+        DrawShadowGlyph(pGraphics, z, position);
+}
+
+void CGOConnectorSymbol::DrawShadowGlyph(Gdiplus::Graphics* pGraphics, float z, const PointF& position) const
+{
     Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
     if (!AddOutlineToPath(&path, m_shape, z, position, true))
         return;
     Gdiplus::SolidBrush shadow(GetShadowColor());
     pGraphics->FillPath(&shadow, &path);
+}
+
+namespace {
+
+// A page of schematic draws the same few glyphs hundreds of times, and rasterising each one's fill,
+// border and icon strokes was most of a redraw. So a glyph's picture is kept per type, zoom,
+// colours, drawing modes and place within the pixel (to 1/256, cairo's own precision): a change of
+// zoom, style or mode looks up another picture and none goes stale. Every draw that can use a
+// picture does, the first one too, so that a glyph drawn again gives the same pixels.
+struct SGlyphKey {
+    int typeId = 0;
+    bool bShadow = false;
+    float z = 0;
+    int fx = 0, fy = 0;   // the glyph corner's place within its pixel, in 1/256
+    int smoothing = 0, pixelOffset = 0;
+    ARGB colors[3] = {};
+    float shadowX = 0, shadowY = 0;
+    bool operator==(const SGlyphKey&) const = default;
+};
+
+struct SGlyphKeyHash {
+    size_t operator()(const SGlyphKey& k) const
+    {
+        size_t h = 0;
+        auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+        mix(std::hash<int>()(k.typeId * 2 + k.bShadow));
+        mix(std::hash<float>()(k.z));
+        mix(std::hash<int>()(k.fx * 256 + k.fy));
+        mix(std::hash<int>()(k.smoothing * 16 + k.pixelOffset));
+        for (ARGB c : k.colors)
+            mix(std::hash<ARGB>()(c));
+        mix(std::hash<float>()(k.shadowX));
+        mix(std::hash<float>()(k.shadowY));
+        return h;
+    }
+};
+
+// All pictures are dropped when they come to hold more pixels than this.
+constexpr size_t kMaxGlyphPixels = size_t(4) << 20;
+constexpr int kMaxGlyphPictureSide = 512;
+
+std::atomic<bool> g_bGlyphPictures{true};
+std::mutex g_glyphMutex;
+std::unordered_map<SGlyphKey, std::shared_ptr<Gdiplus::Bitmap>, SGlyphKeyHash> g_glyphPictures;
+size_t g_glyphPixels = 0;
+
+long long FloorDiv256(long long v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
+
+} // namespace
+
+void CGOConnectorSymbol::UseGlyphPictures(bool bUse) { g_bGlyphPictures = bUse; }
+
+void CGOConnectorSymbol::DropGlyphPictures()
+{
+    const std::lock_guard<std::mutex> lock(g_glyphMutex);
+    g_glyphPictures.clear();
+    g_glyphPixels = 0;
+}
+
+bool CGOConnectorSymbol::DrawCached(Gdiplus::Graphics* pGraphics, float z, const PointF& position, bool bShadow) const
+{
+    // Pictures are placed on whole pixels: only a world transform that merely moves will do.
+    Gdiplus::Matrix world;
+    Gdiplus::REAL e[6];
+    if (!g_bGlyphPictures || !std::isfinite(z) || !(z > 0) || pGraphics->GetCompositingMode() != Gdiplus::CompositingModeSourceOver ||
+        pGraphics->GetTransform(&world) != Gdiplus::Ok || world.GetElements(e) != Gdiplus::Ok || e[0] != 1 ||
+        e[1] != 0 || e[2] != 0 || e[3] != 1)
+        return false;
+    const PointF topLeft = TopLeft(position);
+    const double gx = (double(e[4]) + double(topLeft.X * z)) * 256, gy = (double(e[5]) + double(topLeft.Y * z)) * 256;
+    constexpr double kFar = double(1 << 22) * 256;
+    if (!(std::fabs(gx) < kFar && std::fabs(gy) < kFar))
+        return false;
+    const long long qx = std::llround(gx), qy = std::llround(gy);
+    const long long ix = FloorDiv256(qx), iy = FloorDiv256(qy);
+
+    SGlyphKey key;
+    key.typeId = m_typeId;
+    key.bShadow = bShadow;
+    key.z = z;
+    key.fx = static_cast<int>(qx - ix * 256);
+    key.fy = static_cast<int>(qy - iy * 256);
+    key.smoothing = pGraphics->GetSmoothingMode();
+    key.pixelOffset = pGraphics->GetPixelOffsetMode();
+    if (bShadow) {
+        key.colors[0] = GetShadowColor().GetValue();
+        key.shadowX = GetSchematicStyle(SchematicStyle::FloatPrimitiveShadowX).m_float;
+        key.shadowY = GetSchematicStyle(SchematicStyle::FloatPrimitiveShadowY).m_float;
+    } else {
+        key.colors[0] = GetBackgroundColor().GetValue();
+        key.colors[1] = GetBorderColor().GetValue();
+        key.colors[2] = GetIconColor().GetValue();
+    }
+    // The picture's reach from the glyph's corner in whole pixels: the 2 x 2 square moved by the
+    // shadow offsets, with half a unit for pens and shadow growth and two pixels of edge.
+    const float reach[4] = {(std::max(0.0f, -key.shadowX) + 0.5f) * z, (std::max(0.0f, -key.shadowY) + 0.5f) * z,
+                            (2.5f + std::max(0.0f, key.shadowX)) * z, (2.5f + std::max(0.0f, key.shadowY)) * z};
+    for (float r : reach)
+        if (!(r < kMaxGlyphPictureSide / 2))
+            return false;
+    const int left = static_cast<int>(std::ceil(reach[0])) + 2, top = static_cast<int>(std::ceil(reach[1])) + 2;
+    const int width = left + static_cast<int>(std::ceil(reach[2])) + 2;
+    const int height = top + static_cast<int>(std::ceil(reach[3])) + 2;
+
+    std::shared_ptr<Gdiplus::Bitmap> picture;
+    {
+        const std::lock_guard<std::mutex> lock(g_glyphMutex);
+        if (auto found = g_glyphPictures.find(key); found != g_glyphPictures.end())
+            picture = found->second;
+    }
+    if (!picture) {
+        picture = std::make_shared<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+        if (picture->GetLastStatus() != Gdiplus::Ok)
+            return false;
+        {
+            Gdiplus::Graphics graphics(picture.get());
+            graphics.SetSmoothingMode(pGraphics->GetSmoothingMode());
+            graphics.SetPixelOffsetMode(pGraphics->GetPixelOffsetMode());
+            // The corner falls at the same place within its pixel as on the target.
+            graphics.TranslateTransform(static_cast<Gdiplus::REAL>(double(e[4]) - double(ix - left)),
+                                        static_cast<Gdiplus::REAL>(double(e[5]) - double(iy - top)));
+            if (bShadow)
+                DrawShadowGlyph(&graphics, z, position);
+            else
+                DrawGlyph(&graphics, z, position);
+            if (graphics.GetLastStatus() != Gdiplus::Ok)
+                return false;
+        }
+        const std::lock_guard<std::mutex> lock(g_glyphMutex);
+        const size_t pixels = size_t(width) * size_t(height);
+        if (g_glyphPixels + pixels > kMaxGlyphPixels) {
+            g_glyphPictures.clear();
+            g_glyphPixels = 0;
+        }
+        if (g_glyphPictures.emplace(key, picture).second)
+            g_glyphPixels += pixels;
+    }
+    pGraphics->ResetTransform();
+    const Gdiplus::Status status = pGraphics->DrawImage(picture.get(), static_cast<Gdiplus::REAL>(ix - left),
+                                                        static_cast<Gdiplus::REAL>(iy - top));
+    pGraphics->SetTransform(&world);
+    return status == Gdiplus::Ok;
 }
 
 bool CGOConnectorSymbol::BuildOutline(int shape, float z, const PointF& position, bool bShadow,

@@ -107,8 +107,18 @@ public:
     // The type's icon inside the glyph whose top-left corner is topLeft (grid units); empty for types without one.
     static std::vector<CGlyphIconItem> BuildIcon(int typeId, const Gdiplus::PointF& topLeft, float z);
 
+    // Glyphs are drawn from pictures kept per type, zoom, colours and modes (so none goes stale).
+    // For tests: drawing stroke by stroke instead, and starting again with no pictures.
+    static void UseGlyphPictures(bool bUse);
+    static void DropGlyphPictures();
+
 private:
     Gdiplus::PointF TopLeft(const Gdiplus::PointF& position) const;
+    void DrawGlyph(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& position) const;
+    void DrawShadowGlyph(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& position) const;
+    // Draws the glyph (or its shadow) from its kept picture; false when it must be drawn stroke by
+    // stroke (a transform that scales or turns, copy mode, a glyph too large).
+    bool DrawCached(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& position, bool bShadow) const;
 
     int m_typeId;
     CString m_name;

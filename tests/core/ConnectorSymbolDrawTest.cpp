@@ -154,3 +154,134 @@ TEST_F(ConnectorSymbolDraw, GlyphsMatchTheirGoldenImages)
         EXPECT_TRUE(probe::MatchesGolden(canvas.image, "connector-symbol-" + std::to_string(c.typeId), 8, 4));
     }
 }
+
+namespace {
+
+// The largest channel difference between two pictures of one size.
+int LargestDifference(const Gdiplus::Bitmap& a, const Gdiplus::Bitmap& b)
+{
+    int largest = 0;
+    for (INT y = 0; y < static_cast<INT>(a.GetHeight()); ++y)
+        for (INT x = 0; x < static_cast<INT>(a.GetWidth()); ++x)
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(probe::Channel(probe::At(a, x, y), shift) -
+                                                     probe::Channel(probe::At(b, x, y), shift)));
+    return largest;
+}
+
+// A two-colour background under the glyph, and the world transform moved.
+void Prepare(SCanvas& canvas, const PointF& move)
+{
+    canvas.graphics.Clear(Gdiplus::Color(0xFFF0F0E0));
+    Gdiplus::SolidBrush half(Gdiplus::Color(0xFF304050));
+    canvas.graphics.FillRectangle(&half, 0.0f, 0.0f, 40.0f, 80.0f);
+    canvas.graphics.TranslateTransform(move.X, move.Y);
+}
+
+void DrawBoth(CGOConnectorSymbol* pSymbol, SCanvas& canvas, float z, const PointF& pin)
+{
+    pSymbol->DrawShadow(&canvas.graphics, z, pin);
+    pSymbol->Draw(&canvas.graphics, z, pin);
+}
+
+} // namespace
+
+// Glyphs are drawn from kept pictures. A picture is composited once where the strokes were
+// composited one by one, so an edge pixel may round a step or two apart, no more; and a glyph
+// drawn again gives the same pixels.
+TEST_F(ConnectorSymbolDraw, KeptPicturesDrawWhatTheStrokesDraw)
+{
+    struct Setting {
+        const char* what;
+        PointF pin;
+        PointF move;   // world transform
+        float z;
+    };
+    const Setting settings[] = {
+        {"whole pixels", PointF(2, 2), PointF(0, 0), 20},
+        {"fractions", PointF(1.93f, 2.37f), PointF(0.3f, -0.45f), 13.7f},
+        {"small", PointF(3.1f, 2.6f), PointF(0, 0), 6.5f},
+    };
+    for (const Setting& s : settings)
+        for (int id = 0; id < kConnectorTypeSlots; ++id) {
+            CGOConnectorSymbol* pSymbol = GetConnectorSymbol(id);
+            if (!pSymbol || pSymbol->GetShape() == kShapeNone)
+                continue;
+            SCOPED_TRACE(std::string(s.what) + " type " + std::to_string(id));
+            CGOConnectorSymbol::DropGlyphPictures();
+            SCanvas strokes, kept, again;
+            CGOConnectorSymbol::UseGlyphPictures(false);
+            Prepare(strokes, s.move);
+            DrawBoth(pSymbol, strokes, s.z, s.pin);
+            CGOConnectorSymbol::UseGlyphPictures(true);
+            for (SCanvas* pCanvas : {&kept, &again}) {
+                Prepare(*pCanvas, s.move);
+                DrawBoth(pSymbol, *pCanvas, s.z, s.pin);
+            }
+            EXPECT_LE(LargestDifference(strokes.image, kept.image), 2);
+            EXPECT_EQ(LargestDifference(kept.image, again.image), 0);
+        }
+}
+
+// A kept picture is cut by the clip like any drawing, and drawn at a new place, zoom or colour
+// no old picture shows.
+TEST_F(ConnectorSymbolDraw, KeptPicturesFollowClipPlaceZoomAndStyle)
+{
+    CGOConnectorSymbol* pSymbol = GetConnectorSymbol(kConnectorFloat);
+    auto draw = [&](SCanvas& canvas, float z, const PointF& pin) {
+        Prepare(canvas, PointF(0, 0));
+        DrawBoth(pSymbol, canvas, z, pin);
+    };
+    CGOConnectorSymbol::DropGlyphPictures();
+    SCanvas whole, clipped;
+    draw(whole, kZoom, kPin);
+    Prepare(clipped, PointF(0, 0));
+    clipped.graphics.SetClip(Gdiplus::RectF(0, 0, 45, 80));
+    DrawBoth(pSymbol, clipped, kZoom, kPin);
+    SCanvas background;
+    Prepare(background, PointF(0, 0));
+    for (INT y = 0; y < kSide; ++y)
+        for (INT x = 0; x < kSide; ++x)
+            ASSERT_EQ(probe::At(clipped.image, x, y), probe::At(x < 45 ? whole.image : background.image, x, y))
+                << x << "," << y;
+
+    // After each change the glyph is what it is with no pictures kept.
+    struct Change {
+        const char* what;
+        float z;
+        PointF pin;
+        int style;
+        CStyleValue value;
+        Gdiplus::PixelOffsetMode offset = Gdiplus::PixelOffsetModeDefault;
+    };
+    const Change changes[] = {
+        {"zoom", 17, kPin, 0, {}},
+        {"pin moved within its pixel", kZoom, PointF(2.013f, 2.2f), 0, {}},
+        {"icon colour", kZoom, kPin, pSymbol->GetStyleKeys().icon, CStyleValue("icon", DWORD{0xFF00FF00})},
+        {"background colour", kZoom, kPin, pSymbol->GetStyleKeys().background, CStyleValue("bg", DWORD{0xFFFF0000})},
+        {"shadow colour", kZoom, kPin, pSymbol->GetStyleKeys().shadow, CStyleValue("sh", DWORD{0x800000FF})},
+        {"shadow offset", kZoom, kPin, SchematicStyle::FloatPrimitiveShadowX, CStyleValue("FloatPrimitiveShadowX", 0.6f)},
+        {"pixel offset", kZoom, kPin, 0, {}, Gdiplus::PixelOffsetModeHalf},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        CGOConnectorSymbol::DropGlyphPictures();
+        SCanvas kept;
+        draw(kept, kZoom, kPin);   // the old picture is made
+        if (c.style)
+            SetTheme(c.style, c.value);
+        SCanvas changed[2];
+        for (SCanvas& canvas : changed) {
+            canvas.graphics.SetPixelOffsetMode(c.offset);
+            draw(canvas, c.z, c.pin);
+        }
+        CGOConnectorSymbol::DropGlyphPictures();
+        SCanvas first;
+        first.graphics.SetPixelOffsetMode(c.offset);
+        draw(first, c.z, c.pin);
+        for (SCanvas& canvas : changed)
+            EXPECT_EQ(LargestDifference(first.image, canvas.image), 0);
+        EXPECT_GT(LargestDifference(first.image, kept.image), 16) << "the change shows";
+        ResetStylesForTest();
+    }
+}
