@@ -76,6 +76,10 @@ CSchematicViewport::CSchematicViewport(ISchematicViewportWindow* pWindow)
 
 CSchematicViewport::~CSchematicViewport()
 {
+    // The panels and the indicator may outlive the viewport; they must not keep its strips.
+    SetZoomIndicator(nullptr);
+    SetNavigatorPanel(nullptr);
+    SetBookmarkPanel(nullptr);
     delete m_pGridTile;
 }
 
@@ -136,6 +140,7 @@ std::vector<CSchematicLink> CSchematicViewport::GetModuleLinks() const
 void CSchematicViewport::SetZoom(float z)
 {
     GetModuleItem().SetZoom(std::max(std::round(z), 1.0f));
+    ShowZoomInIndicator();
 }
 
 bool CSchematicViewport::SetScrollOffset(const PointF& offset, bool clamp)
@@ -177,8 +182,6 @@ void CSchematicViewport::ResetView()
     RefreshPanels(false, false);
 }
 
-// The zoom indicator is only remembered until the navigator panel that owns it exists.
-void CSchematicViewport::SetZoomIndicator(CZoomIndicator* pIndicator) { m_pZoomIndicator = pIndicator; }
 
 // ---- coordinates ----------------------------------------------------------------------------------
 
@@ -540,8 +543,3 @@ void CSchematicViewport::DeleteItemList(std::vector<CSchematicItem>& list)
     list.clear();
 }
 
-// The navigator and bookmark panels are attached by the editor support that shows them; until then
-// there is nothing to redraw.
-void CSchematicViewport::RefreshPanels(bool shownOnly, bool relayout) { (void)shownOnly, (void)relayout; }
-void CSchematicViewport::EnablePanelRedraw() {}
-void CSchematicViewport::DisablePanelRedraw() {}

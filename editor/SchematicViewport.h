@@ -117,7 +117,9 @@ public:
     bool ScrollByGrid(const Gdiplus::PointF& origin, const Gdiplus::PointF& delta);
     void ZoomTo(const Gdiplus::PointF& offset, float z);
     void ResetView();
+    // Registers the viewport with the indicator and shows the zoom; the same one again does nothing.
     void SetZoomIndicator(CZoomIndicator* pIndicator);
+    CZoomIndicator* GetZoomIndicator() const { return m_pZoomIndicator; }
 
     // ---- coordinates ----------------------------------------------------------------------------
     Gdiplus::PointF ViewToModule(const Gdiplus::PointF& p) const;
@@ -327,6 +329,12 @@ public:
     void RefreshPanels(bool shownOnly, bool relayout);
     void EnablePanelRedraw();
     void DisablePanelRedraw();
+    // The panels that show the strips (not owned; null detaches).
+    void SetNavigatorPanel(CItemListPanel* pPanel);
+    void SetBookmarkPanel(CItemListPanel* pPanel);
+    CItemListPanel* GetNavigatorPanel() const { return m_pNavigatorPanel; }
+    CItemListPanel* GetBookmarkPanel() const { return m_pBookmarkPanel; }
+    void ShowZoomInIndicator();
 
     // ---- fields of the placing code -------------------------------------------------------------
     const CString& GetNewComponentName() const { return m_newComponentName; }
