@@ -670,7 +670,7 @@ bool CSchematicItem::SetSize(const SizeF& size, float z) const
     return m_pInst && m_pInst->Resize(size);
 }
 
-void CSchematicItem::EditProperty() const
+void CSchematicItem::ToggleProperty() const
 {
     if (m_pInst)
         m_pInst->OnPropertyEdit();

@@ -162,7 +162,8 @@ public:
     // Grid units.
     bool SetPosition(const Gdiplus::PointF& delta) const;
     bool SetSize(const Gdiplus::SizeF& size, float z) const;
-    void EditProperty() const;
+    // A property component switches its property mode and panel module; others ignore it.
+    void ToggleProperty() const;
     void BeginValueEdit() const;
     // Start with redraws held back and compiling suspended; the engine's state is restored on every
     // way out.

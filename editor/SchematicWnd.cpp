@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "components/stream/MultiLineStateData.h"
 #include "core/InstCustom.h"
 #include "editor/support/toolbox/ToolboxWnd.h"
 #include "engine/AudioDevices.h"
@@ -80,6 +81,19 @@ public:
     {
         if (pWnd)
             pWnd->StopEventPump();
+    }
+    void RecordDataChange(CSchematicWnd* pWnd, CInst* pInst, CStateData* pData) override
+    {
+        if (pWnd)
+            pWnd->RecordDataChange(pInst, pData);
+        else
+            delete pData;
+    }
+    HWND GetWindowHandle(CSchematicWnd* pWnd) override { return pWnd ? pWnd->m_hWnd : nullptr; }
+    void RefreshPanels(CSchematicWnd* pWnd) override
+    {
+        if (pWnd)
+            pWnd->GetViewport().RefreshPanels(false, false);
     }
     char TranslateKey(UINT nVirtKey, UINT nFlags) override { return TranslateKeyToChar(nVirtKey, nFlags); }
     int ShowCursor(bool bShow) override { return ::ShowCursor(bShow ? TRUE : FALSE); }

@@ -27,6 +27,7 @@ class CSchematicWnd;
 class CToolboxWnd;
 class CConnectorBase;
 class CSchematicAction;
+class CStateData;
 
 // Gesture modes of the window.
 enum ESchematicGesture : int {
@@ -41,6 +42,22 @@ enum ESchematicGesture : int {
     kGesturePanelLast = 12,
     kGestureSyncPainter = 13,
 };
+
+// The link menu's commands, which come back to the window.
+constexpr UINT kCmdAddBendPoint = 10020;
+constexpr UINT kCmdToggleForcedStraight = 10021;
+constexpr UINT kCmdDeleteLink = 10022;
+constexpr UINT kCmdRemoveBendPoint = 10023;
+constexpr UINT kCmdRemoveAllBendPoints = 10024;
+// The context menus and the command ids of their toolbox entries (at most 99 a list).
+constexpr UINT kBackgroundMenuId = 103;
+constexpr UINT kItemMenuId = 104;
+constexpr UINT kLinkMenuId = 105;
+constexpr UINT kFirstRankedEntryCommand = 10200;
+constexpr UINT kFirstFavouriteEntryCommand = 10300;
+constexpr size_t kMaxMenuEntries = 99;
+// The control id of the in-place rename.
+constexpr UINT kNameEditId = 2;
 
 // Timer ids of the window.
 constexpr UINT_PTR kFlashTimer = 1;
@@ -95,11 +112,14 @@ public:
         (void)wnd, (void)nFlags, (void)point, (void)item;
         return false;
     }
-    virtual void ContextMenu(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+    virtual void ContextMenu(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
+    virtual void SyncPaint(Wnd& wnd, const CSchematicItem& item);
+    // The names of the attached toolbox's favourite and ranked entries; false without a toolbox.
+    virtual bool GetToolboxMenuEntries(Wnd& wnd, std::vector<CString>& favourites, std::vector<CString>& ranked)
     {
-        (void)wnd, (void)nFlags, (void)point, (void)item;
+        (void)wnd, (void)favourites, (void)ranked;
+        return false;
     }
-    virtual void SyncPaint(Wnd& wnd, const CSchematicItem& item) { (void)wnd, (void)item; }
     // ---- keys; true when handled ----
     virtual bool HandleShortcutKey(Wnd& wnd, UINT nChar) { (void)wnd, (void)nChar; return false; }
     virtual bool HandleEditorKey(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -164,6 +184,40 @@ public:
                          CSchematicItem& item, int& input);
     // One "Add Items" step for components already put into their module; they become the selection.
     void AddItemsAndSelect(const std::vector<CSchematicItem>& items);
+
+    // ---- commands of the menus, the action bar and the keys (SchematicWndItemCommands.cpp); editor
+    // only, except RecordDataChange ----
+    void AddBendPoint();
+    void ToggleForcedStraight();
+    void DeleteLinkCommand();
+    void RemoveBendPoint();
+    void RemoveAllBendPoints();
+    void DeleteSelection();
+    void SetNameOfSelection();
+    void MakeModuleFromSelection();
+    void ToggleProperty();
+    void ToggleFrontPanel();
+    void ToggleMinimize();
+    void ToggleShowInParent();
+    void ToggleEditPanel();
+    void CreateStandalone();
+    void StepNext();
+    void StepPrevious();
+    void ResetViewCommand();
+    bool CreateFromShortcut(int typeId);
+    // The in-place edit over the label of m_labelItem (-1: its name, else connector m_labelConnector).
+    void StartRename();
+    void ApplySyncPainter();
+    void EndSyncPainter();
+    // Takes pNew: one undo step from the component's current data to pNew.
+    void RecordDataChange(CInst* pInst, CStateData* pNew);
+    // The context menus of a right press (SchematicWndMenus.cpp): the item menu over an item, else
+    // the link menu over a hovered link, else the background menu.
+    void ShowContextMenu(UINT nFlags, CPoint point, const CSchematicItem& item);
+    const CSchematicLink& GetHoverLink() const { return m_hoverLink; }
+    void SetHoverLink(const CSchematicLink& link) { m_hoverLink = link; }
+    CPoint GetLastPoint() const { return m_lastPoint; }
+    void SetLastPoint(CPoint point) { m_lastPoint = point; }
 
     // ---- auto links ----
     void StartAutoLinkProposal(const CSchematicItem& item);
@@ -237,18 +291,6 @@ public:
     const CSchematicItem& GetLabelItem() const { return m_labelItem; }
     int GetLabelConnector() const { return m_labelConnector; }
     void DrawLabelHighlight(Gdiplus::Graphics* pGraphics);
-    // ---- item commands (filled by the context-menu commands) ----
-    void DeleteSelection();
-    void SetNameOfSelection();
-    void MakeModuleFromSelection();
-    void ToggleProperty();
-    void ToggleFrontPanel();
-    void ToggleMinimize();
-    void ToggleShowInParent();
-    void ToggleEditPanel();
-    void CreateStandalone();
-    // The in-place rename of m_labelItem's name (m_labelConnector -1) or connector label.
-    void StartRename();
     // The front-panel edit a left press may begin; true when it took the press.
     bool PressFrontPanel(UINT nFlags, CPoint point, const CSchematicItem& item);
 
@@ -338,6 +380,8 @@ protected:
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
     void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     // ISchematicViewportWindow
@@ -369,6 +413,13 @@ private:
     CSchematicItem CreateToolboxReadout(const Gdiplus::PointF& p, const char* pszEntry, const CSchematicItem& module);
     void RecordToolboxUsage(int typeId);
     void RedrawToolbox();
+
+    // Commands (SchematicWndItemCommands.cpp).
+    void RedrawAfterLinkCommand();
+    // The last pointer position held inside the client and the schematic area, module pixels.
+    Gdiplus::PointF LastPointInArea() const;
+    void Step(bool forward);
+    void ForgetPressUnlessScriptHolds();
 
     CToolTip m_toolTip;
     CToolboxWnd* m_toolbox = nullptr;
@@ -421,6 +472,9 @@ private:
     BYTE m_menuShown = 0;
     int m_pressLabel = CSchematicViewport::kNoLabel;
     CViewTextMeasurer m_textMeasurer;
+    // The link under the mouse, which the link menu and its commands work on.
+    CSchematicLink m_hoverLink;
+    Gdiplus::RectF m_hoverButtonRect;
 
     // After a module was opened: the view with its scroll bars, the hover and the panels.
     bool ShowOpened(bool opened);

@@ -60,3 +60,15 @@ bool CSchematicWndHooks::EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, 
 {
     return wnd.DoubleClickEdit(nFlags, point, item);
 }
+
+void CSchematicWndHooks::ContextMenu(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+{
+    wnd.ShowContextMenu(nFlags, point, item);
+}
+
+void CSchematicWndHooks::SyncPaint(Wnd& wnd, const CSchematicItem& item)
+{
+    (void)item;
+    wnd.ApplySyncPainter();
+}
+

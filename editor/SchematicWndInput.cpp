@@ -403,10 +403,7 @@ void CSchematicWnd::OnMButtonDown(UINT nFlags, CPoint point)
     m_pressPoint = m_lastPoint = point;
     if (IsEditor()) {
         if (GetAppSettings().m_bMiddleClickResetView) {
-            m_viewport.ResetView();
-            m_hoverButton = -1;
-            RedrawView(0);
-            RefreshHover();
+            ResetViewCommand();
         } else {
             m_pHooks->BeginPan(*this, point);
         }

@@ -55,6 +55,8 @@ public:
     // Takes pData: the window records a change-data undo step from the component's current data to
     // pData and performs it; a window that records nothing deletes it.
     virtual void RecordDataChange(CSchematicWnd* pWnd, CInst* pInst, CStateData* pData);
+    // The navigator and bookmark panels show the changed schematic.
+    virtual void RefreshPanels(CSchematicWnd* pWnd) { (void)pWnd; }
     // Delivers the notification messages waiting for the window.
     virtual void ProcessPendingMessages(CSchematicWnd* pWnd) { (void)pWnd; }
     virtual void StartEventPump(CSchematicWnd* pWnd) { (void)pWnd; }

@@ -7,6 +7,7 @@
 #include "core/Connector.h"
 #include "core/InstCustom.h"
 #include "core/ModuleGuiRecords.h"
+#include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Brushes.h"
 #include "platform/gdiplus/Fonts.h"
@@ -222,6 +223,8 @@ void CInstGuiEdit::OnEditChanged(const CString& text)
     m_text = text;
     if (!m_quiet)
         Fire(kTextOut, NewTriggerId());
+    if (IWindowSeam* pSeam = GetWindowSeam(); pSeam && m_pSynth && m_pSynth->m_pWnd)
+        pSeam->RefreshPanels(m_pSynth->m_pWnd);
 }
 
 void CInstGuiEdit::OnEditFinished(const CString& before, const CString& after, bool bTab, bool bClick)

@@ -165,6 +165,16 @@ TEST_F(SchematicWndDrawTest, PressOnANameLabelLeavesTheSelectionAlone)
     Headless::RunUntilIdle();
     EXPECT_EQ(wnd.GetPressLabel(), CSchematicViewport::kNameLabel);
     EXPECT_TRUE(wnd.GetViewport().Selection().empty());
+    // The press opened the rename over the label, holding the name; Escape ends it.
+    ASSERT_NE(wnd.GetNameEdit().m_hWnd, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(wnd.GetNameEdit().m_hWnd), 2);
+    CString text;
+    wnd.GetNameEdit().GetWindowText(text);
+    EXPECT_EQ(text, "gain");
+    Headless::Key(VK_ESCAPE, true);
+    Headless::Key(VK_ESCAPE, false);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(wnd.GetNameEdit().m_hWnd, nullptr);
     // Without a name the label strip is only a label while CTRL is held.
     pA->SetLabel("");
     // Past the double-click time: a double click on empty space would go up a level.

@@ -421,6 +421,17 @@ void CSchematicActionMakeModule::RetriggerPhase(int type)
 
 // ---- data and sync ------------------------------------------------------------------------------
 
+CSchematicActionMakeProperty::CSchematicActionMakeProperty(CSchematicViewport* pViewport, const CSchematicItem& item)
+    : CSchematicAction(pViewport), m_item(item)
+{
+}
+
+CSchematicAction* CSchematicActionMakeProperty::Clone(const CSchematicItem& from, const CSchematicItem& to) const
+{
+    const CSchematicItem mapped = m_item.Retarget(from, to);
+    return mapped.IsEmpty() ? nullptr : new CSchematicActionMakeProperty(m_pViewport, mapped);
+}
+
 CSchematicActionChangeData::CSchematicActionChangeData(CSchematicViewport* pViewport, const CSchematicItem& item,
                                                        CStateData* pOld, CStateData* pNew, bool recompile)
     : CSchematicAction(pViewport), m_item(item), m_pOld(pOld), m_pNew(pNew), m_recompile(recompile)

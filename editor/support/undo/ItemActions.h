@@ -135,6 +135,20 @@ private:
     CSchematicItemList m_newModule;
 };
 
+// Do, undo and redo are one toggle of the component's property mode.
+class CSchematicActionMakeProperty : public CSchematicAction {
+public:
+    CSchematicActionMakeProperty(CSchematicViewport* pViewport, const CSchematicItem& item);
+    CString GetName() const override { return "Make Property"; }
+    CSchematicAction* Clone(const CSchematicItem& from, const CSchematicItem& to) const override;
+    void Do() override { m_item.ToggleProperty(); }
+    void Undo() override { m_item.ToggleProperty(); }
+    void Redo() override { m_item.ToggleProperty(); }
+
+private:
+    CSchematicItem m_item;
+};
+
 class CSchematicActionChangeData : public CSchematicAction {
 public:
     // Takes both records.

@@ -109,6 +109,7 @@ public:
     void RedrawItemSides(CSchematicWnd*, CInst*, bool) override {}
     void RedrawView(CSchematicWnd*, UINT) override { ++m_viewRedraws; }
     HWND GetWindowHandle(CSchematicWnd*) override { return m_hWnd; }
+    void RefreshPanels(CSchematicWnd*) override { ++m_panelRefreshes; }
     // A window that records performs the step at once; one that does not deletes the snapshot.
     void RecordDataChange(CSchematicWnd*, CInst* pInst, CStateData* pData) override
     {
@@ -155,6 +156,7 @@ public:
     std::vector<SStep> m_steps;
     std::vector<CInst*> m_redrawnItems;
     int m_viewRedraws = 0;
+    int m_panelRefreshes = 0;
 };
 
 inline BOOL CNoticeWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -157,10 +157,12 @@ TEST_F(GuiEditTest, ReportsAtEveryKeystrokeOrOnceAtTheEnd)
         m_pEdit->L2R_TriggerId(10, 7);
         ASSERT_EQ(m_pLog->m_ids[2].size(), 1u);
         EXPECT_TRUE(m_pEdit->R2L_GetBoolean(11, 2));
+        m_window.m_panelRefreshes = 0;
         Headless::TypeText("abc");
         Headless::RunUntilIdle();
         EXPECT_EQ(m_pEdit->GetText(), "abc");
         EXPECT_EQ(m_pLog->m_ids[1].size(), c.whileTyping);
+        EXPECT_EQ(m_window.m_panelRefreshes, 3) << "the panels follow every keystroke, quiet or not";
         Press(VK_RETURN);
         EXPECT_EQ(m_pLog->m_ids[1].size(), c.afterEnd);
         ASSERT_EQ(m_pLog->m_ids[2].size(), 2u) << "opening and closing";
