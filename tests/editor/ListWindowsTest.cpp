@@ -2,7 +2,9 @@
 // fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "editor/SchematicViewport.h"
@@ -10,6 +12,8 @@
 #include "editor/support/graphics/ItemLists.h"
 #include "editor/support/toolbox/ItemListPanel.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
+#include "editor/support/toolbox/ToolboxFilterWnd.h"
+#include "editor/support/toolbox/ToolboxSearchWnd.h"
 #include "editor/support/toolbox/ZoomIndicator.h"
 #include "platform/win32/Headless.h"
 #include "platform/win32/Time.h"
@@ -51,6 +55,13 @@ public:
             delete pRecord;
         return TRUE;
     }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        (void)lParam;
+        m_commands.push_back(wParam);
+        return TRUE;
+    }
+    std::vector<WPARAM> m_commands;
     struct Received {
         CString first, second;
         BYTE deleteFlag;
@@ -286,6 +297,71 @@ TEST_F(ListWindowsTest, StatusTextsAreSentOnTheStackOrPostedForTheReceiverToDele
     EXPECT_EQ(posted.deleteFlag, 1);
     EXPECT_EQ(posted.from, bar.GetSafeHwnd());
     EXPECT_EQ(posted.id, 9u);
+}
+
+// A button that fills its rectangle.
+class CFilledButton : public CGOButton {
+public:
+    explicit CFilledButton(const RectF& r) : CGOButton(r, true) {}
+    void Draw(Gdiplus::Graphics* pGraphics, float, const Gdiplus::PointF&) override
+    {
+        const Gdiplus::SolidBrush brush{Gdiplus::Color(0xFF00FF00)};
+        pGraphics->FillRectangle(&brush, m_rect);
+    }
+};
+
+TEST_F(ListWindowsTest, FilterPanelClearsEveryButtonsSelectionAndPaintsItsLists)
+{
+    GetUiThemeStyles().SetValue(UiStyle::ColorToolboxFilterBackground, CStyleValue(CString(), DWORD(0xFF202020)));
+    CToolboxFilterWnd filter;
+    ASSERT_TRUE(filter.Create(&m_main, 5, CRect(0, 0, 200, 40)));
+    filter.AddButton(std::make_unique<CFilledButton>(RectF(10, 10, 10, 10)));
+    filter.AddObject(std::make_unique<CFilledButton>(RectF(30, 10, 10, 10)));
+    filter.GetButtons()[0]->SetSelected(true);
+    static_cast<CGOButton*>(filter.GetObjects()[0].get())->SetSelected(true);
+    filter.ClearSelection(true);
+    EXPECT_FALSE(filter.GetButtons()[0]->IsSelected());
+    EXPECT_FALSE(static_cast<CGOButton*>(filter.GetObjects()[0].get())->IsSelected());
+    EXPECT_EQ(Headless::ClientPixel(filter.GetSafeHwnd(), 2, 2), 0x202020u);
+    EXPECT_EQ(Headless::ClientPixel(filter.GetSafeHwnd(), 15, 15), 0x00FF00u);
+    EXPECT_EQ(Headless::ClientPixel(filter.GetSafeHwnd(), 35, 15), 0x00FF00u);
+}
+
+TEST_F(ListWindowsTest, SearchFieldTellsItsParentOfTypedTextButNotOfAQuietClear)
+{
+    CToolboxSearchWnd search;
+    ASSERT_TRUE(search.Create(&m_main, 6, CRect(0, 0, 200, 30)));
+    EXPECT_FALSE(search.GetClearButton().IsVisible());
+    search.Activate();
+    EXPECT_EQ(CWnd::GetFocus(), &search.GetEdit());
+    Headless::TypeText("osc");
+    Headless::RunUntilIdle();
+    EXPECT_EQ(search.GetText(), "osc");
+    EXPECT_TRUE(search.GetClearButton().IsVisible());
+    const WPARAM change = MAKEWPARAM(6, EN_CHANGE);
+    EXPECT_EQ(std::count(m_main.m_commands.begin(), m_main.m_commands.end(), change), 3);
+
+    // Activating the focused field keeps the caret; from elsewhere it selects everything.
+    search.Activate();
+    int start = -1, end = -1;
+    search.GetEdit().GetSel(start, end);
+    EXPECT_EQ(start, end);
+    m_main.SetFocus();
+    search.Activate();
+    search.GetEdit().GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 3);
+
+    m_main.m_commands.clear();
+    search.Clear(false);
+    EXPECT_TRUE(m_main.m_commands.empty());
+    EXPECT_EQ(search.GetText(), "");
+    EXPECT_FALSE(search.GetClearButton().IsVisible());
+    CString shown;
+    search.GetEdit().GetWindowText(shown);
+    EXPECT_EQ(shown, "");
+    search.Clear(true);
+    EXPECT_EQ(m_main.m_commands, std::vector<WPARAM>{change});
 }
 
 } // namespace
