@@ -8,8 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/Connector.h"
-#include "core/ConnectorTypes.h"
+#include "bench/BoxChain.h"
 #include "core/InstCustom.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
@@ -24,26 +23,6 @@ namespace {
 
 using Gdiplus::RectF;
 
-// A 4 × 4 filled body with one input and one output.
-class CDragBox : public CInst {
-public:
-    CDragBox(CInstCustom* pParent, int x, int y) : CInst(0, pParent, nullptr)
-    {
-        m_x = static_cast<WORD>(x);
-        m_y = static_cast<WORD>(y);
-        m_inputs.push_back(new CConnectorIn(this, 0, 0, 1));
-        m_inputs.back()->SetType(kConnectorFloat);
-        m_outputs.push_back(new CConnectorOut(this, 0, 4, 1));
-        m_outputs.back()->SetType(kConnectorFloat);
-    }
-    RectF GetBodyRect(float scale) override { return RectF(m_x * scale, m_y * scale, 4 * scale, 4 * scale); }
-    void DrawInArea(Gdiplus::Graphics* pGraphics, float scale, const RectF*, int) override
-    {
-        Gdiplus::SolidBrush brush{Gdiplus::Color(0xFF6080A0)};
-        pGraphics->FillRectangle(&brush, GetBodyRect(scale));
-    }
-};
-
 struct SDragWindow {
     SDragWindow()
     {
@@ -56,18 +35,7 @@ struct SDragWindow {
         pSynth->m_pTopModule->GetModuleContents().AddInst(pModule);
         pSynth->m_pShownModule = pModule;
         pModule->SetZoom(8.0f);
-        CDragBox* pPrevious = nullptr;
-        CDragBox* pFirst = nullptr;
-        for (int i = 0; i < 1000; ++i) {
-            auto* p = new CDragBox(pModule, 2 + 7 * (i % 40), 2 + 6 * (i / 40));
-            pModule->GetModuleContents().AddInst(p);
-            if (pPrevious)
-                pModule->AddLink(pPrevious->GetOutput(0), p->GetInput(0));
-            pPrevious = p;
-            if (!pFirst)
-                pFirst = p;
-        }
-        pModule->AddLink(pPrevious->GetOutput(0), pFirst->GetInput(0));
+        AddBoxChain(pModule, 1000, 40);
         // After the run mode is set: the window takes its editor mode when it is made.
         wnd = std::make_unique<CSchematicWnd>();
         wnd->BindEngine(pSynth.get());

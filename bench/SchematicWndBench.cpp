@@ -7,8 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/Connector.h"
-#include "core/ConnectorTypes.h"
+#include "bench/BoxChain.h"
 #include "core/InstCustom.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
@@ -22,26 +21,6 @@ namespace {
 
 using Gdiplus::RectF;
 
-// A 4 × 4 filled body with one input and one output.
-class CBenchBox : public CInst {
-public:
-    CBenchBox(CInstCustom* pParent, int x, int y) : CInst(0, pParent, nullptr)
-    {
-        m_x = static_cast<WORD>(x);
-        m_y = static_cast<WORD>(y);
-        m_inputs.push_back(new CConnectorIn(this, 0, 0, 1));
-        m_inputs.back()->SetType(kConnectorFloat);
-        m_outputs.push_back(new CConnectorOut(this, 0, 4, 1));
-        m_outputs.back()->SetType(kConnectorFloat);
-    }
-    RectF GetBodyRect(float scale) override { return RectF(m_x * scale, m_y * scale, 4 * scale, 4 * scale); }
-    void DrawInArea(Gdiplus::Graphics* pGraphics, float scale, const RectF*, int) override
-    {
-        Gdiplus::SolidBrush brush{Gdiplus::Color(0xFF6080A0)};
-        pGraphics->FillRectangle(&brush, GetBodyRect(scale));
-    }
-};
-
 struct SBenchWindow {
     SBenchWindow()
     {
@@ -53,17 +32,7 @@ struct SBenchWindow {
         pSynth->m_pTopModule->GetModuleContents().AddInst(pModule);
         pSynth->m_pShownModule = pModule;
         pModule->SetZoom(8.0f);
-        CBenchBox* pPrevious = nullptr;
-        for (int i = 0; i < 500; ++i) {
-            auto* p = new CBenchBox(pModule, 2 + 7 * (i % 25), 2 + 6 * (i / 25));
-            pModule->GetModuleContents().AddInst(p);
-            if (pPrevious)
-                pModule->AddLink(pPrevious->GetOutput(0), p->GetInput(0));
-            pPrevious = p;
-            if (!pFirst)
-                pFirst = p;
-        }
-        pModule->AddLink(pPrevious->GetOutput(0), pFirst->GetInput(0));
+        pFirst = AddBoxChain(pModule, 500, 25);
         wnd.BindEngine(pSynth.get());
         wnd.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 800, nullptr, nullptr);
         Headless::RunUntilIdle();
@@ -71,7 +40,7 @@ struct SBenchWindow {
 
     std::unique_ptr<CSynth> pSynth;
     CInstCustom* pModule = nullptr;
-    CBenchBox* pFirst = nullptr;
+    CChainBox* pFirst = nullptr;
     CSchematicWnd wnd;
 };
 
