@@ -121,7 +121,8 @@ void CModuleContents::Renumber()
 // ---- drawing ----------------------------------------------------------------------------------------
 
 void CModuleContents::Draw(Gdiplus::Graphics* pGraphics, float scale, const Gdiplus::RectF* pClip, int flags,
-                           const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped)
+                           const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped,
+                           const std::vector<CLink*>& skippedLinks)
 {
     if (GetRunMode() != kRunModeEditor) {
         // The runtimes show front panels only.
@@ -155,6 +156,8 @@ void CModuleContents::Draw(Gdiplus::Graphics* pGraphics, float scale, const Gdip
         if (flags & kDrawNoLinks)
             return;
         for (CLink* pLink : m_links) {
+            if (!skippedLinks.empty() && std::find(skippedLinks.begin(), skippedLinks.end(), pLink) != skippedLinks.end())
+                continue;
             if (flags & kDrawLinksNearListed) {
                 CInst* pTo = pLink->GetTo() ? pLink->GetTo()->GetOwner() : nullptr;
                 CInst* pFrom = pLink->GetFrom() ? pLink->GetFrom()->GetOwner() : nullptr;

@@ -86,8 +86,10 @@ public:
     // Destroys every component in list order, then every link left; the lists end empty.
     void DestroyAll();
 
+    // skippedLinks are left out whatever the flags say.
     void Draw(Gdiplus::Graphics* pGraphics, float scale, const Gdiplus::RectF* pClip, int flags,
-              const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped);
+              const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped,
+              const std::vector<CLink*>& skippedLinks = {});
 
     // Keyboard order: column by column from left to right, top to bottom inside a column.
     void SortByPosition(std::vector<CInst*>& out, bool focusableOnly);

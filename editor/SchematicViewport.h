@@ -318,6 +318,8 @@ public:
                        bool showLabels, bool emphasis);
     // Components the base layer leaves out (the dragged ones, drawn by the selection layer).
     void SetBaseSkipped(std::vector<CInst*> skipped) { m_baseSkipped = std::move(skipped); }
+    // A link the base layer leaves out (the carried or bent one, drawn by the gesture's feedback).
+    void SetBaseSkippedLink(CLink* pLink) { m_baseSkippedLinks.assign(pLink ? 1 : 0, pLink); }
     // Just these components at the scroll offset, no background.
     void DrawItems(Gdiplus::Graphics* pGraphics, const std::vector<CSchematicItem>& items, bool emphasis);
     // The cached grid tile (null before the first grid) and the size of the painted pattern.
@@ -350,7 +352,8 @@ private:
     Gdiplus::RectF LabelsRect(const CSchematicItem& item, bool inputs) const;
     void DrawGrid(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, const Gdiplus::PointF& offset);
     void DrawContents(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF* pViewClip, int flags,
-                      const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped = {});
+                      const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped = {},
+                      const std::vector<CLink*>& skippedLinks = {});
     void DrawSelectedItem(Gdiplus::Graphics* pGraphics, const CSchematicItem& item, const Gdiplus::RectF& r,
                           bool dragging, bool grayOut);
     void DrawItemFrame(Gdiplus::Graphics* pGraphics, const CSchematicItem& item, bool dragging);
@@ -388,4 +391,5 @@ private:
     CSchematicViewportHooks* m_pHooks = &m_defaultHooks;
     IViewTextMeasurer* m_pMeasure = nullptr;
     std::vector<CInst*> m_baseSkipped;
+    std::vector<CLink*> m_baseSkippedLinks;
 };

@@ -142,7 +142,8 @@ void CSchematicViewport::DrawGrid(Gdiplus::Graphics* pGraphics, const RectF& r, 
 // ---- contents -----------------------------------------------------------------------------------
 
 void CSchematicViewport::DrawContents(Gdiplus::Graphics* pGraphics, const RectF* pViewClip, int flags,
-                                      const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped)
+                                      const std::vector<CInst*>& listed, const std::vector<CInst*>& skipped,
+                                      const std::vector<CLink*>& skippedLinks)
 {
     CInstCustom* pModule = ShownModule();
     if (!pModule)
@@ -153,7 +154,8 @@ void CSchematicViewport::DrawContents(Gdiplus::Graphics* pGraphics, const RectF*
     RectF clip;
     if (pViewClip)
         clip = RectF(pViewClip->X + o.X, pViewClip->Y + o.Y, pViewClip->Width, pViewClip->Height);
-    pModule->GetModuleContents().Draw(pGraphics, GetZoom(), pViewClip ? &clip : nullptr, flags, listed, skipped);
+    pModule->GetModuleContents().Draw(pGraphics, GetZoom(), pViewClip ? &clip : nullptr, flags, listed, skipped,
+                                      skippedLinks);
     pGraphics->Restore(state);
 }
 
@@ -165,7 +167,7 @@ void CSchematicViewport::DrawView(Gdiplus::Graphics* pGraphics, const RectF& r, 
     CAntiAliasScope smooth(pGraphics, false);
     const int flags = kDrawEveryCall | kDrawLinksNearListed | LinksOnTopFlag() | (emphasis ? kDrawEmphasis : 0);
     if (GetRunMode() == kRunModeEditor) {
-        DrawContents(pGraphics, &r, flags, {}, m_baseSkipped);
+        DrawContents(pGraphics, &r, flags, {}, m_baseSkipped, m_baseSkippedLinks);
         return;
     }
     // The runtimes show the front panel of the module placed at the view's top-left corner.

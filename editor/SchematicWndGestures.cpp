@@ -375,9 +375,16 @@ void CSchematicWnd::BeginLinkDrag(const PointF& anchor, const PointF& press)
         while (::PeekMessage(&msg, m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE))
             ::DispatchMessage(&msg);
     }
-    m_gestureMode = kGestureDrawLink;
     m_linkAnchor = anchor;
     m_linkPress = press;
+    // The carried link is drawn by the feedback only, so the frozen base shows it nowhere.
+    CSchematicItem item;
+    int connector = -1;
+    if (m_viewport.ConnectorAt(m_viewport.ViewToModule(press), item, connector) && item.IsInputIndex(connector)) {
+        m_viewport.SetBaseSkippedLink(item.GetLastInputLink(connector));
+        RebuildView();
+    }
+    m_gestureMode = kGestureDrawLink;
     m_linkEnd = press;
     ContinueLinkDrag(press, press);
 }
@@ -439,6 +446,7 @@ void CSchematicWnd::EndLinkDrag(const PointF& point)
 {
     const bool make = m_linkTargetOk != 0;
     m_gestureMode = kGestureNone;
+    m_viewport.SetBaseSkippedLink(nullptr);
     if (make)
         MakeDraggedLink(point);
     m_connectorHover = 0;
@@ -490,6 +498,8 @@ void CSchematicWnd::BeginBendDrag(const CSchematicLink& link, CPoint point)
         m_rebuildOnPaint = 0;
     }
     DeselectAll();
+    // The bent link is drawn by the feedback only.
+    m_viewport.SetBaseSkippedLink(link.GetLink());
     RedrawView(0);
     m_gestureMode = kGestureBendLink;
     m_bendLink = link;
@@ -516,6 +526,7 @@ void CSchematicWnd::EndBendDrag()
 {
     m_gestureMode = kGestureNone;
     m_bendIndex = -1;
+    m_viewport.SetBaseSkippedLink(nullptr);
     if (!m_bendLink.IsEmpty()) {
         const float z = m_viewport.GetZoom();
         PerformEdit(new CSchematicActionChangeLinkPoints(&m_viewport, m_bendLink, m_oldBendPoints,
@@ -570,7 +581,7 @@ void CSchematicWnd::CommitAutoLinkProposal()
             m_liveActions.push_back(pAction);
         }
     }
-    RedrawRect(RoundedClientRect(removed), 0, false);
+    RedrawRect(RoundedClientRect(removed), 0, true);
     m_linkHover = 0;
     m_linkPhase = 0;
     m_proposedLinks.clear();

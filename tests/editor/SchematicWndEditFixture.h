@@ -27,6 +27,21 @@ public:
     }
 };
 
+// A box filled with one colour.
+class CFilledBox : public CBox {
+public:
+    CFilledBox(CInstCustom* pParent, const Gdiplus::RectF& body, DWORD colour)
+        : CBox(pParent, 1, 1, body), m_colour(colour)
+    {
+    }
+    void DrawInArea(Gdiplus::Graphics* pGraphics, float scale, const Gdiplus::RectF*, int) override
+    {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(m_colour)};
+        pGraphics->FillRectangle(&brush, GetBodyRect(scale));
+    }
+    DWORD m_colour;
+};
+
 class SchematicWndEditTest : public SchematicWndTest {
 protected:
     void TearDown() override

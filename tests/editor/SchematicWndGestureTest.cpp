@@ -92,6 +92,32 @@ TEST_F(SchematicWndEditTest, DraggedItemsStayInsideTheSchematicArea)
     }
 }
 
+TEST_F(SchematicWndEditTest, DragRepaintsOnlyTheOldAndTheNewArea)
+{
+    auto* pBox = new CFilledBox(m_pModule, RectF(10, 10, 4, 4), 0xFFCC2200);   // 80..112 in the window
+    m_pModule->GetModuleContents().AddInst(pBox);
+    CSchematicWnd& wnd = Open();
+    Headless::MouseButton(Headless::Left, true, 96, 96);
+    Headless::RunUntilIdle();
+    ASSERT_EQ(wnd.GetGestureMode(), kGestureDragItems);
+    // A mark on the screen that only a whole repaint would wipe out.
+    {
+        CClientDC dc(&wnd);
+        Gdiplus::Graphics g(dc.m_hDC);
+        Gdiplus::SolidBrush blue{Gdiplus::Color(0xFF0000FF)};
+        g.FillRectangle(&blue, 350, 250, 4, 4);
+    }
+    MoveTo(96, 96, 136, 96);
+    EXPECT_EQ(pBox->GetX(), 15);
+    EXPECT_EQ(Pixel(140, 100), 0x00CC2200u) << "the box at its new place";
+    EXPECT_NE(Pixel(86, 100), 0x00CC2200u) << "and not at its old one";
+    EXPECT_EQ(Pixel(351, 251), 0x000000FFu) << "the rest of the window was left alone";
+    Headless::MouseButton(Headless::Left, false, 136, 96);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Pixel(140, 100), 0x00CC2200u);
+    EXPECT_NE(Pixel(86, 100), 0x00CC2200u);
+}
+
 TEST_F(SchematicWndEditTest, ModulesDroppedOnTheToolboxGoThereAndMoveBack)
 {
     auto* pPanel = new CPanelModule(m_pModule, RectF(10, 10, 8, 6), 0xFF808080);
@@ -287,6 +313,26 @@ TEST_F(SchematicWndLinkTest, RefusedTargetsMakeNoLink)
     }
 }
 
+TEST_F(SchematicWndLinkTest, ShiftPressedDuringTheDragAllowsAnyTypeAndReleasedRefusesAgain)
+{
+    m_pA->GetOutput(0)->SetType(kConnectorColour);
+    m_pC->GetInput(0)->SetType(kConnectorString);
+    CSchematicWnd& wnd = Open();
+    const CPoint from = Pin(m_pA, 0), to = Pin(m_pC, 0);
+    Headless::MouseButton(Headless::Left, true, from.x, from.y);
+    MoveTo(from.x, from.y, to.x, to.y);
+    EXPECT_FALSE(wnd.IsLinkTargetOk());
+    Headless::Key(VK_SHIFT, true);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(wnd.IsLinkTargetOk());
+    Headless::Key(VK_SHIFT, false);
+    Headless::RunUntilIdle();
+    EXPECT_FALSE(wnd.IsLinkTargetOk());
+    Headless::MouseButton(Headless::Left, false, to.x, to.y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Steps(), 0);
+}
+
 TEST_F(SchematicWndLinkTest, CarriedEndDroppedOnNothingDeletesTheLinkUntilUndone)
 {
     Link(0, m_pB, 0);
@@ -329,6 +375,21 @@ TEST_F(SchematicWndLinkTest, BendPressOffThePointsInsertsOneAndRecordsItWithoutA
 }
 
 // ---- feedback -----------------------------------------------------------------------------------
+
+TEST_F(SchematicWndLinkTest, CarriedLinkLeavesItsOldPlace)
+{
+    Link(0, m_pC, 0);
+    CSchematicWnd& wnd = Open();
+    const CPoint from = Pin(m_pA, 0), to = Pin(m_pC, 0);
+    const CPoint middle((from.x + to.x) / 2, (from.y + to.y) / 2);
+    const DWORD onLink = Pixel(middle.x, middle.y);
+    Headless::MouseButton(Headless::Left, true, to.x, to.y);
+    MoveTo(to.x, to.y, 300, 20);
+    ASSERT_EQ(wnd.GetGestureMode(), kGestureDrawLink);
+    EXPECT_NE(Pixel(middle.x, middle.y), onLink);
+    Headless::MouseButton(Headless::Left, false, 300, 20);
+    Headless::RunUntilIdle();
+}
 
 TEST_F(SchematicWndLinkTest, RefusedCandidateShowsTheDashedLineUnsnapped)
 {
