@@ -121,17 +121,9 @@ public:
         return false;
     }
     // ---- keys; true when handled ----
-    virtual bool HandleShortcutKey(Wnd& wnd, UINT nChar) { (void)wnd, (void)nChar; return false; }
-    virtual bool HandleEditorKey(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags)
-    {
-        (void)wnd, (void)nChar, (void)nRepCnt, (void)nFlags;
-        return false;
-    }
-    virtual bool HandleEditorKeyUp(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags)
-    {
-        (void)wnd, (void)nChar, (void)nRepCnt, (void)nFlags;
-        return false;
-    }
+    virtual bool HandleShortcutKey(Wnd& wnd, UINT nChar);
+    virtual bool HandleEditorKey(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual bool HandleEditorKeyUp(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags);
     // After a selection or view change: navigator, bookmark and toolbox lists.
     virtual void RefreshPanels(Wnd& wnd) { (void)wnd; }
 };
@@ -214,6 +206,15 @@ public:
     // The context menus of a right press (SchematicWndMenus.cpp): the item menu over an item, else
     // the link menu over a hovered link, else the background menu.
     void ShowContextMenu(UINT nFlags, CPoint point, const CSchematicItem& item);
+    // ---- keys (SchematicWndKeys.cpp); true when handled ----
+    bool HandleShortcutKey(UINT nChar);
+    bool HandleEditorKey(UINT nChar);
+    bool HandleEditorKeyUp(UINT nChar);
+    void MoveSelectionByKey(UINT nChar);
+    // A picture of the selection to the clipboard, with D or F held also to a PNG file.
+    void TakeClipping();
+    // The clipping's file name for a schematic file ("clip" without one).
+    static CString ClippingName(const CString& schematicPath);
     const CSchematicLink& GetHoverLink() const { return m_hoverLink; }
     void SetHoverLink(const CSchematicLink& link) { m_hoverLink = link; }
     CPoint GetLastPoint() const { return m_lastPoint; }
@@ -420,6 +421,8 @@ private:
     Gdiplus::PointF LastPointInArea() const;
     void Step(bool forward);
     void ForgetPressUnlessScriptHolds();
+    // After a jump to another module: the view, the hover and the toolbox.
+    void ShowJumped();
 
     CToolTip m_toolTip;
     CToolboxWnd* m_toolbox = nullptr;

@@ -72,3 +72,17 @@ void CSchematicWndHooks::SyncPaint(Wnd& wnd, const CSchematicItem& item)
     wnd.ApplySyncPainter();
 }
 
+
+bool CSchematicWndHooks::HandleShortcutKey(Wnd& wnd, UINT nChar) { return wnd.HandleShortcutKey(nChar); }
+
+bool CSchematicWndHooks::HandleEditorKey(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    (void)nRepCnt, (void)nFlags;
+    return wnd.HandleEditorKey(nChar);
+}
+
+bool CSchematicWndHooks::HandleEditorKeyUp(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    (void)nRepCnt, (void)nFlags;
+    return wnd.HandleEditorKeyUp(nChar);
+}
