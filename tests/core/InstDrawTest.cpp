@@ -9,6 +9,7 @@
 #include "core/Connector.h"
 #include "core/ConnectorSymbol.h"
 #include "core/ConnectorTypes.h"
+#include "core/DrawSwitches.h"
 #include "core/Inst.h"
 #include "core/InstSymbol.h"
 #include "core/SymbolTable.h"
@@ -314,4 +315,17 @@ TEST_F(InstDrawTest, LabelIsTheCaptionAboveTheBodyUnlessTheSwitchIsOff)
     SCanvas empty;
     inst.Draw(&empty.graphics, PointF(2, 4), kZoom, nullptr, 0);
     EXPECT_FALSE(probe::PaintedBounds(empty.image).found);
+}
+
+TEST_F(InstDrawTest, ConnectorsAreLeftOutWhileTheirSwitchIsOff)
+{
+    CFlaggedInst flat(kFlatId, 2, 4);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        g_drawConnectors = on;
+        SCanvas canvas;
+        flat.Draw(&canvas.graphics, PointF(2, 4), kZoom, nullptr, 0);
+        EXPECT_EQ(probe::PaintedBounds(canvas.image).found, on);
+    }
+    g_drawConnectors = true;
 }

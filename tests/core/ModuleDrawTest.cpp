@@ -10,6 +10,7 @@
 #include "components/gui/DrawingFunctions.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
+#include "core/DrawSwitches.h"
 #include "core/InstFactory.h"
 #include "core/ModuleDraw.h"
 #include "core/ModuleGuiFixture.h"
@@ -739,4 +740,20 @@ TEST_F(ModuleMarksTest, PurgeableStripesGiveWayToTheErrorOutline)
                 EXPECT_LE(b.bottom, 112);
             }
     }
+}
+
+TEST_F(ModuleBodyTest, CaptionIsLeftOutWhileModuleLabelsAreOff)
+{
+    m_pModule->SetLabel("Caption");
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        g_drawModuleLabels = on;
+        const auto pImage = DrawModule(16);
+        int inked = 0;
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 160; ++x)
+                inked += probe::Near(probe::At(*pImage, x, y), kWhite, 8) ? 0 : 1;
+        EXPECT_EQ(inked > 0, on);
+    }
+    g_drawModuleLabels = true;
 }

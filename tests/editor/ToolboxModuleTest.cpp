@@ -12,6 +12,7 @@
 #include "core/InstFactory.h"
 #include "editor/SchematicViewport.h"
 #include "editor/support/toolbox/Module.h"
+#include "editor/support/toolbox/ToolboxItem.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
 #include "tests/editor/SchematicFixture.h"
@@ -329,4 +330,54 @@ TEST_F(ToolboxModuleTest, SystemModulesAreThoseUnderTheSystemFolder)
         EXPECT_EQ(entry.IsSystemModule(), std::string(name).find("System") != std::string::npos) << name;
     }
     SetAppFolderForTests("");
+}
+
+TEST_F(ToolboxModuleTest, ConnectorTypesOfTheModuleDecideWhatItAccepts)
+{
+    struct Row {
+        std::vector<int> types;
+        int code;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {{kConnectorTemplate}, kConnectorMidi, true},   // untyped takes anything
+        {{kConnectorFloat}, kConnectorFloat, true},
+        {{kConnectorFloat}, kConnectorInt, false},
+        {{kConnectorStream}, kConnectorMono, true},      // Stream stands for the float streams
+        {{kConnectorStream}, kConnectorMonoDouble, false},
+        {{kConnectorStreamDouble}, kConnectorPolyDouble, true},
+        {{kConnectorStreamBoolean}, kConnectorMonoBoolean, true},
+        {{kConnectorStreamBoolean}, kConnectorMono, false},
+        {{}, kConnectorFloat, false},
+    };
+    for (const Row& row : rows) {
+        SHeader h;
+        h.types = row.types;
+        const std::string path = File("t.hom");
+        WriteHeaderFile(path, h, false);   // no module: the header's types stay
+        CModule module;
+        ASSERT_TRUE(module.Load(path.c_str(), true));
+        EXPECT_EQ(module.AcceptsConnectorType(row.code), row.accepted) << row.code;
+    }
+}
+
+TEST_F(ToolboxModuleTest, ToolboxItemsArePlacedByTypeOrByModule)
+{
+    CSchematicViewport viewport(nullptr);
+    viewport.BindEngine(m_pSynth.get());
+    Show(m_pModule);
+    CGOToolboxItem component(nullptr, CreateInstById(kAddTypeId, nullptr, nullptr));
+    EXPECT_EQ(viewport.CanPlaceToolboxItem(&component), -1);
+    const float z = viewport.GetZoom();
+    const CSchematicItem made = viewport.CreateFromToolboxItem(Gdiplus::PointF(5 * z, 6 * z), &component);
+    ASSERT_FALSE(made.IsEmpty());
+    EXPECT_EQ(made.GetTypeId(), kAddTypeId);
+    EXPECT_EQ(made.GetInst()->GetX(), 5);
+
+    CGOToolboxItem module(nullptr, std::make_unique<CModule>("Pair", MakeSourceModule()));
+    EXPECT_EQ(viewport.CanPlaceToolboxItem(&module), -1);
+    const CSchematicItem placed = viewport.CreateFromToolboxItem(Gdiplus::PointF(9 * z, 6 * z), &module);
+    ASSERT_TRUE(placed.IsModule());
+    EXPECT_EQ(placed.GetModule()->GetModuleContents().GetInstCount(), 2);
+    EXPECT_TRUE(viewport.CreateFromToolboxItem(Gdiplus::PointF(0, 0), nullptr).IsEmpty());
 }

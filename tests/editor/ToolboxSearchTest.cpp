@@ -14,6 +14,7 @@
 #include "editor/support/toolbox/ToolboxItem.h"
 #include "editor/support/toolbox/ToolboxWnd.h"
 #include "platform/win32/Time.h"
+#include "plugin/AppSettings.h"
 #include "tests/editor/SchematicWndFixture.h"
 #include "tests/support/HomeScope.h"
 #include "tests/support/TempDir.h"
@@ -230,4 +231,23 @@ TEST_F(ToolboxSearchTest, ModuleInputsCannotGoIntoTheRoot)
     EXPECT_TRUE(m_toolbox.CanInsertEntry(pInput));
     m_pWnd.reset();
     EXPECT_EQ(m_toolbox.GetSchematicWindow(), nullptr);
+}
+
+TEST_F(ToolboxSearchTest, ShowPreferencesHideTheTypesTheyName)
+{
+    int dmxType = 0;
+    for (int typeId = 1; typeId < 1200 && !dmxType; ++typeId) {
+        const CInstSymbol* pSymbol = GetInstSymbol(typeId);
+        if (pSymbol && (pSymbol->GetFlags() & kSymbolFlagDmx) && (pSymbol->GetFlags() & kSymbolFlagToolbox))
+            dmxType = typeId;
+    }
+    ASSERT_NE(dmxType, 0);
+    m_toolbox.AddEntry(new CGOToolboxItem(&m_toolbox, CreateInstById(static_cast<DWORD>(dmxType), nullptr, nullptr)));
+    CAppSettings& settings = GetAppSettings();
+    const BYTE saved = settings.m_bShowDmx;
+    for (BYTE on : {BYTE(0), BYTE(1)}) {
+        settings.m_bShowDmx = on;
+        EXPECT_EQ(Search("").size(), on ? 1u : 0u);
+    }
+    settings.m_bShowDmx = saved;
 }

@@ -113,6 +113,16 @@ bool PassesFilters(const CGOToolboxItem& entry, const CToolboxFilter& filter)
     return true;
 }
 
+// A typed module name as a file name: no zero bytes, no leading dots (no hidden or relative names).
+CString FileNameOfModule(const CString& name)
+{
+    std::string text = name.str();
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    const size_t first = text.find_first_not_of('.');
+    text.erase(0, first == std::string::npos ? text.size() : first);
+    return CString(text.c_str());
+}
+
 // Names in the order of their upper-case forms.
 int CompareNames(const CGOToolboxItem* pA, const CGOToolboxItem* pB)
 {
@@ -128,6 +138,10 @@ CToolboxWnd::CToolboxWnd() = default;
 
 CToolboxWnd::~CToolboxWnd()
 {
+    if (m_filled)
+        SaveUsageIfChanged();
+    if (m_pWatcher)
+        m_pWatcher->Stop();
     AttachSchematicWindow(nullptr);
     DeleteAllEntries();
 }
@@ -246,6 +260,8 @@ void CToolboxWnd::RecordInsertion(int typeId)
     pEntry->SetLastUse(static_cast<int64_t>(std::time(nullptr)));
     pEntry->SetUseCount(pEntry->GetUseCount() + 1);
     m_usageChanged = 1;
+    if (m_filled)
+        SaveUsageIfChanged();
     if (m_sortMode == kSortRecentFirst || m_sortMode == kSortMostUsedFirst)
         RebuildList(true);
 }
@@ -316,7 +332,7 @@ void CToolboxWnd::SaveEntryToFolder(CGOToolboxItem* pEntry, const CString& folde
     if (!pEntry || !pEntry->GetModule())
         return;
     PauseWatcher();
-    const CString path = MakeModuleFilePath(pEntry->GetName(), folderKind);
+    const CString path = MakeModuleFilePath(FileNameOfModule(pEntry->GetName()), folderKind);
     if (!path.IsEmpty())
         pEntry->GetModule()->Save(path);
     ResumeWatcher();

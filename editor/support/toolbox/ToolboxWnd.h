@@ -80,6 +80,19 @@ public:
     void AddUserModuleEntry(CGOToolboxItem* pEntry);
     void SaveEntryToFolder(CGOToolboxItem* pEntry, const CString& folderKind);
 
+    // ---- filling and keeping usage (ToolboxFill.cpp) --------------------------------------------------
+    // Replaces the entries: one per component type that the toolbox can list (with a specimen), one
+    // per module file of the system and user module folders, the tags of the tag files and the
+    // stored usage; the watcher is set up on the module folders. A file that cannot be read costs
+    // only its own entry.
+    void FillEntries();
+    // The file of favourites, last uses and use counts.
+    static CString GetUsageFilePath();
+    void LoadUsage();
+    // Writes the usage file when the usage-changed flag is set, and clears the flag. A filled toolbox
+    // does it after every recorded insertion and when it closes.
+    void SaveUsageIfChanged();
+
     // ---- folder watcher (owned; may be null) -------------------------------------------------------
     void SetFolderWatcher(std::unique_ptr<CFolderWatcher> pWatcher);
     CFolderWatcher* GetFolderWatcher() const { return m_pWatcher.get(); }
@@ -96,4 +109,6 @@ private:
     CSchematicWnd* m_pSchematicWnd = nullptr;
     std::unique_ptr<CFolderWatcher> m_pWatcher;
     bool m_watcherWasRunning = false;
+    // Filled from the folders: the usage goes back to its file.
+    bool m_filled = false;
 };
