@@ -1,14 +1,16 @@
 #include "editor/support/toolbox/ToolboxItemsWnd.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "editor/support/toolbox/Module.h"
 #include "editor/support/toolbox/ToolboxItem.h"
 
 void CToolboxItemsWnd::SetItems(const std::vector<CGOToolboxItem*>& items)
 {
+    const std::unordered_set<CGOToolboxItem*> kept(items.begin(), items.end());
     for (CGOToolboxItem* pOld : m_items)
-        if (pOld->GetModule() && std::find(items.begin(), items.end(), pOld) == items.end())
+        if (pOld->GetModule() && kept.count(pOld) == 0)
             pOld->GetModule()->ReleaseModule();
     m_items = items;
     if (m_pCurrent && std::find(m_items.begin(), m_items.end(), m_pCurrent) == m_items.end())
