@@ -10,12 +10,21 @@ usage: ./run.sh            set up, build, export the demo plug-in and render it 
 
 The demo is made by build/bin/qn-demo (a stereo module of DSP code components: a repeating tone
 sequence through a tremolo and a gain), exported into build/bin/examples/, and rendered offline by
-build/bin/quarnel-host. To render another plug-in file, or to feed an input WAV file through one:
+build/bin/quarnel-host. The demo schematic is saved as build/bin/examples/demo.qnm; the editor
+build/bin/quarnel exports it as a program (demo-program), which runs headless for four seconds
+(demo-program.wav and .png), and pictures it (editor.png). To render another plug-in file, or to
+feed an input WAV file through one:
 
   build/bin/quarnel-host PLUGIN.vst3 --info
   build/bin/quarnel-host PLUGIN.vst3 --seconds 4 --out out.wav
   build/bin/quarnel-host PLUGIN.vst3 --in input.wav --out out.wav [--rate 48000] [--block 512]
   build/bin/quarnel-host PLUGIN.vst3 --note 0:60:0.8:22050 --param 0:ID:VALUE --out out.wav
+
+The editor on a display, and an exported program:
+
+  build/bin/quarnel [FILE.qnm]
+  build/bin/quarnel FILE.qnm --headless --export-exe PROGRAM --screenshot editor.png
+  PROGRAM [--headless --seconds N --wav OUT.wav --screenshot OUT.png]
 TXT
 }
 
@@ -25,7 +34,7 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
 fi
 
 # Only what this job runs; ./test.sh builds the tests and benchmarks.
-./setup.sh qn-demo quarnel-host vst3_64
+./setup.sh qn-demo quarnel-host vst3_64 exe_64 quarnel-editor
 bin=build/bin
 examples=$bin/examples
 plugin=$("$bin/qn-demo" "$examples")
@@ -33,4 +42,9 @@ echo "exported the demo schematic as: $plugin"
 "$bin/quarnel-host" "$plugin" --info
 "$bin/quarnel-host" "$plugin" --seconds 4 --out "$examples/demo.wav"
 echo "rendered four seconds to: $examples/demo.wav"
+# The same schematic in the editor: exported as a program, which then plays headless.
+"$bin/quarnel" "$examples/demo.qnm" --headless --export-exe "$examples/demo-program" --screenshot "$examples/editor.png"
+echo "the editor exported $examples/demo.qnm as the program $examples/demo-program and pictured it: $examples/editor.png"
+"$examples/demo-program" --headless --seconds 4 --wav "$examples/demo-program.wav" --screenshot "$examples/demo-program.png"
+echo "the program played four seconds to: $examples/demo-program.wav (its panel: $examples/demo-program.png)"
 echo "Run all tests with ./test.sh; ./run.sh --help shows how to render other files."

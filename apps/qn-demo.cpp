@@ -1,7 +1,9 @@
 // Builds the demo schematic with our own code and exports it as a plug-in file: a stereo module
 // whose DSP code components play a short repeating tone sequence, pass it through a tremolo and a
 // gain and mix it into the host's stereo input; the tremolo depth and the gain are preset Floats,
-// so the host sees them as parameters. Usage: qn-demo OUTPUT_FOLDER [TEMPLATE]
+// so the host sees them as parameters. The same module is the root of the demo schematic, saved
+// beside the plug-in as demo.qnm: there a device output plays the mix as well, so that the
+// schematic also runs as a program. Usage: qn-demo OUTPUT_FOLDER [TEMPLATE]
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "core/ModuleContents.h"
 #include "core/ModuleIO.h"
 #include "core/SymbolTable.h"
+#include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "platform/win32/Guid.h"
 #include "platform/win32/Library.h"
@@ -30,6 +33,7 @@
 #include "plugin/BundleReader.h"
 #include "plugin/Export.h"
 #include "plugin/RunMode.h"
+#include "plugin/SchematicFile.h"
 
 namespace {
 
@@ -66,9 +70,14 @@ constexpr WORD kPresetManagerTypeId = 190;
 constexpr WORD kPresetFloatTypeId = 189;
 constexpr WORD kPresetStringTypeId = 536;
 
-CInstStreamCode* AddCode(CInstCustom* pModule, const char* pszText)
+// A place on the module's grid, so that the editor shows the schematic laid out.
+struct SAt {
+    float xy[2];
+};
+
+CInstStreamCode* AddCode(CInstCustom* pModule, const char* pszText, SAt at)
 {
-    auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, pModule, nullptr));
+    auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, pModule, at.xy));
     if (!pCode)
         return nullptr;
     pModule->GetModuleContents().AddInst(pCode);
@@ -80,9 +89,9 @@ CInstStreamCode* AddCode(CInstCustom* pModule, const char* pszText)
 
 // A String preset outside the program list holding a fixed text: the name of a host parameter.
 // Its record carries the text, as a saved schematic would.
-CInst* AddText(CInstCustom* pModule, const char* pszText)
+CInst* AddText(CInstCustom* pModule, const char* pszText, SAt at)
 {
-    CInst* pText = CreateInstById(kPresetStringTypeId, pModule, nullptr);
+    CInst* pText = CreateInstById(kPresetStringTypeId, pModule, at.xy);
     if (!pText)
         return nullptr;
     pModule->GetModuleContents().AddInst(pText);
@@ -99,13 +108,13 @@ CInst* AddText(CInstCustom* pModule, const char* pszText)
 }
 
 // A host parameter: a preset Float linked to the manager, named by a text, at a starting value.
-CInstPresetBase* AddParameter(CInstCustom* pModule, CInst* pManager, const char* pszName, float value)
+CInstPresetBase* AddParameter(CInstCustom* pModule, CInst* pManager, const char* pszName, float value, SAt at)
 {
-    auto* pFloat = dynamic_cast<CInstPresetBase*>(CreateInstById(kPresetFloatTypeId, pModule, nullptr));
+    auto* pFloat = dynamic_cast<CInstPresetBase*>(CreateInstById(kPresetFloatTypeId, pModule, at.xy));
     if (!pFloat)
         return nullptr;
     pModule->GetModuleContents().AddInst(pFloat);
-    CInst* pName = AddText(pModule, pszName);
+    CInst* pName = AddText(pModule, pszName, {{at.xy[0] - 12, at.xy[1]}});
     if (!pName || pFloat->GetInputCount() < 3)
         return nullptr;
     pModule->AddLink(pManager->GetOutput(0), pFloat->GetInput(0))->NotifyEnds();
@@ -134,7 +143,8 @@ void EnsureModuleIoSymbols()
 
 const char kUsage[] = "usage: qn-demo OUTPUT_FOLDER [TEMPLATE]\n"
                       "Makes the demo plug-in file in OUTPUT_FOLDER (made when missing) from the plug-in\n"
-                      "template (vst3_64.dll beside qn-demo) and prints its path.\n";
+                      "template (vst3_64.dll beside qn-demo) and prints its path; the demo schematic is\n"
+                      "saved beside it as demo.qnm.\n";
 
 int main(int argc, char** argv)
 {
@@ -174,26 +184,27 @@ int main(int argc, char** argv)
     InstallModuleSeams();
     EnsureModuleIoSymbols();
 
-    CSynth synth;
-    auto* pModule = new CInstCustom(1, synth.m_pTopModule, nullptr);
-    synth.m_pTopModule->GetModuleContents().AddInst(pModule);
-    CInstStreamCode* pTone = AddCode(pModule, kToneText);
-    CInstStreamCode* pTremolo = AddCode(pModule, kTremoloText);
-    CInstStreamCode* pMix = AddCode(pModule, kMixText);
+    CSchematicDocument document;
+    CSynth& synth = document.GetSynth();
+    CInstCustom* pModule = document.GetRoot();
+    CInstStreamCode* pTone = AddCode(pModule, kToneText, {{4, 4}});
+    CInstStreamCode* pTremolo = AddCode(pModule, kTremoloText, {{30, 4}});
+    CInstStreamCode* pMix = AddCode(pModule, kMixText, {{56, 4}});
     if (!pTone || !pTremolo || !pMix || pMix->GetInputCount() < 3 || pMix->GetOutputCount() < 3) {
         std::fprintf(stderr, "qn-demo: a code component did not compile\n");
         return 1;
     }
     pModule->AddLink(pTone->GetOutput(1), pTremolo->GetInput(0))->NotifyEnds();
     // Half depth and half gain: the tremolo swings between 0.25 and 0.5 of the tone.
-    CInst* pManager = CreateInstById(kPresetManagerTypeId, pModule, nullptr);
+    const SAt managerAt{{4, 30}};
+    CInst* pManager = CreateInstById(kPresetManagerTypeId, pModule, managerAt.xy);
     if (!pManager || pManager->GetOutputCount() < 1) {
         std::fprintf(stderr, "qn-demo: no preset manager\n");
         return 1;
     }
     pModule->GetModuleContents().AddInst(pManager);
-    CInstPresetBase* pGain = AddParameter(pModule, pManager, "Gain", 0.5f);
-    CInstPresetBase* pDepth = AddParameter(pModule, pManager, "Tremolo Depth", 0.5f);
+    CInstPresetBase* pGain = AddParameter(pModule, pManager, "Gain", 0.5f, {{30, 30}});
+    CInstPresetBase* pDepth = AddParameter(pModule, pManager, "Tremolo Depth", 0.5f, {{54, 30}});
     if (!pGain || !pDepth || pTremolo->GetInputCount() < 3) {
         std::fprintf(stderr, "qn-demo: the host parameters could not be made\n");
         return 1;
@@ -202,8 +213,10 @@ int main(int argc, char** argv)
     pModule->AddLink(pGain->GetOutput(0), pTremolo->GetInput(2))->NotifyEnds();
     pModule->AddLink(pTremolo->GetOutput(1), pMix->GetInput(0))->NotifyEnds();
     for (int channel = 0; channel < 2; ++channel) {
-        CInst* pIn = CreateInstById(kAllInTypeId, pModule, nullptr);
-        CInst* pOut = CreateInstById(kAllOutTypeId, pModule, nullptr);
+        // Channel 0 above channel 1: module connectors are numbered by their inner places.
+        const SAt inAt{{70, 26.0f + 4 * static_cast<float>(channel)}}, outAt{{84, 4.0f + 4 * static_cast<float>(channel)}};
+        CInst* pIn = CreateInstById(kAllInTypeId, pModule, inAt.xy);
+        CInst* pOut = CreateInstById(kAllOutTypeId, pModule, outAt.xy);
         if (!pIn || !pOut || pIn->GetOutputCount() < 1 || pOut->GetInputCount() < 1) {
             std::fprintf(stderr, "qn-demo: the module's inputs and outputs could not be made\n");
             return 1;
@@ -213,6 +226,16 @@ int main(int argc, char** argv)
         pModule->AddLink(pIn->GetOutput(0), pMix->GetInput(1 + channel))->NotifyEnds();
         pModule->AddLink(pMix->GetOutput(1 + channel), pOut->GetInput(0))->NotifyEnds();
     }
+
+    const SAt deviceAt{{84, 14}};
+    CInst* pDevice = CreateInstById(kTypeIdStreamDirectSoundOut, pModule, deviceAt.xy);
+    if (!pDevice || pDevice->GetInputCount() < 2) {
+        std::fprintf(stderr, "qn-demo: no device output\n");
+        return 1;
+    }
+    pModule->GetModuleContents().AddInst(pDevice);
+    for (int channel = 0; channel < 2; ++channel)
+        pModule->AddLink(pMix->GetOutput(1 + channel), pDevice->GetInput(channel))->NotifyEnds();
 
     CExportVst3Settings record;
     record.m_pluginName = "Quarnel Demo";
@@ -227,6 +250,21 @@ int main(int argc, char** argv)
         for (const MessageBoxRecord& box : TakeMessageBoxes())
             std::fprintf(stderr, "qn-demo: %s\n", box.text.GetString());
         std::fprintf(stderr, "qn-demo: export failed\n");
+        return 1;
+    }
+    // The schematic keeps both exports' settings, so that the editor exports it again as it is.
+    auto pVst = std::make_unique<CExportVstSettingsSet>();
+    pVst->m_vst3[1] = record;
+    synth.StoreVstExportSettings(pModule, std::move(pVst));
+    auto pExe = std::make_unique<CExportSettingsPair>();
+    pExe->m_exe[1].m_name = record.m_pluginName;
+    pExe->m_exe[1].m_folder = record.m_folder;
+    pExe->m_exe[1].m_nRubyLibraries = 0;
+    pExe->m_exe[1].m_bPack = 0;
+    synth.StoreExeExportSettings(pModule, std::move(pExe));
+    CString error;
+    if (!document.Save((std::filesystem::path(argv[1]) / "demo.qnm").c_str(), error)) {
+        std::fprintf(stderr, "qn-demo: %s\n", error.GetString());
         return 1;
     }
     std::printf("%s\n", target.GetString());

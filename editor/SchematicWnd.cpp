@@ -209,17 +209,7 @@ CSchematicWnd* CSchematicWnd::GetActiveWindow() { return s_pActiveWnd; }
 
 const char* CSchematicWnd::WindowClass()
 {
-    static const char* const kClass = "QnSchematicWnd";
-    WNDCLASSEX wc{};
-    if (!::GetClassInfoEx(nullptr, kClass, &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = ::DefWindowProc;
-        wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = kClass;
-        ::RegisterClassEx(&wc);
-    }
-    return kClass;
+    return RegisterDefaultWindowClass("QnSchematicWnd", CS_DBLCLKS);
 }
 
 bool CSchematicWnd::GetClientRect(CRect& rect)

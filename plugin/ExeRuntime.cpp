@@ -31,16 +31,7 @@ public:
 
     static const char* WindowClass()
     {
-        static const char* const kClass = "QnRuntimeFrame";
-        WNDCLASSEX wc{};
-        if (!::GetClassInfoEx(nullptr, kClass, &wc)) {
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = ::DefWindowProc;
-            wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-            wc.lpszClassName = kClass;
-            ::RegisterClassEx(&wc);
-        }
-        return kClass;
+        return RegisterDefaultWindowClass("QnRuntimeFrame");
     }
 
     void OnClose() override

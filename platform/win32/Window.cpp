@@ -756,6 +756,20 @@ static void WakeOwner(HWND hWnd)
 }
 
 // ---- classes ----
+LPCSTR RegisterDefaultWindowClass(LPCSTR lpszClassName, UINT style)
+{
+    WNDCLASSEX wc{};
+    if (!GetClassInfoEx(nullptr, lpszClassName, &wc)) {
+        wc.cbSize = sizeof wc;
+        wc.style = style;
+        wc.lpfnWndProc = DefWindowProc;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = lpszClassName;
+        RegisterClassEx(&wc);
+    }
+    return lpszClassName;
+}
+
 ATOM RegisterClassEx(const WNDCLASSEX* pClass)
 {
     if (!pClass || !pClass->lpszClassName)

@@ -319,6 +319,9 @@ ATOM RegisterClassEx(const WNDCLASSEX* pClass);
 ATOM RegisterClass(const WNDCLASS* pClass);
 BOOL UnregisterClass(LPCSTR lpszClassName, HINSTANCE hInstance);
 BOOL GetClassInfoEx(HINSTANCE hInstance, LPCSTR lpszClassName, WNDCLASSEX* pClass);
+// A class of that name with the default procedure, the arrow cursor and the style, registered on
+// the first call; the name.
+LPCSTR RegisterDefaultWindowClass(LPCSTR lpszClassName, UINT style = 0);
 HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x, int y,
                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 inline HWND CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x, int y, int nWidth,

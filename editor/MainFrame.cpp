@@ -1,0 +1,440 @@
+#include "editor/MainFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/InstCustom.h"
+#include "editor/support/export/ExportCommands.h"
+#include "editor/support/undo/ActionManager.h"
+#include "engine/DeviceStreams.h"
+#include "engine/Synth.h"
+#include "platform/mfc/Menu.h"
+#include "platform/win32/CommonDialogs.h"
+#include "platform/win32/MessageSink.h"
+#include "plugin/Paths.h"
+#include "plugin/SchematicFile.h"
+
+namespace {
+
+constexpr const char* kAppName = "Quarnel";
+constexpr const char* kUntitled = "Untitled";
+// The open and save dialogs' filter.
+constexpr const char* kFileDialogFilter = "Schematic files (*.qnm)|*.qnm|All files (*.*)|*.*||";
+
+struct SMenuEntry {
+    UINT id;   // 0: a separator
+    const char* pszText;
+};
+
+struct SMenuColumn {
+    const char* pszTitle;
+    std::vector<SMenuEntry> entries;
+};
+
+const std::vector<SMenuColumn>& MenuColumns()
+{
+    static const std::vector<SMenuColumn> columns = {
+        {"&File",
+         {{kCmdFileNew, "&New\tCtrl+N"},
+          {kCmdFileOpen, "&Open...\tCtrl+O"},
+          {kCmdFileSave, "&Save\tCtrl+S"},
+          {kCmdFileSaveAs, "Save &As...\tCtrl+Shift+S"},
+          {0, nullptr},
+          {kCmdExportExe, "Export &Program...\tCtrl+E"},
+          {kCmdExportVst, "Export &VST Plug-in...\tCtrl+Shift+E"},
+          {0, nullptr},
+          {kCmdAppExit, "E&xit\tAlt+F4"}}},
+        {"&Edit",
+         {{kCmdEditUndo, "&Undo\tCtrl+Z"},
+          {kCmdEditRedo, "&Redo\tCtrl+Y"},
+          {0, nullptr},
+          {kCmdEditCut, "Cu&t\tCtrl+X"},
+          {kCmdEditCopy, "&Copy\tCtrl+C"},
+          {kCmdEditPaste, "&Paste\tCtrl+V"},
+          {kCmdEditDelete, "&Delete\tDel"}}},
+        {"&View",
+         {{kCmdZoomIn, "Zoom &In\tCtrl++"}, {kCmdZoomOut, "Zoom &Out\tCtrl+-"}, {kCmdZoomReset, "&Reset Zoom\tCtrl+0"}}},
+    };
+    return columns;
+}
+
+// The shortcut keys of the menu commands: a virtual key with the modifiers it needs.
+struct SShortcut {
+    UINT vk;
+    bool shift;
+    UINT id;
+};
+constexpr SShortcut kShortcuts[] = {
+    {'N', false, kCmdFileNew},       {'O', false, kCmdFileOpen},      {'S', false, kCmdFileSave},
+    {'S', true, kCmdFileSaveAs},     {'E', false, kCmdExportExe},     {'E', true, kCmdExportVst},
+    {'Z', false, kCmdEditUndo},      {'Y', false, kCmdEditRedo},      {'Z', true, kCmdEditRedo},
+    {'X', false, kCmdEditCut},       {'C', false, kCmdEditCopy},      {'V', false, kCmdEditPaste},
+    {VK_OEM_PLUS, false, kCmdZoomIn}, {VK_ADD, false, kCmdZoomIn},   {VK_OEM_MINUS, false, kCmdZoomOut},
+    {VK_SUBTRACT, false, kCmdZoomOut}, {'0', false, kCmdZoomReset},
+};
+
+bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
+
+} // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame()
+{
+    if (m_hWnd)
+        DestroyWindow();
+    if (AfxGetMainWnd() == this)
+        AfxSetMainWnd(nullptr);
+    m_schematic.BindEngine(nullptr);
+    m_pDocument.reset();
+}
+
+const char* CMainFrame::WindowClass()
+{
+    return RegisterDefaultWindowClass("QnMainFrame");
+}
+
+bool CMainFrame::Create(bool bVisible, bool bAudio, int width, int height)
+{
+    m_bAudio = bAudio;
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (bVisible ? WS_VISIBLE : 0);
+    if (!CreateEx(0, WindowClass(), kAppName, style, 0, 0, width, height, nullptr, nullptr))
+        return false;
+    AfxSetMainWnd(this);
+    BuildMenu();
+    CRect client;
+    CWnd::GetClientRect(&client);
+    m_pDocument = std::make_unique<CSchematicDocument>();
+    m_schematic.BindEngine(&m_pDocument->GetSynth());
+    if (!m_schematic.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                              std::max(1, client.Width()), std::max(1, client.Height()), m_hWnd, nullptr))
+        return false;
+    MarkSaved();
+    ::SetFocus(m_schematic.m_hWnd);
+    return true;
+}
+
+void CMainFrame::BuildMenu()
+{
+    HMENU hBar = ::CreateMenu();
+    for (const SMenuColumn& column : MenuColumns()) {
+        HMENU hPopup = ::CreatePopupMenu();
+        for (const SMenuEntry& entry : column.entries) {
+            if (entry.id == 0)
+                ::AppendMenu(hPopup, MF_SEPARATOR, 0, nullptr);
+            else
+                ::AppendMenu(hPopup, MF_STRING, entry.id, entry.pszText);
+        }
+        ::AppendMenu(hBar, MF_POPUP, reinterpret_cast<UINT_PTR>(hPopup), column.pszTitle);
+    }
+    ::SetMenu(m_hWnd, hBar);
+}
+
+// ---- documents -------------------------------------------------------------------------------------
+
+void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CString& path)
+{
+    if (m_pDocument) {
+        if (CInstDeviceStreamOut* pOut =
+                dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
+            pOut->StopDevice();
+    }
+    m_schematic.BindEngine(nullptr);
+    m_pDocument = std::move(pDocument);
+    m_path = path;
+    m_pDocument->GetSynth().SetSchematicPath(path);
+    m_schematic.BindEngine(&m_pDocument->GetSynth());
+    m_schematic.GetViewport().ResetView();
+    m_schematic.RebuildView();
+    m_schematic.RedrawView(0);
+    MarkSaved();
+    StartAudio();
+}
+
+void CMainFrame::StartAudio()
+{
+    if (!m_bAudio)
+        return;
+    if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
+        pOut->StartDevice();
+}
+
+void CMainFrame::NewDocument() { Show(std::make_unique<CSchematicDocument>(), CString()); }
+
+bool CMainFrame::OpenFile(const CString& path)
+{
+    CString error;
+    std::unique_ptr<CSchematicDocument> pDocument = CSchematicDocument::Load(path, error);
+    if (!pDocument) {
+        CString text;
+        text.Format("Could not open %s: %s", path.GetString(), error.GetString());
+        AfxMessageBox(text, MB_ICONERROR);
+        return false;
+    }
+    Show(std::move(pDocument), path);
+    return true;
+}
+
+bool CMainFrame::SaveFile(const CString& path)
+{
+    CString error;
+    if (!m_pDocument->Save(path, error)) {
+        AfxMessageBox(error, MB_ICONERROR);
+        return false;
+    }
+    m_path = path;
+    m_pDocument->GetSynth().SetSchematicPath(path);
+    MarkSaved();
+    return true;
+}
+
+void CMainFrame::MarkSaved()
+{
+    const CActionManager* pManager = m_pDocument ? m_pDocument->GetSynth().m_pActionManager : nullptr;
+    m_nSavedSteps = pManager ? pManager->GetUndoList().size() : 0;
+    m_pSavedStep = m_nSavedSteps ? pManager->GetUndoList().back() : nullptr;
+    UpdateTitle();
+}
+
+bool CMainFrame::IsModified() const
+{
+    const CActionManager* pManager = m_pDocument ? m_pDocument->GetSynth().m_pActionManager : nullptr;
+    if (!pManager)
+        return false;
+    const CActionBatch& undo = pManager->GetUndoList();
+    return undo.size() != m_nSavedSteps || (!undo.empty() && undo.back() != m_pSavedStep);
+}
+
+CString CMainFrame::GetTitleText() const
+{
+    CString name = m_path.IsEmpty() ? CString(kUntitled) : GetFileNamePart(m_path);
+    if (IsModified())
+        name += "*";
+    return name + " - " + kAppName;
+}
+
+void CMainFrame::UpdateTitle()
+{
+    if (m_hWnd)
+        SetWindowText(GetTitleText());
+}
+
+// ---- commands --------------------------------------------------------------------------------------
+
+bool CMainFrame::QuerySaveChanges()
+{
+    if (!IsModified())
+        return true;
+    CString text;
+    text.Format("Save the changes to %s?",
+                m_path.IsEmpty() ? kUntitled : GetFileNamePart(m_path).GetString());
+    switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return OnFileSave();
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CommonDialogRecord CMainFrame::FileDialog(ECommonDialog kind, const char* pszTitle, DWORD flags) const
+{
+    CommonDialogRecord record;
+    record.kind = kind;
+    record.hWndOwner = m_hWnd;
+    record.title = pszTitle;
+    record.filter = kFileDialogFilter;
+    record.defaultExt = "qnm";
+    record.initialFolder = m_path.IsEmpty() ? CString() : GetFolderPart(m_path);
+    record.flags = flags | OFN_HIDEREADONLY;
+    return record;
+}
+
+void CMainFrame::OnFileNew()
+{
+    if (QuerySaveChanges())
+        NewDocument();
+}
+
+void CMainFrame::OnFileOpen()
+{
+    if (!QuerySaveChanges())
+        return;
+    CommonDialogRecord record = FileDialog(ECommonDialog::OpenFile, "Open", OFN_FILEMUSTEXIST);
+    const CommonDialogAnswer answer = RunCommonDialog(record);
+    if (answer.bOk && !answer.path.IsEmpty())
+        OpenFile(answer.path);
+}
+
+bool CMainFrame::OnFileSave()
+{
+    if (m_path.IsEmpty())
+        return OnFileSaveAs();
+    return SaveFile(m_path);
+}
+
+bool CMainFrame::OnFileSaveAs()
+{
+    CommonDialogRecord record = FileDialog(ECommonDialog::SaveFile, "Save As", OFN_OVERWRITEPROMPT);
+    record.initialName = m_path.IsEmpty() ? CString("Untitled.qnm") : GetFileNamePart(m_path);
+    const CommonDialogAnswer answer = RunCommonDialog(record);
+    if (!answer.bOk || answer.path.IsEmpty())
+        return false;
+    CString path = answer.path;
+    if (GetFileNamePart(path).Find('.') < 0)
+        path += kSchematicFileExtension;
+    return SaveFile(path);
+}
+
+bool CMainFrame::IsCommandEnabled(UINT id) const
+{
+    const CActionManager* pManager = m_pDocument ? m_pDocument->GetSynth().m_pActionManager : nullptr;
+    switch (id) {
+    case kCmdEditUndo:
+        return pManager && pManager->CanUndo();
+    case kCmdEditRedo:
+        return pManager && pManager->CanRedo();
+    default:
+        return true;
+    }
+}
+
+void CMainFrame::Zoom(int step)
+{
+    CSchematicViewport& viewport = m_schematic.GetViewport();
+    const float z = viewport.GetZoom();
+    // As the wheel zooms: by 1.2 to a whole value, about the window's centre.
+    float next = step > 0 ? std::ceil(z * 1.2f - 1e-3f) : step < 0 ? std::floor(z / 1.2f + 1e-3f) : 8.0f;
+    next = std::clamp(next, 1.0f, 200.0f);
+    if (next == z)
+        return;
+    CRect client;
+    m_schematic.CWnd::GetClientRect(&client);
+    const float cx = static_cast<float>(client.Width()) / 2, cy = static_cast<float>(client.Height()) / 2;
+    const Gdiplus::PointF o = viewport.GetScrollOffset();
+    const auto r = [](float v) { return static_cast<float>(std::lround(v)); };
+    viewport.ZoomTo(Gdiplus::PointF(std::max(0.0f, r((cx + o.X) * next / z) - cx), std::max(0.0f, r((cy + o.Y) * next / z) - cy)),
+                    next);
+    m_schematic.RedrawView(0);
+}
+
+void CMainFrame::RunCommand(UINT id)
+{
+    if (!IsCommandEnabled(id))
+        return;
+    CActionManager* pManager = m_pDocument->GetSynth().m_pActionManager;
+    switch (id) {
+    case kCmdFileNew:
+        OnFileNew();
+        break;
+    case kCmdFileOpen:
+        OnFileOpen();
+        break;
+    case kCmdFileSave:
+        OnFileSave();
+        break;
+    case kCmdFileSaveAs:
+        OnFileSaveAs();
+        break;
+    case kCmdExportExe:
+        ExportExeCommand(m_pDocument->GetRoot());
+        break;
+    case kCmdExportVst:
+        ExportVstCommand(m_pDocument->GetRoot());
+        break;
+    case kCmdAppExit:
+        PostMessage(WM_CLOSE, 0, 0);
+        break;
+    case kCmdEditUndo:
+        if (pManager && pManager->Undo())
+            m_schematic.RedrawView(0);
+        break;
+    case kCmdEditRedo:
+        if (pManager && pManager->Redo())
+            m_schematic.RedrawView(0);
+        break;
+    case kCmdZoomIn:
+        Zoom(1);
+        break;
+    case kCmdZoomOut:
+        Zoom(-1);
+        break;
+    case kCmdZoomReset:
+        Zoom(0);
+        break;
+    default:
+        // The item commands (cut, copy, paste, delete and the schematic's own menus) are the
+        // schematic window's.
+        m_schematic.SendMessage(WM_COMMAND, id, 0);
+        break;
+    }
+    UpdateTitle();
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    RunCommand(LOWORD(wParam));
+    return TRUE;
+}
+
+BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (wParam == kUndoStateNotifyId) {
+        UpdateTitle();
+        *pResult = 0;
+        return TRUE;
+    }
+    return CWnd::OnNotify(wParam, lParam, pResult);
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message != WM_KEYDOWN || !KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
+        return CWnd::PreTranslateMessage(pMsg);
+    const bool shift = KeyDown(VK_SHIFT);
+    for (const SShortcut& s : kShortcuts) {
+        if (s.vk == pMsg->wParam && s.shift == shift) {
+            RunCommand(s.id);
+            return TRUE;
+        }
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
+void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    CWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    if (!pPopupMenu)
+        return;
+    for (UINT i = 0; i < pPopupMenu->GetMenuItemCount(); ++i) {
+        const UINT id = pPopupMenu->GetMenuItemID(static_cast<int>(i));
+        if (id != 0 && id != static_cast<UINT>(-1))
+            pPopupMenu->EnableMenuItem(id, MF_BYCOMMAND | (IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
+    }
+}
+
+void CMainFrame::OnClose()
+{
+    if (!QuerySaveChanges())
+        return;
+    if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
+        pOut->StopDevice();
+    DestroyWindow();
+    ::PostQuitMessage(0);
+}
+
+void CMainFrame::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    if (m_schematic.m_hWnd)
+        m_schematic.MoveWindow(0, 0, std::max(1, cx), std::max(1, cy), TRUE);
+}
+
+void CMainFrame::OnSetFocus(CWnd* pOldWnd)
+{
+    (void)pOldWnd;
+    if (m_schematic.m_hWnd)
+        ::SetFocus(m_schematic.m_hWnd);
+}

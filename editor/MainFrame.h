@@ -1,0 +1,102 @@
+#pragma once
+// The editor application's main window: a menu bar, the schematic window of the one open schematic
+// and, when the toolbox exists, the toolbox beside it. It owns the open schematic, keeps its file
+// name and modified mark in the title, asks before unsaved changes are dropped, and carries out
+// the menu commands and their shortcut keys. User-interface thread.
+
+#include <memory>
+
+#include "editor/SchematicWnd.h"
+#include "platform/win32/CommonDialogs.h"
+#include "platform/mfc/Wnd.h"
+
+class CSchematicDocument;
+class CAction;
+
+// The menu's command ids.
+enum : UINT {
+    kCmdFileNew = 0xE100,
+    kCmdFileOpen = 0xE101,
+    kCmdFileSave = 0xE103,
+    kCmdFileSaveAs = 0xE104,
+    kCmdAppExit = 0xE141,
+    kCmdEditUndo = 0xE12B,
+    kCmdEditRedo = 0xE12C,
+    kCmdEditCut = 0xE123,
+    kCmdEditCopy = 0xE122,
+    kCmdEditPaste = 0xE125,
+    kCmdEditDelete = 0xE120,
+    kCmdExportExe = 0x8101,
+    kCmdExportVst = 0x8102,
+    kCmdZoomIn = 0x8110,
+    kCmdZoomOut = 0x8111,
+    kCmdZoomReset = 0x8112,
+};
+
+class CMainFrame : public CWnd {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The window with its menu and an empty schematic; bVisible maps it. bAudio starts the
+    // schematic's device output with each schematic opened.
+    bool Create(bool bVisible, bool bAudio, int width = 1024, int height = 720);
+
+    // ---- documents (no questions asked) ----
+    void NewDocument();
+    // Opens the file in place of the open schematic; a damaged file leaves the open one as it
+    // was and shows the error.
+    bool OpenFile(const CString& path);
+    // Saves the open schematic to path, which becomes its file; the error is shown.
+    bool SaveFile(const CString& path);
+
+    // ---- commands ----
+    void OnFileNew();
+    void OnFileOpen();
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    // The question before the open schematic with unsaved changes goes (Yes saves, No drops,
+    // Cancel keeps it): false when the caller is to stop.
+    bool QuerySaveChanges();
+    // Whether the command is available now (menu greying and shortcut keys).
+    bool IsCommandEnabled(UINT id) const;
+    void RunCommand(UINT id);
+
+    bool IsModified() const;
+    // The title: the file's name (or "Untitled"), a "*" while modified, " - Quarnel".
+    CString GetTitleText() const;
+    void UpdateTitle();
+
+    CSchematicDocument& GetDocument() const { return *m_pDocument; }
+    CSchematicWnd& GetSchematicWnd() { return m_schematic; }
+    const CString& GetPath() const { return m_path; }
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    static const char* WindowClass();
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnClose() override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) override;
+
+private:
+    // The schematic window shows pDocument; the one shown before is dropped.
+    void Show(std::unique_ptr<CSchematicDocument> pDocument, const CString& path);
+    void MarkSaved();
+    void Zoom(int step);
+    void BuildMenu();
+    // The open and save dialogs: schematic files, starting in the open file's folder.
+    CommonDialogRecord FileDialog(ECommonDialog kind, const char* pszTitle, DWORD flags) const;
+    void StartAudio();
+
+    std::unique_ptr<CSchematicDocument> m_pDocument;
+    CSchematicWnd m_schematic;
+    CString m_path;
+    bool m_bAudio = false;
+    // The undo step that was the latest at the last save (or open), and the count then.
+    const CAction* m_pSavedStep = nullptr;
+    size_t m_nSavedSteps = 0;
+};
