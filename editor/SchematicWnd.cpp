@@ -194,6 +194,11 @@ CSchematicWnd::~CSchematicWnd()
 
 void CSchematicWnd::BindEngine(CSynth* pSynth)
 {
+    // Another engine's window keeps no item of the one shown before, which may go next.
+    if (pSynth != GetEngine()) {
+        m_viewport.ClearSelection(false);
+        m_syncSource = m_pressedItem = m_hoverItem = m_labelItem = CSchematicItem();
+    }
     m_viewport.BindEngine(pSynth);
     if (IsEditor())
         m_pHooks->RefreshPanels(*this);

@@ -1,0 +1,209 @@
+// The editor application's main window, headless: its file commands and their questions, the
+// undo and redo keys, the title's file name and modified mark.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "components/stream/MultiLineStateData.h"
+#include "components/stream/StreamCode.h"
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "core/Link.h"
+#include "core/ModuleContents.h"
+#include "editor/MainFrame.h"
+#include "editor/SchematicLink.h"
+#include "editor/support/undo/ActionManager.h"
+#include "editor/support/undo/LinkActions.h"
+#include "engine/Synth.h"
+#include "platform/mfc/Wnd.h"
+#include "platform/win32/CommonDialogs.h"
+#include "platform/win32/MessageSink.h"
+#include "plugin/RunMode.h"
+#include "plugin/SchematicFile.h"
+#include "tests/support/HeadlessFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+CInstStreamCode* AddCode(CInstCustom* pModule, const char* pszText, float x, float y)
+{
+    const float at[2] = {x, y};
+    auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, pModule, at));
+    pModule->GetModuleContents().AddInst(pCode);
+    CMultiLineStateData state;
+    state.m_text = pszText;
+    pCode->SetData(&state);
+    return pCode;
+}
+
+class MainFrameTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        m_runMode = GetRunMode();
+        SetRunMode(kRunModeEditor);
+        SetMessageSinkHeadless(true);
+        ClearMessageBoxes();
+        ClearMessageBoxAnswers();
+        ClearCommonDialogAnswers();
+        InstallModuleSeams();
+        InstallSchematicFileSeams();
+        // A file with an oscillator in its root.
+        CSchematicDocument document;
+        AddCode(document.GetRoot(), "streamout y; float ph = 0; ph = ph + 0.01; y = ph;", 4, 4);
+        CString error;
+        m_first = m_dir.file("first.qnm");
+        ASSERT_TRUE(document.Save(m_first.c_str(), error)) << error.GetString();
+        m_pFrame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_pFrame->Create(true, false, 800, 600));
+        ASSERT_TRUE(m_pFrame->OpenFile(m_first.c_str()));
+        Headless::RunUntilIdle();
+    }
+    void TearDown() override
+    {
+        m_pFrame.reset();
+        TakeCommonDialogs();
+        ClearMessageBoxes();
+        SetRunMode(m_runMode);
+        HeadlessTest::TearDown();
+    }
+
+    CInstCustom* Root() const { return m_pFrame->GetDocument().GetRoot(); }
+    std::string Title() const
+    {
+        char text[256] = {};
+        ::GetWindowText(m_pFrame->m_hWnd, text, sizeof text);
+        return text;
+    }
+    // A component placed in the root and linked from the oscillator: two undo steps.
+    void PlaceAndLink()
+    {
+        CInstStreamCode* pHalf = AddCode(Root(), "streamin x; streamout y; y = x * 0.5;", 30, 4);
+        m_pFrame->GetSchematicWnd().AddItemsAndSelect({CSchematicItem(pHalf)});
+        CInst* pOsc = Root()->GetContents().front();
+        m_pFrame->GetSchematicWnd().PerformEdit(new CSchematicActionAddLink(
+            &m_pFrame->GetSchematicWnd().GetViewport(),
+            CSchematicLinkEnds(CSchematicItem(pOsc), pOsc->GetInputCount() + 1, CSchematicItem(pHalf), 0), false));
+    }
+
+    int m_runMode = kRunModeUnset;
+    TempDir m_dir;
+    std::string m_first;
+    std::unique_ptr<CMainFrame> m_pFrame;
+};
+
+TEST_F(MainFrameTest, EditsUndoAndRedoByKeysAndSurviveSaveAsAndReopen)
+{
+    EXPECT_EQ(Title(), "first.qnm - Quarnel");
+    const size_t components = Root()->GetContents().size();
+    PlaceAndLink();
+    ASSERT_EQ(Root()->GetContents().size(), components + 1);
+    ASSERT_EQ(Root()->GetModuleContents().GetLinkCount(), 1);
+    EXPECT_EQ(Title(), "first.qnm* - Quarnel");
+
+    // Undo both: back to the file as it was opened, which is not modified.
+    PressHeadlessKey('Z', VK_CONTROL);
+    PressHeadlessKey('Z', VK_CONTROL);
+    EXPECT_EQ(Root()->GetContents().size(), components);
+    EXPECT_EQ(Root()->GetModuleContents().GetLinkCount(), 0);
+    EXPECT_EQ(Title(), "first.qnm - Quarnel");
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(kCmdEditUndo));
+    // Redo both.
+    PressHeadlessKey('Y', VK_CONTROL);
+    PressHeadlessKey('Y', VK_CONTROL);
+    EXPECT_EQ(Root()->GetContents().size(), components + 1);
+    EXPECT_EQ(Root()->GetModuleContents().GetLinkCount(), 1);
+    EXPECT_EQ(Title(), "first.qnm* - Quarnel");
+
+    // Save as through the dialog (the extension is added), then open the saved file again.
+    const std::string second = m_dir.file("second");
+    PushCommonDialogAnswer({true, second.c_str()});
+    PressHeadlessKey('S', VK_CONTROL);   // Ctrl+S on a named file saves without a dialog
+    EXPECT_TRUE(TakeCommonDialogs().empty());
+    m_pFrame->RunCommand(kCmdFileSaveAs);
+    const std::vector<CommonDialogRecord> dialogs = TakeCommonDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, ECommonDialog::SaveFile);
+    EXPECT_EQ(Title(), "second.qnm - Quarnel");
+    EXPECT_EQ(ReadBytes(second + ".qnm"), ReadBytes(m_first));
+    ASSERT_TRUE(m_pFrame->OpenFile((second + ".qnm").c_str()));
+    EXPECT_EQ(Root()->GetContents().size(), components + 1);
+    EXPECT_EQ(Root()->GetModuleContents().GetLinkCount(), 1);
+    EXPECT_EQ(Title(), "second.qnm - Quarnel");
+    EXPECT_FALSE(m_pFrame->IsModified());
+}
+
+// Closing, opening and new with unsaved changes ask first: Yes saves, No drops them, Cancel keeps
+// the schematic and does nothing else.
+TEST_F(MainFrameTest, UnsavedChangesAreAskedForBeforeTheSchematicGoes)
+{
+    const std::string saved = ReadBytes(m_first);
+    struct SCase {
+        const char* pszWhat;
+        UINT command;
+        int answer;
+        bool bGone;    // the schematic was replaced or the window closed
+        bool bSaved;   // the file holds the change
+    };
+    const SCase cases[] = {
+        {"close, cancel", kCmdAppExit, IDCANCEL, false, false},
+        {"open, cancel", kCmdFileOpen, IDCANCEL, false, false},
+        {"new, no", kCmdFileNew, IDNO, true, false},
+        {"new, yes", kCmdFileNew, IDYES, true, true},
+        {"close, yes", kCmdAppExit, IDYES, true, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::ofstream(m_first, std::ios::binary) << saved;
+        if (!m_pFrame->m_hWnd) {
+            m_pFrame = std::make_unique<CMainFrame>();
+            ASSERT_TRUE(m_pFrame->Create(true, false, 800, 600));
+        }
+        ASSERT_TRUE(m_pFrame->OpenFile(m_first.c_str()));
+        PlaceAndLink();
+        CInstCustom* pRoot = Root();
+        PushMessageBoxAnswer(c.answer);
+        m_pFrame->RunCommand(c.command);
+        Headless::RunUntilIdle();
+        const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNOCANCEL));
+        EXPECT_EQ(std::string(boxes[0].text.GetString()), "Save the changes to first.qnm?");
+        EXPECT_TRUE(TakeCommonDialogs().empty()) << "no file dialog after the question";
+        const bool gone = !m_pFrame->m_hWnd || Root() != pRoot;
+        EXPECT_EQ(gone, c.bGone);
+        EXPECT_EQ(ReadBytes(m_first) != saved, c.bSaved);
+        ClearMessageBoxAnswers();
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+}
+
+TEST_F(MainFrameTest, DamagedFileIsRefusedAndTheOpenSchematicStays)
+{
+    CInstCustom* pRoot = Root();
+    const std::string damaged = m_dir.file("damaged.qnm");
+    std::ofstream(damaged, std::ios::binary) << ReadBytes(m_first).substr(0, 40);
+    PushCommonDialogAnswer({true, damaged.c_str()});
+    m_pFrame->RunCommand(kCmdFileOpen);
+    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(std::string(boxes[0].text.GetString()).rfind("Could not open " + damaged + ": ", 0), 0u)
+        << boxes[0].text.GetString();
+    EXPECT_EQ(Root(), pRoot);
+    EXPECT_EQ(Title(), "first.qnm - Quarnel");
+}
+
+} // namespace
