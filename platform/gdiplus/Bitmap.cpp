@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <png.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,12 @@ bool ReadWholeFile(const WCHAR* filename, std::vector<BYTE>& out, Status& status
 // ---------------------------------------------------------------- Image
 
 Image::~Image() = default;
+
+UINT64 Image::NextSerial()
+{
+    static std::atomic<UINT64> s_next{1};
+    return s_next++;
+}
 
 DWORD Image::StraightAt(INT x, INT y) const
 {

@@ -89,6 +89,8 @@ public:
     // Grows whenever the pixels change, so that caches of them (hashes) can tell they are stale.
     UINT GetChangeStamp() const { return m_nChangeStamp; }
     void MarkPixelsChanged() { ++m_nChangeStamp; }
+    // One number per image, never given again: tells an image from a later one at its address.
+    UINT64 GetSerial() const { return m_serial; }
 
 protected:
     Image() = default;
@@ -128,7 +130,9 @@ protected:
     INT m_nExternalStride = 0;
     UINT m_nChangeStamp = 0;
     mutable Status m_lastResult = Ok;
+    const UINT64 m_serial = NextSerial();
 
+    static UINT64 NextSerial();
     friend class Bitmap;
 };
 

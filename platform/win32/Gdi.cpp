@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "platform/Check.h"
@@ -60,6 +61,15 @@ struct SDc {
     RectList target;     // the clip GetDeviceTarget gave last, in the bitmap's pixels
     Gdiplus::Bitmap* pBorrowed = nullptr;   // a graphics' target, not ours
     POINT borrowedOrigin{0, 0};
+    // The graphics of the last drawing, kept while its target, origin and clip stay: one made per
+    // call copied the whole target into a premultiplied twin each time.
+    struct SKeptGraphics {
+        std::shared_ptr<Gdiplus::Graphics> p;
+        const Gdiplus::Bitmap* pTarget = nullptr;
+        UINT64 serial = 0;
+        Gdiplus::Point origin;
+        Gdiplus::Rect clip;
+    } kept;
 };
 
 constexpr UINT_PTR kObjTag = UINT_PTR(0x47) << 40;
@@ -230,9 +240,20 @@ BOOL Draw(HDC hdc, F&& f)
         return FALSE;
     const Gdiplus::Point origin(dev.x + dc->vpOrg.x - dc->winOrg.x, dev.y + dc->vpOrg.y - dc->winOrg.y);
     for (const RECT& r : DeviceClip(*dc)) {
-        Gdiplus::Graphics g(bmp, origin, Gdiplus::Rect(r.left + dev.x, r.top + dev.y, r.right - r.left, r.bottom - r.top));
-        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        f(g, *dc);
+        const Gdiplus::Rect clip(r.left + dev.x, r.top + dev.y, r.right - r.left, r.bottom - r.top);
+        SDc::SKeptGraphics& kept = dc->kept;
+        if (!kept.p || kept.pTarget != bmp || kept.serial != bmp->GetSerial() || kept.origin.X != origin.X ||
+            kept.origin.Y != origin.Y || kept.clip.X != clip.X || kept.clip.Y != clip.Y ||
+            kept.clip.Width != clip.Width || kept.clip.Height != clip.Height) {
+            kept = SDc::SKeptGraphics{std::make_shared<Gdiplus::Graphics>(bmp, origin, clip), bmp, bmp->GetSerial(),
+                                      origin, clip};
+            kept.p->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        }
+        // Each drawing starts from the state a new graphics has.
+        const std::shared_ptr<Gdiplus::Graphics> pGraphics = kept.p;
+        const Gdiplus::GraphicsState state = pGraphics->Save();
+        f(*pGraphics, *dc);
+        pGraphics->Restore(state);
     }
     return TRUE;
 }
@@ -1293,9 +1314,10 @@ SIZE LineExtent(const STextFont& f, const std::string& line)
 // Draws one line with its top-left at (x, y), in logical coordinates.
 void DrawLine(Gdiplus::Graphics& g, const STextFont& f, const std::string& line, int x, int y)
 {
-    const SIZE ext = LineExtent(f, line);
-    if (f.bkMode == OPAQUE)
+    if (f.bkMode == OPAQUE) {
+        const SIZE ext = LineExtent(f, line);
         FillBox(g, f.bk, x, y, x + ext.cx, y + ext.cy);
+    }
     Gdiplus::SolidBrush brush(ColorOf(f.text));
     if (IsSymbolFace(f.lf)) {
         // The symbol face's arrows: "t" and "5" up, "u" and "6" down, "3" left, "4" right.

@@ -620,6 +620,71 @@ TEST_F(WindowTest, MemoryDcBlitAndWindowOrigin)
     DeleteObject(red);
 }
 
+// A device context keeps its drawing state between calls; each call still sees the bitmap as it
+// is now (written by others meanwhile, or another one selected) and its own clip and origin only.
+TEST_F(WindowTest, MemoryDcDrawingsFollowBitmapClipOriginAndOutsideWrites)
+{
+    HDC mem = CreateCompatibleDC(nullptr);
+    HDC other = CreateCompatibleDC(nullptr);
+    HBITMAP first = CreateCompatibleBitmap(mem, 40, 20);
+    HBITMAP green = CreateCompatibleBitmap(other, 40, 20);
+    HGDIOBJ oldMem = SelectObject(mem, first);
+    HGDIOBJ oldOther = SelectObject(other, green);
+    HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
+    HBRUSH greenBrush = CreateSolidBrush(RGB(0, 160, 0));
+    const RECT all{0, 0, 40, 20};
+    FillRect(other, &all, greenBrush);
+    FillRect(mem, &all, red);
+
+    // A clipped, opaque text leaves no clip behind.
+    SetBkColor(mem, RGB(255, 255, 0));
+    const RECT box{0, 0, 4, 4};
+    ExtTextOut(mem, 0, 0, ETO_CLIPPED | ETO_OPAQUE, &box, "W", 1, nullptr);
+    EXPECT_EQ(GetPixel(mem, 10, 10), RGB(200, 0, 0));
+    FillRect(mem, &all, blue);
+    EXPECT_EQ(GetPixel(mem, 10, 10), RGB(0, 0, 200));
+
+    // Pixels blitted in from outside stay under a transparent text drawn over them.
+    BitBlt(mem, 0, 0, 40, 20, other, 0, 0, SRCCOPY);
+    SetBkMode(mem, TRANSPARENT);
+    SetTextColor(mem, RGB(0, 0, 0));
+    TextOut(mem, 20, 2, "i", 1);
+    EXPECT_EQ(GetPixel(mem, 35, 18), RGB(0, 160, 0));
+    EXPECT_EQ(GetPixel(mem, 2, 2), RGB(0, 160, 0));
+
+    // Another bitmap: the drawing lands in it, the first one keeps its pixels.
+    HBITMAP second = CreateCompatibleBitmap(mem, 40, 20);
+    SelectObject(mem, second);
+    FillRect(mem, &all, red);
+    EXPECT_EQ(GetPixel(mem, 5, 5), RGB(200, 0, 0));
+    SelectObject(mem, first);
+    EXPECT_EQ(GetPixel(mem, 5, 5), RGB(0, 160, 0));
+    SelectObject(mem, second);
+    EXPECT_TRUE(DeleteObject(first));
+
+    // The origin and the clip as they are at each call.
+    SetViewportOrgEx(mem, 10, 5, nullptr);
+    const RECT dot{0, 0, 2, 2};
+    FillRect(mem, &dot, blue);
+    SetViewportOrgEx(mem, 0, 0, nullptr);
+    EXPECT_EQ(GetPixel(mem, 10, 5), RGB(0, 0, 200));
+    EXPECT_EQ(GetPixel(mem, 0, 0), RGB(200, 0, 0));
+    IntersectClipRect(mem, 0, 0, 20, 20);
+    FillRect(mem, &all, greenBrush);
+    EXPECT_EQ(GetPixel(mem, 19, 10), RGB(0, 160, 0));
+    EXPECT_EQ(GetPixel(mem, 20, 10), RGB(200, 0, 0));
+
+    SelectObject(mem, oldMem);
+    SelectObject(other, oldOther);
+    DeleteObject(second);
+    DeleteObject(green);
+    for (HBRUSH b : {red, blue, greenBrush})
+        DeleteObject(b);
+    DeleteDC(other);
+    DeleteDC(mem);
+}
+
 TEST_F(WindowTest, ARegionInvalidatesItsOwnPixelsNotItsBounds)
 {
     HWND top = Top(0, 0, 100, 100, RGB(255, 255, 255));
