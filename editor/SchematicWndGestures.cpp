@@ -82,11 +82,14 @@ PointF CSchematicWnd::ClampDragPoint(const PointF& point) const
 
 namespace {
 
-// The link under the view point (4 pixels of tolerance), last drawn first; empty when none.
-CSchematicLink LinkUnder(const CSchematicViewport& viewport, CPoint point)
+// The link under the view point (4 pixels of tolerance): the hovered one first, then the others
+// last drawn first; empty when none.
+CSchematicLink LinkUnder(const CSchematicViewport& viewport, CPoint point, const CSchematicLink& hovered)
 {
     const float z = viewport.GetZoom();
     const PointF p = viewport.ViewToModule(ToPointF(point));
+    if (!hovered.IsEmpty() && hovered.HitTest(p, z, 4.0f))
+        return hovered;
     const std::vector<CSchematicLink> links = viewport.GetModuleLinks();
     for (auto it = links.rbegin(); it != links.rend(); ++it)
         if (it->HitTest(p, z, 4.0f))
@@ -114,7 +117,7 @@ bool CSchematicWnd::PressEditItem(UINT nFlags, CPoint point, const CSchematicIte
         return true;
     if (m_viewport.IsSelected(item))
         return false;
-    const CSchematicLink link = LinkUnder(m_viewport, point);
+    const CSchematicLink link = LinkUnder(m_viewport, point, m_linkHover ? m_hoverLink : CSchematicLink());
     if (link.IsEmpty())
         return false;
     PressLink(nFlags, point, link);
@@ -124,15 +127,13 @@ bool CSchematicWnd::PressEditItem(UINT nFlags, CPoint point, const CSchematicIte
 void CSchematicWnd::PressLink(UINT nFlags, CPoint point, const CSchematicLink& link)
 {
     const bool ctrl = (nFlags & MK_CONTROL) != 0, shift = (nFlags & MK_SHIFT) != 0;
+    // The link commands act on the hovered link.
     if (ctrl && !shift) {
-        PerformEdit(new CSchematicActionDeleteLink(&m_viewport, CSchematicLinkEnds(link.GetLink())));
-        RedrawView(0);
+        m_hoverLink = link;
+        DeleteLinkCommand();
     } else if (shift && !ctrl) {
-        if (link.HasBendPoints()) {
-            const float z = m_viewport.GetZoom();
-            PerformEdit(new CSchematicActionChangeLinkPoints(&m_viewport, link, link.GetBendPoints(z), {}));
-            RedrawView(0);
-        }
+        m_hoverLink = link;
+        RemoveAllBendPoints();
     } else {
         BeginBendDrag(link, point);
     }
@@ -167,7 +168,7 @@ void CSchematicWnd::PressItemBody(UINT nFlags, CPoint point, const CSchematicIte
 
 void CSchematicWnd::PressEmptySpace(UINT nFlags, CPoint point)
 {
-    const CSchematicLink link = LinkUnder(m_viewport, point);
+    const CSchematicLink link = LinkUnder(m_viewport, point, m_linkHover ? m_hoverLink : CSchematicLink());
     if (!link.IsEmpty())
         PressLink(nFlags, point, link);
     else

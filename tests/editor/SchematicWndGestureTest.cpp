@@ -374,6 +374,37 @@ TEST_F(SchematicWndLinkTest, BendPressOffThePointsInsertsOneAndRecordsItWithoutA
     EXPECT_NEAR(points[0].Y, static_cast<float>(middle.y + 40), 8.0f);
 }
 
+TEST_F(SchematicWndLinkTest, ModifierPressOnALinkDeletesItOrStraightensIt)
+{
+    struct SCase {
+        UINT vk;
+        const char* step;
+        size_t links;
+        size_t points;
+    };
+    for (const SCase& c : {SCase{VK_CONTROL, "Delete Link", 0, 0}, SCase{VK_SHIFT, "Change Link Points", 1, 0}}) {
+        SCOPED_TRACE(c.step);
+        CLink* pLink = Link(0, m_pC, 0);
+        const CPoint from = Pin(m_pA, 0), to = Pin(m_pC, 0);
+        const CPoint middle((from.x + to.x) / 2, (from.y + to.y) / 2);
+        CSchematicLink(pLink).InsertBendPointAt(PointF(static_cast<float>(middle.x), static_cast<float>(middle.y)), 8.0f);
+        Open();
+        Headless::Key(c.vk, true);
+        Headless::RunUntilIdle();
+        Headless::Click(Headless::Left, middle.x + 24, middle.y + 24);
+        Headless::RunUntilIdle();
+        Headless::Key(c.vk, false);
+        Headless::RunUntilIdle();
+        ASSERT_EQ(LinksAt(m_pC, 0), c.links);
+        if (c.links > 0) {
+            EXPECT_EQ(CSchematicLink(pLink).GetBendPoints(1.0f).size(), c.points);
+        }
+        EXPECT_EQ(Manager().GetUndoName(), c.step);
+        TearDown();
+        SetUp();
+    }
+}
+
 // ---- feedback -----------------------------------------------------------------------------------
 
 TEST_F(SchematicWndLinkTest, CarriedLinkLeavesItsOldPlace)
