@@ -9,6 +9,7 @@
 
 #include "editor/support/GraphicsObj.h"
 #include "editor/support/graphics/Button.h"
+#include "editor/support/toolbox/ToolboxIcons.h"
 #include "platform/mfc/CString.h"
 
 namespace Gdiplus {
@@ -63,9 +64,11 @@ public:
     // Refused with std::runtime_error("Not allowed"): the favourite flag is the entry's.
     bool SetSelected(bool bSelected) override;
     bool IsSelected() const override;
+    CGOIconFavorite& GetStar() { return m_star; }
 
 private:
     CGOToolboxItem* m_pEntry;
+    CGOIconFavorite m_star{Gdiplus::RectF(0, 0, 0, 0), true};
 };
 
 class CGOToolboxItemAddTagBtn : public CGOButton {
@@ -75,9 +78,11 @@ public:
     int GetKind() const override { return kToolboxItemAddTagBtnKind; }
     bool SetRect(const Gdiplus::RectF& rect) override;
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
+    CGOIconTag& GetIcon() { return m_icon; }
 
 private:
     CGOToolboxItem* m_pEntry;
+    CGOIconTag m_icon{Gdiplus::RectF(0, 0, 0, 0), true};
 };
 
 class CGOToolboxItemTags : public CGraphicsObj {
@@ -108,8 +113,12 @@ public:
     // The longest cut of the name (with "...") that fits the maximum size.
     void ChooseText(Gdiplus::Graphics* pMeasure, const Gdiplus::SizeF& maximum);
     int GetShownLength() const { return m_shownLength; }
+    // The name, or its first GetShownLength characters and "...".
+    CString GetShownText() const;
 
 private:
+    Gdiplus::Font* GetFont();
+
     CGOToolboxItem* m_pEntry;
     std::unique_ptr<Gdiplus::Font> m_pFont;
     int m_shownLength = -1;   // -1: the whole name
@@ -129,6 +138,8 @@ public:
     CString GetText() const;
 
 private:
+    Gdiplus::Font* GetFont() const;
+
     CGOToolboxItem* m_pEntry;
     mutable std::unique_ptr<Gdiplus::Font> m_pFont;
     mutable Gdiplus::SizeF m_preferred{0, 0};
