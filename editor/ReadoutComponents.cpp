@@ -10,9 +10,10 @@
 #include "core/ModuleIO.h"
 #include "editor/SchematicSync.h"
 #include "editor/SchematicWnd.h"
+#include "editor/support/toolbox/ToolboxItem.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "editor/support/undo/ItemActions.h"
 #include "engine/Synth.h"
-#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
 
 using Gdiplus::PointF;
@@ -133,15 +134,21 @@ void CSchematicWnd::AddItemsAndSelect(const std::vector<CSchematicItem>& items)
     RedrawToolbox();
 }
 
-// The toolbox window's entries are not part of this build: its read-outs cannot be made.
+// The toolbox entry of that name (letter case ignored); nothing without a toolbox or such an entry.
 CSchematicItem CSchematicWnd::CreateToolboxReadout(const PointF& p, const char* pszEntry, const CSchematicItem& module)
 {
-    (void)p, (void)module;
-    if (pszEntry && m_toolbox)
-        OutputDebugString("Toolbox entries are not available: nothing was placed\r\n");
-    return CSchematicItem();
+    const CGOToolboxItem* pEntry = pszEntry && m_toolbox ? m_toolbox->FindItemByName(pszEntry) : nullptr;
+    return pEntry ? m_viewport.CreateFromToolboxItem(p, pEntry, module) : CSchematicItem();
 }
 
-void CSchematicWnd::RecordToolboxUsage(int typeId) { (void)typeId; }
+void CSchematicWnd::RecordToolboxUsage(int typeId)
+{
+    if (m_toolbox)
+        m_toolbox->RecordInsertion(typeId);
+}
 
-void CSchematicWnd::RedrawToolbox() {}
+void CSchematicWnd::RedrawToolbox()
+{
+    if (m_toolbox)
+        m_toolbox->GetItemsWnd().Redraw();
+}

@@ -66,6 +66,7 @@ protected:
     CToolboxWnd m_toolbox;
 };
 
+using Gdiplus::PointF;
 using Names = std::vector<CString>;
 
 } // namespace
@@ -250,4 +251,21 @@ TEST_F(ToolboxSearchTest, ShowPreferencesHideTheTypesTheyName)
         EXPECT_EQ(Search("").size(), on ? 1u : 0u);
     }
     settings.m_bShowDmx = saved;
+}
+
+TEST_F(ToolboxSearchTest, ReadoutsComeFromTheToolboxEntryOfTheirName)
+{
+    Open();
+    const PointF at(40, 40);
+    EXPECT_TRUE(m_pWnd->CreateComponentByCode(at, -kConnectorMono).IsEmpty());
+    CInstCustom* pSource = AddModule(m_pModule);
+    pSource->GetModuleContents().AddInst(CreateInstById(kListedTypeId, pSource, nullptr));
+    m_toolbox.AddEntry(new CGOToolboxItem(&m_toolbox, std::make_unique<CModule>("mono readout", pSource)));
+    m_toolbox.AttachSchematicWindow(m_pWnd.get());
+    const CSchematicItem made = m_pWnd->CreateComponentByCode(at, -kConnectorMono);
+    ASSERT_TRUE(made.IsModule());
+    EXPECT_EQ(made.GetModule()->GetModuleContents().GetInstCount(), 1);
+    // One square right of and above the point: (48, 32) at zoom 8.
+    EXPECT_EQ(made.GetInst()->GetX(), 6);
+    EXPECT_EQ(made.GetInst()->GetY(), 4);
 }
