@@ -147,6 +147,7 @@ CSchematicWnd::CSchematicWnd() : m_viewport(this), m_nameEdit(this)
 {
     m_editorMode = GetRunMode() == kRunModeEditor ? 1 : 0;
     m_viewport.SetTextMeasurer(&m_textMeasurer);
+    m_toolTip.Init(this);
     if (s_windowCount++ == 0) {
         s_pSeamBefore = GetWindowSeam();
         SetWindowSeam(&s_seam);
@@ -728,11 +729,7 @@ BOOL CSchematicWnd::PreTranslateMessage(MSG* pMsg)
         SendMessage(pMsg->message == WM_SYSKEYDOWN ? WM_KEYDOWN : WM_KEYUP, pMsg->wParam, pMsg->lParam);
         return TRUE;
     }
-    if (!m_toolTip.m_hWnd && m_hWnd) {
-        m_toolTip.Create(this);
-        m_toolTip.Hide();
-    }
-    m_toolTip.RelayEvent(pMsg);
+    m_toolTip.Relay(pMsg);
     return CWnd::PreTranslateMessage(pMsg);
 }
 

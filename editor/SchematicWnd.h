@@ -92,8 +92,8 @@ public:
     virtual void AddModulesToToolbox(Wnd& wnd, const std::vector<CSchematicItem>& items) { (void)wnd, (void)items; }
     // ---- moves: the gesture's move step, then (editor) the hover trackers, then the feedback ----
     virtual void GestureMove(Wnd& wnd, int mode, CPoint previous, CPoint point);
-    virtual void TrackEditorHover(Wnd& wnd, UINT nFlags, CPoint point) { (void)wnd, (void)nFlags, (void)point; }
-    virtual void UpdateHoverFeedback(Wnd& wnd, UINT nFlags, CPoint point) { (void)wnd, (void)nFlags, (void)point; }
+    virtual void TrackEditorHover(Wnd& wnd, UINT nFlags, CPoint point);
+    virtual void UpdateHoverFeedback(Wnd& wnd, UINT nFlags, CPoint point);
     // ---- editor presses and releases; true when the hook took the event ----
     // A left press over an item before the GUI is asked (connectors, panel edits, links).
     virtual bool EditorItemPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
@@ -206,6 +206,20 @@ public:
     // The context menus of a right press (SchematicWndMenus.cpp): the item menu over an item, else
     // the link menu over a hovered link, else the background menu.
     void ShowContextMenu(UINT nFlags, CPoint point, const CSchematicItem& item);
+    // ---- hover feedback (SchematicWndHover.cpp) ----
+    // The cursor, the status texts and the tooltip for a client point.
+    void UpdateHoverFeedback(CPoint point);
+    // WM_NOTIFY 99002 to the main window, posted on the heap or (bSend) sent; nothing without one.
+    void PostStatusTexts(const CString& message, const CString& title, bool bSend);
+    void UpdateActionBarHover(UINT nFlags, CPoint point);
+    void UpdateLabelHover(UINT nFlags, CPoint point);
+    void RedrawLabelHighlight();
+    bool IsPointOverToolbox(CPoint point);
+    bool IsLabelHighlighted() const { return m_labelHighlight != 0; }
+    HCURSOR GetCursor() const { return m_cursor; }
+    const Gdiplus::RectF& GetHoverButtonRect() const { return m_hoverButtonRect; }
+    void SetConnectorRing(bool on) { m_connectorRing = on ? 1 : 0; }
+
     // ---- keys (SchematicWndKeys.cpp); true when handled ----
     bool HandleShortcutKey(UINT nChar);
     bool HandleEditorKey(UINT nChar);
@@ -423,6 +437,11 @@ private:
     void ForgetPressUnlessScriptHolds();
     // After a jump to another module: the view, the hover and the toolbox.
     void ShowJumped();
+    // Hover feedback of gesture 0 and the selection's own texts.
+    void HoverFeedbackAtRest(CPoint point, const Gdiplus::PointF& p, const Gdiplus::PointF& view, float z, bool ctrl,
+                             bool shift, UINT& cursor, CString& title, CString& message, CString& tip,
+                             Gdiplus::RectF& tipRect);
+    void DescribeSelection(CString& title, CString& message) const;
 
     CToolTip m_toolTip;
     CToolboxWnd* m_toolbox = nullptr;
@@ -478,6 +497,9 @@ private:
     // The link under the mouse, which the link menu and its commands work on.
     CSchematicLink m_hoverLink;
     Gdiplus::RectF m_hoverButtonRect;
+    // The hovered connector's ring is drawn; the link-drop ghost is wanted (CTRL held).
+    BYTE m_connectorRing = 0;
+    BYTE m_linkGhostShown = 0;
 
     // After a module was opened: the view with its scroll bars, the hover and the panels.
     bool ShowOpened(bool opened);

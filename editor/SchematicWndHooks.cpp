@@ -86,3 +86,15 @@ bool CSchematicWndHooks::HandleEditorKeyUp(Wnd& wnd, UINT nChar, UINT nRepCnt, U
     (void)nRepCnt, (void)nFlags;
     return wnd.HandleEditorKeyUp(nChar);
 }
+
+void CSchematicWndHooks::TrackEditorHover(Wnd& wnd, UINT nFlags, CPoint point)
+{
+    wnd.UpdateActionBarHover(nFlags, point);
+    wnd.UpdateLabelHover(nFlags, point);
+}
+
+void CSchematicWndHooks::UpdateHoverFeedback(Wnd& wnd, UINT nFlags, CPoint point)
+{
+    (void)nFlags;
+    wnd.UpdateHoverFeedback(point);
+}

@@ -100,6 +100,28 @@ void CToolTip::Hide()
     m_active = 0;
 }
 
+void CToolTip::Relay(const MSG* pMsg)
+{
+    if (!m_hWnd && CreateIfParent())
+        Hide();
+    RelayEvent(pMsg);
+}
+
+void CToolTip::ShowText(const CString& text, const CRect& rect)
+{
+    if (!m_hWnd && CreateIfParent())
+        Hide();
+    SetText(text);
+    m_hotRect = rect;
+    Activate();
+}
+
+void CToolTip::ShowTextAtRectF(const CString& text, const Gdiplus::RectF& rect)
+{
+    const long left = std::lround(rect.X), top = std::lround(rect.Y);
+    ShowText(text, CRect(left, top, left + std::lround(rect.Width), top + std::lround(rect.Height)));
+}
+
 void CToolTip::RelayEvent(const MSG* pMsg)
 {
     if (!pMsg)

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Wnd.h"
 
@@ -24,6 +25,15 @@ public:
 
     // False without an owner.
     bool Create(CWnd* pOwner);
+    // The owner is remembered; the window comes with CreateIfParent or on first use.
+    void Init(CWnd* pOwner) { m_pOwner = pOwner; }
+    bool CreateIfParent() { return m_pOwner && Create(m_pOwner); }
+    // Relays to the window, which is made first (hidden) when missing.
+    void Relay(const MSG* pMsg);
+    // The text over the rectangle (the owner's client pixels), shown once the mouse rests there.
+    void ShowText(const CString& text, const CRect& rect);
+    // Left and top rounded, the right and bottom edges from the rounded width and height.
+    void ShowTextAtRectF(const CString& text, const Gdiplus::RectF& rect);
     // Empty pieces between line feeds are dropped.
     void SetText(const CString& text);
     void Activate();

@@ -1,0 +1,343 @@
+// What the mouse is over: the cursor, the two status texts and the tooltip, and (in the editor) the
+// hovered action-bar button and label.
+#include <algorithm>
+#include <cmath>
+
+#include "components/gui/MouseCursors.h"
+#include "core/Inst.h"
+#include "editor/SchematicWnd.h"
+#include "editor/SchematicWndEditing.h"
+#include "editor/support/toolbox/ListWindowSupport.h"
+#include "plugin/AppSettings.h"
+#include "plugin/Cursors.h"
+#include "plugin/StringTable.h"
+
+using Gdiplus::PointF;
+using Gdiplus::RectF;
+
+using namespace SchematicWndEditing;
+
+namespace {
+
+constexpr UINT kArrow = 32512;
+constexpr UINT kIBeam = 32513;
+constexpr UINT kSizeNWSE = 32642;
+
+constexpr int kLinkSelectedAction = 4;
+constexpr int kAddToToolboxAction = 5;
+
+const char kFrozenLinkTip[] =
+    "Frozen Link\nLinks shown as dotted red lines have been frozen by the software because they form part of an "
+    "infinite loop.\nIn most cases you should remove such links from your schematic. If more than one link is frozen "
+    "it may be that only the link that feeds back needs to be removed, the others may then unfreeze when the next "
+    "message passes through them";
+
+// Before the first line break and after it.
+void SplitAtLineBreak(const CString& text, CString& first, CString& rest)
+{
+    const int at = text.Find('\n');
+    first = at < 0 ? text : text.Left(at);
+    rest = at < 0 ? CString() : text.Mid(at + 1);
+}
+
+int Rounded(float v) { return static_cast<int>(std::lround(v)); }
+
+} // namespace
+
+// ---- status texts -------------------------------------------------------------------------------
+
+void CSchematicWnd::PostStatusTexts(const CString& message, const CString& title, bool bSend)
+{
+    PostStatusText(*this, title, message, bSend);
+}
+
+void CSchematicWnd::DescribeSelection(CString& title, CString& message) const
+{
+    const std::vector<CSchematicItem>& selection = m_viewport.Selection();
+    if (selection.empty())
+        return;
+    title.Empty();
+    if (selection.size() > 1) {
+        message.Format("%d Components Selected", static_cast<int>(selection.size()));
+        return;
+    }
+    const CSchematicItem& item = selection.front();
+    if (item.IsModule()) {
+        if (!item.HasPanel()) {
+            message = "1 Module Selected";
+            return;
+        }
+        const float z = m_viewport.GetZoom();
+        const RectF grid = item.GetPanelArea(1.0f);
+        const RectF pixels = item.GetPanelArea(z);
+        const auto span = [](float from, float size) { return Rounded(from + size) - Rounded(from); };
+        title = "1 Module Selected";
+        message.Format("%d x %d pixels (%d x %d grid squares)", span(pixels.X, pixels.Width),
+                       span(pixels.Y, pixels.Height), span(grid.X, grid.Width), span(grid.Y, grid.Height));
+        return;
+    }
+    int count = 0;
+    bool receiving = false;
+    const int position = m_viewport.IsWirelessFollowing() ? m_viewport.GetWirelessPosition(count, receiving) : -1;
+    if (position >= 0) {
+        if (count == 0) {
+            message = "No wireless links for selected";
+        } else if (position < 1) {
+            message = CString("Source wireless ") + (receiving ? "input" : "output") + " selected";
+        } else {
+            title = CString("Connected wireless ") + (receiving ? "output" : "input") + " selected";
+            message.Format("%d of %d", position, count);
+        }
+        return;
+    }
+    title = "Selected Component: " + item.GetName();
+    message = item.GetDescription();
+}
+
+// ---- the feedback pass --------------------------------------------------------------------------
+
+void CSchematicWnd::UpdateHoverFeedback(CPoint point)
+{
+    UINT cursor = kArrow;
+    CString title, message, tip;
+    RectF tipRect;
+    const bool ctrl = KeyHeld(VK_CONTROL), shift = KeyHeld(VK_SHIFT);
+    const float z = m_viewport.GetZoom();
+    const PointF p = ToModule(point);
+    const PointF view(static_cast<float>(point.x), static_cast<float>(point.y));
+    switch (m_gestureMode) {
+    case kGesturePan: cursor = 5005; break;
+    case kGestureDragItems: {
+        CRect client;
+        CWnd::GetClientRect(&client);
+        if (client.PtInRect(point)) {
+            cursor = m_leftDown ? 5012 : kArrow;
+        } else {
+            const std::vector<int> actions = m_viewport.GetActions();
+            const bool addable = std::find(actions.begin(), actions.end(), kAddToToolboxAction) != actions.end();
+            cursor = addable && IsPointOverToolbox(point) ? 5018 : 5004;
+        }
+        if (GetAppSettings().m_bEnableAutoLink && !m_itemsPutBack)
+            message = "Auto link by holding connectors opposite each other. Right-click to create the link "
+                      "immediately";
+        break;
+    }
+    case kGestureDrawLink:
+        if (!m_linkTargetOk)
+            cursor = 5009;
+        else if (m_connectorHover)
+            cursor = m_connectorRing ? 5010 : 5009;
+        else
+            cursor = m_linkGhostShown ? 5025 : 5008;
+        break;
+    case kGestureBendLink:
+    case kGesturePanelLast: cursor = 5001; break;
+    case kGestureSelectRect:
+    case kGesturePanelFirst: break;
+    case kGestureResize: cursor = kSizeNWSE; break;
+    case kGestureSyncPainter:
+        cursor = ctrl ? kArrow : ItemUnder(point).IsModule() ? 5015 : 5016;
+        title = "Synchronize Painter On";
+        message = "Press Escape to exit";
+        break;
+    case kGestureNone:
+        HoverFeedbackAtRest(point, p, view, z, ctrl, shift, cursor, title, message, tip, tipRect);
+        break;
+    default:
+        // The front-panel edits (8 to 11) pick their own sizing cursors.
+        cursor = m_gestureMode == 9 || m_gestureMode == 10 ? 5017 : kArrow;
+        break;
+    }
+
+    HCURSOR hCursor = LoadAppCursor(cursor);
+    ::SetCursor(hCursor);
+    if (title.IsEmpty() && message.IsEmpty())
+        SplitAtLineBreak(tip, title, message);
+    if (message.IsEmpty())
+        DescribeSelection(title, message);
+    PostStatusTexts(message, title, false);
+    if (tip.IsEmpty() || tipRect.Width <= 0.0000001f || tipRect.Height <= 0.0000001f)
+        m_toolTip.Hide();
+    else
+        m_toolTip.ShowTextAtRectF(tip, tipRect);
+    m_cursor = hCursor;
+}
+
+void CSchematicWnd::HoverFeedbackAtRest(CPoint point, const PointF& p, const PointF& view, float z, bool ctrl,
+                                        bool shift, UINT& cursor, CString& title, CString& message, CString& tip,
+                                        RectF& tipRect)
+{
+    if (IsEditor() && KeyHeld(VK_LMENU)) {
+        cursor = 5006;
+        return;
+    }
+    if (m_linkHover && !m_hoverLink.IsEmpty()) {
+        message = "Click and drag to bend the link; CTRL + click to delete; SHIFT + click to straighten";
+        if (m_hoverLink.IsLooping()) {
+            tip = kFrozenLinkTip;
+            tipRect = RectF(view.X - 3, view.Y - 3, 6, 6);
+        }
+        if (shift && !ctrl && m_hoverLink.HasBendPoints())
+            cursor = 5024;
+        else if (ctrl && !shift)
+            cursor = kArrow;
+        else
+            cursor = m_hoverLink.FindBendPointAt(p, z) >= 0 ? 5002 : 5003;
+        return;
+    }
+    if (m_hoverButton != -1) {
+        const int code = m_viewport.GetActionAt(m_hoverButton);
+        const CAppStringEntry* pEntry = FindAppString(static_cast<UINT>(CSchematicViewport::GetActionCommand(code)));
+        if (pEntry)
+            SplitAtLineBreak(pEntry->pszText, title, message);
+        tip = CSchematicViewport::GetActionName(code);
+        tipRect = m_hoverButtonRect;
+        return;
+    }
+    const CSchematicItem item = ItemUnder(point);
+    if (item.IsEmpty() || (!IsEditor() && !item.IsModule()))
+        return;
+    const RectF body = m_viewport.ModuleToView(item.GetRect(z));
+    if (item.IsOnResizeCorner(p, z)) {
+        cursor = kSizeNWSE;
+        return;
+    }
+    if (item.IsOnPropertiesButton(p, z)) {
+        cursor = 5020;
+        const bool shown = item.IsShowingProperties();
+        message = shown ? "Click to hide the module properties"
+                        : "Click to show the module properties, CTRL + click to pin properties open";
+        tip = shown ? "Hide Module Properties" : "Show Module Properties";
+        tipRect = RectF(body.X + body.Width - 3 * z, body.Y + body.Height - 2 * z, 2 * z, 2 * z);
+        return;
+    }
+    if (IsEditor() && !m_labelItem.IsEmpty() && m_labelHighlight) {
+        const int label = LabelUnder(item, point);
+        if (label == CSchematicViewport::kNameLabel) {
+            cursor = kIBeam;
+            message = "Click to set or change the name for the component. You can then tab between name fields";
+        } else if (label >= 0 && m_viewport.IsSelected(item) && item.CanRenameConnector(label)) {
+            cursor = kIBeam;
+            message = "Click to set or change the name for the connector.";
+        }
+        return;
+    }
+    if (CMouseCursorInfo* pInfo = item.HitTest(p, z)) {
+        cursor = CursorResourceFromType(pInfo->m_cursorType);
+        if (!pInfo->m_tooltip.IsEmpty()) {
+            tip = pInfo->m_tooltip;
+            tipRect = body;
+        }
+        return;
+    }
+    if (!IsEditor())
+        return;
+    if (m_connectorHover) {
+        cursor = m_connectorRing ? 5010 : 5009;
+        return;
+    }
+    cursor = m_leftDown ? 5012 : 5014;
+    tip = item.GetToolTipText();
+    tipRect = body;
+}
+
+bool CSchematicWnd::IsPointOverToolbox(CPoint point)
+{
+    POINT screen = point;
+    ClientToScreen(&screen);
+    return m_pHooks->IsOverToolbox(*this, CPoint(screen.x, screen.y));
+}
+
+// ---- the action bar and the labels (editor) -----------------------------------------------------
+
+void CSchematicWnd::UpdateActionBarHover(UINT nFlags, CPoint point)
+{
+    (void)nFlags;
+    if (!IsEditor() || m_gestureMode != kGestureNone || KeyHeld(VK_LMENU))
+        return;
+    const float z = m_viewport.GetZoom();
+    const int b = static_cast<int>(z * 0.125f + 0.5f) + 1;
+    const int button = m_viewport.ActionButtonAt(ToModule(point));
+    const auto widened = [b](const RectF& r) {
+        const int left = Rounded(r.X), top = Rounded(r.Y);
+        return CRect(left - b, top - b, left + Rounded(r.Width) + b, top + Rounded(r.Height) + b);
+    };
+    if (button < 0) {
+        if (m_hoverButton == -1)
+            return;
+        const CRect old = widened(m_hoverButtonRect);
+        m_hoverButtonRect = RectF();
+        m_hoverButton = -1;
+        m_proposedLinks.clear();
+        if (m_suppressItemRedraw) {
+            RebuildView();
+            RedrawSelection(0);
+            RedrawRect(old, 0, false);
+        }
+        m_suppressItemRedraw = 0;
+        return;
+    }
+    if (button == m_hoverButton)
+        return;
+    const int oldCode = m_hoverButton == -1 ? -1 : m_viewport.GetActionAt(m_hoverButton);
+    const int code = m_viewport.GetActionAt(button);
+    const RectF oldRect = m_hoverButtonRect;
+    const size_t oldProposed = m_proposedLinks.size();
+    m_hoverButtonRect = m_viewport.ModuleToView(m_viewport.GetActionButtonRect(button));
+    m_hoverButton = button;
+    if (code == kLinkSelectedAction) {
+        m_proposedLinks = m_viewport.BuildLinkSelected();
+        m_flashing = 1;
+        m_flashCount = 4;
+    } else {
+        m_proposedLinks.clear();
+    }
+    if (m_suppressItemRedraw) {
+        if (oldCode == kAddToToolboxAction || code == kAddToToolboxAction || m_proposedLinks.size() != oldProposed) {
+            RedrawSelection(0);
+        } else {
+            CRect area = widened(m_hoverButtonRect);
+            if (oldRect.Width > 0 && oldRect.Height > 0)
+                area.UnionRect(area, widened(oldRect));
+            RedrawRect(area, 0, false);
+        }
+    }
+    m_suppressItemRedraw = 0;
+}
+
+void CSchematicWnd::UpdateLabelHover(UINT nFlags, CPoint point)
+{
+    (void)nFlags;
+    if (!IsEditor() || m_gestureMode != kGestureNone || KeyHeld(VK_LMENU) || m_hoverButton != -1 ||
+        m_connectorHover)
+        return;
+    const CSchematicItem item = ItemUnder(point);
+    const int label = item.IsEmpty() ? CSchematicViewport::kNoLabel : LabelUnder(item, point);
+    if (label != CSchematicViewport::kNoLabel) {
+        if (m_labelHighlight && (m_labelItem != item || m_labelConnector != label)) {
+            m_labelHighlight = 0;
+            RedrawLabelHighlight();
+        }
+        m_labelItem = item;
+        m_labelConnector = label;
+        m_labelHighlight = 1;
+        RedrawLabelHighlight();
+        return;
+    }
+    if (m_labelHighlight) {
+        m_labelHighlight = 0;
+        RedrawLabelHighlight();
+    }
+}
+
+void CSchematicWnd::RedrawLabelHighlight()
+{
+    if (m_labelItem.IsEmpty())
+        return;
+    const float z = m_viewport.GetZoom();
+    const RectF label = m_labelConnector < 0 ? m_labelItem.GetLabelEditRect(&m_textMeasurer, z)
+                                             : m_viewport.GetConnectorLabelRect(m_labelItem, m_labelConnector);
+    const RectF r = m_viewport.ModuleToView(label);
+    const int left = Rounded(r.X - z), top = Rounded(r.Y - z);
+    RedrawRect(CRect(left, top, left + Rounded(r.Width + 2 * z), top + Rounded(r.Height + 2 * z)), 0, false);
+}

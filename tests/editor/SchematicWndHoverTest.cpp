@@ -1,0 +1,223 @@
+// Hover feedback of the schematic window: the cursor of each gesture, the status texts the main
+// window receives (WM_NOTIFY 99002) and the tooltip, on a real headless window.
+#include <string>
+#include <vector>
+
+#include "core/Link.h"
+#include "core/ModuleGui.h"
+#include "editor/support/toolbox/ListWindowSupport.h"
+#include "plugin/Cursors.h"
+#include "plugin/RunMode.h"
+#include "tests/editor/SchematicWndFixture.h"
+
+using Gdiplus::PointF;
+using Gdiplus::RectF;
+
+namespace {
+
+// The application's main window: keeps the status texts, deleting the posted records.
+class CStatusWindow : public CWnd {
+public:
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        (void)pResult;
+        if (wParam != kStatusTextNotifyId)
+            return FALSE;
+        auto* pRecord = reinterpret_cast<CStatusTextRecord*>(lParam);
+        m_titles.push_back(pRecord->first);
+        m_messages.push_back(pRecord->second);
+        m_posted.push_back(pRecord->deleteFlag != 0);
+        if (pRecord->deleteFlag)
+            delete pRecord;
+        return TRUE;
+    }
+    std::vector<CString> m_titles, m_messages;
+    std::vector<bool> m_posted;
+};
+
+class SchematicWndHoverTest : public SchematicWndTest {
+protected:
+    void SetUp() override
+    {
+        SchematicWndTest::SetUp();
+        ASSERT_TRUE(m_main.CreateEx(0, CSchematicWnd::WindowClass(), "main", WS_POPUP, 500, 0, 100, 100, nullptr,
+                                    nullptr));
+        AfxSetMainWnd(&m_main);
+    }
+    void TearDown() override
+    {
+        AfxSetMainWnd(nullptr);
+        m_main.DestroyWindow();
+        SetRunMode(kRunModeEditor);
+        SchematicWndTest::TearDown();
+    }
+    // The feedback for the point; the last status texts the main window received.
+    void Hover(CPoint point)
+    {
+        m_main.m_titles.clear();
+        m_main.m_messages.clear();
+        m_pWnd->UpdateHoverFeedback(point);
+        Headless::RunUntilIdle();
+        ASSERT_FALSE(m_main.m_messages.empty());
+        EXPECT_TRUE(m_main.m_posted.back()) << "posted on the heap";
+    }
+    CString Title() const { return m_main.m_titles.back(); }
+    CString Message() const { return m_main.m_messages.back(); }
+    ECursorShape Cursor() const { return CursorShapeOf(m_pWnd->GetCursor()); }
+
+    CStatusWindow m_main;
+};
+
+} // namespace
+
+TEST_F(SchematicWndHoverTest, SelectionDescribesItselfWhenNothingElseSpeaks)
+{
+    CBox* pBoxes[3];
+    for (int k = 0; k < 3; ++k)
+        pBoxes[k] = AddBox(m_pModule, 1, 1, RectF(2.0f + 8.0f * static_cast<float>(k), 2, 4, 4));
+    CInstCustom* pModule = AddModule(m_pModule);
+    auto* pGui = new CInstModuleGui(1191, pModule, nullptr, true);
+    pModule->GetModuleContents().AddInst(pGui);
+    pGui->SetPanelArea(false, RectF(1, 2, 6, 3));
+    CSchematicWnd& wnd = Open();
+    CSchematicViewport& view = wnd.GetViewport();
+    const CPoint empty(300, 250);
+
+    Hover(empty);
+    EXPECT_EQ(Message(), "");
+    for (CBox* pBox : pBoxes)
+        view.SetSelected(CSchematicItem(pBox), true);
+    Hover(empty);
+    EXPECT_EQ(Message(), "3 Components Selected");
+    EXPECT_EQ(Title(), "");
+
+    view.ClearSelection(false);
+    view.SetSelected(CSchematicItem(pModule), true);
+    ASSERT_TRUE(CSchematicItem(pModule).HasPanel());
+    Hover(empty);
+    EXPECT_EQ(Title(), "1 Module Selected");
+    EXPECT_EQ(Message(), "48 x 24 pixels (6 x 3 grid squares)");
+
+    view.ClearSelection(false);
+    pBoxes[0]->SetLabel("gain");
+    view.SetSelected(CSchematicItem(pBoxes[0]), true);
+    Hover(empty);
+    EXPECT_EQ(Title(), "Selected Component: gain");
+    EXPECT_EQ(Message(), CSchematicItem(pBoxes[0]).GetDescription());
+
+    // Without a main window nothing is sent.
+    AfxSetMainWnd(nullptr);
+    m_main.m_messages.clear();
+    wnd.UpdateHoverFeedback(empty);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(m_main.m_messages.empty());
+}
+
+TEST_F(SchematicWndHoverTest, FrozenLinkTipsOverSixPixelsAroundTheCursor)
+{
+    CBox* pA = AddBox(m_pModule, 0, 1, RectF(2, 2, 4, 4));
+    CBox* pB = AddBox(m_pModule, 1, 0, RectF(20, 10, 4, 4));
+    CLink* pLink = CSchematicItem(pA).AddLinkTo(0, CSchematicItem(pB), 0, false);
+    CSchematicWnd& wnd = Open();
+    wnd.SetHoverLink(CSchematicLink(pLink));
+    wnd.SetLinkHover(true);
+    const CPoint onLink(104, 56);
+
+    Hover(onLink);
+    EXPECT_EQ(Message(), "Click and drag to bend the link; CTRL + click to delete; SHIFT + click to straighten");
+    EXPECT_EQ(Cursor(), ECursorShape::Crosshair);
+    EXPECT_FALSE(wnd.GetToolTip().IsActive()) << "a live link has no tip";
+
+    pLink->SetLooping(true, false);
+    Hover(onLink);
+    EXPECT_EQ(wnd.GetToolTip().m_hotRect, CRect(101, 53, 107, 59));
+    ASSERT_FALSE(wnd.GetToolTip().GetLines().empty());
+    EXPECT_EQ(wnd.GetToolTip().GetLines().front(), "Frozen Link");
+    EXPECT_EQ(Message(), "Click and drag to bend the link; CTRL + click to delete; SHIFT + click to straighten")
+        << "the link's own text stays";
+}
+
+TEST_F(SchematicWndHoverTest, RuntimeElementWithoutTipHidesTheTooltip)
+{
+    auto* pPanel = new CPanelModule(m_pModule, RectF(0, 0, 20, 10), 0xFFCC8844);
+    m_pModule->GetModuleContents().AddInst(pPanel);
+    pPanel->m_info.m_tooltip = "Volume";
+    pPanel->m_info.m_cursorType = 0;
+    SetRunMode(kRunModeVst3);
+    CSchematicWnd& wnd = Open();
+    Hover(CPoint(20, 20));
+    EXPECT_TRUE(wnd.GetToolTip().IsActive());
+    EXPECT_EQ(wnd.GetToolTip().m_hotRect, CRect(0, 0, 160, 80)) << "the body in client pixels";
+    pPanel->m_info.m_tooltip = "";
+    Hover(CPoint(20, 20));
+    EXPECT_FALSE(wnd.GetToolTip().IsActive());
+}
+
+TEST_F(SchematicWndHoverTest, EachGestureHasItsCursor)
+{
+    CInstCustom* pModule = AddModule(m_pModule);
+    CSchematicWnd& wnd = Open();
+    const CPoint overModule = [&] {
+        const RectF r = CSchematicItem(pModule).GetRect(8.0f);
+        return CPoint(static_cast<int>(r.X + r.Width / 2), static_cast<int>(r.Y + r.Height / 2));
+    }();
+    struct Case {
+        int mode;
+        CPoint point;
+        ECursorShape cursor;
+    };
+    const Case cases[] = {
+        {kGesturePan, CPoint(300, 250), ECursorShape::HandClosed},
+        {kGestureDragItems, CPoint(300, 250), ECursorShape::Arrow},
+        {kGestureDragItems, CPoint(-20, 250), ECursorShape::Deny},
+        {kGestureDrawLink, CPoint(300, 250), ECursorShape::Connector},
+        {kGestureBendLink, CPoint(300, 250), ECursorShape::LinkBend},
+        {kGestureSelectRect, CPoint(300, 250), ECursorShape::Arrow},
+        {kGestureResize, CPoint(300, 250), ECursorShape::SizeNWSE},
+        {9, CPoint(300, 250), ECursorShape::PanelMove},
+        {kGesturePanelLast, CPoint(300, 250), ECursorShape::LinkBend},
+        {kGestureSyncPainter, overModule, ECursorShape::SyncPaintModule},
+        {kGestureSyncPainter, CPoint(300, 250), ECursorShape::SyncPaint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        wnd.SetGestureMode(c.mode);
+        Hover(c.point);
+        EXPECT_EQ(Cursor(), c.cursor);
+    }
+    EXPECT_EQ(Title(), "Synchronize Painter On");
+    EXPECT_EQ(Message(), "Press Escape to exit");
+    wnd.SetGestureMode(kGestureNone);
+    Hover(overModule);
+    EXPECT_EQ(Cursor(), ECursorShape::ItemPointer);
+}
+
+TEST_F(SchematicWndHoverTest, ActionBarButtonTellsItsActionAndProposesTheLinks)
+{
+    CBox* pA = AddBox(m_pModule, 0, 1, RectF(2, 2, 4, 4));
+    CBox* pB = AddBox(m_pModule, 1, 0, RectF(10, 2, 4, 4));
+    CSchematicWnd& wnd = Open();
+    CSchematicViewport& view = wnd.GetViewport();
+    view.SetSelected(CSchematicItem(pA), true);
+    view.SetSelected(CSchematicItem(pB), true);
+    const std::vector<int> actions = view.GetActions();
+    const auto at = std::find(actions.begin(), actions.end(), 4);
+    ASSERT_NE(at, actions.end()) << "Link Selected is offered";
+    const int button = static_cast<int>(at - actions.begin());
+    const RectF r = view.ModuleToView(view.GetActionButtonRect(button));
+    const CPoint point(static_cast<int>(r.X + r.Width / 2), static_cast<int>(r.Y + r.Height / 2));
+    wnd.UpdateActionBarHover(0, point);
+    EXPECT_EQ(wnd.GetHoverButton(), button);
+    EXPECT_EQ(wnd.GetProposedLinks().size(), 1u);
+    EXPECT_TRUE(wnd.IsFlashing());
+    EXPECT_EQ(wnd.GetFlashCount(), 4);
+    Hover(point);
+    EXPECT_EQ(Title(), "Link the selected components from left to right");
+    EXPECT_EQ(Message(), "Link Selected");
+    ASSERT_FALSE(wnd.GetToolTip().GetLines().empty());
+    EXPECT_EQ(wnd.GetToolTip().GetLines().front(), "Link Selected");
+
+    wnd.UpdateActionBarHover(0, CPoint(300, 250));
+    EXPECT_EQ(wnd.GetHoverButton(), -1);
+    EXPECT_TRUE(wnd.GetProposedLinks().empty());
+}
