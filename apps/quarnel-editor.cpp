@@ -27,8 +27,8 @@ const char kUsage[] =
     "  --screenshot OUT.png the window as PNG once the schematic is loaded and painted\n"
     "  --export-vst3 OUT    the root module as a VST 3 plug-in bundle, with its stored settings\n"
     "  --export-exe OUT     the root module as a program, with its stored settings\n"
-    "  --hold MS            with a display, close after MS milliseconds (--hold-stdin: or once\n"
-    "                       standard input closes)\n"
+    "  --hold MS            with a display, end after MS milliseconds\n"
+    "  --hold-stdin         with a display, end once standard input closes\n"
     "With --headless and no other work, the editor loads the file and ends. Exit code 0 when all\n"
     "went well, else 1 (2 for a bad command line).\n";
 
@@ -123,10 +123,9 @@ int main(int argc, char** argv)
             PumpMessages();
             if (rc == 0 && !o.screenshot.empty() && !Screenshot(frame, o.screenshot))
                 rc = 1;
+            // On a display the window stays until it is closed (or the hold ends).
             if (!o.headless && rc == 0)
-                PumpMessagesFor(o.holdMs < 0 ? 0 : o.holdMs, o.holdStdin);
-            if (!o.headless && o.holdMs < 0 && rc == 0)
-                RunApplicationLoop(-1);
+                RunApplicationLoop(o.holdMs, o.holdStdin ? +[](void*) { return StdinClosed(); } : nullptr);
         }
     }
     if (!o.headless)

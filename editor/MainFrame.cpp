@@ -5,6 +5,7 @@
 
 #include "core/InstCustom.h"
 #include "editor/support/export/ExportCommands.h"
+#include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/undo/ActionManager.h"
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
@@ -228,7 +229,7 @@ bool CMainFrame::QuerySaveChanges()
     CString text;
     text.Format("Save the changes to %s?",
                 m_path.IsEmpty() ? kUntitled : GetFileNamePart(m_path).GetString());
-    switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (::MessageBox(m_hWnd, text, kAppName, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         return OnFileSave();
     case IDNO:
@@ -383,6 +384,16 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     if (wParam == kUndoStateNotifyId) {
         UpdateTitle();
+        *pResult = 0;
+        return TRUE;
+    }
+    if (wParam == kStatusTextNotifyId && lParam) {
+        auto* pRecord = reinterpret_cast<CStatusTextRecord*>(lParam);
+        m_statusTitle = pRecord->first;
+        m_statusText = pRecord->second;
+        // A posted record is the receiver's to delete.
+        if (pRecord->deleteFlag)
+            delete pRecord;
         *pResult = 0;
         return TRUE;
     }

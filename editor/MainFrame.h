@@ -70,6 +70,9 @@ public:
     CSchematicDocument& GetDocument() const { return *m_pDocument; }
     CSchematicWnd& GetSchematicWnd() { return m_schematic; }
     const CString& GetPath() const { return m_path; }
+    // The latest status texts the windows sent (title, message).
+    const CString& GetStatusTitle() const { return m_statusTitle; }
+    const CString& GetStatusText() const { return m_statusText; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     static const char* WindowClass();
@@ -95,6 +98,8 @@ private:
     std::unique_ptr<CSchematicDocument> m_pDocument;
     CSchematicWnd m_schematic;
     CString m_path;
+    CString m_statusTitle;
+    CString m_statusText;
     bool m_bAudio = false;
     // The undo step that was the latest at the last save (or open), and the count then.
     const CAction* m_pSavedStep = nullptr;

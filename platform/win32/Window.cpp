@@ -1595,6 +1595,8 @@ BOOL SetWindowText(HWND hWnd, LPCSTR lpString)
         w->text = lpString ? lpString : "";
         if ((w->style & WS_CAPTION) == WS_CAPTION)
             InvalidateTree(hWnd, nullptr, false, false);
+        if (IsShownByBackend(*w) && Backend().pfnTitle && IsBackendThread())
+            Backend().pfnTitle(hWnd);
     }
     SendMessage(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString));
     return TRUE;

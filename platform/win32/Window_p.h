@@ -214,6 +214,7 @@ void SetDragOverlay(std::shared_ptr<Gdiplus::Bitmap> image, POINT topLeft);
 struct SBackend {
     void (*pfnShow)(HWND hWnd, bool bShow) = nullptr;
     void (*pfnGeometry)(HWND hWnd) = nullptr;
+    void (*pfnTitle)(HWND hWnd) = nullptr;   // after the window's text changed
     void (*pfnDestroy)(HWND hWnd) = nullptr;
     void (*pfnPresent)(HWND hRoot, const RECT& rc) = nullptr;
     void (*pfnCursor)(HCURSOR hCursor) = nullptr;

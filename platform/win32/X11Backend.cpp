@@ -555,6 +555,17 @@ void OnGeometry(HWND hWnd)
     XFlush(x.pDisplay);
 }
 
+void OnTitle(HWND hWnd)
+{
+    SX11& x = X();
+    auto it = x.windows.find(hWnd);
+    SWindow* w = Find(hWnd);
+    if (!x.pDisplay || it == x.windows.end() || !w || w->hParent)
+        return;
+    SetTitle(it->second, w->text);
+    XFlush(x.pDisplay);
+}
+
 void OnDestroy(HWND hWnd)
 {
     SX11& x = X();
@@ -1041,6 +1052,7 @@ bool StartX11Backend(const char* pszDisplay)
     SBackend b;
     b.pfnShow = OnShow;
     b.pfnGeometry = OnGeometry;
+    b.pfnTitle = OnTitle;
     b.pfnDestroy = OnDestroy;
     b.pfnPresent = OnPresent;
     b.pfnCursor = OnCursor;

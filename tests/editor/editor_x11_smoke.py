@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""The editor application on a real X display (a private Xvfb, no window manager): its window maps
+and paints, a click on the File menu and its Open entry opens the file dialog, an edit marks the
+title, and the WM_DELETE_WINDOW client message sent with Xlib asks to save the unsaved changes
+(Cancel keeps the window, No closes it and ends the program). Exits 77 (skipped) where no X server
+can start."""
+import ctypes
+import ctypes.util
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb_display import Skipped, run, xvfb  # noqa: E402
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display, window):
+    """What a window manager sends when the user closes a window."""
+    name = ctypes.util.find_library("X11")
+    if not name:
+        raise Skipped("no libX11")
+    x = ctypes.CDLL(name)
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise Skipped("cannot open the display with Xlib")
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    event.xclient.data[1] = 0  # CurrentTime
+    x.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+    x.XFlush(dpy)
+    x.XCloseDisplay(dpy)
+
+
+def main():
+    editor = sys.argv[1]
+    with xvfb("1024x768x24") as (display, env, xdotool, ImageGrab):
+        def xdo(*args, check=True):
+            return subprocess.run([xdotool, *args], env=env, capture_output=True, text=True, check=check).stdout
+
+        def window_named(pattern, timeout=10.0):
+            end = time.time() + timeout
+            while time.time() < end:
+                found = xdo("search", "--name", pattern, check=False).split()
+                if found:
+                    return int(found[0])
+                time.sleep(0.05)
+            return None
+
+        def title_of(window):
+            return xdo("getwindowname", str(window), check=False).strip()
+
+        app = subprocess.Popen([editor, "--hold-stdin"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+        try:
+            main_window = window_named("^Untitled - Quarnel$", 30)
+            if main_window is None:
+                print("the editor's window did not map")
+                return 1
+            time.sleep(0.5)
+            shot = ImageGrab.grab(xdisplay=display).convert("RGB")
+            geometry = dict(line.strip().split(": ", 1) for line in xdo("getwindowgeometry", str(main_window)).splitlines()[1:])
+            left, top = (int(v) for v in geometry["Position"].split()[0].split(","))
+            # The schematic's grid fills the client area: its pixels are neither black nor all alike.
+            samples = {shot.getpixel((left + 300 + 7 * i, top + 300)) for i in range(40)}
+            if len(samples) < 2 or (0, 0, 0) in samples:
+                print("the window is not painted:", samples)
+                return 1
+
+            # The menu bar's first entry (below the caption), then the Open entry by its mnemonic.
+            xdo("mousemove", "--sync", str(left + 20), str(top + 36))
+            xdo("click", "1")
+            time.sleep(0.5)
+            xdo("key", "o")
+            dialog = window_named("^Open$", 10)
+            if dialog is None:
+                print("the File menu's Open did not open the file dialog")
+                return 1
+            xdo("key", "--window", str(dialog), "Escape", check=False)
+            for _ in range(100):
+                if window_named("^Open$", 0.05) is None:
+                    break
+            else:
+                print("the file dialog did not close")
+                return 1
+
+            # An edit: the module key over the schematic inserts a module; the title shows the mark.
+            xdo("mousemove", "--sync", str(left + 400), str(top + 300))
+            xdo("click", "1")
+            time.sleep(0.3)
+            xdo("key", "m")
+            for _ in range(100):
+                if title_of(main_window).startswith("Untitled*"):
+                    break
+                time.sleep(0.05)
+            else:
+                print("no modified mark after an edit:", title_of(main_window))
+                return 1
+
+            # Closed by the window manager's message: the save question first. Cancel keeps the
+            # window; No closes it and ends the program.
+            for answer, stays in (("Escape", True), ("n", False)):
+                send_delete_window(display, main_window)
+                box = window_named("^Quarnel$", 10)
+                if box is None:
+                    print("no save question")
+                    return 1
+                time.sleep(0.3)
+                xdo("key", "--window", str(box), answer, check=False)
+                time.sleep(1.0)
+                if stays and app.poll() is not None:
+                    print("Cancel closed the editor")
+                    return 1
+            try:
+                app.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                print("No did not close the editor")
+                return 1
+            if app.returncode != 0:
+                print("the editor ended with", app.returncode, app.stderr.read())
+                return 1
+            return 0
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(run(main))
