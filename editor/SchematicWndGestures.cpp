@@ -356,6 +356,8 @@ void CSchematicWnd::EndItemDragCleanup()
         delete pAction;
     m_liveActions.clear();
     m_viewport.SetBaseSkipped({});
+    // The background was drawn without the dragged items; a drag that moved nothing redraws nothing.
+    m_backgroundBuffer.Release();
     if (m_gestureMode == kGestureDragItems)
         m_gestureMode = kGestureNone;
     m_itemsPutBack = 0;

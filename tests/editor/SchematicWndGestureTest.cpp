@@ -213,6 +213,48 @@ TEST_F(SchematicWndAutoLinkTest, RightPressDuringTheDragMakesTheProposalAtOnce)
     EXPECT_EQ(Steps(), 1);
 }
 
+namespace {
+
+// The proposal that hovering "Link Selected" makes: the selection chained left to right.
+class CLinkSelectedHooks : public CSchematicWndHooks {
+public:
+    std::vector<CSchematicLinkEnds> GetLinkCandidates(Wnd& wnd, const CSchematicItem& item, CLink** ppUnlink) override
+    {
+        (void)item;
+        *ppUnlink = nullptr;
+        return wnd.GetViewport().BuildLinkSelected();
+    }
+};
+
+} // namespace
+
+TEST_F(SchematicWndEditTest, LinkSelectedMakesItsLinksAsOneUndoStep)
+{
+    GetAppSettings().m_bEnableAutoLink = true;
+    CBox* boxes[3] = {AddBox(m_pModule, 1, 1, RectF(10, 10, 4, 4)), AddBox(m_pModule, 1, 1, RectF(20, 10, 4, 4)),
+                      AddBox(m_pModule, 1, 1, RectF(30, 10, 4, 4))};
+    CLinkSelectedHooks hooks;
+    CSchematicWnd& wnd = Open();
+    wnd.SetHooks(&hooks);
+    for (CBox* pBox : boxes)
+        wnd.GetViewport().SetSelected(CSchematicItem(pBox), true);
+    const std::vector<BYTE> before = Saved();
+    const std::vector<int> codes = wnd.GetViewport().GetActions();
+    const auto link = std::find(codes.begin(), codes.end(), 4);
+    ASSERT_NE(link, codes.end());
+    wnd.StartAutoLinkProposal(CSchematicItem(boxes[0]));
+    ASSERT_EQ(wnd.GetProposedLinks().size(), 2u);
+    EXPECT_TRUE(wnd.ActionBarClick(static_cast<int>(link - codes.begin())));
+    Headless::Advance(1000);
+    EXPECT_FALSE(wnd.IsFlashing());
+    EXPECT_EQ(CSchematicItem(boxes[1]).GetLinks(true, false).size(), 1u);
+    EXPECT_EQ(CSchematicItem(boxes[2]).GetLinks(true, false).size(), 1u);
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Saved(), before);
+    wnd.SetHooks(nullptr);
+}
+
 // ---- links --------------------------------------------------------------------------------------
 
 class SchematicWndLinkTest : public SchematicWndEditTest {
