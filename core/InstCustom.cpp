@@ -464,7 +464,7 @@ bool CInstCustom::GetPanelGuiItems(std::vector<CGuiItemRef>& items, bool viaFron
     return pfn && pfn(pGui, items);
 }
 
-bool CInstCustom::GetPanelWirelessTargets(std::vector<CInst*>& targets, CInstWirelessOut*& pOut, bool viaFrontPanel,
+bool CInstCustom::CollectGuiGroups(std::vector<CInst*>& targets, CInstWirelessOut*& pOut, bool viaFrontPanel,
                                           bool viaProperties)
 {
     CInstModuleGui* pGui = viaFrontPanel ? GetFrontPanelGui() : viaProperties ? GetPropertiesGui() : m_pCurrentGui;

@@ -273,7 +273,9 @@ public:
     bool IsFrontPanelShownInParent() const;
     void SetFrontPanelShownInParent(bool shown);
     bool GetPanelGuiItems(std::vector<CGuiItemRef>& items, bool viaFrontPanel, bool viaProperties);
-    bool GetPanelWirelessTargets(std::vector<CInst*>& targets, CInstWirelessOut*& pOut, bool viaFrontPanel,
+    // The wireless inputs linked to the one wireless output that the panel GUI's view reaches (none
+    // when it reaches several); false when nothing was appended.
+    bool CollectGuiGroups(std::vector<CInst*>& targets, CInstWirelessOut*& pOut, bool viaFrontPanel,
                                  bool viaProperties);
     // The GUI answers of the installed module GUI access.
     static bool IsPropertiesGui(CInstModuleGui* pGui);

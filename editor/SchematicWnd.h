@@ -13,6 +13,7 @@
 
 #include "components/gui/BitmapBuffer.h"
 #include "core/ModuleGuiRecords.h"
+#include "editor/GuiEditOverlay.h"
 #include "editor/SchematicItem.h"
 #include "editor/SchematicLink.h"
 #include "editor/SchematicViewport.h"
@@ -233,6 +234,19 @@ public:
     void SetHoverLink(const CSchematicLink& link) { m_hoverLink = link; }
     CPoint GetLastPoint() const { return m_lastPoint; }
     void SetLastPoint(CPoint point) { m_lastPoint = point; }
+    // ---- front-panel editing (SchematicWndPanelGestures.cpp); client points ----
+    // A left press on a selected module with its edit panel open; true when a panel gesture took it.
+    bool PressFrontPanel(UINT nFlags, CPoint point, const CSchematicItem& item);
+    bool DoubleClickFrontPanel(UINT nFlags, CPoint point, const CSchematicItem& item);
+    void ContinueFrontPanelGesture(CPoint previous, CPoint current);
+    void EndFrontPanelGesture(CPoint point);
+    bool FrontPanelContextMenu(UINT nFlags, CPoint point, const CSchematicItem& item);
+    // VK_LEFT, VK_RIGHT, VK_UP or VK_DOWN.
+    void MoveGuiItemsByKey(UINT key);
+    void ResetFrontPanelEdit();
+    void DrawGuiBand(Gdiplus::Graphics* pGraphics);
+    CGuiEditOverlay& GetOverlay() { return m_overlay; }
+    const Gdiplus::RectF& GetGuiBandRect() const { return m_guiBandRect; }
 
     // ---- auto links ----
     void StartAutoLinkProposal(const CSchematicItem& item);
@@ -400,7 +414,7 @@ protected:
 
 private:
     // ISchematicViewportWindow
-    void OnSelectionChanged() override {}
+    void OnSelectionChanged() override { ResetFrontPanelEdit(); }
     void RebuildForFlash() override { RebuildView(); }
     void RedrawSelectionArea() override { RedrawSelection(0); }
     void RedrawWhole() override { RedrawView(0); }
@@ -535,4 +549,40 @@ private:
 
     CSchematicWndHooks m_defaultHooks;
     CSchematicWndHooks* m_pHooks = &m_defaultHooks;
+
+    // ---- front-panel editing ----
+    // Shows the front-panel editors in the viewport's selection layer.
+    class CPanelEditHooks : public CSchematicViewportHooks {
+    public:
+        explicit CPanelEditHooks(CSchematicWnd& wnd);
+        ~CPanelEditHooks() override;
+        CSchematicItem GetOverlayItem(CSchematicViewport& viewport) override;
+        void DrawOverlay(CSchematicViewport& viewport, Gdiplus::Graphics* pGraphics,
+                         const CSchematicItem& item) override;
+
+    private:
+        CSchematicWnd& m_wnd;
+    };
+    void ToggleAlignment(int bit);
+    // Module pixels: the panel-resize and GUI-resize rectangles for the pointer at p.
+    Gdiplus::RectF PanelResizeRect(const Gdiplus::PointF& p) const;
+    Gdiplus::RectF GuiResizeRect(const Gdiplus::PointF& p) const;
+    void SelectInGuiBand(const Gdiplus::PointF& p);
+    void RedrawModuleRect(const Gdiplus::RectF& rect);
+
+    CGuiEditOverlay m_overlay;
+    Gdiplus::PointF m_guiBandStart{0, 0};
+    Gdiplus::RectF m_guiBandRect{0, 0, 0, 0};
+    CGuiItemRefList m_guiBandBase;
+    Gdiplus::PointF m_panelDragStart{0, 0};
+    Gdiplus::RectF m_panelStartRect{0, 0, 0, 0};
+    int m_panelEdge = 0;
+    CGuiItemRef m_resizedGuiItem;
+    int m_guiCorner = 0;
+    Gdiplus::RectF m_guiStartRect{0, 0, 0, 0};
+    Gdiplus::RectF m_guiStartViewRect{0, 0, 0, 0};
+    Gdiplus::PointF m_guiGrip{0, 0};
+    Gdiplus::PointF m_guiMoveStart{0, 0}, m_guiMovePos{0, 0};
+    // After the viewport, whose hooks it replaces while the window lives.
+    CPanelEditHooks m_panelEditHooks{*this};
 };

@@ -19,7 +19,7 @@ void CSchematicWnd::PerformEdit(CSchematicAction* pAction)
         CSchematicItem source;
         const std::vector<CSchematicItem>& selection = m_viewport.Selection();
         if (pAction->GetActionKind() == 2)
-            source = FindSyncedAncestor(m_viewport.GetOverlayItem());
+            source = FindSyncedAncestor(m_overlay.GetEdited());
         else if (pAction->TargetsSelectedModule() && selection.size() == 1)
             source = selection.front();
         else

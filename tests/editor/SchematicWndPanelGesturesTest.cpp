@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editor/GuiEditOverlay.h"
+#include "platform/win32/Window.h"
+#include "plugin/AppSettings.h"
+#include "tests/editor/FrontPanelFixture.h"
+
+using Gdiplus::PointF;
+using Gdiplus::RectF;
+
+namespace {
+
+constexpr float kZ = 8.0f;
+
+void HoldKeys(bool shift, bool ctrl)
+{
+    BYTE keys[256] = {};
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+}
+
+UINT Flags(bool shift, bool ctrl) { return (shift ? MK_SHIFT : 0) | (ctrl ? MK_CONTROL : 0) | MK_LBUTTON; }
+
+class PanelGesturesTest : public FrontPanelFixture {
+protected:
+    void SetUp() override
+    {
+        FrontPanelFixture::SetUp();
+        m_savedSettings = GetAppSettings();
+        View().SetSelected(CSchematicItem(m_pHost), true);
+        m_pWnd->GetOverlay().Attach(CSchematicItem(m_pHost));
+    }
+    void TearDown() override
+    {
+        HoldKeys(false, false);
+        GetAppSettings() = m_savedSettings;
+        FrontPanelFixture::TearDown();
+    }
+    CGuiEditOverlay& Overlay() { return m_pWnd->GetOverlay(); }
+    // The client point of a point in grid units of the edited panel, plus a pixel offset.
+    CPoint At(float x, float y, float dx = 0, float dy = 0)
+    {
+        // The window's overlay while it is bound, else one bound to the host as a press binds it.
+        const CGuiEditOverlay probe{CSchematicItem(m_pHost)};
+        const PointF o = (Overlay().GetHost().IsEmpty() ? probe : Overlay()).GetPanelOrigin(kZ);
+        const PointF scroll = View().GetScrollOffset();
+        return CPoint(static_cast<int>(std::lround(o.X + x * kZ + dx - scroll.X)),
+                      static_cast<int>(std::lround(o.Y + y * kZ + dy - scroll.Y)));
+    }
+    // Press, moves, release, with the keys held throughout.
+    bool Drag(CPoint from, std::initializer_list<CPoint> path, bool shift = false, bool ctrl = false)
+    {
+        HoldKeys(shift, ctrl);
+        if (!m_pWnd->PressFrontPanel(Flags(shift, ctrl), from, CSchematicItem(m_pHost)))
+            return false;
+        CPoint previous = from;
+        for (const CPoint& p : path) {
+            m_pWnd->ContinueFrontPanelGesture(previous, p);
+            previous = p;
+        }
+        m_pWnd->EndFrontPanelGesture(previous);
+        HoldKeys(false, false);
+        return true;
+    }
+    std::vector<CInstModuleGui*> Selected()
+    {
+        std::vector<CInstModuleGui*> out;
+        for (const CGuiItemRef& ref : Overlay().GetSelection())
+            out.push_back(ref.GetGui());
+        return out;
+    }
+    size_t Steps() { return Manager().GetUndoList().size(); }
+    // Undo shows the module with nothing selected; the tests go on editing the host's panel.
+    void UndoAndReselect()
+    {
+        ASSERT_TRUE(Manager().Undo());
+        View().SetSelected(CSchematicItem(m_pHost), true);
+    }
+
+    CAppSettings m_savedSettings;
+};
+
+using Guis = std::vector<CInstModuleGui*>;
+
+} // namespace
+
+TEST_F(PanelGesturesTest, RectangleEnclosesRightwardsTouchesLeftwardsAndTogglesWithShift)
+{
+    // From (1, 1) to (10, 6): A lies inside, B only partly.
+    ASSERT_TRUE(Drag(At(1, 1), {At(5, 3), At(10, 6)}));
+    EXPECT_EQ(Selected(), (Guis{m_pAGui}));
+    EXPECT_EQ(m_pWnd->GetGestureMode(), 0);
+    ASSERT_TRUE(Drag(At(10, 6), {At(1, 1)}));
+    EXPECT_EQ(Selected(), (Guis{m_pAGui, m_pBGui}));
+    // SHIFT toggles against the selection held when it began.
+    ASSERT_TRUE(Drag(At(10, 6), {At(7, 4)}, true));
+    EXPECT_EQ(Selected(), (Guis{m_pAGui}));
+    EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(PanelGesturesTest, MovesStepByEighthsWithCtrlLandOnSquaresWithShiftAndRecordOnce)
+{
+    const RectF a = Area(m_pAGui);
+    const std::vector<BYTE> before = Saved();
+    // Less than half a square: nothing without CTRL, and nothing recorded.
+    ASSERT_TRUE(Drag(At(3, 3), {At(3, 3, 3, 0)}));
+    EXPECT_FLOAT_EQ(Area(m_pAGui).X, a.X);
+    EXPECT_EQ(Steps(), 0u);
+    ASSERT_TRUE(Drag(At(3, 3), {At(3, 3, 3, 0)}, false, true));
+    EXPECT_FLOAT_EQ(Area(m_pAGui).X, a.X + 3.0f / 8);
+    EXPECT_EQ(Steps(), 1u);
+    // SHIFT held while moving (a SHIFT press would toggle the item out of the selection).
+    ASSERT_TRUE(m_pWnd->PressFrontPanel(Flags(false, false), At(3, 3), CSchematicItem(m_pHost)));
+    HoldKeys(true, false);
+    m_pWnd->ContinueFrontPanelGesture(At(3, 3), At(3, 3, 14, 9));
+    m_pWnd->EndFrontPanelGesture(At(3, 3, 14, 9));
+    HoldKeys(false, false);
+    // Two squares and one (14 and 9 pixels rounded), then onto whole squares.
+    EXPECT_FLOAT_EQ(Area(m_pAGui).X, std::round(a.X + 3.0f / 8 + 2));
+    EXPECT_FLOAT_EQ(Area(m_pAGui).Y, a.Y + 1);
+    EXPECT_EQ(Steps(), 2u);
+    UndoAndReselect();
+    UndoAndReselect();
+    EXPECT_EQ(Saved(), before);
+    // Released where it began: no step.
+    ASSERT_TRUE(Drag(At(3, 3), {At(4, 4), At(3, 3)}));
+    EXPECT_EQ(Manager().CanRedo(), true);
+    EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(PanelGesturesTest, PanelEdgeAndItemCornerResizesEndInOneUndoStep)
+{
+    const RectF panel = m_pHostGui->GetPanelRect();
+    const std::vector<BYTE> before = Saved();
+    ASSERT_TRUE(Drag(At(panel.Width, 5), {At(panel.Width - 1, 5), At(panel.Width - 2, 5, 3, 0)}));
+    EXPECT_FLOAT_EQ(m_pHostGui->GetPanelRect().Width, panel.Width - 2);
+    EXPECT_EQ(Steps(), 1u);
+    UndoAndReselect();
+    EXPECT_FLOAT_EQ(m_pHostGui->GetPanelRect().Width, panel.Width);
+    EXPECT_EQ(Saved(), before);
+
+    // A's bottom-right corner pulled far up and left keeps a unit of width and height.
+    Overlay().Attach(CSchematicItem(m_pHost));
+    Overlay().SetSelection(CGuiItemRefList{Overlay().GetItems()[0]});
+    const RectF a = Area(m_pAGui);
+    ASSERT_TRUE(Drag(At(a.GetRight(), a.GetBottom()), {At(0, 0)}));
+    EXPECT_FLOAT_EQ(Area(m_pAGui).Width, 1);
+    EXPECT_FLOAT_EQ(Area(m_pAGui).Height, 1);
+    EXPECT_FLOAT_EQ(Area(m_pAGui).X, a.X);
+    EXPECT_EQ(Steps(), 1u);
+    UndoAndReselect();
+    EXPECT_EQ(Saved(), before);
+}
+
+TEST_F(PanelGesturesTest, AlignmentHandlePressTogglesItsBitThroughTheUndoHistory)
+{
+    Overlay().SetSelection(CGuiItemRefList{Overlay().GetItems()[0]});
+    const RectF a = Area(m_pAGui);
+    ASSERT_TRUE(m_pWnd->PressFrontPanel(Flags(false, false), At(a.GetRight(), a.Y + a.Height / 2),
+                                        CSchematicItem(m_pHost)));
+    EXPECT_TRUE(m_pAGui->HasEdgeFlag(4));
+    EXPECT_EQ(Steps(), 1u);
+    m_pWnd->EndFrontPanelGesture(At(a.GetRight(), a.Y + a.Height / 2));
+    Manager().Undo();
+    EXPECT_FALSE(m_pAGui->HasEdgeFlag(4));
+}
+
+TEST_F(PanelGesturesTest, PressesOutsideThePanelOrOnAnUnselectedModuleAreRefused)
+{
+    const RectF panel = m_pHostGui->GetPanelRect();
+    EXPECT_FALSE(m_pWnd->PressFrontPanel(Flags(false, false), At(panel.Width + 3, 3), CSchematicItem(m_pHost)));
+    View().ClearSelection(false);
+    EXPECT_FALSE(m_pWnd->PressFrontPanel(Flags(false, false), At(3, 3), CSchematicItem(m_pHost)));
+    EXPECT_TRUE(Overlay().GetHost().IsEmpty());
+}
+
+TEST_F(PanelGesturesTest, CtrlClickOnTheReadOutSwitchesItsUnit)
+{
+    ASSERT_TRUE(Drag(At(3, 3), {}));
+    ASSERT_EQ(Selected(), (Guis{m_pAGui}));
+    GetAppSettings().m_bShowMeasurementsInPixels = 1;
+    const RectF text = Overlay().GetCoordTextRect(kZ);
+    const CPoint onText = At(text.X / kZ, text.Y / kZ, 2, 2);
+    ASSERT_TRUE(Drag(onText, {}, false, true));
+    EXPECT_EQ(GetAppSettings().m_bShowMeasurementsInPixels, 0);
+    EXPECT_EQ(Steps(), 0u);
+    HoldKeys(false, true);
+    EXPECT_TRUE(m_pWnd->DoubleClickFrontPanel(Flags(false, true), onText, CSchematicItem(m_pHost)));
+    EXPECT_EQ(GetAppSettings().m_bShowMeasurementsInPixels, 1);
+}
+
+TEST_F(PanelGesturesTest, DoubleClicksStepIntoANestedPanelAndOut)
+{
+    const CSchematicItem host(m_pHost);
+    EXPECT_TRUE(m_pWnd->DoubleClickFrontPanel(Flags(false, false), At(14, 8), host));
+    EXPECT_EQ(Overlay().GetEdited(), CSchematicItem(m_pN));
+    ASSERT_EQ(Overlay().GetItems().size(), 1u);
+    // Empty space of the nested panel: one level out.
+    EXPECT_TRUE(m_pWnd->DoubleClickFrontPanel(Flags(false, false), At(5, 5), host));
+    EXPECT_EQ(Overlay().GetEdited(), host);
+    EXPECT_EQ(Overlay().GetHost(), host);
+}
+
+TEST_F(PanelGesturesTest, ArrowKeysMoveTheSelectionBySquaresEighthsOrToTheNextLine)
+{
+    m_pAGui->SetPanelArea(true, RectF(2.25f, 2, 4, 3));
+    Overlay().SetEditedModule(CSchematicItem(m_pHost));
+    Overlay().SetSelection(CGuiItemRefList{Overlay().GetItems()[0]});
+    struct Case {
+        UINT key;
+        bool shift, ctrl;
+        float x, y;
+    };
+    const Case cases[] = {
+        {VK_RIGHT, false, false, 3.25f, 2},
+        {VK_DOWN, false, true, 3.25f, 2.125f},
+        {VK_LEFT, true, false, 3, 2.125f},
+        {VK_UP, true, false, 3, 2},
+        {VK_UP, true, false, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << (c.shift ? " shift" : "") << (c.ctrl ? " ctrl" : ""));
+        HoldKeys(c.shift, c.ctrl);
+        m_pWnd->MoveGuiItemsByKey(c.key);
+        EXPECT_FLOAT_EQ(Area(m_pAGui).X, c.x);
+        EXPECT_FLOAT_EQ(Area(m_pAGui).Y, c.y);
+    }
+    EXPECT_EQ(Steps(), 5u);
+}
