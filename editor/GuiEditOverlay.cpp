@@ -36,17 +36,6 @@ bool KeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
 RectF Scaled(const RectF& r, float z) { return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z); }
 
-RectF Union(const RectF& a, const RectF& b)
-{
-    if (a.Width <= 0 && a.Height <= 0)
-        return b;
-    if (b.Width <= 0 && b.Height <= 0)
-        return a;
-    const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
-    const float r = std::max(a.GetRight(), b.GetRight()), bo = std::max(a.GetBottom(), b.GetBottom());
-    return RectF(l, t, r - l, bo - t);
-}
-
 bool ContainsHalfOpen(const RectF& r, const PointF& p)
 {
     return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height;
@@ -55,20 +44,6 @@ bool ContainsHalfOpen(const RectF& r, const PointF& p)
 bool Overlaps(const RectF& a, const RectF& b)
 {
     return a.X < b.GetRight() && b.X < a.GetRight() && a.Y < b.GetBottom() && b.Y < a.GetBottom();
-}
-
-RectF Normalised(const RectF& r)
-{
-    RectF n = r;
-    if (n.Width < 0) {
-        n.X += n.Width;
-        n.Width = -n.Width;
-    }
-    if (n.Height < 0) {
-        n.Y += n.Height;
-        n.Height = -n.Height;
-    }
-    return n;
 }
 
 RectF Grown(const RectF& r, float d) { return RectF(r.X - d, r.Y - d, r.Width + 2 * d, r.Height + 2 * d); }
@@ -86,6 +61,23 @@ std::unique_ptr<Gdiplus::Pen> StylePen(int colourId, float width, Gdiplus::DashS
 }
 
 } // namespace
+
+RectF UnionRect(const RectF& a, const RectF& b)
+{
+    if (a.Width <= 0 && a.Height <= 0)
+        return b;
+    if (b.Width <= 0 && b.Height <= 0)
+        return a;
+    const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
+    const float r = std::max(a.GetRight(), b.GetRight()), bo = std::max(a.GetBottom(), b.GetBottom());
+    return RectF(l, t, r - l, bo - t);
+}
+
+RectF NormalisedRect(const RectF& r)
+{
+    return RectF(std::min(r.X, r.X + r.Width), std::min(r.Y, r.Y + r.Height), std::fabs(r.Width),
+                 std::fabs(r.Height));
+}
 
 RectF GuiAlignHandleRect(const RectF& r, int bit, float z)
 {
@@ -240,7 +232,7 @@ RectF CGuiEditOverlay::GetSelectionRect(float z) const
     bool any = false;
     for (const CGuiItemRef& ref : m_selection) {
         const RectF r = Scaled(ref.GetViewRect(), z);
-        all = any ? Union(all, r) : r;
+        all = any ? UnionRect(all, r) : r;
         any = true;
     }
     return all;
@@ -295,7 +287,7 @@ RectF CGuiEditOverlay::GroupBounds(const CGuiItemGroup& group, float z) const
         return RectF(0, 0, 0, 0);
     RectF all = Scaled(items.front().GetViewRect(), z);
     for (const CGuiItemRef& ref : items)
-        all = Union(all, Scaled(ref.GetViewRect(), z));
+        all = UnionRect(all, Scaled(ref.GetViewRect(), z));
     return all;
 }
 
@@ -308,10 +300,10 @@ bool CGuiEditOverlay::GroupHasSelected(const CGuiItemGroup& group) const
 
 RectF CGuiEditOverlay::GetInvalidRect(const PointF& scroll, float z) const
 {
-    RectF u = Union(GetSelectionRect(z), GetCoordTextRect(z));
+    RectF u = UnionRect(GetSelectionRect(z), GetCoordTextRect(z));
     for (const CGuiItemGroup& group : m_groups) {
         if (GroupHasSelected(group))
-            u = Union(u, GroupBounds(group, z));
+            u = UnionRect(u, GroupBounds(group, z));
     }
     const SizeF size = EditedPanelSize(z);
     const RectF inner(z, z, size.Width - 2 * z, size.Height - 2 * z);
@@ -505,7 +497,7 @@ void CGuiEditOverlay::SelectInRect(const RectF& r, float z, bool enclosed, bool 
     if (z == 0)
         return;
     const PointF o = GetPanelOrigin(z);
-    RectF n = Normalised(RectF(r.X - o.X, r.Y - o.Y, r.Width, r.Height));
+    RectF n = NormalisedRect(RectF(r.X - o.X, r.Y - o.Y, r.Width, r.Height));
     n = RectF(n.X / z, n.Y / z, n.Width / z, n.Height / z);
     CGuiItemRefList hits;
     for (const CGuiItemRef& ref : m_items) {

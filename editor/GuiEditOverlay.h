@@ -111,6 +111,11 @@ private:
     BYTE m_hidden = 0;
 };
 
+// The rectangle covering both; an empty one gives the other.
+Gdiplus::RectF UnionRect(const Gdiplus::RectF& a, const Gdiplus::RectF& b);
+// Width and height made positive, the rectangle covering the same area.
+Gdiplus::RectF NormalisedRect(const Gdiplus::RectF& r);
+
 // The handle squares (pixels) of an item with pixel rectangle r, by bit 1 left, 2 top, 4 right,
 // 8 bottom; an absent handle gives an empty rectangle.
 Gdiplus::RectF GuiAlignHandleRect(const Gdiplus::RectF& r, int bit, float z);

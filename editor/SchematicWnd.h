@@ -320,8 +320,6 @@ public:
     const CSchematicItem& GetLabelItem() const { return m_labelItem; }
     int GetLabelConnector() const { return m_labelConnector; }
     void DrawLabelHighlight(Gdiplus::Graphics* pGraphics);
-    // The front-panel edit a left press may begin; true when it took the press.
-    bool PressFrontPanel(UINT nFlags, CPoint point, const CSchematicItem& item);
 
     // ---- edit gestures (SchematicWndGestures.cpp; view pixels) ----
     Gdiplus::PointF SnapPoint(const Gdiplus::PointF& point, bool toGrid) const;

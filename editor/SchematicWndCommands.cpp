@@ -248,7 +248,7 @@ void CSchematicWnd::DrawEditingFeedback(Gdiplus::Graphics* pGraphics)
     case kGestureDrawLink: DrawLinkDragFeedback(pGraphics); break;
     case kGestureBendLink: DrawBendHandles(pGraphics); break;
     case kGestureSelectRect: DrawSelectRect(pGraphics); break;
-    case kGesturePanelFirst:
+    case kGesturePanelFirst: DrawGuiBand(pGraphics); break;
     case kGestureSyncPainter: break;
     default:
         if (m_connectorHover)

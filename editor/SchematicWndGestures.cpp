@@ -182,6 +182,8 @@ bool CSchematicWnd::DoubleClickEdit(UINT nFlags, CPoint point, const CSchematicI
     const bool mode = m_gestureMode == kGestureNone || (m_gestureMode == kGestureSyncPainter && (nFlags & MK_CONTROL));
     if (!mode || !item.IsModule() || !m_viewport.IsSelected(item))
         return false;
+    if (m_gestureMode == kGestureNone && DoubleClickFrontPanel(nFlags, point, item))
+        return true;
     const int connector = item.FindConnectorAt(ToModule(point), m_viewport.GetZoom());
     if (connector >= 0) {
         const std::vector<CLink*>* pLinks = item.GetConnectorLinks(connector);
@@ -200,7 +202,10 @@ void CSchematicWnd::GestureMoveStep(int mode, CPoint previous, CPoint point)
     case kGestureBendLink: ContinueBendDrag(point); break;
     case kGestureSelectRect: SelectRectMove(point); break;
     case kGestureResize: ResizeMove(previous, point); break;
-    default: break;
+    default:
+        if (mode >= kGesturePanelFirst && mode <= kGesturePanelLast)
+            ContinueFrontPanelGesture(previous, point);
+        break;
     }
 }
 
@@ -212,7 +217,10 @@ bool CSchematicWnd::EndEditGesture(int mode, CPoint point)
     case kGestureBendLink: EndBendDrag(); break;
     case kGestureSelectRect: EndSelectRect(point); break;
     case kGestureResize: EndResize(); break;
-    default: break;
+    default:
+        if (mode >= kGesturePanelFirst && mode <= kGesturePanelLast)
+            EndFrontPanelGesture(point);
+        break;
     }
     return true;
 }

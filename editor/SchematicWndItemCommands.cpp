@@ -449,10 +449,3 @@ BOOL CSchematicWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     }
     return CWnd::OnNotify(wParam, lParam, pResult);
 }
-
-// Front-panel editing is not built: no press is taken.
-bool CSchematicWnd::PressFrontPanel(UINT nFlags, CPoint point, const CSchematicItem& item)
-{
-    (void)nFlags, (void)point, (void)item;
-    return false;
-}

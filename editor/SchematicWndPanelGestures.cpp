@@ -52,20 +52,19 @@ PointF Snapped(const PointF& p, float z)
     return z > 0 ? PointF(std::round(p.X / z) * z, std::round(p.Y / z) * z) : p;
 }
 
-RectF Union(const RectF& a, const RectF& b)
-{
-    const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
-    const float r = std::max(a.GetRight(), b.GetRight()), bo = std::max(a.GetBottom(), b.GetBottom());
-    return RectF(l, t, r - l, bo - t);
-}
-
-RectF Normalised(const RectF& r)
-{
-    return RectF(std::min(r.X, r.X + r.Width), std::min(r.Y, r.Y + r.Height), std::fabs(r.Width),
-                 std::fabs(r.Height));
-}
-
 float RoundTo(float v, float step) { return step > 0 ? std::round(v / step) * step : v; }
+
+// A CTRL press on the coordinate read-out switches its unit; false elsewhere.
+bool ToggleUnitOnReadOut(const CGuiEditOverlay& overlay, UINT nFlags, const PointF& p, float z)
+{
+    Gdiplus::Bitmap measureBitmap(1, 1, PixelFormat32bppARGB);
+    Gdiplus::Graphics measure(&measureBitmap);
+    if (!(nFlags & MK_CONTROL) || !overlay.IsOnCoordText(p, z, &measure))
+        return false;
+    BYTE& pixels = GetAppSettings().m_bShowMeasurementsInPixels;
+    pixels = pixels ? 0 : 1;
+    return true;
+}
 
 } // namespace
 
@@ -130,12 +129,8 @@ bool CSchematicWnd::PressFrontPanel(UINT nFlags, CPoint point, const CSchematicI
         m_panelStartRect = item.GetPanelArea(z);
         return true;
     }
-    Gdiplus::Bitmap measureBitmap(1, 1, PixelFormat32bppARGB);
-    Gdiplus::Graphics measure(&measureBitmap);
-    if ((nFlags & MK_CONTROL) && m_overlay.IsOnCoordText(p, z, &measure)) {
+    if (ToggleUnitOnReadOut(m_overlay, nFlags, p, z)) {
         m_gestureMode = kGestureCoordUnit;
-        BYTE& pixels = GetAppSettings().m_bShowMeasurementsInPixels;
-        pixels = pixels ? 0 : 1;
         RedrawSelection(0);
         return true;
     }
@@ -179,12 +174,8 @@ bool CSchematicWnd::DoubleClickFrontPanel(UINT nFlags, CPoint point, const CSche
     }
     if (!item.IsPointInPanel(p, z))
         return false;
-    Gdiplus::Bitmap measureBitmap(1, 1, PixelFormat32bppARGB);
-    Gdiplus::Graphics measure(&measureBitmap);
-    if ((nFlags & MK_CONTROL) && m_overlay.IsOnCoordText(p, z, &measure)) {
+    if (ToggleUnitOnReadOut(m_overlay, nFlags, p, z)) {
         m_gestureMode = kGestureCoordUnit;
-        BYTE& pixels = GetAppSettings().m_bShowMeasurementsInPixels;
-        pixels = pixels ? 0 : 1;
     } else if (m_overlay.ClickSelect(p, z) && !m_overlay.GetSingleSelectedGui().IsEmpty()) {
         const CSchematicItem module(m_overlay.GetSingleSelectedGui().GetParent());
         if (nFlags & MK_SHIFT)
@@ -291,12 +282,12 @@ void CSchematicWnd::ContinueFrontPanelGesture(CPoint previous, CPoint current)
     const PointF p = ToModule(current);
     switch (m_gestureMode) {
     case kGestureGuiBand: {
-        RectF area = Normalised(m_guiBandRect);
+        RectF area = NormalisedRect(m_guiBandRect);
         SelectInGuiBand(p);
-        area = Union(area, Normalised(m_guiBandRect));
+        area = UnionRect(area, NormalisedRect(m_guiBandRect));
         area = RectF(area.X - 2, area.Y - 2, area.Width + 4, area.Height + 4);
         if (!m_overlay.GetSelection().empty())
-            area = Union(area, m_overlay.GetSelectionViewRect(z));
+            area = UnionRect(area, m_overlay.GetSelectionViewRect(z));
         RedrawModuleRect(area);
         break;
     }
@@ -307,7 +298,7 @@ void CSchematicWnd::ContinueFrontPanelGesture(CPoint previous, CPoint current)
     case kGestureGuiResize: {
         const RectF before = m_overlay.GetSelectionViewRect(z);
         if (m_resizedGuiItem.SetViewRect(GuiResizeRect(p)))
-            RedrawModuleRect(Union(before, m_overlay.GetSelectionViewRect(z)));
+            RedrawModuleRect(UnionRect(before, m_overlay.GetSelectionViewRect(z)));
         break;
     }
     case kGestureGuiMove: {
@@ -324,7 +315,7 @@ void CSchematicWnd::ContinueFrontPanelGesture(CPoint previous, CPoint current)
         const RectF before = m_overlay.GetSelectionViewRect(z);
         m_guiMovePos = PointF(m_guiMovePos.X + d.X, m_guiMovePos.Y + d.Y);
         m_overlay.MoveSelectionBy(d, z);
-        RedrawModuleRect(Union(before, m_overlay.GetSelectionViewRect(z)));
+        RedrawModuleRect(UnionRect(before, m_overlay.GetSelectionViewRect(z)));
         break;
     }
     default:
@@ -424,6 +415,6 @@ void CSchematicWnd::DrawGuiBand(Gdiplus::Graphics* pGraphics)
         pen.SetDashPattern(sharpDashes, 2);
     else
         pen.SetDashPattern(looseDashes, 4);
-    const RectF v = m_viewport.ModuleToView(Normalised(m_guiBandRect));
+    const RectF v = m_viewport.ModuleToView(NormalisedRect(m_guiBandRect));
     pGraphics->DrawRectangle(&pen, v);
 }

@@ -6,7 +6,17 @@
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/ModuleGui.h"
+#include "platform/win32/Window.h"
 #include "tests/editor/undo/UndoFixture.h"
+
+// SHIFT and CTRL as the window's key-state queries see them.
+inline void HoldKeys(bool shift, bool ctrl)
+{
+    BYTE keys[256] = {};
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+}
 
 // A view between two panels that doubles what lies behind it.
 class CDoublingView : public CInst, public IGuiItemTransform {

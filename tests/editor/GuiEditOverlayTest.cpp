@@ -18,14 +18,6 @@ namespace {
 
 constexpr float kZ = 8.0f;
 
-void HoldKeys(bool shift, bool ctrl)
-{
-    BYTE keys[256] = {};
-    keys[VK_SHIFT] = shift ? 0x80 : 0;
-    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
-    ::SetKeyboardState(keys);
-}
-
 class GuiEditOverlayTest : public FrontPanelFixture {
 protected:
     void SetUp() override

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/GuiEditOverlay.h"
+#include "platform/win32/Headless.h"
 #include "platform/win32/Window.h"
 #include "plugin/AppSettings.h"
 #include "tests/editor/FrontPanelFixture.h"
@@ -13,14 +14,6 @@ using Gdiplus::RectF;
 namespace {
 
 constexpr float kZ = 8.0f;
-
-void HoldKeys(bool shift, bool ctrl)
-{
-    BYTE keys[256] = {};
-    keys[VK_SHIFT] = shift ? 0x80 : 0;
-    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
-    ::SetKeyboardState(keys);
-}
 
 UINT Flags(bool shift, bool ctrl) { return (shift ? MK_SHIFT : 0) | (ctrl ? MK_CONTROL : 0) | MK_LBUTTON; }
 
@@ -229,4 +222,48 @@ TEST_F(PanelGesturesTest, ArrowKeysMoveTheSelectionBySquaresEighthsOrToTheNextLi
         EXPECT_FLOAT_EQ(Area(m_pAGui).Y, c.y);
     }
     EXPECT_EQ(Steps(), 5u);
+}
+
+namespace {
+
+// The same panel in a window on the headless screen, driven by mouse messages.
+class PanelGestureMessagesTest : public PanelGesturesTest {
+protected:
+    void SetUp() override
+    {
+        PanelGesturesTest::SetUp();
+        Headless::Reset();
+        ASSERT_TRUE(m_pWnd->CreateEx(0, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                     nullptr, nullptr));
+        Headless::RunUntilIdle();
+    }
+    void TearDown() override
+    {
+        m_pWnd->DestroyWindow();
+        Headless::Reset();
+        PanelGesturesTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PanelGestureMessagesTest, ADragOfAGuiItemThroughTheWindowIsOneUndoStep)
+{
+    const RectF a = Area(m_pAGui);
+    const std::vector<BYTE> before = Saved();
+    const CPoint from = At(3, 3), to = At(5, 4);
+    Headless::MouseButton(Headless::Left, true, from.x, from.y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(m_pWnd->GetGestureMode(), 12);
+    for (int k = 1; k <= 4; ++k)
+        Headless::MouseMove(from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4);
+    Headless::RunUntilIdle();
+    Headless::MouseButton(Headless::Left, false, to.x, to.y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(m_pWnd->GetGestureMode(), 0);
+    EXPECT_FLOAT_EQ(Area(m_pAGui).X, a.X + 2);
+    EXPECT_FLOAT_EQ(Area(m_pAGui).Y, a.Y + 1);
+    EXPECT_EQ(Steps(), 1u);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Saved(), before);
 }
