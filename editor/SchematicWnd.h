@@ -108,11 +108,8 @@ public:
     virtual bool EndGesture(Wnd& wnd, int mode, CPoint point);
     virtual bool ActionBarClick(Wnd& wnd, int button);
     virtual bool EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
-    virtual bool EditorRightPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
-    {
-        (void)wnd, (void)nFlags, (void)point, (void)item;
-        return false;
-    }
+    // The group menu of a front panel being edited.
+    virtual bool EditorRightPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
     virtual void ContextMenu(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
     virtual void SyncPaint(Wnd& wnd, const CSchematicItem& item);
     // The names of the attached toolbox's favourite and ranked entries; false without a toolbox.
@@ -246,6 +243,8 @@ public:
     void ResetFrontPanelEdit();
     void DrawGuiBand(Gdiplus::Graphics* pGraphics);
     CGuiEditOverlay& GetOverlay() { return m_overlay; }
+    // GUI items of a selected module's open edit panel are selected.
+    bool IsEditingGuiItems() const;
     const Gdiplus::RectF& GetGuiBandRect() const { return m_guiBandRect; }
 
     // ---- auto links ----

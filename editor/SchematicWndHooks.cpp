@@ -56,6 +56,11 @@ bool CSchematicWndHooks::EndGesture(Wnd& wnd, int mode, CPoint point) { return w
 
 bool CSchematicWndHooks::ActionBarClick(Wnd& wnd, int button) { return wnd.ActionBarClick(button); }
 
+bool CSchematicWndHooks::EditorRightPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+{
+    return wnd.FrontPanelContextMenu(nFlags, point, item);
+}
+
 bool CSchematicWndHooks::EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
 {
     return wnd.DoubleClickEdit(nFlags, point, item);

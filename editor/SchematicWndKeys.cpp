@@ -105,7 +105,10 @@ bool CSchematicWnd::HandleEditorKey(UINT nChar)
     if (IsArrow(nChar)) {
         if (!selection)
             return false;
-        MoveSelectionByKey(nChar);
+        if (IsEditingGuiItems())
+            MoveGuiItemsByKey(nChar);
+        else
+            MoveSelectionByKey(nChar);
         return true;
     }
     if (nChar == VK_DELETE) {
@@ -120,6 +123,11 @@ bool CSchematicWnd::HandleEditorKey(UINT nChar)
     }
     if (shift && (nChar == 'C' || nChar == 'D' || nChar == 'F' || nChar == 'X')) {
         TakeClipping();
+        return true;
+    }
+    if (nChar == 'X') {
+        m_overlay.SetHidden(!m_overlay.IsHidden());
+        RedrawSelection(0);
         return true;
     }
     if (nChar == 'S' && shift && ctrl) {

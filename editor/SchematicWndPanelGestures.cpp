@@ -189,10 +189,19 @@ bool CSchematicWnd::DoubleClickFrontPanel(UINT nFlags, CPoint point, const CSche
     return true;
 }
 
+bool CSchematicWnd::IsEditingGuiItems() const
+{
+    const CSchematicItem& host = m_overlay.GetHost();
+    return !m_overlay.GetSelection().empty() && host.IsModule() && !host.IsEditPanelClosed() &&
+           m_viewport.IsSelected(host);
+}
+
 bool CSchematicWnd::FrontPanelContextMenu(UINT nFlags, CPoint point, const CSchematicItem& item)
 {
     (void)nFlags;
-    if (!IsEditor() || !item.IsModule() || item.IsEditPanelClosed())
+    // Elsewhere on the module its item menu opens.
+    if (!IsEditor() || !item.IsModule() || item.IsEditPanelClosed() || !m_viewport.IsSelected(item) ||
+        !CGuiEditOverlay(item).IsInPanelOrOnEdge(ToModule(point), m_viewport.GetZoom()))
         return false;
     m_overlay.Attach(item);
     const CGuiItemRefList before = m_overlay.GetSelection();

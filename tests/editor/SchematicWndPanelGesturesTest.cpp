@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "editor/GuiEditOverlay.h"
+#include "core/Wireless.h"
 #include "platform/win32/Headless.h"
+#include "platform/win32/Menu.h"
 #include "platform/win32/Window.h"
 #include "plugin/AppSettings.h"
 #include "tests/editor/FrontPanelFixture.h"
@@ -266,4 +268,40 @@ TEST_F(PanelGestureMessagesTest, ADragOfAGuiItemThroughTheWindowIsOneUndoStep)
     EXPECT_EQ(Steps(), 1u);
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Saved(), before);
+}
+
+TEST_F(PanelGestureMessagesTest, ARightPressOnAGroupSelectsItAndShowsTheGroupMenu)
+{
+    // Two panels fed through one wireless pair from the host's panel (the receiver one level down):
+    // a group.
+    CInstWirelessOut* pSender = AddWirelessOut(m_pHost, 401, "g", kConnectorView);
+    m_pHost->AddLink(m_pHostGui->GetOutput(0), pSender->GetInput(0));
+    CInstCustom* pInside = AddModule(m_pHost);
+    CInstWirelessIn* pReceiver = AddWirelessIn(pInside, 402, "g", kConnectorView);
+    CInstModuleGui *pFirst = nullptr, *pSecond = nullptr;
+    AddChild("P", pReceiver->GetOutput(0), RectF(14, 1, 2, 2), &pFirst, pInside);
+    AddChild("Q", pReceiver->GetOutput(0), RectF(17, 1, 2, 2), &pSecond, pInside);
+    pSender->ReLink();
+    Overlay().SetEditedModule(CSchematicItem(m_pHost));
+    ASSERT_EQ(Overlay().GetGroups().size(), 1u);
+    EXPECT_EQ(Overlay().GetGroups()[0].first, pReceiver);
+    EXPECT_EQ(Overlay().GetGroups()[0].second, pSender);
+
+    const CPoint onFirst = At(15, 2);
+    Headless::MouseButton(Headless::Right, true, onFirst.x, onFirst.y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Selected(), (Guis{pFirst, pSecond}));
+    EXPECT_EQ(Overlay().GetHitGroup().first, pReceiver);
+    const std::vector<SShownMenu> shown = Headless::TakeShownMenus();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].items.size(), 4u);
+    Headless::MouseButton(Headless::Right, false, onFirst.x, onFirst.y);
+    Headless::RunUntilIdle();
+
+    // Away from every group the hit group is forgotten and the selection emptied.
+    const CPoint elsewhere = At(3, 3);
+    Headless::MouseButton(Headless::Right, true, elsewhere.x, elsewhere.y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Overlay().GetHitGroup().first, nullptr);
+    Headless::TakeShownMenus();
 }
