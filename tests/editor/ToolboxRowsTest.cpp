@@ -261,10 +261,10 @@ TEST_F(ToolboxRowsTest, BackgroundBadgeAndStarFollowTheEntrysState)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         CGOToolboxItem& entry = Entry(kPlainType, "State");
-        entry.Layout(&m_graphics, PointF(0, 20), 200, 0);
-        entry.SetHover(c.hover);
         if (c.insertCount)
             MakeCurrent(entry, c.insertCount);
+        entry.Layout(&m_graphics, PointF(0, 20), 200, 0);
+        entry.SetHover(c.hover);
         EXPECT_EQ(entry.IsSelected(), c.insertCount > 0);
         Render(entry);
         EXPECT_EQ(probe::At(m_page, 150, 30), 0xFF100000u + static_cast<ARGB>(c.state));
@@ -317,6 +317,7 @@ TEST_F(ToolboxRowsTest, HatchesMarkExperimentalTypesAndEntriesTheShownModuleCann
     EXPECT_TRUE(probe::InkBounds(m_page, 0xFFFF0000).found);
     EXPECT_FALSE(probe::InkBounds(m_page, 0xFF0000FF).found);
     MakeCurrent(strip, 1);
+    strip.Layout(&m_graphics, PointF(), 200, 0);
     Render(strip);
     EXPECT_TRUE(probe::InkBounds(m_page, 0xFF0000FF).found);
     EXPECT_EQ(Entry(kPlainType, "Plain").GetExperimentalStrip(), nullptr);

@@ -344,6 +344,10 @@ CString CGOToolboxItemLabel::GetShownText() const
 void CGOToolboxItemLabel::ChooseText(Gdiplus::Graphics* pMeasure, const SizeF& maximum)
 {
     const CString name = m_pEntry->GetName();
+    // When not even the ellipsis fits nothing will; the previous choice stays without measuring every cut.
+    const RectF shortest = MeasureStringBounds(pMeasure, name.IsEmpty() ? name : CString("..."), GetFont(), kMeasureBox);
+    if (shortest.Width > maximum.Width || shortest.Height > maximum.Height)
+        return;
     for (int n = name.GetLength(); n >= 0; --n) {
         const CString text = n == name.GetLength() ? name : name.Left(n) + "...";
         const RectF measured = MeasureStringBounds(pMeasure, text, GetFont(), kMeasureBox);
