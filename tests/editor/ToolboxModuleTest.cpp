@@ -381,3 +381,27 @@ TEST_F(ToolboxModuleTest, ToolboxItemsArePlacedByTypeOrByModule)
     EXPECT_EQ(placed.GetModule()->GetModuleContents().GetInstCount(), 2);
     EXPECT_TRUE(viewport.CreateFromToolboxItem(Gdiplus::PointF(0, 0), nullptr).IsEmpty());
 }
+
+TEST_F(ToolboxModuleTest, ToolboxCopiesHaveTheirPanelAtTheOriginWithoutAttachedEdges)
+{
+    CInstCustom* pSource = MakeSourceModule();
+    auto* pGui = new CInstModuleGui(kFrontPanelGuiTypeId, pSource, nullptr, true);
+    pSource->GetModuleContents().AddInst(pGui);
+    pGui->SetPanelArea(false, Gdiplus::RectF(5, 6, 4, 3));
+    pGui->SetEdgeFlags(false, 1 | 2 | 4 | 8, true);
+    ASSERT_EQ(pSource->GetFrontPanelGui(), pGui);
+
+    std::unique_ptr<CInstCustom> pClone(CloneModuleForToolbox(pSource, nullptr));
+    ASSERT_NE(pClone, nullptr);
+    CInstModuleGui* pCopy = pClone->GetFrontPanelGui();
+    ASSERT_NE(pCopy, nullptr);
+    const Gdiplus::RectF area = pCopy->GetPanelArea();
+    EXPECT_EQ(area.X, 0);
+    EXPECT_EQ(area.Y, 0);
+    EXPECT_EQ(area.Width, 4);
+    EXPECT_EQ(area.Height, 3);
+    EXPECT_FALSE(pCopy->HasEdgeFlag(1 | 2 | 4 | 8));
+    // The source keeps its own.
+    EXPECT_EQ(pGui->GetPanelArea().X, 5);
+    EXPECT_TRUE(pGui->HasEdgeFlag(1));
+}
