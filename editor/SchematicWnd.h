@@ -113,11 +113,7 @@ public:
     virtual void ContextMenu(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
     virtual void SyncPaint(Wnd& wnd, const CSchematicItem& item);
     // The names of the attached toolbox's favourite and ranked entries; false without a toolbox.
-    virtual bool GetToolboxMenuEntries(Wnd& wnd, std::vector<CString>& favourites, std::vector<CString>& ranked)
-    {
-        (void)wnd, (void)favourites, (void)ranked;
-        return false;
-    }
+    virtual bool GetToolboxMenuEntries(Wnd& wnd, std::vector<CString>& favourites, std::vector<CString>& ranked);
     // ---- keys; true when handled ----
     virtual bool HandleShortcutKey(Wnd& wnd, UINT nChar);
     virtual bool HandleEditorKey(Wnd& wnd, UINT nChar, UINT nRepCnt, UINT nFlags);

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "editor/SchematicWnd.h"
+#include "editor/support/toolbox/ToolboxItem.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "platform/mfc/Menu.h"
 #include "platform/win32/Resources.h"
 #include "plugin/RunMode.h"
@@ -87,6 +89,19 @@ HWND MenuOwner(HWND hFallback)
 }
 
 } // namespace
+
+bool CSchematicWndHooks::GetToolboxMenuEntries(Wnd& wnd, std::vector<CString>& favourites,
+                                               std::vector<CString>& ranked)
+{
+    CToolboxWnd* pToolbox = wnd.GetToolbox();
+    if (!pToolbox)
+        return false;
+    for (const CGOToolboxItem* pEntry : pToolbox->GetFavouriteEntries())
+        favourites.push_back(pEntry->GetName());
+    for (const CGOToolboxItem* pEntry : pToolbox->GetRecentEntries())
+        ranked.push_back(pEntry->GetName());
+    return true;
+}
 
 void CSchematicWnd::ShowContextMenu(UINT nFlags, CPoint point, const CSchematicItem& item)
 {

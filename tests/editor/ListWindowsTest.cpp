@@ -18,6 +18,7 @@
 #include "platform/win32/Headless.h"
 #include "platform/win32/Time.h"
 #include "tests/editor/SchematicFixture.h"
+#include "tests/editor/StatusReceiver.h"
 
 using Gdiplus::RectF;
 
@@ -38,37 +39,6 @@ public:
     std::vector<float> m_offsets;
     std::vector<int> m_counts;
     ULONGLONG m_msPerPaint = 0;
-};
-
-// The main window: keeps what status notices bring, deleting the posted ones as a receiver must.
-class CStatusReceiver : public CWnd {
-public:
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
-    {
-        (void)pResult;
-        if (wParam != kStatusTextNotifyId)
-            return FALSE;
-        auto* pRecord = reinterpret_cast<CStatusTextRecord*>(lParam);
-        m_received.push_back({pRecord->first, pRecord->second, pRecord->deleteFlag, pRecord->hdr.hwndFrom,
-                              pRecord->hdr.idFrom});
-        if (pRecord->deleteFlag)
-            delete pRecord;
-        return TRUE;
-    }
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
-    {
-        (void)lParam;
-        m_commands.push_back(wParam);
-        return TRUE;
-    }
-    std::vector<WPARAM> m_commands;
-    struct Received {
-        CString first, second;
-        BYTE deleteFlag;
-        HWND from;
-        UINT_PTR id;
-    };
-    std::vector<Received> m_received;
 };
 
 class ListWindowsTest : public SchematicFixture {

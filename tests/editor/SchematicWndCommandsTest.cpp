@@ -6,6 +6,9 @@
 #include "components/gui/StateSnapshots.h"
 #include "core/InstFactory.h"
 #include "core/Link.h"
+#include "editor/support/toolbox/Module.h"
+#include "editor/support/toolbox/ToolboxItem.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "editor/support/undo/ActionManager.h"
 #include "platform/win32/Menu.h"
 #include "tests/editor/SchematicWndFixture.h"
@@ -48,21 +51,6 @@ public:
             m_text = p->m_value;
     }
     CString m_text = "1";
-};
-
-// The toolbox's two lists, as many names as a case asks for.
-class CToolboxHooks : public CSchematicWndHooks {
-public:
-    bool GetToolboxMenuEntries(Wnd&, std::vector<CString>& favourites, std::vector<CString>& ranked) override
-    {
-        for (int k = 0; k < m_favourites; ++k)
-            favourites.push_back(("Fav " + std::to_string(k)).c_str());
-        for (int k = 0; k < m_ranked; ++k)
-            ranked.push_back(("Used " + std::to_string(k)).c_str());
-        return true;
-    }
-    int m_favourites = 0;
-    int m_ranked = 0;
 };
 
 class SchematicWndCommandsTest : public SchematicWndTest {
@@ -186,11 +174,16 @@ TEST_F(SchematicWndCommandsTest, LinkCommandsMakeOneStepOnlyWhenTheyChangeSometh
 
 TEST_F(SchematicWndCommandsTest, BackgroundMenuListsAtMostNinetyNineOfEachToolboxList)
 {
-    CToolboxHooks hooks;
-    hooks.m_favourites = 120;
-    hooks.m_ranked = 3;
+    CToolboxWnd toolbox;
+    for (int k = 0; k < 120; ++k) {
+        auto pModule = std::make_unique<CModule>();
+        pModule->SetName(("Fav " + std::to_string(k)).c_str());
+        auto* pEntry = new CGOToolboxItem(&toolbox, std::move(pModule));
+        pEntry->SetFavourite(true);
+        toolbox.AddEntry(pEntry);
+    }
     CSchematicWnd& wnd = Open();
-    wnd.SetHooks(&hooks);
+    wnd.SetToolbox(&toolbox);
     Headless::PushMenuAnswer(0);
     wnd.ShowContextMenu(0, CPoint(40, 50), CSchematicItem());
     const std::vector<SShownMenu> shown = Headless::TakeShownMenus();
@@ -205,10 +198,10 @@ TEST_F(SchematicWndCommandsTest, BackgroundMenuListsAtMostNinetyNineOfEachToolbo
     ASSERT_EQ(favourites.size(), 99u);
     EXPECT_EQ(favourites.front(), 10300u);
     EXPECT_EQ(favourites.back(), 10398u);
-    EXPECT_EQ(ranked, (std::vector<UINT_PTR>{10200, 10201, 10202})) << "the placeholder is gone";
+    EXPECT_TRUE(ranked.empty()) << "nothing used yet, and the placeholder is gone";
     // The click point is where new items go (grid units at zoom 8).
     EXPECT_EQ(wnd.GetViewport().GetInsertPoint().X, 5.0f);
-    wnd.SetHooks(nullptr);
+    wnd.SetToolbox(nullptr);
 }
 
 TEST_F(SchematicWndCommandsTest, ValueEditNoticeRecordsTheChangeAndTabMovesOn)

@@ -5,35 +5,15 @@
 
 #include "core/Link.h"
 #include "core/ModuleGui.h"
-#include "editor/support/toolbox/ListWindowSupport.h"
 #include "plugin/Cursors.h"
 #include "plugin/RunMode.h"
 #include "tests/editor/SchematicWndFixture.h"
+#include "tests/editor/StatusReceiver.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 
 namespace {
-
-// The application's main window: keeps the status texts, deleting the posted records.
-class CStatusWindow : public CWnd {
-public:
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
-    {
-        (void)pResult;
-        if (wParam != kStatusTextNotifyId)
-            return FALSE;
-        auto* pRecord = reinterpret_cast<CStatusTextRecord*>(lParam);
-        m_titles.push_back(pRecord->first);
-        m_messages.push_back(pRecord->second);
-        m_posted.push_back(pRecord->deleteFlag != 0);
-        if (pRecord->deleteFlag)
-            delete pRecord;
-        return TRUE;
-    }
-    std::vector<CString> m_titles, m_messages;
-    std::vector<bool> m_posted;
-};
 
 class SchematicWndHoverTest : public SchematicWndTest {
 protected:
@@ -54,18 +34,18 @@ protected:
     // The feedback for the point; the last status texts the main window received.
     void Hover(CPoint point)
     {
-        m_main.m_titles.clear();
-        m_main.m_messages.clear();
+        m_main.m_received.clear();
         m_pWnd->UpdateHoverFeedback(point);
         Headless::RunUntilIdle();
-        ASSERT_FALSE(m_main.m_messages.empty());
-        EXPECT_TRUE(m_main.m_posted.back()) << "posted on the heap";
+        ASSERT_FALSE(m_main.m_received.empty());
+        EXPECT_EQ(m_main.m_received.back().deleteFlag, 1) << "posted on the heap";
+        EXPECT_EQ(m_main.m_received.back().from, m_pWnd->m_hWnd);
     }
-    CString Title() const { return m_main.m_titles.back(); }
-    CString Message() const { return m_main.m_messages.back(); }
+    CString Title() const { return m_main.m_received.back().first; }
+    CString Message() const { return m_main.m_received.back().second; }
     ECursorShape Cursor() const { return CursorShapeOf(m_pWnd->GetCursor()); }
 
-    CStatusWindow m_main;
+    CStatusReceiver m_main;
 };
 
 } // namespace
@@ -107,10 +87,10 @@ TEST_F(SchematicWndHoverTest, SelectionDescribesItselfWhenNothingElseSpeaks)
 
     // Without a main window nothing is sent.
     AfxSetMainWnd(nullptr);
-    m_main.m_messages.clear();
+    m_main.m_received.clear();
     wnd.UpdateHoverFeedback(empty);
     Headless::RunUntilIdle();
-    EXPECT_TRUE(m_main.m_messages.empty());
+    EXPECT_TRUE(m_main.m_received.empty());
 }
 
 TEST_F(SchematicWndHoverTest, FrozenLinkTipsOverSixPixelsAroundTheCursor)
