@@ -88,9 +88,9 @@ public:
     virtual std::vector<CSchematicLinkEnds> GetLinkCandidates(Wnd& wnd, const CSchematicItem& item, CLink** ppUnlink);
     virtual void CommitAutoLinkProposal(Wnd& wnd);
     // ---- the toolbox window an item drag can drop modules onto (screen point) ----
-    virtual bool IsOverToolbox(Wnd& wnd, CPoint screenPoint) { (void)wnd, (void)screenPoint; return false; }
+    virtual bool IsOverToolbox(Wnd& wnd, CPoint screenPoint);
     // The items become new user modules of the toolbox; nothing without a toolbox.
-    virtual void AddModulesToToolbox(Wnd& wnd, const std::vector<CSchematicItem>& items) { (void)wnd, (void)items; }
+    virtual void AddModulesToToolbox(Wnd& wnd, const std::vector<CSchematicItem>& items);
     // ---- moves: the gesture's move step, then (editor) the hover trackers, then the feedback ----
     virtual void GestureMove(Wnd& wnd, int mode, CPoint previous, CPoint point);
     virtual void TrackEditorHover(Wnd& wnd, UINT nFlags, CPoint point);

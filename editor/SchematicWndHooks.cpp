@@ -1,6 +1,7 @@
 // The window steps whose defaults come from the viewport.
 
 #include "editor/SchematicWnd.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "plugin/AppSettings.h"
 
 std::vector<CSchematicLinkEnds> CSchematicWndHooks::GetLinkCandidates(Wnd& wnd, const CSchematicItem& item,
@@ -102,4 +103,24 @@ void CSchematicWndHooks::UpdateHoverFeedback(Wnd& wnd, UINT nFlags, CPoint point
 {
     (void)nFlags;
     wnd.UpdateHoverFeedback(point);
+}
+
+bool CSchematicWndHooks::IsOverToolbox(Wnd& wnd, CPoint screenPoint)
+{
+    CToolboxWnd* pToolbox = wnd.GetToolbox();
+    if (!pToolbox)
+        return false;
+    CToolboxItemsWnd& items = pToolbox->GetItemsWnd();
+    if (!items.m_hWnd || !items.IsWindowVisible())
+        return false;
+    CRect rect;
+    items.GetWindowRect(&rect);
+    return screenPoint.x >= rect.left && screenPoint.x < rect.right && screenPoint.y >= rect.top &&
+           screenPoint.y < rect.bottom;
+}
+
+void CSchematicWndHooks::AddModulesToToolbox(Wnd& wnd, const std::vector<CSchematicItem>& items)
+{
+    if (CToolboxWnd* pToolbox = wnd.GetToolbox())
+        pToolbox->AddModules(items);
 }

@@ -1,8 +1,12 @@
 // The edit gestures with synthetic mouse input: item drags (the toolbox drop, the automatic links),
 // drawing and carrying links, bending links, and their feedback drawing.
 #include "core/Link.h"
+#include "editor/support/toolbox/ToolboxItem.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "plugin/AppSettings.h"
 #include "tests/editor/SchematicWndEditFixture.h"
+#include "tests/support/HomeScope.h"
+#include "tests/support/TempDir.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -142,6 +146,24 @@ TEST_F(SchematicWndEditTest, ModulesDroppedOnTheToolboxGoThereAndMoveBack)
     EXPECT_EQ(Steps(), 0);
     EXPECT_EQ(Saved(), before);
     wnd.SetHooks(nullptr);
+}
+
+TEST_F(SchematicWndEditTest, ModuleDroppedOnTheAttachedToolboxBecomesAnEntry)
+{
+    TempDir home;
+    const CHomeScope scope(home.path().string());
+    auto* pPanel = new CPanelModule(m_pModule, RectF(10, 10, 8, 6), 0xFF808080);
+    m_pModule->GetModuleContents().AddInst(pPanel);
+    CSchematicWnd& wnd = Open();
+    CToolboxWnd toolbox;
+    ASSERT_TRUE(toolbox.GetItemsWnd().CreateEx(0, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 450, 0, 200,
+                                               300, nullptr, nullptr));
+    toolbox.AttachSchematicWindow(&wnd);
+    Drag(8 * 16, 8 * 13, 500, 104);
+    ASSERT_EQ(toolbox.GetEntries().size(), 1u);
+    EXPECT_EQ(toolbox.GetEntries().front()->GetName(), CString(kNewModuleName));
+    EXPECT_EQ(Steps(), 0);
+    toolbox.AttachSchematicWindow(nullptr);
 }
 
 // ---- automatic links ----------------------------------------------------------------------------
