@@ -86,6 +86,7 @@ CMainFrame::~CMainFrame()
         DestroyWindow();
     if (AfxGetMainWnd() == this)
         AfxSetMainWnd(nullptr);
+    m_toolbox.AttachSchematicWindow(nullptr);
     m_schematic.BindEngine(nullptr);
     m_pDocument.reset();
 }
@@ -110,6 +111,8 @@ bool CMainFrame::Create(bool bVisible, bool bAudio, int width, int height)
     if (!m_schematic.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                               std::max(1, client.Width()), std::max(1, client.Height()), m_hWnd, nullptr))
         return false;
+    m_toolbox.FillEntries();
+    m_toolbox.AttachSchematicWindow(&m_schematic);
     MarkSaved();
     ::SetFocus(m_schematic.m_hWnd);
     return true;

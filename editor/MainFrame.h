@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/SchematicWnd.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "platform/win32/CommonDialogs.h"
 #include "platform/mfc/Wnd.h"
 
@@ -69,6 +70,7 @@ public:
 
     CSchematicDocument& GetDocument() const { return *m_pDocument; }
     CSchematicWnd& GetSchematicWnd() { return m_schematic; }
+    CToolboxWnd& GetToolbox() { return m_toolbox; }
     const CString& GetPath() const { return m_path; }
     // The latest status texts the windows sent (title, message).
     const CString& GetStatusTitle() const { return m_statusTitle; }
@@ -97,6 +99,8 @@ private:
 
     std::unique_ptr<CSchematicDocument> m_pDocument;
     CSchematicWnd m_schematic;
+    // The entries the schematic window inserts from (shortcut keys, read-outs, usage).
+    CToolboxWnd m_toolbox;
     CString m_path;
     CString m_statusTitle;
     CString m_statusText;

@@ -25,6 +25,7 @@
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
 #include "tests/support/HeadlessFixture.h"
+#include "tests/support/HomeScope.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -99,6 +100,8 @@ protected:
 
     int m_runMode = kRunModeUnset;
     TempDir m_dir;
+    // The toolbox keeps its usage in the user data folder.
+    CHomeScope m_home{m_dir.file("home")};
     std::string m_first;
     std::unique_ptr<CMainFrame> m_pFrame;
 };
@@ -106,6 +109,8 @@ protected:
 TEST_F(MainFrameTest, EditsUndoAndRedoByKeysAndSurviveSaveAsAndReopen)
 {
     EXPECT_EQ(Title(), "first.qnm - Quarnel");
+    EXPECT_EQ(m_pFrame->GetSchematicWnd().GetToolbox(), &m_pFrame->GetToolbox());
+    EXPECT_FALSE(m_pFrame->GetToolbox().GetEntries().empty());
     const size_t components = Root()->GetContents().size();
     PlaceAndLink();
     ASSERT_EQ(Root()->GetContents().size(), components + 1);

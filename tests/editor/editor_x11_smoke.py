@@ -8,7 +8,9 @@ import ctypes
 import ctypes.util
 import os
 import subprocess
+import shutil
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -71,6 +73,9 @@ def main():
         def title_of(window):
             return xdo("getwindowname", str(window), check=False).strip()
 
+        # The editor keeps the toolbox's usage under the user's data folder: a folder of the test's.
+        home = tempfile.mkdtemp()
+        env = dict(env, HOME=home)
         app = subprocess.Popen([editor, "--hold-stdin"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
         try:
@@ -145,6 +150,7 @@ def main():
             if app.poll() is None:
                 app.kill()
                 app.wait()
+            shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":
