@@ -177,10 +177,24 @@ Graphics::Graphics(Image* image) : m_pImage(image)
 Graphics::Graphics(Image* image, const Point& origin, const Rect& deviceClip) : Graphics(image)
 {
     m_origin = PointF(static_cast<REAL>(origin.X), static_cast<REAL>(origin.Y));
+    SetDeviceClip(deviceClip);
+}
+
+void Graphics::SetDeviceClip(const Rect& deviceClip)
+{
     m_bDeviceClip = true;
     m_deviceClip = RectF(static_cast<REAL>(deviceClip.X), static_cast<REAL>(deviceClip.Y),
                          static_cast<REAL>(std::max(0, deviceClip.Width)),
                          static_cast<REAL>(std::max(0, deviceClip.Height)));
+}
+
+Rect Graphics::GetDeviceClip() const
+{
+    if (m_bDeviceClip)
+        return Rect(static_cast<INT>(m_deviceClip.X), static_cast<INT>(m_deviceClip.Y),
+                    static_cast<INT>(m_deviceClip.Width), static_cast<INT>(m_deviceClip.Height));
+    return m_pImage ? Rect(0, 0, static_cast<INT>(m_pImage->GetWidth()), static_cast<INT>(m_pImage->GetHeight()))
+                    : Rect();
 }
 
 Graphics::~Graphics()

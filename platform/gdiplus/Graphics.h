@@ -43,6 +43,10 @@ public:
     // the world transform that ResetTransform keeps) and nothing is drawn outside deviceClip, which
     // is in the bitmap's pixels.
     Graphics(Image* image, const Point& origin, const Rect& deviceClip);
+    // That device clip, changed afterwards (it is not part of the saved state); without one, the
+    // whole bitmap.
+    void SetDeviceClip(const Rect& deviceClip);
+    Rect GetDeviceClip() const;
     ~Graphics();
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;

@@ -226,6 +226,19 @@ RectList DeviceClip(const SDc& dc)
     return clip;
 }
 
+// Where logical (0, 0) lies in the target bitmap, given the device origin there.
+POINT DeviceOriginOf(const SDc& dc, const POINT& dev)
+{
+    return POINT{dev.x + dc.vpOrg.x - dc.winOrg.x, dev.y + dc.vpOrg.y - dc.winOrg.y};
+}
+
+POINT DeviceOriginOf(const SDc& dc)
+{
+    POINT dev;
+    TargetOf(dc, dev);
+    return DeviceOriginOf(dc, dev);
+}
+
 // Runs a drawing once per clip rectangle, in logical coordinates.
 template <class F>
 BOOL Draw(HDC hdc, F&& f)
@@ -238,7 +251,8 @@ BOOL Draw(HDC hdc, F&& f)
     Gdiplus::Bitmap* bmp = TargetOf(*dc, dev);
     if (!bmp)
         return FALSE;
-    const Gdiplus::Point origin(dev.x + dc->vpOrg.x - dc->winOrg.x, dev.y + dc->vpOrg.y - dc->winOrg.y);
+    const POINT at = DeviceOriginOf(*dc, dev);
+    const Gdiplus::Point origin(at.x, at.y);
     for (const RECT& r : DeviceClip(*dc)) {
         const Gdiplus::Rect clip(r.left + dev.x, r.top + dev.y, r.right - r.left, r.bottom - r.top);
         SDc::SKeptGraphics& kept = dc->kept;
@@ -1457,16 +1471,37 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR 
     if (!TextFontOf(hdc, f))
         return FALSE;
     const std::string text = TextOf(lpString, static_cast<int>(c));
-    return Draw(hdc, [&](Gdiplus::Graphics& g, SDc&) {
+    return Draw(hdc, [&](Gdiplus::Graphics& g, SDc& dc) {
         if (lprect && (options & ETO_OPAQUE))
             FillBox(g, f.bk, lprect->left, lprect->top, lprect->right, lprect->bottom);
-        if (lprect && (options & ETO_CLIPPED))
-            g.IntersectClip(Gdiplus::RectF(static_cast<float>(lprect->left), static_cast<float>(lprect->top),
-                                           static_cast<float>(lprect->right - lprect->left),
-                                           static_cast<float>(lprect->bottom - lprect->top)));
         STextFont plain = f;
         if (lprect && (options & ETO_OPAQUE))
             plain.bkMode = TRANSPARENT;
+        if (!lprect || !(options & ETO_CLIPPED)) {
+            DrawLine(g, plain, text, x, y);
+            return;
+        }
+        // A whole-pixel rectangle under a transform that only moves: the device clip narrowed is the
+        // same clip, and much cheaper for a call per coloured run than a clip shape.
+        Gdiplus::Matrix world;
+        Gdiplus::REAL e[6];
+        g.GetTransform(&world);
+        world.GetElements(e);
+        const POINT at = DeviceOriginOf(dc);
+        if (e[0] == 1 && e[1] == 0 && e[2] == 0 && e[3] == 1 && e[4] == 0 && e[5] == 0 &&
+            lprect->right >= lprect->left && lprect->bottom >= lprect->top) {
+            const Gdiplus::Rect whole = g.GetDeviceClip();
+            const LONG l = std::max<LONG>(lprect->left + at.x, whole.X), t = std::max<LONG>(lprect->top + at.y, whole.Y);
+            const LONG r = std::min<LONG>(lprect->right + at.x, whole.X + whole.Width);
+            const LONG b = std::min<LONG>(lprect->bottom + at.y, whole.Y + whole.Height);
+            g.SetDeviceClip(Gdiplus::Rect(l, t, std::max<LONG>(0, r - l), std::max<LONG>(0, b - t)));
+            DrawLine(g, plain, text, x, y);
+            g.SetDeviceClip(whole);
+            return;
+        }
+        g.IntersectClip(Gdiplus::RectF(static_cast<float>(lprect->left), static_cast<float>(lprect->top),
+                                       static_cast<float>(lprect->right - lprect->left),
+                                       static_cast<float>(lprect->bottom - lprect->top)));
         DrawLine(g, plain, text, x, y);
     });
 }

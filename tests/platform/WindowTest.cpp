@@ -645,6 +645,20 @@ TEST_F(WindowTest, MemoryDcDrawingsFollowBitmapClipOriginAndOutsideWrites)
     FillRect(mem, &all, blue);
     EXPECT_EQ(GetPixel(mem, 10, 10), RGB(0, 0, 200));
 
+    // A clipped text is cut at its rectangle, which moves with the origin.
+    SetBkMode(mem, TRANSPARENT);
+    SetViewportOrgEx(mem, 7, 0, nullptr);
+    const RECT cut{0, 0, 6, 20};
+    ExtTextOut(mem, 0, 2, ETO_CLIPPED, &cut, "WWWW", 4, nullptr);
+    SetViewportOrgEx(mem, 0, 0, nullptr);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            (x >= 7 && x < 13 ? inside : outside) += GetPixel(mem, x, y) != RGB(0, 0, 200);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    SetBkMode(mem, OPAQUE);
+
     // Pixels blitted in from outside stay under a transparent text drawn over them.
     BitBlt(mem, 0, 0, 40, 20, other, 0, 0, SRCCOPY);
     SetBkMode(mem, TRANSPARENT);
