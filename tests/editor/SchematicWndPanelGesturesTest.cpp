@@ -7,6 +7,7 @@
 #include "platform/win32/Headless.h"
 #include "platform/win32/Menu.h"
 #include "platform/win32/Window.h"
+#include "editor/support/Styles.h"
 #include "plugin/AppSettings.h"
 #include "tests/editor/FrontPanelFixture.h"
 
@@ -304,4 +305,44 @@ TEST_F(PanelGestureMessagesTest, ARightPressOnAGroupSelectsItAndShowsTheGroupMen
     Headless::RunUntilIdle();
     EXPECT_EQ(Overlay().GetHitGroup().first, nullptr);
     Headless::TakeShownMenus();
+}
+
+TEST_F(PanelGestureMessagesTest, TheWindowPaintsTheEditorOfEverySelectedModuleWithAnOpenEditPanel)
+{
+    // A second module with a panel of its own, selected with its edit panel open: a temporary editor.
+    const float at[2] = {34, 4};
+    auto* pOther = new CInstCustom(kModuleTypeId, m_pModule, at);
+    m_pModule->GetModuleContents().AddInst(pOther);
+    CInstModuleGui* pOtherGui = AddPanelGui(pOther);
+    pOtherGui->SetSize(Gdiplus::SizeF(10, 8));
+    pOtherGui->SetPanelRect(RectF(1, 1, 6, 6), true);
+    pOther->SetCurrentGui(pOtherGui);
+    pOther->SetEditPanelOpen(true);
+    View().SetSelected(CSchematicItem(pOther), true);
+
+    constexpr DWORD kBand = 0xFFC00000;
+    LoadSchematicStyles();
+    // The panels lie on their modules' margins, so their edges count as snapped; both looks alike here.
+    for (int id : {SchematicStyle::ColorGuiEditorEdgeMoved, SchematicStyle::ColorGuiEditorEdgeSnapped})
+        GetSchematicThemeStyles().SetValue(id, CStyleValue(CString(), kBand));
+    GetSchematicThemeStyles().SetValue(SchematicStyle::FloatGuiEditorEdge, CStyleValue(CString(), 0.5f));
+    m_pWnd->RedrawView(0);
+    Headless::RunUntilIdle();
+    const auto bandPixel = [&](const CGuiEditOverlay& overlay) {
+        const RectF panel = overlay.GetPanelRect(kZ, true);
+        const PointF scroll = View().GetScrollOffset();
+        return Headless::ClientPixel(m_pWnd->m_hWnd, static_cast<int>(panel.X - 2 - scroll.X),
+                                     static_cast<int>(panel.Y + panel.Height / 4 - scroll.Y));
+    };
+    const DWORD host = bandPixel(Overlay());
+    const DWORD other = bandPixel(CGuiEditOverlay(CSchematicItem(pOther)));
+    // X hides the window's own editor; the other module's stays.
+    Overlay().SetHidden(true);
+    m_pWnd->RedrawView(0);
+    Headless::RunUntilIdle();
+    const DWORD hostHidden = bandPixel(Overlay());
+    GetSchematicThemeStyles().Clear();
+    EXPECT_EQ(host, kBand & 0xFFFFFF);
+    EXPECT_EQ(other, kBand & 0xFFFFFF);
+    EXPECT_NE(hostHidden, kBand & 0xFFFFFF);
 }
