@@ -213,6 +213,12 @@ public:
     HCURSOR GetCursor() const { return m_cursor; }
     const Gdiplus::RectF& GetHoverButtonRect() const { return m_hoverButtonRect; }
     void SetConnectorRing(bool on) { m_connectorRing = on ? 1 : 0; }
+    // Gesture 3: the picture of what a CTRL drop over empty space would create (SHIFT: a module output).
+    void UpdateLinkGhost();
+    Gdiplus::Bitmap* GetLinkGhost() const { return m_linkGhost.get(); }
+    bool IsLinkGhostShown() const { return m_linkGhostShown != 0; }
+    // The creation code the last ghost was made for.
+    int GetLinkGhostType() const { return m_linkGhostType; }
 
     // ---- keys (SchematicWndKeys.cpp); true when handled ----
     bool HandleShortcutKey(UINT nChar);
@@ -449,6 +455,7 @@ private:
                              bool shift, UINT& cursor, CString& title, CString& message, CString& tip,
                              Gdiplus::RectF& tipRect);
     void DescribeSelection(CString& title, CString& message) const;
+    void BuildLinkGhost(int code, const CString& label);
 
     CToolTip m_toolTip;
     CToolboxWnd* m_toolbox = nullptr;
@@ -507,6 +514,9 @@ private:
     // The hovered connector's ring is drawn; the link-drop ghost is wanted (CTRL held).
     BYTE m_connectorRing = 0;
     BYTE m_linkGhostShown = 0;
+    BYTE m_linkGhostShift = 0;
+    int m_linkGhostType = 0;
+    std::unique_ptr<Gdiplus::Bitmap> m_linkGhost;
 
     // After a module was opened: the view with its scroll bars, the hover and the panels.
     bool ShowOpened(bool opened);

@@ -449,6 +449,7 @@ void CSchematicWnd::ContinueLinkDrag(const PointF& previous, const PointF& curre
         EndLinkDrag(m_linkEnd);
         return;
     }
+    UpdateLinkGhost();
     const RectF area = UnionRectFs(UnionRectFs(LinkDragArea(previous), LinkDragArea(oldEnd)), LinkDragArea(m_linkEnd));
     RedrawRect(RoundedClientRect(area), 0, false);
 }
@@ -457,6 +458,7 @@ void CSchematicWnd::EndLinkDrag(const PointF& point)
 {
     const bool make = m_linkTargetOk != 0;
     m_gestureMode = kGestureNone;
+    UpdateLinkGhost();
     m_viewport.SetBaseSkippedLink(nullptr);
     if (make)
         MakeDraggedLink(point);

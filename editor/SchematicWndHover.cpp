@@ -5,6 +5,12 @@
 
 #include "components/gui/MouseCursors.h"
 #include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/ModuleContents.h"
+#include "editor/ReadoutComponents.h"
+#include "engine/Synth.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
 #include "editor/SchematicWnd.h"
 #include "editor/SchematicWndEditing.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
@@ -22,6 +28,9 @@ namespace {
 constexpr UINT kArrow = 32512;
 constexpr UINT kIBeam = 32513;
 constexpr UINT kSizeNWSE = 32642;
+constexpr UINT kSizeNESW = 32643;
+constexpr UINT kSizeWE = 32644;
+constexpr UINT kSizeNS = 32645;
 
 constexpr int kLinkSelectedAction = 4;
 constexpr int kAddToToolboxAction = 5;
@@ -143,10 +152,11 @@ void CSchematicWnd::UpdateHoverFeedback(CPoint point)
     case kGestureNone:
         HoverFeedbackAtRest(point, p, view, z, ctrl, shift, cursor, title, message, tip, tipRect);
         break;
-    default:
-        // The front-panel edits (8 to 11) pick their own sizing cursors.
-        cursor = m_gestureMode == 9 || m_gestureMode == 10 ? 5017 : kArrow;
-        break;
+    case 8: cursor = (m_panelEdge & 0x5) ? kSizeWE : kSizeNS; break;
+    case 9:
+    case 10: cursor = 5017; break;
+    case 11: cursor = (m_guiCorner & 0x9) ? kSizeNWSE : kSizeNESW; break;
+    default: break;
     }
 
     HCURSOR hCursor = LoadAppCursor(cursor);
@@ -340,4 +350,83 @@ void CSchematicWnd::RedrawLabelHighlight()
     const RectF r = m_viewport.ModuleToView(label);
     const int left = Rounded(r.X - z), top = Rounded(r.Y - z);
     RedrawRect(CRect(left, top, left + Rounded(r.Width + 2 * z), top + Rounded(r.Height + 2 * z)), 0, false);
+}
+
+// ---- the link-drop ghost ------------------------------------------------------------------------
+
+void CSchematicWnd::UpdateLinkGhost()
+{
+    if (m_gestureMode != kGestureDrawLink) {
+        m_linkGhostShown = 0;
+        m_linkGhost.reset();
+        return;
+    }
+    m_linkGhostShown = 0;
+    const float z = m_viewport.GetZoom();
+    CSchematicItem endItem;
+    int endConnector = -1;
+    if (m_viewport.ConnectorAt(m_viewport.ViewToModule(m_linkEnd), endItem, endConnector))
+        return;
+    const bool shift = KeyHeld(VK_SHIFT);
+    if (KeyHeld(VK_CONTROL))
+        m_linkGhostShown = 1;
+    if (shift != (m_linkGhostShift != 0)) {
+        m_linkGhostShift = shift ? 1 : 0;
+        if (m_linkGhost) {
+            const float w = static_cast<float>(m_linkGhost->GetWidth()), h = static_cast<float>(m_linkGhost->GetHeight());
+            RedrawRect(RoundedClientRect(RectF(m_linkEnd.X - 4 * z, m_linkEnd.Y - 4 * z, w + 8 * z, h + 8 * z)), 0,
+                       false);
+            m_linkGhost.reset();
+        }
+    }
+    if (m_linkGhost)
+        return;
+    // The output the link starts at: the pressed one, or the source of an input's picked-up link.
+    CSchematicItem from;
+    int index = -1;
+    PointF anchor = m_viewport.ViewToModule(m_linkAnchor);
+    anchor.X -= z / 2;
+    if (!m_viewport.ConnectorAt(anchor, from, index) && !m_viewport.ConnectorAt(m_viewport.ViewToModule(m_linkAnchor), from, index))
+        return;
+    CString label = from.GetConnectorName(index);
+    int type = from.GetConnectorType(index);
+    if (from.IsInputIndex(index)) {
+        CLink* pLink = from.GetLastInputLink(index);
+        if (!pLink)
+            return;
+        const CSchematicLink link(pLink);
+        label = link.GetFromItem().GetConnectorName(link.GetFromIndex());
+        type = link.GetFromItem().GetConnectorType(link.GetFromIndex());
+    }
+    const int code = shift ? -type - 2000 : ConnectorTypeToComponentType(type);
+    m_linkGhostType = code;
+    if (code != 0)
+        BuildLinkGhost(code, label);
+}
+
+void CSchematicWnd::BuildLinkGhost(int code, const CString& label)
+{
+    CSynth* pSynth = GetEngine();
+    CInstCustom* pShown = pSynth ? pSynth->m_pShownModule : nullptr;
+    if (!pShown)
+        return;
+    const float z = m_viewport.GetZoom();
+    // The ghost's component lives only in a module of its own, outside the schematic.
+    CSchematicItem temp(new CInstCustom(kModuleTypeId, pShown, nullptr));
+    temp.GetModule()->SetZoom(z);
+    const CSchematicItem item = CreateComponentByCode(PointF(0, 0), code, temp);
+    if (!item.IsEmpty()) {
+        if (!label.IsEmpty())
+            item.SetName(label);
+        const RectF body = item.GetRect(z);
+        const int width = static_cast<int>(std::lround(body.Width + 4 * z));
+        const int height = static_cast<int>(std::lround(body.Height + 4 * z));
+        if (width > 0 && height > 0) {
+            // The body in the middle of its 2z margin.
+            m_linkGhost = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+            Gdiplus::Graphics graphics(m_linkGhost.get());
+            item.DrawAt(&graphics, PointF(body.X - 2 * z, body.Y - 2 * z), z, nullptr, 0);
+        }
+    }
+    temp.DestroyInst();
 }

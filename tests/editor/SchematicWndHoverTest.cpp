@@ -201,3 +201,38 @@ TEST_F(SchematicWndHoverTest, ActionBarButtonTellsItsActionAndProposesTheLinks)
     EXPECT_EQ(wnd.GetHoverButton(), -1);
     EXPECT_TRUE(wnd.GetProposedLinks().empty());
 }
+
+TEST_F(SchematicWndHoverTest, FloatLinkOverEmptySpaceWithCtrlPreviewsItsReadout)
+{
+    AddBox(m_pModule, 0, 1, RectF(2, 2, 4, 4));
+    CSchematicWnd& wnd = Open();
+    // The Float output's pin is at (48, 24); the press lands on its connector inside the body.
+    Headless::MouseButton(Headless::Left, true, 44, 24);
+    Headless::RunUntilIdle();
+    ASSERT_EQ(wnd.GetGestureMode(), kGestureDrawLink);
+    Headless::MouseMove(200, 150);
+    Headless::RunUntilIdle();
+    EXPECT_FALSE(wnd.IsLinkGhostShown()) << "without CTRL";
+    struct Case {
+        bool shift;
+        int type;
+    };
+    Headless::Key(VK_CONTROL, true);
+    for (const Case& c : {Case{false, 11}, Case{true, -2002}}) {
+        SCOPED_TRACE(c.type);
+        Headless::Key(VK_SHIFT, c.shift);
+        Headless::MouseMove(c.shift ? 210 : 205, 150);
+        Headless::RunUntilIdle();
+        EXPECT_TRUE(wnd.IsLinkGhostShown());
+        EXPECT_EQ(wnd.GetLinkGhostType(), c.type);
+        ASSERT_NE(wnd.GetLinkGhost(), nullptr);
+        EXPECT_GT(wnd.GetLinkGhost()->GetWidth(), 32u) << "the body and its margin";
+        wnd.UpdateHoverFeedback(CPoint(210, 150));
+        EXPECT_EQ(Cursor(), ECursorShape::LinkGhost);
+    }
+    Headless::Key(VK_SHIFT, false);
+    Headless::Key(VK_CONTROL, false);
+    Headless::MouseButton(Headless::Left, false, 210, 150);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(wnd.GetLinkGhost(), nullptr) << "gone with the gesture";
+}

@@ -283,6 +283,13 @@ TEST_F(SchematicWndKeysTest, EscapeDeleteAndTheSyncPainter)
     EXPECT_TRUE(m_pModule->GetModuleContents().GetInsts().empty());
     EXPECT_EQ(Manager().GetUndoName(), "Delete Items");
 
+    // X without SHIFT hides the front-panel overlay and shows it again.
+    EXPECT_FALSE(wnd.GetOverlay().IsHidden());
+    EXPECT_TRUE(wnd.HandleEditorKey('X'));
+    EXPECT_TRUE(wnd.GetOverlay().IsHidden());
+    EXPECT_TRUE(wnd.HandleEditorKey('X'));
+    EXPECT_FALSE(wnd.GetOverlay().IsHidden());
+
     // The sync painter takes Escape only.
     wnd.SetGestureMode(kGestureSyncPainter);
     wnd.SetSyncSource(CSchematicItem(m_pModule));
