@@ -87,8 +87,10 @@ bool CSchematicWnd::ActionBarClick(int button)
     const int code = m_viewport.GetActionAt(button);
     if (code < 0)
         return false;
-    if (!m_flashing && code != 9 && code != 10)
+    if (!m_flashing && code != 9 && code != 10) {
         m_hoverButton = -1;
+        m_hoverButtonRect = RectF();
+    }
     if (GetRunMode() != kRunModeEditor)
         return false;
     switch (code) {
@@ -219,8 +221,9 @@ void CSchematicWnd::DrawLabelHighlight(Gdiplus::Graphics* pGraphics)
     }
     const RectF body = m_viewport.ModuleToView(m_labelItem.GetRect(z));
     const float grow = StyleFloat(S::FloatActiveSelection) * z / 2;
+    // The long label lies outside the component, as its own drawing does.
     CClipScope clip(pGraphics, RectF(body.X - grow, body.Y - grow, body.Width + 2 * grow, body.Height + 2 * grow),
-                    Gdiplus::CombineModeIntersect);
+                    Gdiplus::CombineModeExclude);
     const RectF r = m_viewport.ModuleToView(m_viewport.GetConnectorLabelRect(m_labelItem, m_labelConnector));
     const float c = 2 * StyleFloat(S::FloatConnectorLongLabelCorner) * z;
     // Rounded on the side away from the component.

@@ -173,3 +173,28 @@ TEST_F(SchematicWndEditTest, NameLabelHighlightOutlinesTheLabelWhileItHasText)
     wnd.RedrawView(0);
     EXPECT_FALSE(redEdge()) << "an empty name is outlined only while CTRL is held";
 }
+
+TEST_F(SchematicWndEditTest, ConnectorLabelHighlightOutlinesTheLongLabel)
+{
+    SetTheme(SchematicStyle::ColorConnectorLongLabelHoverBorder, 0xFFFF0000);
+    CBox* pBox = AddBox(m_pModule, 1, 0, RectF(20, 10, 6, 4));
+    pBox->GetInput(0)->SetLabel("freq");
+    CSchematicWnd& wnd = Open();
+    wnd.GetViewport().SetSelected(CSchematicItem(pBox), true);
+    const RectF label = wnd.GetViewport().GetConnectorLabelRect(CSchematicItem(pBox), 0);
+    ASSERT_GT(label.Width, 4.0f);
+    const int y = static_cast<int>(label.Y + label.Height / 2);
+    const auto redAt = [&](int x) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const DWORD p = Pixel(x + dx, y);
+            if ((p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) < 0xB0 && (p & 0xFF) < 0xB0)
+                return true;
+        }
+        return false;
+    };
+    const int left = static_cast<int>(label.X);
+    EXPECT_FALSE(redAt(left));
+    wnd.SetLabelHighlight(CSchematicItem(pBox), 0, true);
+    wnd.RedrawView(0);
+    EXPECT_TRUE(redAt(left)) << "the outer side of the label";
+}
