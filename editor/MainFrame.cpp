@@ -10,6 +10,7 @@
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Menu.h"
+#include "platform/win32/Controls.h"
 #include "platform/win32/CommonDialogs.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/Paths.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* kAppName = "Quarnel";
 constexpr const char* kUntitled = "Untitled";
+constexpr int kStatusHeight = 20;
 // The open and save dialogs' filter.
 constexpr const char* kFileDialogFilter = "Schematic files (*.qnm)|*.qnm|All files (*.*)|*.*||";
 
@@ -108,9 +110,12 @@ bool CMainFrame::Create(bool bVisible, bool bAudio, int width, int height)
     CWnd::GetClientRect(&client);
     m_pDocument = std::make_unique<CSchematicDocument>();
     m_schematic.BindEngine(&m_pDocument->GetSynth());
+    const int schematicHeight = std::max(1, client.Height() - kStatusHeight);
     if (!m_schematic.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                              std::max(1, client.Width()), std::max(1, client.Height()), m_hWnd, nullptr))
+                              std::max(1, client.Width()), schematicHeight, m_hWnd, nullptr))
         return false;
+    m_status.CreateEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, schematicHeight, std::max(1, client.Width()),
+                      kStatusHeight, m_hWnd, nullptr);
     m_toolbox.FillEntries();
     m_toolbox.AttachSchematicWindow(&m_schematic);
     MarkSaved();
@@ -394,6 +399,8 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         auto* pRecord = reinterpret_cast<CStatusTextRecord*>(lParam);
         m_statusTitle = pRecord->first;
         m_statusText = pRecord->second;
+        if (m_status.m_hWnd)
+            m_status.SetWindowText(m_statusTitle.IsEmpty() ? m_statusText : m_statusTitle + "   " + m_statusText);
         // A posted record is the receiver's to delete.
         if (pRecord->deleteFlag)
             delete pRecord;
@@ -442,8 +449,11 @@ void CMainFrame::OnClose()
 void CMainFrame::OnSize(UINT nType, int cx, int cy)
 {
     CWnd::OnSize(nType, cx, cy);
+    const int schematicHeight = std::max(1, cy - kStatusHeight);
     if (m_schematic.m_hWnd)
-        m_schematic.MoveWindow(0, 0, std::max(1, cx), std::max(1, cy), TRUE);
+        m_schematic.MoveWindow(0, 0, std::max(1, cx), schematicHeight, TRUE);
+    if (m_status.m_hWnd)
+        m_status.MoveWindow(0, schematicHeight, std::max(1, cx), kStatusHeight, TRUE);
 }
 
 void CMainFrame::OnSetFocus(CWnd* pOldWnd)

@@ -101,6 +101,8 @@ private:
     CSchematicWnd m_schematic;
     // The entries the schematic window inserts from (shortcut keys, read-outs, usage).
     CToolboxWnd m_toolbox;
+    // The status line below the schematic: the windows' status texts.
+    CWnd m_status;
     CString m_path;
     CString m_statusTitle;
     CString m_statusText;

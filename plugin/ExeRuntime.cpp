@@ -41,6 +41,17 @@ public:
         ::PostQuitMessage(0);
     }
 
+    // With the option the program was exported with, Esc ends it as closing its window does.
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
+            (m_runtime.GetHeader().m_nOptionBits & kExeOptionEscQuits)) {
+            PostMessage(WM_CLOSE, 0, 0);
+            return TRUE;
+        }
+        return CWnd::PreTranslateMessage(pMsg);
+    }
+
     // Keys go to the panel, whatever window of the program has the focus.
     void OnSetFocus(CWnd* pOldWnd) override
     {

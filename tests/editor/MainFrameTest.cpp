@@ -17,6 +17,7 @@
 #include "editor/MainFrame.h"
 #include "editor/SchematicLink.h"
 #include "editor/support/undo/ActionManager.h"
+#include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/undo/LinkActions.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Wnd.h"
@@ -209,6 +210,20 @@ TEST_F(MainFrameTest, DamagedFileIsRefusedAndTheOpenSchematicStays)
         << boxes[0].text.GetString();
     EXPECT_EQ(Root(), pRoot);
     EXPECT_EQ(Title(), "first.qnm - Quarnel");
+}
+
+// The windows' status texts reach the status line, posted (the record is the receiver's to delete)
+// or sent.
+TEST_F(MainFrameTest, StatusTextsShowInTheStatusLine)
+{
+    for (const bool bSend : {false, true}) {
+        SCOPED_TRACE(bSend ? "sent" : "posted");
+        const CString title = bSend ? "Sent" : "Posted";
+        PostStatusText(m_pFrame->GetSchematicWnd(), title, "over a component", bSend);
+        Headless::RunUntilIdle();
+        EXPECT_EQ(m_pFrame->GetStatusTitle(), title);
+        EXPECT_EQ(m_pFrame->GetStatusText(), "over a component");
+    }
 }
 
 } // namespace

@@ -18,11 +18,15 @@
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "plugin/BundleReader.h"
+#include "plugin/ExeRuntime.h"
 #include "plugin/Export.h"
 #include "plugin/ProcessCapture.h"
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
 #include "tests/plugin/Vst3TestSchematic.h"
+#include "platform/win32/Headless.h"
+#include "platform/win32/MessageSink.h"
+#include "tests/support/HeadlessFixture.h"
 #include "tests/support/HomeScope.h"
 #include "tests/support/ImageProbe.h"
 #include "tests/support/TempDir.h"
@@ -85,12 +89,18 @@ protected:
         Add(pRoot, kBackgroundColourTypeId)->LoadData(ar, 171);
         m_document.GetSynth().CompileSound();
 
+        m_program = m_dir.file("tone");
+        ASSERT_TRUE(Export(m_program, false)) << "the template is found beside the test";
+    }
+
+    bool Export(const std::string& path, bool bEscapeQuits)
+    {
         CExportExeSettings record(true);
         record.m_name = "Tone";
         record.m_nRubyLibraries = 0;
         record.m_bPack = 0;
-        m_program = m_dir.file("tone");
-        ASSERT_TRUE(ExportExe(pRoot, m_program.c_str(), record, true)) << "the template is found beside the test";
+        record.m_bEscapeQuits = bEscapeQuits ? 1 : 0;
+        return ExportExe(m_document.GetRoot(), path.c_str(), record, true);
     }
 
     CProcessOutput Run(const std::string& program, std::vector<CString> args)
@@ -167,6 +177,52 @@ TEST_F(ExeProgramTest, DamagedBundleEndsTheProgramWithFileCorrupted)
         const CProcessOutput ran = Run(path, {"--headless", "--seconds", "0.1"});
         EXPECT_NE(ran.nExitCode, 0);
         EXPECT_NE(std::string(ran.text.GetString()).find("File corrupted!"), std::string::npos) << ran.text.GetString();
+    }
+}
+
+// The runtime frame in this process, on the headless screen: the panel's size at the stored zoom,
+// Esc ends the program only when it was exported with that option, and closing ends it.
+TEST_F(ExeProgramTest, RuntimeFrameHasThePanelsSizeAndClosesByEscOnlyWithTheOption)
+{
+    struct SCase {
+        const char* pszWhat;
+        bool bEscapeQuits;
+        UINT key;   // 0: the window is closed
+        bool bEnds;
+    };
+    const SCase cases[] = {
+        {"Esc without the option", false, VK_ESCAPE, false},
+        {"Esc with the option", true, VK_ESCAPE, true},
+        {"closed", false, 0, true},
+    };
+    const float zoom = m_document.GetSynth().m_pTopModule->GetZoom();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string path = m_dir.file(c.bEscapeQuits ? "esc" : "plain");
+        ASSERT_TRUE(Export(path, c.bEscapeQuits));
+        vst3_test::CRunModeScope mode(kRunModeExe);
+        Headless::Reset();
+        {
+            CExeRuntime runtime;
+            CString error;
+            ASSERT_TRUE(runtime.Load(path.c_str(), error)) << error.GetString();
+            ASSERT_TRUE(runtime.CreateFrame(true));
+            RECT client{};
+            ::GetClientRect(runtime.GetFrameWindow(), &client);
+            EXPECT_EQ(client.right, static_cast<LONG>(8 * zoom));
+            EXPECT_EQ(client.bottom, static_cast<LONG>(5 * zoom));
+            Headless::RunUntilIdle();
+            if (c.key)
+                PressHeadlessKey(c.key);
+            else
+                ::SendMessage(runtime.GetFrameWindow(), WM_CLOSE, 0, 0);
+            Headless::RunUntilIdle();
+            MSG msg;
+            const bool quit = ::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+            EXPECT_EQ(quit, c.bEnds);
+            EXPECT_EQ(!::IsWindow(runtime.GetFrameWindow()), c.bEnds);
+        }
+        Headless::Reset();
     }
 }
 
