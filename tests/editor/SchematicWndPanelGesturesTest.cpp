@@ -346,3 +346,17 @@ TEST_F(PanelGestureMessagesTest, TheWindowPaintsTheEditorOfEverySelectedModuleWi
     EXPECT_EQ(other, kBand & 0xFFFFFF);
     EXPECT_NE(hostHidden, kBand & 0xFFFFFF);
 }
+
+TEST_F(PanelGesturesTest, EditorKeysMoveTheGuiItemsRatherThanTheModuleAndXHidesTheEditor)
+{
+    Overlay().SetSelection(CGuiItemRefList{Overlay().GetItems()[0]});
+    const RectF a = Area(m_pAGui);
+    const float hostX = m_pHost->GetX();
+    EXPECT_TRUE(m_pWnd->HandleEditorKey(VK_RIGHT));
+    EXPECT_FLOAT_EQ(Area(m_pAGui).X, a.X + 1);
+    EXPECT_FLOAT_EQ(m_pHost->GetX(), hostX);
+    EXPECT_TRUE(m_pWnd->HandleEditorKey('X'));
+    EXPECT_TRUE(Overlay().IsHidden());
+    EXPECT_TRUE(m_pWnd->HandleEditorKey('X'));
+    EXPECT_FALSE(Overlay().IsHidden());
+}
