@@ -17,6 +17,7 @@
 #include "editor/support/toolbox/ZoomIndicator.h"
 #include "platform/win32/Headless.h"
 #include "platform/win32/Time.h"
+#include "support/ImageProbe.h"
 #include "tests/editor/SchematicFixture.h"
 #include "tests/editor/StatusReceiver.h"
 
@@ -243,6 +244,33 @@ TEST_F(ListWindowsTest, ZoomIndicatorLaysOutFromTheRightAndFollowsItsViewport)
     m_viewport.SetZoomIndicator(&bar);
     m_viewport.SetZoomIndicator(nullptr);
     EXPECT_EQ(bar.GetViewport(), nullptr);
+}
+
+TEST_F(ListWindowsTest, ZoomSliderDrawsItsKnobAtThePositionAndHitsItsParts)
+{
+    GetUiThemeStyles().SetValue(UiStyle::ColorToolboxFilterZoomKnobFill, CStyleValue(CString(), DWORD(0xFFFF00FF)));
+    CGOZoomSlider slider;
+    slider.SetRect(RectF(0, 0, 132, 18));   // track from 16 to 116
+    Gdiplus::Bitmap page(140, 20, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(&page);
+    struct Case {
+        float position;
+        int centre;
+    } cases[] = {{0, 16 + 9}, {0.5f, 66}, {1, 116 - 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        slider.SetPosition(c.position);
+        g.Clear(Gdiplus::Color(0xFFFFFFFF));
+        slider.Draw(&g, 1, Gdiplus::PointF());
+        const probe::Box knob = probe::InkBounds(page, 0xFFFF00FF, 40);
+        ASSERT_TRUE(knob.found);
+        EXPECT_NEAR((knob.left + knob.right) / 2.0, c.centre, 1.5);
+    }
+    EXPECT_EQ(slider.HitTest(Gdiplus::PointF(5, 9)), &slider.GetOutButton());
+    EXPECT_EQ(slider.HitTest(Gdiplus::PointF(60, 9)), &slider.GetTrack());
+    EXPECT_EQ(slider.HitTest(Gdiplus::PointF(127, 9)), &slider.GetInButton());
+    EXPECT_EQ(slider.HitTest(Gdiplus::PointF(14, 1)), &slider);
+    EXPECT_FALSE(slider.SetPosition(1.5f));   // already at the end
 }
 
 TEST_F(ListWindowsTest, StatusTextsAreSentOnTheStackOrPostedForTheReceiverToDelete)
