@@ -269,3 +269,37 @@ TEST_F(ToolboxSearchTest, ReadoutsComeFromTheToolboxEntryOfTheirName)
     EXPECT_EQ(made.GetInst()->GetX(), 6);
     EXPECT_EQ(made.GetInst()->GetY(), 4);
 }
+
+TEST_F(ToolboxSearchTest, NewUserModuleClearsTheSearchFieldAndTheFilterButtons)
+{
+    TempDir home;
+    const CHomeScope scope(home.path().string());
+    Open();
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "QnToolboxTest";
+    RegisterClassEx(&wc);
+    ASSERT_TRUE(m_toolbox.CreateEx(0, "QnToolboxTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 300, nullptr, nullptr));
+    ASSERT_TRUE(m_toolbox.GetSearchWnd().Create(&m_toolbox, 2, CRect(0, 0, 200, 24)));
+    ASSERT_TRUE(m_toolbox.GetFilterWnd().Create(&m_toolbox, 3, CRect(0, 24, 200, 60)));
+    struct CFlagButton : CGOButton {
+        using CGOButton::CGOButton;
+        void Draw(Gdiplus::Graphics*, float, const Gdiplus::PointF&) override {}
+    };
+    auto pButton = std::make_unique<CFlagButton>(Gdiplus::RectF(0, 0, 10, 10), true);
+    pButton->SetSelected(true);
+    CGOButton* pHeld = pButton.get();
+    m_toolbox.GetFilterWnd().AddButton(std::move(pButton));
+    m_toolbox.GetSearchWnd().GetEdit().SetWindowText("zz");
+    Headless::RunUntilIdle();
+    ASSERT_EQ(m_toolbox.GetSearchWnd().GetText(), CString("zz"));
+
+    CInstCustom* pModule = AddModule(m_pModule);
+    SetFakeClock(0);
+    m_toolbox.AddModulesFromSchematic({CSchematicItem(pModule)});
+    EXPECT_TRUE(m_toolbox.GetSearchWnd().GetText().IsEmpty());
+    EXPECT_FALSE(pHeld->IsSelected());
+    EXPECT_EQ(CWnd::GetFocus(), &m_toolbox.GetSearchWnd().GetEdit());
+    m_toolbox.DestroyWindow();
+}

@@ -306,6 +306,7 @@ void CToolboxWnd::AddModulesFromSchematic(const std::vector<CSchematicItem>& ite
     SaveAllTags(m_entries);
     ResumeWatcher();
     m_itemsWnd.Redraw();
+    m_searchWnd.Activate();
 }
 
 void CToolboxWnd::AddUserModuleEntry(CGOToolboxItem* pEntry)
@@ -322,6 +323,8 @@ void CToolboxWnd::AddUserModuleEntry(CGOToolboxItem* pEntry)
     m_filter.m_search.Empty();
     m_filter.m_connectorTypes.clear();
     m_filter.m_kindMask = 0;
+    m_searchWnd.Clear(false);
+    m_filterWnd.ClearSelection(true);
     RebuildList(true);
     m_itemsWnd.SetCurrentItem(pEntry, false);
     SaveEntryToFolder(pEntry, "User");

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "editor/SchematicItem.h"
+#include "editor/support/toolbox/ToolboxFilterWnd.h"
 #include "editor/support/toolbox/ToolboxItemsWnd.h"
+#include "editor/support/toolbox/ToolboxSearchWnd.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Wnd.h"
 
@@ -57,6 +59,8 @@ public:
     void SetSortMode(int mode) { m_sortMode = mode; }
     void RebuildList(bool bSelectFirst);
     CToolboxItemsWnd& GetItemsWnd() { return m_itemsWnd; }
+    CToolboxSearchWnd& GetSearchWnd() { return m_searchWnd; }
+    CToolboxFilterWnd& GetFilterWnd() { return m_filterWnd; }
 
     // ---- usage ------------------------------------------------------------------------------------
     void RecordInsertion(int typeId);
@@ -101,7 +105,9 @@ private:
     void PauseWatcher();
     void ResumeWatcher();
 
+    CToolboxSearchWnd m_searchWnd;
     CToolboxItemsWnd m_itemsWnd;
+    CToolboxFilterWnd m_filterWnd;
     CToolboxFilter m_filter;
     std::vector<CGOToolboxItem*> m_entries;
     int m_sortMode = 0;
