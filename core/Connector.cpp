@@ -135,6 +135,8 @@ Gdiplus::Color CConnectorBase::GetLinkContrastColor(float state) const
 
 ULONGLONG CConnectorBase::GetTriggerCount() const { return m_triggerCount; }
 
+Gdiplus::Color CConnectorBase::GetSecondaryColor() const { return GetLinkContrastColor(1.0f); }
+
 CString CConnectorBase::GetValueText()
 {
     const DWORD id = NewTriggerId();

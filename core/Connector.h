@@ -148,6 +148,24 @@ public:
     // Main thread; takes the global engine mutex.
     virtual bool ReadStreamFloat(float* pValues, float* pSummaryA, float* pSummaryB);
     virtual bool ReadStreamDouble(double* pValues, double* pSummaryA, double* pSummaryB);
+    // The editor's read-outs. The type's second colour (the link's contrast colour).
+    Gdiplus::Color GetSecondaryColor() const;
+    // ReadStreamFloat with the lanes' minima and maxima; false ("not processed") without an owner, an
+    // engine or read-out data. Main thread; takes the global engine mutex.
+    bool GetScopeData(float* pValues, float* pMinima, float* pMaxima) { return ReadStreamFloat(pValues, pMinima, pMaxima); }
+    bool GetScopeDataDouble(double* pValues, double* pMinima, double* pMaxima)
+    {
+        return ReadStreamDouble(pValues, pMinima, pMaxima);
+    }
+    // The value pulled with the id; null when the connector gives none. The picture is the one the
+    // connector passes on, whatever the zoom asked for.
+    Gdiplus::ARGB* GetColorValue(DWORD id) { return GetColor(id); }
+    Gdiplus::RectF* GetAreaValue(DWORD id) { return GetArea(id); }
+    Gdiplus::Bitmap* GetBitmapValue(DWORD id, float zoom, bool flag)
+    {
+        (void)zoom, (void)flag;
+        return GetBitmap(id);
+    }
     virtual bool IsInProcess(CMonoSoundProcess* pProcess) = 0;
     // Counts the pass; the connector classes then pass the trigger on. Thread holding the engine mutex.
     virtual void Trigger(DWORD id);

@@ -77,11 +77,11 @@ public:
     // The preview items of the selection rectangle.
     virtual void DrawRubberBand(Wnd& wnd, Gdiplus::Graphics* pGraphics);
     // The connector and link hover feedback, drawn while their flags are set.
-    virtual void DrawConnectorHover(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
-    virtual void DrawLinkHover(Wnd& wnd, Gdiplus::Graphics* pGraphics) { (void)wnd, (void)pGraphics; }
+    virtual void DrawConnectorHover(Wnd& wnd, Gdiplus::Graphics* pGraphics);
+    virtual void DrawLinkHover(Wnd& wnd, Gdiplus::Graphics* pGraphics);
     // ---- view-pixel areas of the animated read-outs and the proposal; empty while none ----
-    virtual Gdiplus::RectF GetLinkHoverArea(Wnd& wnd) { (void)wnd; return {}; }
-    virtual Gdiplus::RectF GetConnectorHoverArea(Wnd& wnd) { (void)wnd; return {}; }
+    virtual Gdiplus::RectF GetLinkHoverArea(Wnd& wnd);
+    virtual Gdiplus::RectF GetConnectorHoverArea(Wnd& wnd);
     virtual Gdiplus::RectF GetProposalBounds(Wnd& wnd);
     // ---- auto links ----
     // The viewport's proposal within the "Auto Link Proximity" preference.
@@ -93,6 +93,7 @@ public:
     virtual void AddModulesToToolbox(Wnd& wnd, const std::vector<CSchematicItem>& items);
     // ---- moves: the gesture's move step, then (editor) the hover trackers, then the feedback ----
     virtual void GestureMove(Wnd& wnd, int mode, CPoint previous, CPoint point);
+    // The action-bar hover, the connector hover, the link hover, then the label hover.
     virtual void TrackEditorHover(Wnd& wnd, UINT nFlags, CPoint point);
     virtual void UpdateHoverFeedback(Wnd& wnd, UINT nFlags, CPoint point);
     // ---- editor presses and releases; true when the hook took the event ----
@@ -248,6 +249,26 @@ public:
     // GUI items of a selected module's open edit panel are selected.
     bool IsEditingGuiItems() const;
     const Gdiplus::RectF& GetGuiBandRect() const { return m_guiBandRect; }
+
+    // ---- link and connector hover read-outs (LinkHover.cpp, ValueReadout.cpp; client points) ----
+    // The link under the point, the hovered one tried first; null for none.
+    CLink* HitLink(CPoint point) const;
+    void TrackLinkHover(CPoint point);
+    void TrackConnectorHover(CPoint point);
+    void ShowConnectorReadout(CConnectorBase* pConnector);
+    // View pixels; empty while nothing is hovered.
+    Gdiplus::RectF GetLinkHoverArea() const;
+    Gdiplus::RectF GetConnectorHoverArea() const;
+    void DeleteHoveredLink();
+    void DrawLinkHover(Gdiplus::Graphics* pGraphics);
+    void DrawConnectorHover(Gdiplus::Graphics* pGraphics);
+    // The value box of the hovered connector, or of the hovered link's output; fade 0..1.
+    void DrawValueReadout(Gdiplus::Graphics* pGraphics, float fade);
+    bool IsLinkHovered() const { return m_linkHover != 0; }
+    bool IsConnectorHovered() const { return m_connectorHover != 0; }
+    CConnectorBase* GetHoverConnector() const { return m_connectorHover ? m_hoverConnector : nullptr; }
+    bool HasConnectorRing() const { return m_connectorRing != 0; }
+    void SetConnectorPhase(float phase) { m_connectorPhase = phase; }
 
     // ---- auto links ----
     void StartAutoLinkProposal(const CSchematicItem& item);
@@ -441,6 +462,12 @@ private:
     CSchematicItem CreateToolboxReadout(const Gdiplus::PointF& p, const char* pszEntry, const CSchematicItem& module);
     void RecordToolboxUsage(int typeId);
     void RedrawToolbox();
+    // Module pixels; the readout rectangles beside the hovered link's anchor and the hovered connector.
+    Gdiplus::RectF GetLinkReadoutRect() const;
+    Gdiplus::RectF GetConnectorReadoutRect() const;
+    // View pixels widened by a zoom and rounded out to whole pixels.
+    Gdiplus::RectF HoverAreaToView(const Gdiplus::RectF& moduleArea) const;
+    void RedrawHoverArea(const Gdiplus::RectF& area);
 
     // Commands (SchematicWndItemCommands.cpp).
     void RedrawAfterLinkCommand();
@@ -484,6 +511,9 @@ private:
     BYTE m_connectorHover = 0;
     CConnectorBase* m_hoverConnector = nullptr;
     float m_connectorPhase = 0;
+    // Module pixels: the link's point nearest the pointer and the curve's unit normal there.
+    Gdiplus::PointF m_readoutAnchor{0, 0};
+    Gdiplus::PointF m_readoutNormal{0, 0};
     CEditAutoClose m_nameEdit;
     BYTE m_suppressItemRedraw = 0;
     UINT_PTR m_editorTimer = 0;

@@ -96,6 +96,8 @@ bool CSchematicWndHooks::HandleEditorKeyUp(Wnd& wnd, UINT nChar, UINT nRepCnt, U
 void CSchematicWndHooks::TrackEditorHover(Wnd& wnd, UINT nFlags, CPoint point)
 {
     wnd.UpdateActionBarHover(nFlags, point);
+    wnd.TrackConnectorHover(point);
+    wnd.TrackLinkHover(point);
     wnd.UpdateLabelHover(nFlags, point);
 }
 
@@ -124,3 +126,11 @@ void CSchematicWndHooks::AddModulesToToolbox(Wnd& wnd, const std::vector<CSchema
     if (CToolboxWnd* pToolbox = wnd.GetToolbox())
         pToolbox->AddModules(items);
 }
+
+void CSchematicWndHooks::DrawConnectorHover(Wnd& wnd, Gdiplus::Graphics* pGraphics) { wnd.DrawConnectorHover(pGraphics); }
+
+void CSchematicWndHooks::DrawLinkHover(Wnd& wnd, Gdiplus::Graphics* pGraphics) { wnd.DrawLinkHover(pGraphics); }
+
+Gdiplus::RectF CSchematicWndHooks::GetLinkHoverArea(Wnd& wnd) { return wnd.GetLinkHoverArea(); }
+
+Gdiplus::RectF CSchematicWndHooks::GetConnectorHoverArea(Wnd& wnd) { return wnd.GetConnectorHoverArea(); }
