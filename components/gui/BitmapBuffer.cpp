@@ -17,6 +17,12 @@ Gdiplus::Graphics* CBitmapBuffer::GetGraphics()
 {
     if (m_width <= 0 || m_height <= 0)
         return m_pGraphics;
+    // The picture a failed Draw just made is still fresh and transparent: making another would
+    // allocate and clear the whole buffer a second time on every full repaint.
+    if (m_pBitmap && m_bFresh && m_pBitmap->GetChangeStamp() == m_freshStamp) {
+        m_bFresh = false;
+        return m_pGraphics;
+    }
     Release();
     m_pBitmap = new Gdiplus::Bitmap(m_width, m_height, PixelFormat32bppPARGB);
     m_pGraphics = new Gdiplus::Graphics(m_pBitmap);
@@ -29,6 +35,8 @@ bool CBitmapBuffer::Draw(Gdiplus::Graphics* pTarget, const Gdiplus::Rect* pRect)
         return true;
     if (!m_pBitmap) {
         GetGraphics();
+        m_bFresh = true;
+        m_freshStamp = m_pBitmap ? m_pBitmap->GetChangeStamp() : 0;
         return false;
     }
     if (!pTarget)
@@ -58,4 +66,5 @@ void CBitmapBuffer::Release()
     m_pGraphics = nullptr;
     delete m_pBitmap;
     m_pBitmap = nullptr;
+    m_bFresh = false;
 }

@@ -33,4 +33,6 @@ private:
     Gdiplus::Graphics* m_pGraphics = nullptr;
     int m_width = 0;
     int m_height = 0;
+    bool m_bFresh = false;   // made by Draw, nothing drawn on it since
+    UINT m_freshStamp = 0;
 };

@@ -105,6 +105,29 @@ TEST(BitmapBufferTest, PictureLivesUntilTheSizeChangesOrItIsReleased)
     EXPECT_FALSE(buffer.Draw(&g)) << "a released picture must be drawn again";
 }
 
+// After a failed Draw the caller asks for a fresh picture: the one Draw made is given while
+// nothing has drawn on it, else a new transparent one.
+TEST(BitmapBufferTest, PictureMadeByDrawIsTheFreshOneWhileUntouched)
+{
+    CBitmapBuffer buffer;
+    Gdiplus::Bitmap target(40, 40, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(&target);
+    buffer.SetSize(30, 20);
+    ASSERT_FALSE(buffer.Draw(&g));
+    const Gdiplus::Bitmap* pMade = buffer.GetBitmap();
+    ASSERT_NE(buffer.GetGraphics(), nullptr);
+    EXPECT_EQ(buffer.GetBitmap(), pMade);
+    EXPECT_EQ(PixelAt(*buffer.GetBitmap(), 5, 5), 0u);
+    Fill(buffer);   // a second call makes a new picture, as before
+    EXPECT_EQ(PixelAt(*buffer.GetBitmap(), 5, 5), kBlue);
+
+    buffer.Release();
+    ASSERT_FALSE(buffer.Draw(&g));
+    buffer.GetBitmap()->SetPixel(5, 5, Gdiplus::Color(kWhite));
+    ASSERT_NE(buffer.GetGraphics(), nullptr);
+    EXPECT_EQ(PixelAt(*buffer.GetBitmap(), 5, 5), 0u) << "a drawn-on picture is not given as fresh";
+}
+
 TEST(BitmapBufferTest, BufferWithoutAreaNeverMakesAPicture)
 {
     const int sizes[][2] = {{0, 50}, {50, 0}, {0, 0}, {-5, 10}};
