@@ -108,9 +108,6 @@ bool CSchematicWnd::HandleEditorKey(UINT nChar)
         if (IsEditingGuiItems())
             MoveGuiItemsByKey(nChar);
         else
-            if (IsEditingGuiItems())
-            MoveGuiItemsByKey(nChar);
-        else
             MoveSelectionByKey(nChar);
         return true;
     }
@@ -129,12 +126,6 @@ bool CSchematicWnd::HandleEditorKey(UINT nChar)
         return true;
     }
     if (nChar == 'X') {
-        m_overlay.SetHidden(!m_overlay.IsHidden());
-        RedrawSelection(0);
-        return true;
-    }
-    if (nChar == 'X' && !shift) {
-        // Shown again when another module's panel is taken for editing.
         m_overlay.SetHidden(!m_overlay.IsHidden());
         RedrawSelection(0);
         return true;
