@@ -560,6 +560,7 @@ private:
     void RecordLiveActions(bool joinPrevious);
     void PerformJoined(CSchematicAction* pAction, bool joinPrevious);
     Gdiplus::RectF LinkDragArea(const Gdiplus::PointF& end) const;
+    Gdiplus::RectF LinkCurveArea(const Gdiplus::PointF& end) const;
     void MakeDraggedLink(const Gdiplus::PointF& point);
     Gdiplus::RectF BendArea() const;
     // The selection rectangle's items applied to the remembered selection.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/gui/ColorFunctions.h"
+#include "components/gui/DrawingFunctions.h"
 #include "components/gui/DrawingScopes.h"
 #include "core/Link.h"
 #include "editor/SchematicWnd.h"
@@ -403,6 +404,17 @@ void CSchematicWnd::BeginLinkDrag(const PointF& anchor, const PointF& press)
 RectF CSchematicWnd::LinkDragArea(const PointF& end) const
 {
     const float z = m_viewport.GetZoom();
+    // The ghost of a CTRL drop hangs 4 squares above and left of the end.
+    RectF ghost;
+    if (m_linkGhost)
+        ghost = RectF(end.X - 4 * z, end.Y - 4 * z, static_cast<float>(m_linkGhost->GetWidth()),
+                      static_cast<float>(m_linkGhost->GetHeight()));
+    return UnionRectFs(LinkCurveArea(end), ghost);
+}
+
+RectF CSchematicWnd::LinkCurveArea(const PointF& end) const
+{
+    const float z = m_viewport.GetZoom();
     CSchematicItem item;
     int connector = -1;
     if (m_viewport.ConnectorAt(m_viewport.ViewToModule(m_linkPress), item, connector) && item.IsInputIndex(connector)) {
@@ -610,6 +622,8 @@ void CSchematicWnd::CommitAutoLinkProposal()
 void CSchematicWnd::DrawLinkDragFeedback(Gdiplus::Graphics* pGraphics)
 {
     const float z = m_viewport.GetZoom();
+    if (m_linkGhostShown && m_linkGhost)
+        DrawBitmapFaded(pGraphics, m_linkGhost.get(), m_linkEnd.X - 4 * z, m_linkEnd.Y - 4 * z, 0.5f, 0.0f);
     CAntiAliasScope smooth(pGraphics, false);
     CSchematicItem item;
     int connector = -1;
