@@ -14,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import Skipped, run, xvfb  # noqa: E402
+from xvfb_display import Skipped, run, wait_until, xvfb  # noqa: E402
 
 
 class XClientMessageEvent(ctypes.Structure):
@@ -83,14 +83,16 @@ def main():
             if main_window is None:
                 print("the editor's window did not map")
                 return 1
-            time.sleep(0.5)
-            shot = ImageGrab.grab(xdisplay=display).convert("RGB")
             geometry = dict(line.strip().split(": ", 1) for line in xdo("getwindowgeometry", str(main_window)).splitlines()[1:])
             left, top = (int(v) for v in geometry["Position"].split()[0].split(","))
+
             # The schematic's grid fills the client area: its pixels are neither black nor all alike.
-            samples = {shot.getpixel((left + 300 + 7 * i, top + 300)) for i in range(40)}
-            if len(samples) < 2 or (0, 0, 0) in samples:
-                print("the window is not painted:", samples)
+            def samples():
+                shot = ImageGrab.grab(xdisplay=display).convert("RGB")
+                return {shot.getpixel((left + 300 + 7 * i, top + 300)) for i in range(40)}
+
+            if not wait_until(lambda: len(samples()) >= 2 and (0, 0, 0) not in samples()):
+                print("the window is not painted:", samples())
                 return 1
 
             # The menu bar's first entry (below the caption), then the Open entry by its mnemonic.

@@ -5,6 +5,7 @@ import contextlib
 import os
 import shutil
 import subprocess
+import threading
 import time
 
 SKIP = 77
@@ -12,13 +13,6 @@ SKIP = 77
 
 class Skipped(Exception):
     pass
-
-
-def free_display():
-    for n in range(150 + os.getpid() % 300, 990):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return f":{n}"
-    return None
 
 
 @contextlib.contextmanager
@@ -32,22 +26,59 @@ def xvfb(size="800x600x24"):
         from PIL import ImageGrab
     except ImportError:
         raise Skipped("no PIL")
-    display = free_display()
-    if not display:
-        raise Skipped("no free display number")
-    server = subprocess.Popen([xvfb_path, display, "-screen", "0", size, "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The server picks a free display number and writes it to the pipe once it listens: parallel
+    # tests cannot race for one number, and the display is ready when the number arrives.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen([xvfb_path, "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
     try:
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
-                break
-            time.sleep(0.05)
-        else:
+        number = b""
+        with os.fdopen(read_end, "rb") as reader:
+            number = reader.readline().strip()
+        if not number.isdigit():
             raise Skipped("Xvfb did not start")
+        display = ":" + number.decode()
         yield display, dict(os.environ, DISPLAY=display), xdotool, ImageGrab
     finally:
         server.terminate()
         server.wait()
+
+
+def wait_until(predicate, timeout=30.0, step=0.05):
+    """Polls predicate until it gives a true value (which is returned) or the time runs out (None).
+    A loaded machine may take seconds to map, paint or answer; the tests wait for what they need."""
+    end = time.time() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.time() >= end:
+            return None
+        time.sleep(step)
+
+
+class LineReader:
+    """Collects a child's output lines on a thread, so a test can wait for a line while the child runs."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            with self._lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def snapshot(self):
+        with self._lock:
+            return list(self.lines)
+
+    def join(self, timeout=60.0):
+        self._thread.join(timeout)
+        return self.snapshot()
 
 
 def run(main):
