@@ -1,6 +1,7 @@
 // The toolbox's item list window on the headless screen and the fake clock: the empty texts and
 // the progress strip, offsets kept in range, the current entry scrolled into view at once or in
-// five frames, and previews kept only near the view.
+// five frames, and previews kept only near the view; the toolbox window tiling it under the search
+// row and the filter panel.
 
 #include <gtest/gtest.h>
 
@@ -246,3 +247,37 @@ TEST_F(ToolboxItemsWndTest, ResettingTheHoverPostsEmptyStatusTexts)
 }
 
 } // namespace
+
+TEST_F(ToolboxItemsWndTest, TheToolboxTilesItsSearchRowFilterPanelAndListAndKeepsThemTiledOnResize)
+{
+    GetUiThemeStyles().SetValue(UiStyle::ColorToolboxListText, CStyleValue(CString(), DWORD(0xFF00FF00)));
+    ASSERT_TRUE(m_toolbox.CreateEx(0, "QnItemsWndTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 600, nullptr, nullptr));
+    CWnd* children[] = {&m_toolbox.GetSearchWnd(), &m_toolbox.GetFilterWnd(), &m_toolbox.GetItemsWnd()};
+    for (int height : {600, 400}) {
+        SCOPED_TRACE(height);
+        m_toolbox.MoveWindow(0, 0, 300, height);
+        CRect outer;
+        m_toolbox.GetWindowRect(&outer);
+        int top = 0;
+        for (CWnd* pChild : children) {
+            ASSERT_TRUE(pChild->GetSafeHwnd());
+            EXPECT_TRUE(pChild->IsWindowVisible());
+            CRect r;
+            pChild->GetWindowRect(&r);
+            EXPECT_EQ(r.left - outer.left, 0);
+            EXPECT_EQ(r.Width(), 300);
+            EXPECT_EQ(r.top - outer.top, top);
+            EXPECT_GT(r.Height(), 0);
+            top = r.bottom - outer.top;
+        }
+        EXPECT_EQ(top, height);
+    }
+    // The empty list's text lands inside the list's part of the toolbox's picture.
+    m_toolbox.GetItemsWnd().Redraw();
+    Headless::RunUntilIdle();
+    const probe::Box text = probe::InkBounds(*Headless::WindowImage(m_toolbox.GetSafeHwnd()), 0xFF00FF00, 100);
+    ASSERT_TRUE(text.found);
+    EXPECT_GE(text.top, CToolboxWnd::GetSearchRowHeight() + CToolboxWnd::kFilterPanelHeight);
+    EXPECT_LT(text.bottom, 400);
+    m_toolbox.DestroyWindow();
+}

@@ -281,8 +281,6 @@ TEST_F(ToolboxSearchTest, NewUserModuleClearsTheSearchFieldAndTheFilterButtons)
     wc.lpszClassName = "QnToolboxTest";
     RegisterClassEx(&wc);
     ASSERT_TRUE(m_toolbox.CreateEx(0, "QnToolboxTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 300, nullptr, nullptr));
-    ASSERT_TRUE(m_toolbox.GetSearchWnd().Create(&m_toolbox, 2, CRect(0, 0, 200, 24)));
-    ASSERT_TRUE(m_toolbox.GetFilterWnd().Create(&m_toolbox, 3, CRect(0, 24, 200, 60)));
     struct CFlagButton : CGOButton {
         using CGOButton::CGOButton;
         void Draw(Gdiplus::Graphics*, float, const Gdiplus::PointF&) override {}

@@ -7,6 +7,7 @@
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "editor/SchematicWnd.h"
+#include "editor/support/Styles.h"
 #include "editor/support/toolbox/FolderWatcher.h"
 #include "editor/support/toolbox/Module.h"
 #include "editor/support/toolbox/Tags.h"
@@ -144,6 +145,42 @@ CToolboxWnd::~CToolboxWnd()
         m_pWatcher->Stop();
     AttachSchematicWindow(nullptr);
     DeleteAllEntries();
+}
+
+int CToolboxWnd::GetSearchRowHeight() { return GetUiStyle(UiStyle::IntToolboxSearchFieldHeight).m_int + 8; }
+
+int CToolboxWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    CRect client;
+    GetClientRect(&client);
+    const int cx = client.Width();
+    if (!m_searchWnd.Create(this, kSearchWndId, CRect(0, 0, cx, 1)) ||
+        !m_filterWnd.Create(this, kFilterWndId, CRect(0, 1, cx, 2)) ||
+        !m_itemsWnd.Create(this, kItemsWndId, CRect(0, 2, cx, 3)))
+        return -1;
+    Layout(cx, client.Height());
+    return 0;
+}
+
+void CToolboxWnd::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    Layout(cx, cy);
+}
+
+// Search row at the top, filter panel under it, the list takes the rest; a short window squeezes
+// the list first, then the panel.
+void CToolboxWnd::Layout(int cx, int cy)
+{
+    if (!m_searchWnd.GetSafeHwnd() || !m_filterWnd.GetSafeHwnd() || !m_itemsWnd.GetSafeHwnd())
+        return;
+    const int searchBottom = std::clamp(GetSearchRowHeight(), 0, cy);
+    const int filterBottom = std::clamp(searchBottom + kFilterPanelHeight, searchBottom, cy);
+    m_searchWnd.MoveWindow(0, 0, cx, searchBottom);
+    m_filterWnd.MoveWindow(0, searchBottom, cx, filterBottom - searchBottom);
+    m_itemsWnd.MoveWindow(0, filterBottom, cx, cy - filterBottom);
 }
 
 void CToolboxWnd::AddEntry(CGOToolboxItem* pEntry)

@@ -101,7 +101,18 @@ public:
     void SetFolderWatcher(std::unique_ptr<CFolderWatcher> pWatcher);
     CFolderWatcher* GetFolderWatcher() const { return m_pWatcher.get(); }
 
+    // Search field, filter panel and list window ids among the toolbox's children.
+    static constexpr UINT kSearchWndId = 1, kFilterWndId = 2, kItemsWndId = 3;
+    static constexpr int kFilterPanelHeight = 40;
+    // The search row: the field and its margins above and below.
+    static int GetSearchRowHeight();
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnSize(UINT nType, int cx, int cy) override;
+
 private:
+    void Layout(int cx, int cy);
     void PauseWatcher();
     void ResumeWatcher();
 
