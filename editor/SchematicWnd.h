@@ -260,6 +260,8 @@ public:
     Gdiplus::RectF GetLinkHoverArea() const;
     Gdiplus::RectF GetConnectorHoverArea() const;
     void DeleteHoveredLink();
+    // A right press on a template connector opens the connector type popup (IOModifierWnd.cpp).
+    bool PressTemplateConnector(CPoint point, const CSchematicItem& item);
     void DrawLinkHover(Gdiplus::Graphics* pGraphics);
     void DrawConnectorHover(Gdiplus::Graphics* pGraphics);
     // The value box of the hovered connector, or of the hovered link's output; fade 0..1.

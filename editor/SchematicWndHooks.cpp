@@ -59,7 +59,7 @@ bool CSchematicWndHooks::ActionBarClick(Wnd& wnd, int button) { return wnd.Actio
 
 bool CSchematicWndHooks::EditorRightPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
 {
-    return wnd.FrontPanelContextMenu(nFlags, point, item);
+    return wnd.PressTemplateConnector(point, item) || wnd.FrontPanelContextMenu(nFlags, point, item);
 }
 
 bool CSchematicWndHooks::EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
