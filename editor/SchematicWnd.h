@@ -485,6 +485,7 @@ private:
                              Gdiplus::RectF& tipRect);
     void DescribeSelection(CString& title, CString& message) const;
     void BuildLinkGhost(int code, const CString& label);
+    bool GetDraggedLinkSource(CString& label, int& type);
 
     CToolTip m_toolTip;
     CToolboxWnd* m_toolbox = nullptr;

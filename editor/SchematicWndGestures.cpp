@@ -490,6 +490,14 @@ void CSchematicWnd::MakeDraggedLink(const PointF& point)
         target = CSchematicItem();
         t = -1;
     }
+    // A CTRL drop on nothing makes a read-out of the source output there and links it.
+    CString label;
+    int type = 0;
+    if (t < 0 && KeyHeld(VK_CONTROL) && GetDraggedLinkSource(label, type)) {
+        int input = 0;
+        CreateReadoutAt(m_viewport.ViewToModule(point), m_viewport.GetZoom(), type, label, target, input);
+        t = target.IsEmpty() ? -1 : input;
+    }
     CSchematicAction* pAction = nullptr;
     if (source.IsInputIndex(s)) {
         if (t < 0) {

@@ -381,27 +381,37 @@ void CSchematicWnd::UpdateLinkGhost()
     }
     if (m_linkGhost)
         return;
-    // The output the link starts at: the pressed one, or the source of an input's picked-up link.
+    CString label;
+    int type = 0;
+    if (!GetDraggedLinkSource(label, type))
+        return;
+    const int code = shift ? -type - 2000 : ConnectorTypeToComponentType(type);
+    m_linkGhostType = code;
+    if (code != 0)
+        BuildLinkGhost(code, label);
+}
+
+// The output a drawn link starts at: the pressed one, or the source of an input's picked-up link.
+bool CSchematicWnd::GetDraggedLinkSource(CString& label, int& type)
+{
+    const float z = m_viewport.GetZoom();
     CSchematicItem from;
     int index = -1;
     PointF anchor = m_viewport.ViewToModule(m_linkAnchor);
     anchor.X -= z / 2;
     if (!m_viewport.ConnectorAt(anchor, from, index) && !m_viewport.ConnectorAt(m_viewport.ViewToModule(m_linkAnchor), from, index))
-        return;
-    CString label = from.GetConnectorName(index);
-    int type = from.GetConnectorType(index);
+        return false;
+    label = from.GetConnectorName(index);
+    type = from.GetConnectorType(index);
     if (from.IsInputIndex(index)) {
         CLink* pLink = from.GetLastInputLink(index);
         if (!pLink)
-            return;
+            return false;
         const CSchematicLink link(pLink);
         label = link.GetFromItem().GetConnectorName(link.GetFromIndex());
         type = link.GetFromItem().GetConnectorType(link.GetFromIndex());
     }
-    const int code = shift ? -type - 2000 : ConnectorTypeToComponentType(type);
-    m_linkGhostType = code;
-    if (code != 0)
-        BuildLinkGhost(code, label);
+    return true;
 }
 
 void CSchematicWnd::BuildLinkGhost(int code, const CString& label)

@@ -1,5 +1,6 @@
 // The edit gestures with synthetic mouse input: item drags (the toolbox drop, the automatic links),
 // drawing and carrying links, bending links, and their feedback drawing.
+#include "core/ConnectorTypes.h"
 #include "core/Link.h"
 #include "editor/support/toolbox/ToolboxItem.h"
 #include "editor/support/toolbox/ToolboxWnd.h"
@@ -409,6 +410,39 @@ TEST_F(SchematicWndLinkTest, CarriedEndDroppedOnNothingDeletesTheLinkUntilUndone
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Saved(), before);
 }
+
+// With CTRL, a link end dropped on nothing gets a read-out of its source there: a new link ends at
+// it, a carried end moves to it (without CTRL the first makes nothing and the second deletes).
+class SchematicWndCtrlDropTest : public SchematicWndLinkTest {
+protected:
+    void CtrlDropOnNothing(bool carried, const char* lastStep)
+    {
+        m_pA->GetOutput(0)->SetType(kConnectorFloat);
+        if (carried)
+            Link(0, m_pB, 0);
+        Open();
+        const size_t before = m_pModule->GetContents().size();
+        const CPoint from = carried ? Pin(m_pB, 0) : Pin(m_pA, 0);
+        Headless::Key(VK_CONTROL, true);
+        Headless::RunUntilIdle();
+        Drag(from.x, from.y, 300, 250);
+        Headless::Key(VK_CONTROL, false);
+        Headless::RunUntilIdle();
+        ASSERT_EQ(m_pModule->GetContents().size(), before + 1);
+        const CSchematicItem readout(m_pModule->GetContents().back());
+        EXPECT_EQ(readout.GetTypeId(), 11);
+        const std::vector<CLink*>* pLinks = readout.GetConnectorLinks(0);
+        ASSERT_TRUE(pLinks && pLinks->size() == 1u);
+        EXPECT_EQ(CSchematicLink((*pLinks)[0]).GetFromItem(), CSchematicItem(m_pA));
+        if (carried) {
+            EXPECT_EQ(LinksAt(m_pB, 0), 0u);
+        }
+        EXPECT_EQ(Manager().GetUndoName(), lastStep);
+    }
+};
+
+TEST_F(SchematicWndCtrlDropTest, NewLinkEndsAtTheReadout) { CtrlDropOnNothing(false, "Add Link"); }
+TEST_F(SchematicWndCtrlDropTest, CarriedEndMovesToTheReadout) { CtrlDropOnNothing(true, "Move Link"); }
 
 TEST_F(SchematicWndLinkTest, BendPressOffThePointsInsertsOneAndRecordsItWithoutAMove)
 {
