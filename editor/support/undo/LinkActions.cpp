@@ -5,6 +5,8 @@
 #include "components/stream/MultiLineStateData.h"
 #include "core/Connector.h"
 #include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/ModuleContents.h"
 #include "core/Link.h"
 #include "editor/SchematicViewport.h"
 #include "editor/support/undo/ActionSteps.h"
@@ -366,20 +368,52 @@ CSchematicAction* CSchematicActionMoveLink::Clone(const CSchematicItem& from, co
                                         m_toInput);
 }
 
+namespace {
+
+std::vector<CLink*>* ModuleLinksOf(const CSchematicItem& item)
+{
+    CInstCustom* pParent = item.GetInst() ? item.GetInst()->GetParent() : nullptr;
+    return pParent ? &pParent->GetModuleContents().GetLinks() : nullptr;
+}
+
+} // namespace
+
 void CSchematicActionMoveLink::Do()
 {
-    if (SameInput())
+    if (SameInput()) {
         m_from.MoveLinkOrder(m_fromInput, -1, 0);
-    else
-        m_from.MoveLastInputLink(m_fromInput, m_to, m_toInput);
+        return;
+    }
+    m_haveOldPlace = false;
+    if (CLink* pLink = m_from.GetLastInputLink(m_fromInput)) {
+        m_oldFromOrder = pLink->GetFromOrder();
+        if (std::vector<CLink*>* pLinks = ModuleLinksOf(m_from)) {
+            const auto at = std::find(pLinks->begin(), pLinks->end(), pLink);
+            m_haveOldPlace = at != pLinks->end();
+            m_oldListIndex = static_cast<size_t>(at - pLinks->begin());
+        }
+    }
+    m_from.MoveLastInputLink(m_fromInput, m_to, m_toInput);
 }
 
 void CSchematicActionMoveLink::Undo()
 {
-    if (SameInput())
+    if (SameInput()) {
         m_from.MoveLinkOrder(m_fromInput, 0, -1);
-    else
-        m_to.MoveLastInputLink(m_toInput, m_from, m_fromInput);
+        return;
+    }
+    if (!m_to.MoveLastInputLink(m_toInput, m_from, m_fromInput) || !m_haveOldPlace)
+        return;
+    CLink* pLink = m_from.GetLastInputLink(m_fromInput);
+    std::vector<CLink*>* pLinks = ModuleLinksOf(m_from);
+    if (!pLink || !pLinks)
+        return;
+    pLink->SetFromOrder(m_oldFromOrder);
+    const auto at = std::find(pLinks->begin(), pLinks->end(), pLink);
+    if (at == pLinks->end())
+        return;
+    pLinks->erase(at);
+    pLinks->insert(pLinks->begin() + static_cast<std::ptrdiff_t>(std::min(m_oldListIndex, pLinks->size())), pLink);
 }
 
 void CSchematicActionMoveLink::RelinkPhase(int type)

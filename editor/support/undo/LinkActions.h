@@ -173,6 +173,11 @@ private:
     CSchematicItem m_to;
     int m_fromInput;
     int m_toInput;
+    // Where the moved link stood before the move: the move resets its output order and puts it
+    // last in its module's list, and undo puts both back so the schematic saves as before.
+    BYTE m_oldFromOrder = 0;
+    size_t m_oldListIndex = 0;
+    bool m_haveOldPlace = false;
 };
 
 class CSchematicActionChangeLinkPoints : public CSchematicAction {

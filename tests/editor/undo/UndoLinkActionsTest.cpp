@@ -49,9 +49,6 @@ TEST_F(UndoLinkActionsTest, EveryActionRoundTripsTheSavedSchematic)
     struct Case {
         const char* name;
         std::function<CSchematicAction*()> make;
-        // A link moved to another input rejoins its module's list at the end with output order 0,
-        // so its undo restores the connections but not the byte order of the record.
-        bool sameBytes = true;
     };
     const Case cases[] = {
         {"Add Connector", [this] { return new CSchematicActionAddConnector(&View(), A(), 2); }},
@@ -65,7 +62,7 @@ TEST_F(UndoLinkActionsTest, EveryActionRoundTripsTheSavedSchematic)
         {"Change Connector Type", [this] { return new CSchematicActionChangeConnectorType(&View(), B(), 1, kConnectorInt); }},
         {"Add Link", [this] { return new CSchematicActionAddLink(&View(), CSchematicLinkEnds(A(), 5, B(), 1), false); }},
         {"Delete Link", [this] { return new CSchematicActionDeleteLink(&View(), CSchematicLinkEnds(m_pLink)); }},
-        {"Move Link", [this] { return new CSchematicActionMoveLink(&View(), B(), 0, A(), 3); }, false},
+        {"Move Link", [this] { return new CSchematicActionMoveLink(&View(), B(), 0, A(), 3); }},
         {"Move Link", [this] { return new CSchematicActionMoveLink(&View(), B(), 0, B(), 0); }},
         {"Change Link Points",
          [this] {
@@ -86,14 +83,10 @@ TEST_F(UndoLinkActionsTest, EveryActionRoundTripsTheSavedSchematic)
         const std::string describedAfter = Described();
         EXPECT_NE(describedAfter, described);
         ASSERT_TRUE(Manager().Undo());
-        if (c.sameBytes) {
-            EXPECT_EQ(Saved(), before);
-        }
+        EXPECT_EQ(Saved(), before);
         EXPECT_EQ(Described(), described);
         ASSERT_TRUE(Manager().Redo());
-        if (c.sameBytes) {
-            EXPECT_EQ(Saved(), after);
-        }
+        EXPECT_EQ(Saved(), after);
         EXPECT_EQ(Described(), describedAfter);
         ASSERT_TRUE(Manager().Undo());
         EXPECT_EQ(Described(), described);
