@@ -166,7 +166,10 @@ void CSchematicWnd::TrackConnectorHover(CPoint point)
     const float z = m_viewport.GetZoom();
     CConnectorBase* pFound = nullptr;
     const CSchematicItem item = ItemUnder(point);
-    if (!item.IsEmpty() && !item.IsOnResizeCorner(p, z))
+    // Connectors under a front panel being edited belong to the panel's gestures.
+    const bool editedPanel = item.IsModule() && !item.IsEditPanelClosed() && m_viewport.IsSelected(item) &&
+                             CGuiEditOverlay(item).IsInPanelOrOnEdge(p, z);
+    if (!item.IsEmpty() && !item.IsOnResizeCorner(p, z) && !editedPanel)
         pFound = item.GetConnectorAt(p, z);
     const RectF old = GetConnectorHoverArea();
     if (pFound) {

@@ -51,6 +51,55 @@ void SplitAtLineBreak(const CString& text, CString& first, CString& rest)
 
 int Rounded(float v) { return static_cast<int>(std::lround(v)); }
 
+bool IsPanelBeingEdited(CSchematicWnd& wnd, const CSchematicItem& item)
+{
+    return item.IsModule() && !item.IsEditPanelClosed() && wnd.GetViewport().IsSelected(item);
+}
+
+// The front-panel editor's part of the rest cursor; false when the point means nothing to it.
+bool OverlayCursor(CSchematicWnd& wnd, const CSchematicItem& item, const PointF& p, float z, bool ctrl, UINT& cursor)
+{
+    const CGuiEditOverlay& overlay = wnd.GetOverlay();
+    const bool bound = IsPanelBeingEdited(wnd, item) && overlay.GetHost() == item;
+    if (bound && overlay.IsOverItem(p, z)) {
+        cursor = 5017;
+        return true;
+    }
+    const CSchematicItem& host = overlay.GetHost();
+    int edge = 0;
+    if (host.IsModule())
+        edge = IsPanelBeingEdited(wnd, host) ? overlay.GetPanelEdgeAt(p, z) : 0;
+    else if (IsPanelBeingEdited(wnd, item))
+        edge = CGuiEditOverlay(item).GetPanelEdgeAt(p, z);
+    if (edge) {
+        cursor = edge == 1 || edge == 4 ? kSizeWE : kSizeNS;
+        return true;
+    }
+    if (!bound)
+        return false;
+    if (ctrl) {
+        Gdiplus::Bitmap measureBitmap(1, 1, PixelFormat32bppARGB);
+        Gdiplus::Graphics measure(&measureBitmap);
+        if (overlay.IsOnCoordText(p, z, &measure)) {
+            cursor = 5017;
+            return true;
+        }
+    }
+    if (const int corner = overlay.GetResizeCornerAt(p, z)) {
+        cursor = corner == 1 || corner == 8 ? kSizeNWSE : kSizeNESW;
+        return true;
+    }
+    if (overlay.GetAlignHandleAt(p, z)) {
+        cursor = 5002;
+        return true;
+    }
+    if (item.IsPointInPanel(p, z)) {
+        cursor = kArrow;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- status texts -------------------------------------------------------------------------------
@@ -221,6 +270,8 @@ void CSchematicWnd::HoverFeedbackAtRest(CPoint point, const PointF& p, const Poi
         tipRect = RectF(body.X + body.Width - 3 * z, body.Y + body.Height - 2 * z, 2 * z, 2 * z);
         return;
     }
+    if (IsEditor() && OverlayCursor(*this, item, p, z, ctrl, cursor))
+        return;
     if (IsEditor() && !m_labelItem.IsEmpty() && m_labelHighlight) {
         const int label = LabelUnder(item, point);
         if (label == CSchematicViewport::kNameLabel) {

@@ -213,6 +213,9 @@ TEST_F(SchematicWndHoverTest, FloatLinkOverEmptySpaceWithCtrlPreviewsItsReadout)
     Headless::MouseMove(200, 150);
     Headless::RunUntilIdle();
     EXPECT_FALSE(wnd.IsLinkGhostShown()) << "without CTRL";
+    // Right of the link's end nothing but the background is drawn yet.
+    const CPoint probe(200 + 10, 150 - 4);
+    const DWORD background = Headless::ClientPixel(wnd.m_hWnd, probe.x, probe.y);
     struct Case {
         bool shift;
         int type;
@@ -227,6 +230,20 @@ TEST_F(SchematicWndHoverTest, FloatLinkOverEmptySpaceWithCtrlPreviewsItsReadout)
         EXPECT_EQ(wnd.GetLinkGhostType(), c.type);
         ASSERT_NE(wnd.GetLinkGhost(), nullptr);
         EXPECT_GT(wnd.GetLinkGhost()->GetWidth(), 32u) << "the body and its margin";
+        if (!c.shift) {
+            // The picture lies 4 squares up and left of the end, at half its alpha.
+            Gdiplus::Color ghost;
+            wnd.GetLinkGhost()->GetPixel(probe.x - (205 - 32), probe.y - (150 - 32), &ghost);
+            ASSERT_EQ(ghost.GetA(), 255) << "the probe lies on the ghost's body";
+            const DWORD shown = Headless::ClientPixel(wnd.m_hWnd, probe.x, probe.y);
+            const auto half = [&](int shift, BYTE ink) {
+                const int back = static_cast<int>((background >> shift) & 0xFF);
+                return std::abs(static_cast<int>((shown >> shift) & 0xFF) - (back + ink) / 2) <= 2;
+            };
+            EXPECT_TRUE(half(16, ghost.GetR()) && half(8, ghost.GetG()) && half(0, ghost.GetB()))
+                << std::hex << background << " " << ghost.GetValue() << " " << shown;
+            EXPECT_NE(shown, background);
+        }
         wnd.UpdateHoverFeedback(CPoint(210, 150));
         EXPECT_EQ(Cursor(), ECursorShape::LinkGhost);
     }

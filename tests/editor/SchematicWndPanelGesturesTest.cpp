@@ -9,6 +9,7 @@
 #include "platform/win32/Window.h"
 #include "editor/support/Styles.h"
 #include "plugin/AppSettings.h"
+#include "plugin/Cursors.h"
 #include "tests/editor/FrontPanelFixture.h"
 
 using Gdiplus::PointF;
@@ -359,4 +360,109 @@ TEST_F(PanelGesturesTest, EditorKeysMoveTheGuiItemsRatherThanTheModuleAndXHidesT
     EXPECT_TRUE(Overlay().IsHidden());
     EXPECT_TRUE(m_pWnd->HandleEditorKey('X'));
     EXPECT_FALSE(Overlay().IsHidden());
+}
+
+TEST_F(PanelGesturesTest, RestCursorTellsWhatAPressOnTheEditedPanelWouldDo)
+{
+    const RectF panel = m_pHostGui->GetPanelRect();
+    const RectF a = Area(m_pAGui);
+    GetAppSettings().m_bShowMeasurementsInPixels = 1;
+    struct Case {
+        const char* what;
+        bool selectA;
+        CPoint point;
+        bool ctrl;
+        ECursorShape cursor;
+    };
+    const auto coordText = [&] {
+        Overlay().SetSelection(CGuiItemRefList{Overlay().GetItems()[0]});
+        const RectF text = Overlay().GetCoordTextRect(kZ);
+        Overlay().ClearSelection();
+        return At(text.X / kZ, text.Y / kZ, 2, 2);
+    }();
+    const Case cases[] = {
+        {"on an item", false, At(3, 3), false, ECursorShape::PanelMove},
+        {"right edge", false, At(panel.Width, 5, 1, 0), false, ECursorShape::SizeWE},
+        {"bottom edge", false, At(5, panel.Height, 0, 1), false, ECursorShape::SizeNS},
+        {"empty panel space", false, At(6, 8), false, ECursorShape::Arrow},
+        {"bottom-right corner", true, At(a.GetRight(), a.GetBottom(), 1, 1), false, ECursorShape::SizeNWSE},
+        {"top-right corner", true, At(a.GetRight(), a.Y, 1, -1), false, ECursorShape::SizeNESW},
+        {"right guide point", true, At(a.GetRight(), a.Y + a.Height / 2, 3, 0), false, ECursorShape::BendPoint},
+        {"read-out with CTRL", true, coordText, true, ECursorShape::PanelMove},
+        {"read-out without CTRL", true, coordText, false, ECursorShape::Arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.selectA)
+            Overlay().SetSelection(CGuiItemRefList{Overlay().GetItems()[0]});
+        else
+            Overlay().ClearSelection();
+        HoldKeys(false, c.ctrl);
+        m_pWnd->UpdateHoverFeedback(c.point);
+        EXPECT_EQ(CursorShapeOf(m_pWnd->GetCursor()), c.cursor);
+    }
+    HoldKeys(false, false);
+
+    // The edges also answer for a selected module the window's editor is not bound to.
+    Overlay().Attach(CSchematicItem());
+    m_pWnd->UpdateHoverFeedback(At(panel.Width, 5, 1, 0));
+    EXPECT_EQ(CursorShapeOf(m_pWnd->GetCursor()), ECursorShape::SizeWE);
+    // A module that is not selected is just an item.
+    View().ClearSelection(false);
+    m_pWnd->UpdateHoverFeedback(At(3, 3));
+    EXPECT_EQ(CursorShapeOf(m_pWnd->GetCursor()), ECursorShape::ItemPointer);
+}
+
+TEST_F(PanelGesturesTest, PanelAndItemResizesShowTheirDraggedSidesCursor)
+{
+    const RectF panel = m_pHostGui->GetPanelRect();
+    const RectF a = Area(m_pAGui);
+    struct Case {
+        const char* what;
+        CPoint press;
+        int mode;
+        ECursorShape cursor;
+    };
+    const Case cases[] = {
+        {"right edge", At(panel.Width, 5, 1, 0), 8, ECursorShape::SizeWE},
+        {"left edge", At(0, 5, -1, 0), 8, ECursorShape::SizeWE},
+        {"bottom edge", At(5, panel.Height, 0, 1), 8, ECursorShape::SizeNS},
+        {"bottom-right corner", At(a.GetRight(), a.GetBottom(), 1, 1), 11, ECursorShape::SizeNWSE},
+        {"top-left corner", At(a.X, a.Y, -1, -1), 11, ECursorShape::SizeNWSE},
+        {"bottom-left corner", At(a.X, a.GetBottom(), -1, 1), 11, ECursorShape::SizeNESW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Overlay().SetSelection(CGuiItemRefList{Overlay().GetItems()[0]});
+        ASSERT_TRUE(m_pWnd->PressFrontPanel(Flags(false, false), c.press, CSchematicItem(m_pHost)));
+        EXPECT_EQ(m_pWnd->GetGestureMode(), c.mode);
+        // The cursor follows the dragged side wherever the pointer goes.
+        m_pWnd->UpdateHoverFeedback(CPoint(300, 250));
+        EXPECT_EQ(CursorShapeOf(m_pWnd->GetCursor()), c.cursor);
+        m_pWnd->EndFrontPanelGesture(c.press);
+    }
+}
+
+TEST_F(PanelGesturesTest, ConnectorsUnderAPanelBeingEditedAreNotHovered)
+{
+    const CSchematicItem host(m_pHost);
+    host.InsertInput(-1);
+    const RectF pin = host.GetConnectorRect(0, kZ);
+    const PointF scroll = View().GetScrollOffset();
+    // The pin's inner end lies on the panel's left edge band.
+    const CPoint onPin(static_cast<int>(pin.GetRight() - 2 - scroll.X),
+                       static_cast<int>(pin.Y + pin.Height / 2 - scroll.Y));
+    ASSERT_EQ(host.GetConnectorAt(PointF(onPin.x + scroll.X, onPin.y + scroll.Y), kZ), m_pHost->GetInput(0));
+    ASSERT_TRUE(CGuiEditOverlay(host).IsInPanelOrOnEdge(PointF(onPin.x + scroll.X, onPin.y + scroll.Y), kZ));
+    m_pWnd->TrackConnectorHover(onPin);
+    EXPECT_FALSE(m_pWnd->IsConnectorHovered());
+    // With the edit panel closed, or the module not selected, the pin is hovered.
+    m_pHost->SetEditPanelOpen(false);
+    m_pWnd->TrackConnectorHover(onPin);
+    EXPECT_EQ(m_pWnd->GetHoverConnector(), m_pHost->GetInput(0));
+    m_pWnd->TrackConnectorHover(At(6, 8));
+    m_pHost->SetEditPanelOpen(true);
+    View().ClearSelection(false);
+    m_pWnd->TrackConnectorHover(onPin);
+    EXPECT_EQ(m_pWnd->GetHoverConnector(), m_pHost->GetInput(0));
 }
