@@ -763,5 +763,7 @@ bool CSchematicItem::SendMouseEvent(int kind, const PointF& p, float z, int whee
     if (pFiles && kind >= kMouseDragOver && kind <= kMouseDrop)
         event.m_files = *pFiles;
     m_pInst->OnMouseEvent(&event);
-    return event.m_handled;
+    // The file takers answer a drag with the accepted flag alone.
+    const bool dragKind = kind >= kMouseDragOver && kind <= kMouseDrop;
+    return event.m_handled || (dragKind && event.m_accepted);
 }

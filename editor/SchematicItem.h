@@ -229,7 +229,7 @@ public:
 
     // ---- mouse ----------------------------------------------------------------------------------
     // wheelDelta (in the window's units, 120 a notch) for kinds 9 and 10, files for kinds 11 to 13.
-    // Answers whether the component handled the event.
+    // Answers whether the component handled the event (for kinds 11 to 13 also whether it accepted it).
     bool SendMouseEvent(int kind, const Gdiplus::PointF& p, float z, int wheelDelta = 0,
                         const std::vector<CString>* pFiles = nullptr) const;
 

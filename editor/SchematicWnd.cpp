@@ -238,6 +238,7 @@ int CSchematicWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
+    m_dropTarget.Register(this);
     m_toolTip.Create(this);
     if (IsEditor())
         StartTimerOnce(kEditorTimer, 100, m_editorTimer);
@@ -250,6 +251,7 @@ void CSchematicWnd::OnDestroy()
 {
     if (m_toolTip.m_hWnd)
         m_toolTip.DestroyWindow();
+    m_dropTarget.Revoke();
     // The window layer kills the timers with the window.
     m_eventPumpTimer = m_editorTimer = m_animTimer = m_flashTimer = 0;
     CWnd::OnDestroy();

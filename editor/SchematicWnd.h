@@ -14,6 +14,7 @@
 #include "components/gui/BitmapBuffer.h"
 #include "core/ModuleGuiRecords.h"
 #include "editor/GuiEditOverlay.h"
+#include "editor/SchematicDropTarget.h"
 #include "editor/SchematicItem.h"
 #include "editor/SchematicLink.h"
 #include "editor/SchematicViewport.h"
@@ -29,6 +30,7 @@ class CToolboxWnd;
 class CConnectorBase;
 class CSchematicAction;
 class CStateData;
+class CSharedBitmap;
 
 // Gesture modes of the window.
 enum ESchematicGesture : int {
@@ -272,6 +274,26 @@ public:
     bool HasConnectorRing() const { return m_connectorRing != 0; }
     void SetConnectorPhase(float phase) { m_connectorPhase = phase; }
 
+    // ---- file, text and picture drop (SchematicDrop.cpp; client points) ----
+    DROPEFFECT DragEnter(COleDataObject* pData, DWORD keyState, CPoint point);
+    DROPEFFECT DragOver(COleDataObject* pData, DWORD keyState, CPoint point);
+    BOOL Drop(COleDataObject* pData, DROPEFFECT effect, CPoint point);
+    void DragLeave();
+    // Module pixels: offers the dragged files to the component under the point.
+    void UpdateDragTarget(COleDataObject* pData, const Gdiplus::PointF& p);
+    // Module pixels: module files, text files, pictures, plain text or a bitmap become components.
+    bool DropOnSchematic(COleDataObject* pData, const Gdiplus::PointF& p);
+    // The names of the data's file list; names that do not fit a path buffer are left out.
+    static std::vector<CString> GetDroppedFileNames(COleDataObject* pData);
+    // A "Bitmap" item sized to its picture: false without one.
+    static bool FitDroppedBitmap(const CSchematicItem& item, const CSharedBitmap* pPicture);
+    // The module of a module file at p (module pixels) in module (the shown one when empty);
+    // empty when the file cannot be read.
+    CSchematicItem CreateFromModuleFile(const Gdiplus::PointF& p, const CString& path, const CSchematicItem& module = {});
+    const std::vector<CString>& GetDragFiles() const { return m_dragFiles; }
+    const CSchematicItem& GetDragTarget() const { return m_dragTarget; }
+    bool IsDragAccepted() const { return m_dragAccepted != 0; }
+
     // ---- auto links ----
     void StartAutoLinkProposal(const CSchematicItem& item);
     void StopAutoLinkProposal();
@@ -446,7 +468,8 @@ private:
     bool IsEditor() const { return m_editorMode != 0; }
     CPoint ClientCursorPos() const;
     // The event at the client point, to the item, under the view mutex; the handled flag.
-    bool Deliver(const CSchematicItem& item, int kind, CPoint point, int wheelDelta = 0);
+    bool Deliver(const CSchematicItem& item, int kind, CPoint point, int wheelDelta = 0,
+                 const std::vector<CString>* pFiles = nullptr);
     bool GuiHit(const CSchematicItem& item, CPoint point) const;
     // The item's label under the point (connector labels only on a selected item).
     int LabelUnder(const CSchematicItem& item, CPoint point) const;
@@ -622,4 +645,13 @@ private:
     Gdiplus::PointF m_guiMoveStart{0, 0}, m_guiMovePos{0, 0};
     // After the viewport, whose hooks it replaces while the window lives.
     CPanelEditHooks m_panelEditHooks{*this};
+
+    // ---- an OLE drag over the window ----
+    CSchematicDropTarget m_dropTarget{this};
+    std::vector<CString> m_dragFiles;
+    CSchematicItem m_dragTarget;
+    BYTE m_dragAccepted = 0;
+    // The picture of a dropped file or bitmap into the "Bitmap" toolbox item at p; false when none.
+    bool DropPicture(const Gdiplus::PointF& p, const CString& path, HBITMAP hBitmap);
+    bool DropText(const Gdiplus::PointF& p, const CString& text);
 };

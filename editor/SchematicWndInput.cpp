@@ -52,7 +52,8 @@ bool CSchematicWnd::GuiHit(const CSchematicItem& item, CPoint point) const
     return !item.IsEmpty() && item.HitTest(ToModule(point), m_viewport.GetZoom()) != nullptr;
 }
 
-bool CSchematicWnd::Deliver(const CSchematicItem& item, int kind, CPoint point, int wheelDelta)
+bool CSchematicWnd::Deliver(const CSchematicItem& item, int kind, CPoint point, int wheelDelta,
+                            const std::vector<CString>* pFiles)
 {
     if (item.IsEmpty())
         return false;
@@ -60,7 +61,7 @@ bool CSchematicWnd::Deliver(const CSchematicItem& item, int kind, CPoint point, 
     if (pSynth)
         pSynth->m_viewMutex.lock();
     const CSchematicItem target = item;   // the member may be emptied by the component
-    const bool handled = target.SendMouseEvent(kind, ToModule(point), m_viewport.GetZoom(), wheelDelta);
+    const bool handled = target.SendMouseEvent(kind, ToModule(point), m_viewport.GetZoom(), wheelDelta, pFiles);
     if (pSynth)
         pSynth->m_viewMutex.unlock();
     return handled;

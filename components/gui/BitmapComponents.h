@@ -48,10 +48,11 @@ public:
     void L2R_TriggerId(DWORD id, int index) override;
 
     CSharedBitmap* GetEntry() const { return m_pEntry; }
-
-private:
+    // The picture of a file, or a copy of a GDI bitmap; no entry when it cannot be had.
     void LoadFile(const CString& path);
     void PasteBitmap(HBITMAP hBitmap);
+
+private:
     void PasteFromClipboard();
     void ReleaseBitmap();
     void FireBitmapOutputs();
