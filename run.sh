@@ -10,7 +10,8 @@ usage: ./run.sh            set up, build, export the demo plug-in and render it 
 
 The demo is made by build/bin/qn-demo (a stereo module of DSP code components: a repeating tone
 sequence through a tremolo and a gain), exported into build/bin/examples/, and rendered offline by
-build/bin/quarnel-host. The demo schematic is saved as build/bin/examples/demo.qnm; the editor
+build/bin/quarnel-host. qn-demo --synth makes the poly synthesizer (Quarnel Synth.vst3, synth.qnm),
+which the host plays a phrase of MIDI notes (synth.wav). The demo schematic is saved as build/bin/examples/demo.qnm; the editor
 build/bin/quarnel exports it as a program (demo-program), which runs headless for four seconds
 (demo-program.wav and .png), and pictures it (editor.png). To render another plug-in file, or to
 feed an input WAV file through one:
@@ -42,6 +43,15 @@ echo "exported the demo schematic as: $plugin"
 "$bin/quarnel-host" "$plugin" --info
 "$bin/quarnel-host" "$plugin" --seconds 4 --out "$examples/demo.wav"
 echo "rendered four seconds to: $examples/demo.wav"
+# The poly synthesizer, played a short phrase: four notes one after another, then the four as a chord.
+synth=$("$bin/qn-demo" --synth "$examples")
+phrase=()
+for i in 0 1 2 3; do
+  pitch=$((60 + (i == 1 ? 4 : 0) + (i == 2 ? 7 : 0) + (i == 3 ? 12 : 0)))
+  phrase+=(--note "$((i * 11025)):$pitch:0.8:20000" --note "66150:$pitch:0.7:66150")
+done
+"$bin/quarnel-host" "$synth" --seconds 4 "${phrase[@]}" --out "$examples/synth.wav"
+echo "the synthesizer played a phrase to: $examples/synth.wav"
 # The same schematic in the editor: exported as a program, which then plays headless.
 "$bin/quarnel" "$examples/demo.qnm" --headless --export-exe "$examples/demo-program" --screenshot "$examples/editor.png"
 echo "the editor exported $examples/demo.qnm as the program $examples/demo-program and pictured it: $examples/editor.png"
