@@ -21,6 +21,11 @@ namespace {
 constexpr const char* kAppName = "Quarnel";
 constexpr const char* kUntitled = "Untitled";
 constexpr int kStatusHeight = 20;
+// The toolbox pane beside the schematic window, and the splitter between them.
+constexpr int kToolboxDefaultWidth = 260;
+constexpr int kToolboxMinWidth = 140;
+constexpr int kSchematicMinWidth = 200;
+constexpr int kSplitterWidth = 5;
 // The open and save dialogs' filter.
 constexpr const char* kFileDialogFilter = "Schematic files (*.qnm)|*.qnm|All files (*.*)|*.*||";
 
@@ -106,18 +111,20 @@ bool CMainFrame::Create(bool bVisible, bool bAudio, int width, int height)
         return false;
     AfxSetMainWnd(this);
     BuildMenu();
-    CRect client;
-    CWnd::GetClientRect(&client);
     m_pDocument = std::make_unique<CSchematicDocument>();
     m_schematic.BindEngine(&m_pDocument->GetSynth());
-    const int schematicHeight = std::max(1, client.Height() - kStatusHeight);
-    if (!m_schematic.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                              std::max(1, client.Width()), schematicHeight, m_hWnd, nullptr))
+    m_toolboxWidth = kToolboxDefaultWidth;
+    if (!m_toolbox.CreateEx(0, RegisterDefaultWindowClass("QnToolboxPane"), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                            0, 0, 1, 1, m_hWnd, nullptr))
         return false;
-    m_status.CreateEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, schematicHeight, std::max(1, client.Width()),
-                      kStatusHeight, m_hWnd, nullptr);
+    if (!m_schematic.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1, 1,
+                              m_hWnd, nullptr))
+        return false;
+    m_status.CreateEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_hWnd, nullptr);
+    LayoutPanes();
     m_toolbox.FillEntries();
     m_toolbox.AttachSchematicWindow(&m_schematic);
+    m_toolbox.RebuildList(true);
     MarkSaved();
     ::SetFocus(m_schematic.m_hWnd);
     return true;
@@ -449,11 +456,105 @@ void CMainFrame::OnClose()
 void CMainFrame::OnSize(UINT nType, int cx, int cy)
 {
     CWnd::OnSize(nType, cx, cy);
-    const int schematicHeight = std::max(1, cy - kStatusHeight);
+    LayoutPanes();
+}
+
+int CMainFrame::ClampToolboxWidth(int width) const
+{
+    CRect client;
+    CWnd::GetClientRect(&client);
+    // A narrow window shrinks the schematic to its least first, then the toolbox.
+    const int most = std::max(kToolboxMinWidth, client.Width() - kSplitterWidth - kSchematicMinWidth);
+    return std::clamp(width, kToolboxMinWidth, most);
+}
+
+void CMainFrame::SetToolboxWidth(int width)
+{
+    m_toolboxWidth = width;
+    LayoutPanes();
+}
+
+CRect CMainFrame::GetSplitterRect() const
+{
+    CRect client;
+    CWnd::GetClientRect(&client);
+    const int left = std::min(ClampToolboxWidth(m_toolboxWidth), std::max(0, client.Width() - kSplitterWidth));
+    return CRect(left, 0, left + kSplitterWidth, std::max(1, client.Height() - kStatusHeight));
+}
+
+void CMainFrame::LayoutPanes()
+{
+    if (!m_hWnd)
+        return;
+    CRect client;
+    CWnd::GetClientRect(&client);
+    const CRect splitter = GetSplitterRect();
+    const int height = splitter.Height();
+    if (m_toolbox.m_hWnd)
+        m_toolbox.MoveWindow(0, 0, std::max(1, splitter.left), height, TRUE);
     if (m_schematic.m_hWnd)
-        m_schematic.MoveWindow(0, 0, std::max(1, cx), schematicHeight, TRUE);
+        m_schematic.MoveWindow(splitter.right, 0, std::max(1, client.Width() - splitter.right), height, TRUE);
     if (m_status.m_hWnd)
-        m_status.MoveWindow(0, schematicHeight, std::max(1, cx), kStatusHeight, TRUE);
+        m_status.MoveWindow(0, height, std::max(1, client.Width()), kStatusHeight, TRUE);
+    InvalidateRect(&splitter, FALSE);
+}
+
+BOOL CMainFrame::OnEraseBkgnd(CDC* pDC)
+{
+    (void)pDC;
+    return TRUE;   // the children cover all but the splitter, which OnPaint fills
+}
+
+void CMainFrame::OnPaint()
+{
+    CPaintDC dc(this);
+    dc.FillSolidRect(GetSplitterRect(), ::GetSysColor(COLOR_BTNFACE));
+}
+
+void CMainFrame::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    const CRect splitter = GetSplitterRect();
+    if (!splitter.PtInRect(point))
+        return CWnd::OnLButtonDown(nFlags, point);
+    m_bSplitterDrag = true;
+    m_splitterGrip = point.x - splitter.left;
+    SetCapture();
+}
+
+void CMainFrame::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (!m_bSplitterDrag)
+        return CWnd::OnMouseMove(nFlags, point);
+    const int width = ClampToolboxWidth(point.x - m_splitterGrip);
+    if (width != m_toolboxWidth)
+        SetToolboxWidth(width);
+}
+
+void CMainFrame::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    if (!m_bSplitterDrag)
+        return CWnd::OnLButtonUp(nFlags, point);
+    OnMouseMove(nFlags, point);
+    m_bSplitterDrag = false;
+    ::ReleaseCapture();
+}
+
+void CMainFrame::OnCaptureChanged(CWnd* pWnd)
+{
+    m_bSplitterDrag = false;
+    CWnd::OnCaptureChanged(pWnd);
+}
+
+BOOL CMainFrame::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
+{
+    CPoint point;
+    ::GetCursorPos(&point);
+    ScreenToClient(&point);
+    if (pWnd == this && nHitTest == HTCLIENT && (m_bSplitterDrag || GetSplitterRect().PtInRect(point))) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_SIZEWE));
+        return TRUE;
+    }
+    return CWnd::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CMainFrame::OnSetFocus(CWnd* pOldWnd)

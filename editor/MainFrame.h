@@ -71,6 +71,13 @@ public:
     CSchematicDocument& GetDocument() const { return *m_pDocument; }
     CSchematicWnd& GetSchematicWnd() { return m_schematic; }
     CToolboxWnd& GetToolbox() { return m_toolbox; }
+    // The toolbox pane's width; the schematic window takes the rest beside the splitter.
+    int GetToolboxWidth() const { return m_toolboxWidth; }
+    // Kept so that the toolbox and the schematic window each keep a usable width; the panes are
+    // laid out again.
+    void SetToolboxWidth(int width);
+    // The splitter between the panes, in client pixels.
+    CRect GetSplitterRect() const;
     const CString& GetPath() const { return m_path; }
     // The latest status texts the windows sent (title, message).
     const CString& GetStatusTitle() const { return m_statusTitle; }
@@ -85,6 +92,13 @@ protected:
     void OnClose() override;
     void OnSize(UINT nType, int cx, int cy) override;
     void OnSetFocus(CWnd* pOldWnd) override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* pDC) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnCaptureChanged(CWnd* pWnd) override;
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
     void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) override;
 
 private:
@@ -96,6 +110,9 @@ private:
     // The open and save dialogs: schematic files, starting in the open file's folder.
     CommonDialogRecord FileDialog(ECommonDialog kind, const char* pszTitle, DWORD flags) const;
     void StartAudio();
+    // Toolbox, splitter and schematic window side by side above the status line.
+    void LayoutPanes();
+    int ClampToolboxWidth(int width) const;
 
     std::unique_ptr<CSchematicDocument> m_pDocument;
     CSchematicWnd m_schematic;
@@ -107,6 +124,10 @@ private:
     CString m_statusTitle;
     CString m_statusText;
     bool m_bAudio = false;
+    int m_toolboxWidth = 0;
+    // While the splitter is dragged: the grip's distance from the splitter's left edge.
+    bool m_bSplitterDrag = false;
+    int m_splitterGrip = 0;
     // The undo step that was the latest at the last save (or open), and the count then.
     const CAction* m_pSavedStep = nullptr;
     size_t m_nSavedSteps = 0;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "components/stream/MultiLineStateData.h"
@@ -210,6 +211,87 @@ TEST_F(MainFrameTest, DamagedFileIsRefusedAndTheOpenSchematicStays)
         << boxes[0].text.GetString();
     EXPECT_EQ(Root(), pRoot);
     EXPECT_EQ(Title(), "first.qnm - Quarnel");
+}
+
+CRect ChildRect(HWND hParent, HWND hChild)
+{
+    CRect r;
+    ::GetWindowRect(hChild, &r);
+    POINT origin{0, 0};
+    ::ClientToScreen(hParent, &origin);
+    r.OffsetRect(-origin.x, -origin.y);
+    return r;
+}
+
+// The toolbox is a pane left of the schematic window with its list filled; the splitter between
+// them is dragged with the mouse, each pane keeps a usable width, and a resized window keeps the
+// toolbox's width while the schematic window takes the rest.
+TEST_F(MainFrameTest, ToolboxPaneBesideTheSchematicWithItsSplitter)
+{
+    CToolboxWnd& toolbox = m_pFrame->GetToolbox();
+    CSchematicWnd& schematic = m_pFrame->GetSchematicWnd();
+    ASSERT_TRUE(toolbox.m_hWnd);
+    EXPECT_TRUE(::IsWindowVisible(toolbox.m_hWnd));
+    EXPECT_FALSE(toolbox.GetItemsWnd().GetItems().empty());
+    CRect client;
+    ::GetClientRect(m_pFrame->m_hWnd, &client);
+    const CRect splitter = m_pFrame->GetSplitterRect();
+    CRect box = ChildRect(m_pFrame->m_hWnd, toolbox.m_hWnd);
+    CRect view = ChildRect(m_pFrame->m_hWnd, schematic.m_hWnd);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, splitter.left);
+    EXPECT_EQ(view.left, splitter.right);
+    EXPECT_EQ(view.right, client.right);
+    EXPECT_EQ(box.bottom, view.bottom);
+    // The list window's rows are painted in the toolbox's part of the frame: not one flat colour.
+    std::set<DWORD> colours;
+    for (int y = 0; y < 200; y += 4)
+        colours.insert(Headless::ClientPixel(toolbox.GetItemsWnd().m_hWnd, 40, y));
+    EXPECT_GE(colours.size(), 3u);
+
+    struct SCase {
+        const char* pszWhat;
+        int toX;        // the drag's end, client x of the frame
+        int expected;   // toolbox width
+    };
+    const int widest = client.Width() - splitter.Width() - 200;
+    const SCase cases[] = {
+        {"wider", 400, 400 - 2}, {"narrower", 200, 200 - 2}, {"past the left", 10, 140}, {"past the right", 790, widest},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const CRect from = m_pFrame->GetSplitterRect();
+        POINT press{from.left + 2, 300}, release{c.toX, 300};
+        ::ClientToScreen(m_pFrame->m_hWnd, &press);
+        ::ClientToScreen(m_pFrame->m_hWnd, &release);
+        Headless::MouseMove(press.x, press.y);
+        Headless::RunUntilIdle();
+        EXPECT_EQ(Headless::CurrentCursor(), ::LoadCursor(nullptr, IDC_SIZEWE));
+        for (const auto& step : {std::pair{0, press}, {1, POINT{(press.x + release.x) / 2, release.y}}, {2, release}}) {
+            if (step.first == 1)
+                Headless::MouseMove(step.second.x, step.second.y);
+            else
+                Headless::MouseButton(Headless::Left, step.first == 0, step.second.x, step.second.y);
+            Headless::RunUntilIdle();
+        }
+        EXPECT_EQ(m_pFrame->GetToolboxWidth(), c.expected);
+        box = ChildRect(m_pFrame->m_hWnd, toolbox.m_hWnd);
+        view = ChildRect(m_pFrame->m_hWnd, schematic.m_hWnd);
+        EXPECT_EQ(box.Width(), c.expected);
+        EXPECT_EQ(view.left, box.right + splitter.Width());
+        EXPECT_EQ(view.right, client.right);
+    }
+
+    // A wider window: the toolbox keeps its width.
+    m_pFrame->SetToolboxWidth(300);
+    CRect frame;
+    ::GetWindowRect(m_pFrame->m_hWnd, &frame);
+    m_pFrame->MoveWindow(frame.left, frame.top, frame.Width() + 200, frame.Height(), TRUE);
+    Headless::RunUntilIdle();
+    box = ChildRect(m_pFrame->m_hWnd, toolbox.m_hWnd);
+    view = ChildRect(m_pFrame->m_hWnd, schematic.m_hWnd);
+    EXPECT_EQ(box.Width(), 300);
+    EXPECT_EQ(view.Width(), client.Width() + 200 - 300 - splitter.Width());
 }
 
 // The windows' status texts reach the status line, posted (the record is the receiver's to delete)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The editor application on a real X display (a private Xvfb, no window manager): its window maps
-and paints, a click on the File menu and its Open entry opens the file dialog, an edit marks the
+and paints with the toolbox pane beside the schematic, a click on the File menu and its Open entry opens the file dialog, an edit marks the
 title, and the WM_DELETE_WINDOW client message sent with Xlib asks to save the unsaved changes
 (Cancel keeps the window, No closes it and ends the program). Exits 77 (skipped) where no X server
 can start."""
@@ -93,6 +93,16 @@ def main():
 
             if not wait_until(lambda: len(samples()) >= 2 and (0, 0, 0) not in samples()):
                 print("the window is not painted:", samples())
+                return 1
+
+            # The toolbox pane left of the schematic: its list's rows (pictures, labels, separators)
+            # make a column of several colours, none of them the schematic's grid.
+            def toolbox_column():
+                shot = ImageGrab.grab(xdisplay=display).convert("RGB")
+                return {shot.getpixel((left + 40, top + 120 + 4 * i)) for i in range(100)}
+
+            if not wait_until(lambda: len(toolbox_column()) >= 3 and not toolbox_column() & samples()):
+                print("no toolbox pane beside the schematic:", toolbox_column())
                 return 1
 
             # The menu bar's first entry (below the caption), then the Open entry by its mnemonic.

@@ -170,6 +170,15 @@ void CToolboxWnd::OnSize(UINT nType, int cx, int cy)
     Layout(cx, cy);
 }
 
+BOOL CToolboxWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) != kSearchWndId || HIWORD(wParam) != EN_CHANGE)
+        return CWnd::OnCommand(wParam, lParam);
+    m_filter.m_search = m_searchWnd.GetText();
+    RebuildList(true);
+    return TRUE;
+}
+
 // Search row at the top, filter panel under it, the list takes the rest; a short window squeezes
 // the list first, then the panel.
 void CToolboxWnd::Layout(int cx, int cy)

@@ -110,6 +110,8 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnSize(UINT nType, int cx, int cy) override;
+    // A change of the search text lists the entries again.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Layout(int cx, int cy);
