@@ -8,6 +8,7 @@
 #include "platform/win32/Gdi.h"
 #include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/Window_p.h"
 
 namespace {
 
@@ -357,6 +358,64 @@ DWORD DropAt(DWORD keyState, POINT pt, DWORD allowed)
     g_drag.hTarget = nullptr;
     DragLeaveNow();
     return effect;
+}
+
+bool DropFreeRectAt(POINT pt, RECT* prc)
+{
+    IDropTarget* pTarget = nullptr;
+    const HWND hHit = WindowFromPoint(pt);
+    if (!hHit || TargetAt(pt, pTarget) || !prc)
+        return false;
+    // The hit window clipped by its parents, less every other window that may lie over part of it.
+    RECT box{};
+    GetWindowRect(hHit, &box);
+    HWND hRoot = hHit;
+    for (HWND h = GetParent(hHit); h; h = GetParent(h)) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        box = IntersectRects(box, r);
+        hRoot = h;
+    }
+    auto inside = [](const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+    std::vector<HWND> stack{GetWindow(hRoot, GW_CHILD)};
+    while (!stack.empty() && !IsEmptyRect(box)) {
+        const HWND h = stack.back();
+        stack.pop_back();
+        if (!h)
+            continue;
+        stack.push_back(GetWindow(h, GW_HWNDNEXT));
+        if (!IsWindowVisible(h))
+            continue;
+        stack.push_back(GetWindow(h, GW_CHILD));
+        if (h == hHit || IsChild(h, hHit))
+            continue;
+        RECT o{};
+        GetWindowRect(h, &o);
+        if (IsEmptyRect(IntersectRects(o, box)))
+            continue;
+        if (inside(o, pt))
+            return false;   // beneath the hit window, showing elsewhere in it
+        // Cut the side that keeps the point and the most room.
+        RECT cuts[4] = {box, box, box, box};
+        cuts[0].left = o.right;
+        cuts[1].right = o.left;
+        cuts[2].top = o.bottom;
+        cuts[3].bottom = o.top;
+        RECT best{};
+        LONG bestArea = -1;
+        for (const RECT& c : cuts) {
+            const LONG area = (c.right - c.left) * (c.bottom - c.top);
+            if (inside(c, pt) && area > bestArea) {
+                best = c;
+                bestArea = area;
+            }
+        }
+        box = best;
+    }
+    if (IsEmptyRect(box) || !inside(box, pt))
+        return false;
+    *prc = box;
+    return true;
 }
 
 }  // namespace wl

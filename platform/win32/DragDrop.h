@@ -118,6 +118,9 @@ DWORD DragEnterAt(IDataObject* pData, DWORD keyState, POINT pt, DWORD allowed);
 DWORD DragOverAt(DWORD keyState, POINT pt, DWORD allowed);
 void DragLeaveNow();
 DWORD DropAt(DWORD keyState, POINT pt, DWORD allowed);
+// A box of screen points around pt where no drop target lies, so a drag there is refused
+// throughout; false where a target is, or the box cannot be told.
+bool DropFreeRectAt(POINT pt, RECT* prc);
 }  // namespace wl
 
 namespace Headless {

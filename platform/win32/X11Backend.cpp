@@ -126,6 +126,8 @@ Window Ensure(HWND hWnd)
         x.byX[xw] = hWnd;
         if (x.current)
             XDefineCursor(x.pDisplay, xw, x.current);
+        // Sources that look into a host's window for the deepest aware window find ours.
+        MakeX11DropAware(xw);
         return xw;
     }
     XSetWindowAttributes a{};
@@ -742,6 +744,20 @@ POINT ScreenPointOf(HWND h, int x, int y, int xRoot, int yRoot)
     return p;
 }
 
+// Our screen's point of a root point over one of our X windows (a drag's position).
+POINT ScreenOfRoot(unsigned long xw, int xRoot, int yRoot)
+{
+    SX11& x = X();
+    auto it = x.byX.find(xw);
+    if (it == x.byX.end() || !IsEmbedded(it->second))
+        return POINT{xRoot, yRoot};
+    int wx = 0, wy = 0;
+    Window child = 0;
+    Guarded([&] { XTranslateCoordinates(x.pDisplay, RootWindow(x.pDisplay, x.screen), xw, xRoot, yRoot, &wx, &wy, &child); });
+    x.lastError = 0;
+    return ScreenPointOf(it->second, wx, wy, xRoot, yRoot);
+}
+
 // Whether the focus is the window or inside it.
 bool IsOwnFocus(HWND h)
 {
@@ -1034,7 +1050,7 @@ bool StartX11Backend(const char* pszDisplay)
     // Boxes are dialogs of ours on the display; the clipboard is the CLIPBOARD selection.
     SetMessageBoxPresenter(ShowMessageBoxDialog);
     StartX11Clipboard(x.pDisplay);
-    StartX11Dnd(x.pDisplay);
+    StartX11Dnd(x.pDisplay, ScreenOfRoot);
     x.netWorkArea = AtomOf("_NET_WORKAREA");
     x.netCurrentDesktop = AtomOf("_NET_CURRENT_DESKTOP");
     x.xembed = AtomOf("_XEMBED");

@@ -1,6 +1,9 @@
 // Drops from other programs on X11 (XDND version 5). Our top-level windows announce XdndAware;
-// the source's enter, position, leave and drop become the drop targets' calls through the layer's
-// drag entry points, each position answered with XdndStatus and the drop with XdndFinished. The
+// so are our children set into a host's window. The source's enter, position, leave and drop
+// become the drop targets' calls through the layer's drag entry points, each position answered
+// with XdndStatus and the drop with XdndFinished. Off every target the status names a box the
+// source need send no more positions in. An asked action offers the source's listed actions to the
+// target, which chooses among them as it would among a drag's allowed effects. The
 // data are read at the first position (the target may look at them on enter): local file:// URIs
 // of text/uri-list as the file-drop list (other URIs left out), UTF-8 or plain text, and image/png
 // through the checked decoder. Names are handed on, never opened.
@@ -29,7 +32,9 @@ constexpr DWORD kMkAlt = 0x20;   // MK_ALT in a drop's key state
 struct SDnd {
     Display* d = nullptr;
     Atom aware = 0, enter = 0, position = 0, status = 0, leave = 0, drop = 0, finished = 0, selection = 0,
-         typeList = 0, copy = 0, move = 0, link = 0, uriList = 0, utf8Mime = 0, plain = 0, utf8 = 0, png = 0;
+         typeList = 0, copy = 0, move = 0, link = 0, ask = 0, actionList = 0, uriList = 0, utf8Mime = 0, plain = 0,
+         utf8 = 0, png = 0;
+    POINT (*pfnScreenOf)(unsigned long window, int xRoot, int yRoot) = nullptr;
     // The drag over one of our windows.
     Window source = 0;
     Window target = 0;
@@ -38,6 +43,7 @@ struct SDnd {
     bool bFetching = false;
     POINT last{0, 0};
     DWORD allowed = DROPEFFECT_NONE;
+    DWORD asked = DROPEFFECT_NONE;   // the source's listed actions, read at its first ask
 };
 
 SDnd& D()
@@ -54,11 +60,48 @@ void EndSession()
     n.source = n.target = 0;
     n.types.clear();
     n.bEntered = false;
+    n.asked = DROPEFFECT_NONE;
+}
+
+DWORD EffectOfAction(Atom a);
+
+// An atom-list property of the source's window (empty when it has none).
+std::vector<Atom> SourceAtoms(Atom property, long maxCount)
+{
+    SDnd& n = D();
+    std::vector<Atom> atoms;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* p = nullptr;
+    if (XGetWindowProperty(n.d, n.source, property, 0, maxCount, False, XA_ATOM, &type, &format, &count, &after, &p) ==
+            Success &&
+        p && format == 32)
+        atoms.assign(reinterpret_cast<Atom*>(p), reinterpret_cast<Atom*>(p) + count);
+    if (p)
+        XFree(p);
+    return atoms;
+}
+
+// The actions the source lists for the user to choose from; copy when it lists none we know.
+DWORD ListedEffects()
+{
+    SDnd& n = D();
+    if (n.asked != DROPEFFECT_NONE)
+        return n.asked;
+    for (Atom a : SourceAtoms(n.actionList, 64))
+        if (a == n.copy || a == n.move || a == n.link)
+            n.asked |= EffectOfAction(a);
+    if (n.asked == DROPEFFECT_NONE)
+        n.asked = DROPEFFECT_COPY;
+    return n.asked;
 }
 
 DWORD EffectOfAction(Atom a)
 {
     const SDnd& n = D();
+    if (a == n.ask)
+        return ListedEffects();
     return a == n.move ? DROPEFFECT_MOVE : a == n.link ? DROPEFFECT_LINK : DROPEFFECT_COPY;
 }
 
@@ -150,16 +193,7 @@ void OnEnter(const XClientMessageEvent& m)
     n.target = m.window;
     if (m.data.l[1] & 1) {
         // More than three types: the list is a property of the source.
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* p = nullptr;
-        if (XGetWindowProperty(n.d, n.source, n.typeList, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &p) ==
-                Success &&
-            p && format == 32)
-            n.types.assign(reinterpret_cast<Atom*>(p), reinterpret_cast<Atom*>(p) + count);
-        if (p)
-            XFree(p);
+        n.types = SourceAtoms(n.typeList, 1024);
     } else {
         for (int i = 2; i <= 4; ++i)
             if (m.data.l[i])
@@ -172,7 +206,8 @@ void OnPosition(const XClientMessageEvent& m)
     SDnd& n = D();
     if (!n.source || static_cast<Window>(m.data.l[0]) != n.source || n.bFetching)
         return;
-    const POINT pt{static_cast<LONG>((m.data.l[2] >> 16) & 0xFFFF), static_cast<LONG>(m.data.l[2] & 0xFFFF)};
+    const int rx = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF), ry = static_cast<int>(m.data.l[2] & 0xFFFF);
+    const POINT pt = n.pfnScreenOf ? n.pfnScreenOf(m.window, rx, ry) : POINT{rx, ry};
     n.last = pt;
     n.allowed = EffectOfAction(static_cast<Atom>(m.data.l[4]));
     const DWORD keys = KeyState();
@@ -188,7 +223,16 @@ void OnPosition(const XClientMessageEvent& m)
         n.bEntered = true;
     } else
         effect = wl::DragOverAt(keys, pt, n.allowed);
-    // Accepting or not; positions keep coming anywhere in the window.
+    RECT quiet{};
+    if (effect == DROPEFFECT_NONE && wl::DropFreeRectAt(pt, &quiet)) {
+        // No target anywhere in the box: the source need not tell us of moves inside it (root points).
+        const LONG dx = rx - pt.x, dy = ry - pt.y;
+        const long x = std::clamp<long>(quiet.left + dx, 0, 0xFFFF), y = std::clamp<long>(quiet.top + dy, 0, 0xFFFF);
+        const long w = std::clamp<long>(quiet.right + dx - x, 0, 0xFFFF), h = std::clamp<long>(quiet.bottom + dy - y, 0, 0xFFFF);
+        SendToSource(n.status, 0, (x << 16) | y, (w << 16) | h, 0);
+        return;
+    }
+    // Over a target every position counts: its answer may change with the point or the keys.
     SendToSource(n.status, (effect != DROPEFFECT_NONE ? 1 : 0) | 2, 0, 0, static_cast<long>(ActionOfEffect(effect)));
 }
 
@@ -207,11 +251,12 @@ void OnDrop(const XClientMessageEvent& m)
 
 namespace wl {
 
-void StartX11Dnd(void* pDisplay)
+void StartX11Dnd(void* pDisplay, POINT (*pfnScreenOf)(unsigned long window, int xRoot, int yRoot))
 {
     SDnd& n = D();
     n = SDnd{};
     n.d = static_cast<Display*>(pDisplay);
+    n.pfnScreenOf = pfnScreenOf;
     auto atom = [&](const char* name) { return XInternAtom(n.d, name, False); };
     n.aware = atom("XdndAware");
     n.enter = atom("XdndEnter");
@@ -225,6 +270,8 @@ void StartX11Dnd(void* pDisplay)
     n.copy = atom("XdndActionCopy");
     n.move = atom("XdndActionMove");
     n.link = atom("XdndActionLink");
+    n.ask = atom("XdndActionAsk");
+    n.actionList = atom("XdndActionList");
     n.uriList = atom("text/uri-list");
     n.utf8Mime = atom("text/plain;charset=utf-8");
     n.plain = atom("text/plain");

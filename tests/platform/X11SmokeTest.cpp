@@ -15,6 +15,7 @@
 #include <vector>
 #include <string>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/gdiplus/Bitmap.h"
@@ -168,6 +169,25 @@ protected:
         PumpFor(m_pServer->Get(), 300);
         return h;
     }
+    // A host's window of 300 x 200 at 100, 80, made by another connection, and our red window of
+    // 120 x 60 set into it at 10, 20 (xw 0 when it is not shown there).
+    HWND SetIntoHost(Window& host, Window& xw)
+    {
+        Display* d = m_pServer->Get();
+        RegisterTestClass("QnX11Red", 0, RedProc);
+        host = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 80, 300, 200, 0, 0, 0x404040);
+        XMapWindow(d, host);
+        XSync(d, False);
+        xw = 0;
+        HWND hHost = AttachForeignWindow(host);
+        HWND h = CreateWindowEx(0, "QnX11Red", "", WS_POPUP, 0, 0, 120, 60, nullptr, nullptr, nullptr, nullptr);
+        if (!hHost || !SetParent(h, hHost))
+            return h;
+        SetWindowPos(h, nullptr, 10, 20, 120, 60, SWP_NOZORDER | SWP_SHOWWINDOW);
+        PumpFor(d, 300);
+        xw = X11WindowOf(h);
+        return h;
+    }
     // The red client window and the X window that shows it (0 when it is not shown).
     HWND ShowRedWindow(Window& xw)
     {
@@ -268,20 +288,10 @@ TEST_F(X11SmokeTest, AWindowSetIntoAForeignWindowIsItsChildPaintsAndHearsClicks)
     if (!StartServer())
         GTEST_SKIP() << kNoServer;
     Display* d = m_pServer->Get();
-    RegisterTestClass("QnX11Red", 0, RedProc);
-    // The host's window, made by another connection.
-    const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 80, 300, 200, 0, 0, 0x404040);
-    XMapWindow(d, host);
-    XSync(d, False);
-    HWND hHost = AttachForeignWindow(host);
-    ASSERT_NE(hHost, nullptr);
-    EXPECT_EQ(AttachForeignWindow(12345), nullptr);   // no such window: refused, not fatal
-    HWND h = CreateWindowEx(0, "QnX11Red", "", WS_POPUP, 0, 0, 120, 60, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(SetParent(h, hHost), nullptr);
-    SetWindowPos(h, nullptr, 10, 20, 120, 60, SWP_NOZORDER | SWP_SHOWWINDOW);
-    PumpFor(d, 300);
-    const Window xw = X11WindowOf(h);
+    Window host = 0, xw = 0;
+    HWND h = SetIntoHost(host, xw);
     ASSERT_NE(xw, 0u);
+    EXPECT_EQ(AttachForeignWindow(12345), nullptr);   // no such window: refused, not fatal
     Window root = 0, parent = 0, *pChildren = nullptr;
     unsigned n = 0;
     ASSERT_TRUE(XQueryTree(d, host, &root, &parent, &pChildren, &n));
@@ -562,28 +572,19 @@ TEST_F(X11SmokeTest, AltGrTypesTheLayoutsThirdLevelAndOtherThreadsReadTheSameLay
     DestroyWindow(h);
 }
 
-// A drop target that logs what it hears and reads the dropped names.
+// A drop target that logs what it hears and reads the dropped names; it answers the effect it
+// chooses, out of those it is allowed.
 class CXdndTarget : public IDropTarget {
 public:
+    DWORD choose = DROPEFFECT_COPY;
     std::vector<std::string> log;
     std::vector<POINTL> points;
+    std::vector<DWORD> allowed;
     std::vector<std::string> names;
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
-    HRESULT DragEnter(IDataObject*, DWORD, POINTL pt, DWORD* pEffect) override
-    {
-        log.push_back("enter");
-        points.push_back(pt);
-        *pEffect = DROPEFFECT_COPY;
-        return S_OK;
-    }
-    HRESULT DragOver(DWORD, POINTL pt, DWORD* pEffect) override
-    {
-        log.push_back("over");
-        points.push_back(pt);
-        *pEffect = DROPEFFECT_COPY;
-        return S_OK;
-    }
+    HRESULT DragEnter(IDataObject*, DWORD, POINTL pt, DWORD* pEffect) override { return Heard("enter", pt, pEffect); }
+    HRESULT DragOver(DWORD, POINTL pt, DWORD* pEffect) override { return Heard("over", pt, pEffect); }
     HRESULT DragLeave() override
     {
         log.push_back("leave");
@@ -591,8 +592,6 @@ public:
     }
     HRESULT Drop(IDataObject* pData, DWORD, POINTL pt, DWORD* pEffect) override
     {
-        log.push_back("drop");
-        points.push_back(pt);
         FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
         STGMEDIUM m{};
         if (SUCCEEDED(pData->GetData(&f, &m))) {
@@ -604,12 +603,134 @@ public:
             }
             ReleaseStgMedium(&m);
         }
-        *pEffect = DROPEFFECT_COPY;
+        return Heard("drop", pt, pEffect);
+    }
+
+private:
+    HRESULT Heard(const char* what, POINTL pt, DWORD* pEffect)
+    {
+        log.push_back(what);
+        points.push_back(pt);
+        allowed.push_back(*pEffect);
+        *pEffect &= choose;
         return S_OK;
     }
 };
 
-TEST_F(X11SmokeTest, AnotherProgramDropsFilesOnOurWindowThroughXdnd)
+// Another program dragging over one of our X windows: it owns XdndSelection, sends the drag's
+// messages and serves the uri-list it offers while it waits for our answers.
+class CXdndSource {
+public:
+    CXdndSource(const std::string& display, Window to, std::string list) : m_to(to), m_list(std::move(list))
+    {
+        d = XOpenDisplay(display.c_str());
+        src = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d, Intern("XdndSelection"), src, CurrentTime);
+    }
+    ~CXdndSource()
+    {
+        XSync(d, False);
+        XDestroyWindow(d, src);
+        XCloseDisplay(d);
+    }
+    Atom Intern(const char* name) { return XInternAtom(d, name, False); }
+    // The first atom of a property of the target window (0 when it has none).
+    long Property(const char* name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* p = nullptr;
+        long v = 0;
+        if (XGetWindowProperty(d, m_to, Intern(name), 0, 1, False, XA_ATOM, &type, &format, &n, &after, &p) == Success &&
+            p && n == 1)
+            v = static_cast<long>(*reinterpret_cast<Atom*>(p));
+        if (p)
+            XFree(p);
+        return v;
+    }
+    void Send(const char* kind, long l1, long l2, long l3, long l4)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = d;
+        e.xclient.window = m_to;
+        e.xclient.message_type = Intern(kind);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(src);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(d, m_to, False, NoEventMask, &e);
+        XFlush(d);
+    }
+    void Enter() { Send("XdndEnter", 5L << 24, static_cast<long>(Intern("text/uri-list")), 0, 0); }
+    // A position at a root point proposing an action, and the status it was answered with.
+    bool Position(int x, int y, const char* action, XClientMessageEvent& status)
+    {
+        Send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(Intern(action)));
+        return Wait("XdndStatus", status);
+    }
+    // Waits for our answer, serving the data meanwhile.
+    bool Wait(const char* kind, XClientMessageEvent& out)
+    {
+        for (int i = 0; i < 300; ++i) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == SelectionRequest) {
+                    const XSelectionRequestEvent& r = e.xselectionrequest;
+                    XEvent reply{};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.display = d;
+                    reply.xselection.requestor = r.requestor;
+                    reply.xselection.selection = r.selection;
+                    reply.xselection.target = r.target;
+                    reply.xselection.time = r.time;
+                    if (r.target == Intern("text/uri-list")) {
+                        XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(m_list.data()), static_cast<int>(m_list.size()));
+                        reply.xselection.property = r.property;
+                    }
+                    XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+                    XFlush(d);
+                } else if (e.type == ClientMessage && e.xclient.message_type == Intern(kind)) {
+                    out = e.xclient;
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    Display* d = nullptr;
+    Window src = 0;
+
+private:
+    Window m_to;
+    std::string m_list;
+};
+
+class X11DndTest : public X11SmokeTest {
+protected:
+    // Plays a source on another connection while our loop runs.
+    void Drag(Window to, const std::string& list, const std::function<void(CXdndSource&)>& play)
+    {
+        std::atomic<bool> bDone{false};
+        std::thread source([&] {
+            CXdndSource s(m_pServer->Name(), to, list);
+            play(s);
+            bDone = true;
+        });
+        for (int i = 0; i < 500 && !bDone; ++i)
+            PumpFor(m_pServer->Get(), 10);
+        source.join();
+        PumpFor(m_pServer->Get(), 100);
+    }
+};
+
+TEST_F(X11DndTest, AnotherProgramDropsFilesOnOurWindowThroughXdnd)
 {
     if (!StartServer())
         GTEST_SKIP() << kNoServer;
@@ -619,108 +740,33 @@ TEST_F(X11SmokeTest, AnotherProgramDropsFilesOnOurWindowThroughXdnd)
     CXdndTarget target;
     ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
 
-    // The other program: owns XdndSelection, speaks to our window and serves the list it offers.
     const std::string list = "file:///tmp/a%20b.txt\r\n# a comment\r\nhttp://example.org/x\r\nfile://localhost/tmp/c.txt\r\n";
-    struct SHeard {
-        long aware = 0;
-        XClientMessageEvent status[2]{}, finished{}, leaveStatus{};
-        bool bStatus[2] = {false, false}, bFinished = false, bLeaveStatus = false;
-    } heard;
-    std::atomic<bool> bDone{false};
-    std::thread source([&] {
-        Display* d = XOpenDisplay(m_pServer->Name().c_str());
-        const Window src = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-        auto atom = [&](const char* n) { return XInternAtom(d, n, False); };
-        const Atom selection = atom("XdndSelection"), uriList = atom("text/uri-list"), copy = atom("XdndActionCopy");
-        XSetSelectionOwner(d, selection, src, CurrentTime);
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* p = nullptr;
-        if (XGetWindowProperty(d, xw, atom("XdndAware"), 0, 1, False, XA_ATOM, &type, &format, &n, &after, &p) ==
-                Success && p && n == 1)
-            heard.aware = static_cast<long>(*reinterpret_cast<Atom*>(p));
-        if (p)
-            XFree(p);
-        auto send = [&](const char* kind, long l1, long l2, long l3, long l4) {
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.display = d;
-            e.xclient.window = xw;
-            e.xclient.message_type = atom(kind);
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = static_cast<long>(src);
-            e.xclient.data.l[1] = l1;
-            e.xclient.data.l[2] = l2;
-            e.xclient.data.l[3] = l3;
-            e.xclient.data.l[4] = l4;
-            XSendEvent(d, xw, False, NoEventMask, &e);
-            XFlush(d);
-        };
-        // Waits for our answer, serving the data meanwhile.
-        auto wait = [&](const char* kind, XClientMessageEvent& out) {
-            for (int i = 0; i < 300; ++i) {
-                while (XPending(d)) {
-                    XEvent e;
-                    XNextEvent(d, &e);
-                    if (e.type == SelectionRequest) {
-                        const XSelectionRequestEvent& r = e.xselectionrequest;
-                        XEvent reply{};
-                        reply.xselection.type = SelectionNotify;
-                        reply.xselection.display = d;
-                        reply.xselection.requestor = r.requestor;
-                        reply.xselection.selection = r.selection;
-                        reply.xselection.target = r.target;
-                        reply.xselection.time = r.time;
-                        if (r.target == uriList) {
-                            XChangeProperty(d, r.requestor, r.property, uriList, 8, PropModeReplace,
-                                            reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
-                            reply.xselection.property = r.property;
-                        }
-                        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-                        XFlush(d);
-                    } else if (e.type == ClientMessage && e.xclient.message_type == atom(kind)) {
-                        out = e.xclient;
-                        return true;
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            return false;
-        };
-        const long version = 5L << 24;
-        send("XdndEnter", version, static_cast<long>(uriList), 0, 0);
-        send("XdndPosition", 0, (100L << 16) | 80, CurrentTime, static_cast<long>(copy));
-        heard.bStatus[0] = wait("XdndStatus", heard.status[0]);
-        send("XdndPosition", 0, (120L << 16) | 90, CurrentTime, static_cast<long>(copy));
-        heard.bStatus[1] = wait("XdndStatus", heard.status[1]);
-        send("XdndDrop", 0, CurrentTime, 0, 0);
-        heard.bFinished = wait("XdndFinished", heard.finished);
+    long aware = 0;
+    XClientMessageEvent status[2]{}, finished{}, leaveStatus{};
+    bool bStatus[2] = {false, false}, bFinished = false, bLeaveStatus = false;
+    Drag(xw, list, [&](CXdndSource& s) {
+        aware = s.Property("XdndAware");
+        s.Enter();
+        bStatus[0] = s.Position(100, 80, "XdndActionCopy", status[0]);
+        bStatus[1] = s.Position(120, 90, "XdndActionCopy", status[1]);
+        s.Send("XdndDrop", 0, CurrentTime, 0, 0);
+        bFinished = s.Wait("XdndFinished", finished);
         // A second drag that leaves without dropping.
-        send("XdndEnter", version, static_cast<long>(uriList), 0, 0);
-        send("XdndPosition", 0, (110L << 16) | 85, CurrentTime, static_cast<long>(copy));
-        heard.bLeaveStatus = wait("XdndStatus", heard.leaveStatus);
-        send("XdndLeave", 0, 0, 0, 0);
-        XSync(d, False);
-        XDestroyWindow(d, src);
-        XCloseDisplay(d);
-        bDone = true;
+        s.Enter();
+        bLeaveStatus = s.Position(110, 85, "XdndActionCopy", leaveStatus);
+        s.Send("XdndLeave", 0, 0, 0, 0);
     });
-    for (int i = 0; i < 500 && !bDone; ++i)
-        PumpFor(m_pServer->Get(), 10);
-    source.join();
-    PumpFor(m_pServer->Get(), 100);
 
-    EXPECT_EQ(heard.aware, 5);
-    ASSERT_TRUE(heard.bStatus[0] && heard.bStatus[1] && heard.bFinished && heard.bLeaveStatus);
+    EXPECT_EQ(aware, 5);
+    ASSERT_TRUE(bStatus[0] && bStatus[1] && bFinished && bLeaveStatus);
     const Atom copy = XInternAtom(m_pServer->Get(), "XdndActionCopy", False);
-    for (const XClientMessageEvent& s : heard.status) {
-        EXPECT_EQ(static_cast<Window>(s.data.l[0]), xw);
-        EXPECT_EQ(s.data.l[1] & 1, 1);   // accepted
-        EXPECT_EQ(static_cast<Atom>(s.data.l[4]), copy);
+    for (const XClientMessageEvent& st : status) {
+        EXPECT_EQ(static_cast<Window>(st.data.l[0]), xw);
+        EXPECT_EQ(st.data.l[1] & 3, 3);   // accepted, and positions wanted over the target
+        EXPECT_EQ(static_cast<Atom>(st.data.l[4]), copy);
     }
-    EXPECT_EQ(heard.finished.data.l[1] & 1, 1);
-    EXPECT_EQ(static_cast<Atom>(heard.finished.data.l[2]), copy);
+    EXPECT_EQ(finished.data.l[1] & 1, 1);
+    EXPECT_EQ(static_cast<Atom>(finished.data.l[2]), copy);
     EXPECT_EQ(target.log, (std::vector<std::string>{"enter", "over", "drop", "enter", "leave"}));
     ASSERT_GE(target.points.size(), 3u);
     EXPECT_EQ(target.points[0].x, 100);
@@ -731,6 +777,113 @@ TEST_F(X11SmokeTest, AnotherProgramDropsFilesOnOurWindowThroughXdnd)
     EXPECT_EQ(target.names, (std::vector<std::string>{"/tmp/a b.txt", "/tmp/c.txt"}));
     RevokeDragDrop(h);
     DestroyWindow(h);
+}
+
+TEST_F(X11DndTest, OffTargetsTheStatusNamesAQuietBoxAndAnAskedActionIsTheTargetsChoice)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    Window xw = 0;
+    HWND h = ShowRedWindow(xw);
+    ASSERT_NE(xw, 0u);
+    // Only the left half of the client area is a target; the right half holds a child that is not.
+    HWND hLeft = CreateWindowEx(0, "QnX11Red", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, h, nullptr, nullptr, nullptr);
+    HWND hRight = CreateWindowEx(0, "QnX11Red", "", WS_CHILD | WS_VISIBLE, 150, 0, 50, 40, h, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hLeft && hRight);
+    CXdndTarget target;
+    target.choose = DROPEFFECT_MOVE;   // as a target preferring to move where it may
+    ASSERT_EQ(RegisterDragDrop(hLeft, &target), S_OK);
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    RECT frame{};
+    GetWindowRect(h, &frame);
+
+    XClientMessageEvent quiet{}, beside{}, over{}, finished{};
+    bool bHeard[4] = {};
+    Drag(xw, "file:///tmp/x.txt\r\n", [&](CXdndSource& s) {
+        const Atom actions[2] = {s.Intern("XdndActionCopy"), s.Intern("XdndActionMove")};
+        XChangeProperty(s.d, s.src, s.Intern("XdndActionList"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(actions), 2);
+        s.Enter();
+        bHeard[0] = s.Position(o.x + 120, o.y + 70, "XdndActionCopy", quiet);
+        bHeard[1] = s.Position(o.x + 170, o.y + 60, "XdndActionCopy", beside);   // under the child, off it
+        bHeard[2] = s.Position(o.x + 50, o.y + 50, "XdndActionAsk", over);
+        s.Send("XdndDrop", 0, CurrentTime, 0, 0);
+        bHeard[3] = s.Wait("XdndFinished", finished);
+    });
+    ASSERT_TRUE(bHeard[0] && bHeard[1] && bHeard[2] && bHeard[3]);
+    auto box = [](const XClientMessageEvent& st) {
+        const LONG x = static_cast<LONG>((st.data.l[2] >> 16) & 0xFFFF), y = static_cast<LONG>(st.data.l[2] & 0xFFFF);
+        return RECT{x, y, x + static_cast<LONG>((st.data.l[3] >> 16) & 0xFFFF), y + static_cast<LONG>(st.data.l[3] & 0xFFFF)};
+    };
+    struct SCase {
+        const XClientMessageEvent* status;
+        POINT at;
+    } cases[] = {{&quiet, {o.x + 120, o.y + 70}}, {&beside, {o.x + 170, o.y + 60}}};
+    for (const SCase& c : cases) {
+        EXPECT_EQ(c.status->data.l[1] & 3, 0);   // refused, and no more positions inside the box
+        const RECT r = box(*c.status);
+        EXPECT_TRUE(c.at.x >= r.left && c.at.x < r.right && c.at.y >= r.top && c.at.y < r.bottom);
+        // Neither the target nor the child lie in it; it stays in our window.
+        EXPECT_GE(r.left, o.x + 100);
+        EXPECT_TRUE(r.top >= o.y + 40 || r.right <= o.x + 150);
+        EXPECT_TRUE(r.left >= frame.left && r.top >= frame.top && r.right <= frame.right && r.bottom <= frame.bottom);
+    }
+    // Over the target: every position wanted; asked, the target chose among the source's listed actions.
+    const Atom move = XInternAtom(m_pServer->Get(), "XdndActionMove", False);
+    EXPECT_EQ(over.data.l[1] & 3, 3);
+    EXPECT_EQ(static_cast<Atom>(over.data.l[4]), move);
+    ASSERT_FALSE(target.allowed.empty());
+    EXPECT_EQ(target.allowed.front(), static_cast<DWORD>(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+    EXPECT_EQ(target.log, (std::vector<std::string>{"enter", "drop"}));
+    EXPECT_EQ(finished.data.l[1] & 1, 1);
+    EXPECT_EQ(static_cast<Atom>(finished.data.l[2]), move);
+    RevokeDragDrop(hLeft);
+    DestroyWindow(h);
+}
+
+TEST_F(X11DndTest, AWindowSetIntoAHostsWindowTakesDropsAtItsOwnPoints)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    Display* d = m_pServer->Get();
+    Window host = 0, xw = 0;
+    HWND h = SetIntoHost(host, xw);
+    ASSERT_NE(xw, 0u);
+    CXdndTarget target;
+    ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
+    // The host moves its window after ours was set into it.
+    XMoveWindow(d, host, 150, 110);
+    XSync(d, False);
+    PumpFor(d, 100);
+
+    long aware = 0;
+    XClientMessageEvent status{}, finished{};
+    bool bStatus = false, bFinished = false;
+    Drag(xw, "file:///tmp/x.txt\r\n", [&](CXdndSource& s) {
+        aware = s.Property("XdndAware");
+        s.Enter();
+        bStatus = s.Position(150 + 10 + 7, 110 + 20 + 9, "XdndActionCopy", status);
+        s.Send("XdndDrop", 0, CurrentTime, 0, 0);
+        bFinished = s.Wait("XdndFinished", finished);
+    });
+    EXPECT_EQ(aware, 5);
+    ASSERT_TRUE(bStatus && bFinished);
+    EXPECT_EQ(status.data.l[1] & 1, 1);
+    EXPECT_EQ(finished.data.l[1] & 1, 1);
+    EXPECT_EQ(target.log, (std::vector<std::string>{"enter", "drop"}));
+    ASSERT_FALSE(target.points.empty());
+    for (const POINTL& p : target.points) {
+        POINT c{p.x, p.y};
+        ScreenToClient(h, &c);
+        EXPECT_EQ(c.x, 7);
+        EXPECT_EQ(c.y, 9);
+    }
+    EXPECT_EQ(target.names, (std::vector<std::string>{"/tmp/x.txt"}));
+    RevokeDragDrop(h);
+    DestroyWindow(h);
+    XDestroyWindow(d, host);
+    XSync(d, False);
 }
 
 TEST_F(X11SmokeTest, TheDragImageShowsOverOurWindowAndThePointerPassesThrough)
