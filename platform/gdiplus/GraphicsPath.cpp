@@ -34,6 +34,9 @@ bool AllFinite(const PointF* points, INT count)
 // the centre, taken within half a turn of a so that a sweep keeps its turns.
 double EllipseParameter(double a, double rx, double ry)
 {
+    // A circle's parameter is its angle.
+    if (rx == ry && rx > 0)
+        return a;
     double t = std::atan2(rx * std::sin(a), ry * std::cos(a));
     double d = std::remainder(t - a, 2 * std::numbers::pi);
     return a + d;
@@ -97,15 +100,16 @@ std::vector<PointF> ArcBezierPoints(const RectF& rect, REAL startAngle, REAL swe
     const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(t1 - t0) / (std::numbers::pi / 2) - 1e-9)));
     const double step = (t1 - t0) / n;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
-    auto at = [&](double t) { return PointF(static_cast<REAL>(cx + rx * std::cos(t)), static_cast<REAL>(cy + ry * std::sin(t))); };
     points.reserve(1 + 3 * static_cast<size_t>(n));
-    points.push_back(at(t0));
+    double ca = std::cos(t0), sa = std::sin(t0);
+    points.emplace_back(static_cast<REAL>(cx + rx * ca), static_cast<REAL>(cy + ry * sa));
     for (int i = 0; i < n; ++i) {
-        const double ta = t0 + step * i, tb = (i == n - 1) ? t1 : t0 + step * (i + 1);
-        const double ca = std::cos(ta), sa = std::sin(ta), cb = std::cos(tb), sb = std::sin(tb);
+        const double tb = (i == n - 1) ? t1 : t0 + step * (i + 1);
+        const double cb = std::cos(tb), sb = std::sin(tb);
         points.emplace_back(static_cast<REAL>(cx + rx * ca - k * rx * sa), static_cast<REAL>(cy + ry * sa + k * ry * ca));
         points.emplace_back(static_cast<REAL>(cx + rx * cb + k * rx * sb), static_cast<REAL>(cy + ry * sb - k * ry * cb));
-        points.push_back(at(tb));
+        points.emplace_back(static_cast<REAL>(cx + rx * cb), static_cast<REAL>(cy + ry * sb));
+        ca = cb, sa = sb;
     }
     return points;
 }
