@@ -247,6 +247,12 @@ void MoveHot(HWND hWnd, STrack& t, int step)
     InvalidateRect(hWnd, nullptr, FALSE);
 }
 
+// The mnemonic letter of a key (lower case), 0 for none.
+char KeyLetter(UINT vk)
+{
+    return (vk >= 'A' && vk <= 'Z') ? static_cast<char>(vk - 'A' + 'a') : (vk >= '0' && vk <= '9') ? static_cast<char>(vk) : 0;
+}
+
 thread_local bool t_bEndMenu = false;
 
 // While a menu bar's popup is tracked: the bar's items on the screen, the open one, and the item the
@@ -256,6 +262,7 @@ struct SBarContext {
     std::vector<bool> bPopup;
     int open = -1;
     int next = -1;
+    bool bEscaped = false;   // Escape closed the open popup: back to the bar
 };
 thread_local SBarContext* t_pBar = nullptr;
 
@@ -476,15 +483,20 @@ UINT_PTR RunMenuLoop(CMenuChain& chain, bool bBlock)
             const int depth = chain.Depth();
             SLevel& l = chain.At(depth);
             const UINT vk = static_cast<UINT>(m.wParam);
-            if (vk == VK_MENU || vk == VK_F10)
+            if (vk == VK_MENU || vk == VK_F10) {
+                wl::CancelAltAlone();   // its release selects no menu bar
                 break;
+            }
             const bool bHotOpens = l.t.hot >= 0 && l.t.items[static_cast<size_t>(l.t.hot)].entry.hSub;
             if (t_pBar && ((vk == VK_LEFT && depth == 0) || (vk == VK_RIGHT && !bHotOpens)) &&
                 (t_pBar->next = NeighbourBarItem(vk == VK_LEFT ? -1 : 1)) >= 0)
                 break;   // the menu bar's next popup
             if (vk == VK_ESCAPE || (vk == VK_LEFT && depth > 0)) {
-                if (depth == 0)
+                if (depth == 0) {
+                    if (t_pBar && vk == VK_ESCAPE)
+                        t_pBar->bEscaped = true;
                     break;
+                }
                 chain.CloseAbove(depth - 1);   // back to the parent menu
                 continue;
             }
@@ -492,7 +504,7 @@ UINT_PTR RunMenuLoop(CMenuChain& chain, bool bBlock)
                 MoveHot(l.hWnd, l.t, vk == VK_DOWN ? 1 : -1);
             if ((vk == VK_RETURN || vk == VK_RIGHT) && l.t.hot >= 0 && Activate(chain, depth, l.t.hot, choice))
                 break;
-            const char key = (vk >= 'A' && vk <= 'Z') ? static_cast<char>(vk - 'A' + 'a') : (vk >= '0' && vk <= '9') ? static_cast<char>(vk) : 0;
+            const char key = KeyLetter(vk);
             if (key) {
                 // The item of that mnemonic; with several, the next one after the hot item is made hot.
                 std::vector<int> matches;
@@ -670,18 +682,19 @@ void wl::DrawMenuBarItems(HWND hWnd)
 
 namespace {
 
-// Opens a bar item: its popup (and those the user moves to), or its command.
-void OpenBarItem(HWND hWnd, HMENU hMenu, const std::vector<SBarItem>& items, int index)
+// Opens a bar item: its popup (and those the user moves to), or its command. The item whose popup
+// Escape closed, else -1.
+int OpenBarItem(HWND hWnd, HMENU hMenu, const std::vector<SBarItem>& items, int index)
 {
     RECT wr;
     GetWindowRect(hWnd, &wr);
     SendMessage(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(hMenu), 0);
     const wl::SMenuEntry& e = items[static_cast<size_t>(index)].entry;
     if (e.flags & (MF_GRAYED | MF_DISABLED))
-        return;
+        return -1;
     if (!e.hSub) {
         PostMessage(hWnd, WM_COMMAND, LOWORD(e.id), 0);
-        return;
+        return -1;
     }
     SBarContext bar;
     for (const SBarItem& it : items) {
@@ -692,18 +705,87 @@ void OpenBarItem(HWND hWnd, HMENU hMenu, const std::vector<SBarItem>& items, int
     t_pBar = &bar;
     // The menu opens under its item; a choice reaches the window as WM_COMMAND. Moving to another
     // item of the bar closes it and opens that one's.
+    int escaped = -1;
     for (int open = index; open >= 0 && IsWindow(hWnd);) {
         bar.open = open;
         bar.next = -1;
+        bar.bEscaped = false;
         g_openBarItem = SOpenBarItem{hWnd, open};
         wl::DrawMenuBarItems(hWnd);
         const RECT& rc = items[static_cast<size_t>(open)].rc;
         TrackPopupMenu(items[static_cast<size_t>(open)].entry.hSub, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON,
                        wr.left + rc.left, wr.top + rc.bottom, 0, hWnd, nullptr);
+        escaped = bar.bEscaped ? open : -1;
         open = bar.next;
     }
     t_pBar = pOuter;
     g_openBarItem = SOpenBarItem{};
+    if (IsWindow(hWnd))
+        wl::DrawMenuBarItems(hWnd);
+    return escaped;
+}
+
+// The bar selected for the keyboard, the item hot highlighted: Left and Right move along it,
+// Return, Down, Up or an item's letter open an item, Escape, Alt and F10 leave, as does a press
+// off the bar. Blocking on a real display; headless it ends once no input is left.
+void SelectBar(HWND hWnd, HMENU hMenu, const std::vector<SBarItem>& items, int hot)
+{
+    const int n = static_cast<int>(items.size());
+    RECT wr;
+    GetWindowRect(hWnd, &wr);
+    auto itemAt = [&](POINT pt) {
+        for (int i = 0; i < n; ++i) {
+            const RECT& r = items[static_cast<size_t>(i)].rc;
+            if (pt.x >= wr.left + r.left && pt.x < wr.left + r.right && pt.y >= wr.top + r.top && pt.y < wr.top + r.bottom)
+                return i;
+        }
+        return -1;
+    };
+    const bool bBlock = wl::Backend().pfnShow != nullptr;
+    while (hot >= 0 && IsWindow(hWnd)) {
+        g_openBarItem = SOpenBarItem{hWnd, hot};
+        wl::DrawMenuBarItems(hWnd);
+        MSG m;
+        if (bBlock ? !GetMessage(&m, nullptr, 0, 0) : !PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            break;
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        int open = -1;
+        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+            const UINT vk = static_cast<UINT>(m.wParam);
+            if (vk == VK_ESCAPE || vk == VK_MENU || vk == VK_F10)
+                break;
+            if (vk == VK_LEFT || vk == VK_RIGHT)
+                hot = (hot + (vk == VK_LEFT ? n - 1 : 1)) % n;
+            else if (vk == VK_RETURN || vk == VK_DOWN || vk == VK_UP)
+                open = hot;
+            else if (const char key = KeyLetter(vk))
+                for (int i = 0; i < n && open < 0; ++i)
+                    if (wl::MnemonicOf(items[static_cast<size_t>(i)].entry.text) == key)
+                        open = i;
+        } else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+            continue;
+        } else if (m.message == WM_MOUSEMOVE) {
+            hot = itemAt(m.pt) >= 0 ? itemAt(m.pt) : hot;
+            continue;
+        } else if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+                   m.message == WM_NCLBUTTONDOWN) {
+            open = itemAt(m.pt);
+            if (open < 0)
+                break;   // a press off the bar leaves it
+        } else {
+            DispatchMessage(&m);
+            if (GetActiveWindow() != hWnd)
+                break;
+            continue;
+        }
+        if (open >= 0)
+            hot = OpenBarItem(hWnd, hMenu, items, open);   // back here only when Escape closed it
+    }
+    g_openBarItem = SOpenBarItem{};
+    wl::CancelAltAlone();   // an Alt that left the bar does not select it again
     if (IsWindow(hWnd))
         wl::DrawMenuBarItems(hWnd);
 }
@@ -722,9 +804,22 @@ void wl::TrackMenuBar(HWND hWnd, POINT ptScreen)
     const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
     for (size_t i = 0; i < items.size(); ++i)
         if (p.x >= items[i].rc.left && p.x < items[i].rc.right && p.y >= items[i].rc.top && p.y < items[i].rc.bottom) {
-            OpenBarItem(hWnd, hMenu, items, static_cast<int>(i));
+            SelectBar(hWnd, hMenu, items, OpenBarItem(hWnd, hMenu, items, static_cast<int>(i)));
             return;
         }
+}
+
+void wl::SelectMenuBar(HWND hWnd)
+{
+    SNonClient n;
+    HMENU hMenu = GetMenu(hWnd);
+    if (!hMenu || !NonClientOf(hWnd, n) || IsEmptyRect(n.menuBar))
+        return;
+    const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
+    if (items.empty())
+        return;
+    SendMessage(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(hMenu), 0);
+    SelectBar(hWnd, hMenu, items, 0);
 }
 
 bool wl::MenuBarKey(HWND hWnd, UINT vk, bool bAlt)
@@ -734,12 +829,12 @@ bool wl::MenuBarKey(HWND hWnd, UINT vk, bool bAlt)
     if (!hMenu || !NonClientOf(hWnd, n) || IsEmptyRect(n.menuBar))
         return false;
     const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
-    const char key = (vk >= 'A' && vk <= 'Z') ? static_cast<char>(vk - 'A' + 'a') : (vk >= '0' && vk <= '9') ? static_cast<char>(vk) : 0;
+    const char key = KeyLetter(vk);
     for (size_t i = 0; i < items.size(); ++i) {
         // F10 opens the first item; Alt and a letter the item of that mnemonic.
         const bool bHit = vk == VK_F10 ? i == 0 : bAlt && key && MnemonicOf(items[i].entry.text) == key;
         if (bHit) {
-            OpenBarItem(hWnd, hMenu, items, static_cast<int>(i));
+            SelectBar(hWnd, hMenu, items, OpenBarItem(hWnd, hMenu, items, static_cast<int>(i)));
             return true;
         }
     }

@@ -281,11 +281,22 @@ static void ApplyKey(BYTE* keys, UINT vk, bool bDown)
         one(VK_MENU);
 }
 
+static bool IsAltKey(WPARAM vk) { return vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU; }
+
+// Alt pressed with no other key or button before its release (that release selects the menu bar).
+thread_local bool t_bAltAlone = false;
+
+void wl::CancelAltAlone() { t_bAltAlone = false; }
+
 // The synchronous key state follows a message taken from the queue.
 static void SyncKeyState(const MSG& msg)
 {
     auto lk = Lock();
     BYTE* keys = State().syncKeys;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+        t_bAltAlone = IsAltKey(msg.wParam) && (t_bAltAlone || !(msg.lParam & (LPARAM(1) << 30)));
+    else if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)
+        t_bAltAlone = false;
     switch (msg.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -880,6 +891,16 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         HWND hParent = (GetWindowLongPtr(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd) : nullptr;
         return hParent ? SendMessage(hParent, uMsg, wParam, lParam) : 0;
     }
+    case WM_SYSKEYUP:
+        if (IsAltKey(wParam) && t_bAltAlone) {
+            t_bAltAlone = false;
+            SendMessage(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0)
+            SelectMenuBar(hWnd);
+        return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29)))
             PostMessage(GetAncestor(hWnd, GA_ROOT), WM_CLOSE, 0, 0);

@@ -493,6 +493,65 @@ TEST_F(MenuTest, AWindowsMenuBarTakesRoomDrawsItsItemsAndOpensTheirMenus)
     }
     Headless::ClearMenuAnswers();
 
+    // Alt pressed and released alone selects the bar: arrows move along it, Return, Down or a letter
+    // open the hot item, Escape leaves; Alt with anything between selects nothing.
+    const UINT kUp = 0x10000;   // a release of the key in the low bits
+    struct AltCase {
+        const char* name;
+        std::vector<UINT> keys;
+        std::vector<UINT_PTR> queued;   // the answers of the popups shown, in order
+        std::vector<std::string> shownFirst;
+        WPARAM command;
+        bool bClientDown;               // the last key (Down) reached the window
+    } altCases[] = {
+        {"down", {VK_MENU, VK_MENU | kUp, VK_DOWN}, {101}, {"&Open"}, 101, false},
+        {"right to a command item", {VK_MENU, VK_MENU | kUp, VK_RIGHT, VK_RETURN}, {}, {}, 201, false},
+        {"left goes round", {VK_MENU, VK_MENU | kUp, VK_LEFT, VK_RETURN}, {301}, {"Cut"}, 301, false},
+        {"letter alone", {VK_MENU, VK_MENU | kUp, 'E'}, {301}, {"Cut"}, 301, false},
+        {"escape in the popup, back to the bar", {VK_MENU, VK_MENU | kUp, VK_DOWN, VK_LEFT, VK_RETURN},
+         {Headless::kMenuRunLoop, 301}, {"&Open", "Cut"}, 301, false},
+        {"escape leaves", {VK_MENU, VK_MENU | kUp, VK_ESCAPE, VK_DOWN}, {}, {}, 0, true},
+        {"alt again leaves", {VK_MENU, VK_MENU | kUp, VK_MENU, VK_MENU | kUp, VK_DOWN}, {}, {}, 0, true},
+        {"alt in the popup leaves", {VK_MENU, VK_MENU | kUp, VK_DOWN}, {Headless::kMenuRunLoop}, {"&Open"}, 0, true},
+        {"shift between", {VK_MENU, VK_SHIFT, VK_SHIFT | kUp, VK_MENU | kUp, VK_DOWN}, {}, {}, 0, true},
+    };
+    for (const AltCase& c : altCases) {
+        for (UINT_PTR q : c.queued) {
+            if (q == Headless::kMenuRunLoop)
+                Headless::PushMenuAction([&c](HWND) {
+                    // Out of the popup: Escape back to the bar, or Alt out of the menus and a Down after.
+                    const UINT vk = c.command ? VK_ESCAPE : VK_MENU;
+                    Headless::Key(vk, true);
+                    Headless::Key(vk, false);
+                    if (!c.command) {
+                        Headless::Key(VK_DOWN, true);
+                        Headless::Key(VK_DOWN, false);
+                    }
+                    return Headless::kMenuRunLoop;
+                });
+            else
+                Headless::PushMenuAnswer(q);
+        }
+        Headless::TakeShownMenus();
+        Headless::StartLog(h);
+        for (UINT k : c.keys)
+            Headless::Key(k & 0xFFFF, !(k & kUp));
+        Headless::RunUntilIdle();
+        std::vector<std::string> shown;
+        for (const SShownMenu& m : Headless::TakeShownMenus())
+            shown.push_back(m.items.empty() ? "" : m.items[0].text);
+        EXPECT_EQ(shown, c.shownFirst) << c.name;
+        command = 0;
+        bool bClientDown = false;
+        for (const Headless::SLogged& l : Headless::TakeLog(h)) {
+            command = l.message == WM_COMMAND ? l.wParam : command;
+            bClientDown = bClientDown || (l.message == WM_KEYDOWN && l.wParam == VK_DOWN);
+        }
+        EXPECT_EQ(command, c.command) << c.name;
+        EXPECT_EQ(bClientDown, c.bClientDown) << c.name;
+        Headless::ClearMenuAnswers();
+    }
+
     // No menu, no room for it.
     SetMenu(h, nullptr);
     GetClientRect(h, &after);
