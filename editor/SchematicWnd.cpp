@@ -199,6 +199,10 @@ void CSchematicWnd::BindEngine(CSynth* pSynth)
     if (pSynth != GetEngine()) {
         m_viewport.ClearSelection(false);
         m_syncSource = m_pressedItem = m_hoverItem = m_labelItem = CSchematicItem();
+        m_hoverLink = CSchematicLink();
+        m_hoverConnector = nullptr;
+        m_linkHover = m_connectorHover = 0;
+        m_linkPhase = m_connectorPhase = 0;
     }
     m_viewport.BindEngine(pSynth);
     if (IsEditor())

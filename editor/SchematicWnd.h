@@ -27,6 +27,7 @@
 class CSynth;
 class CSchematicWnd;
 class CToolboxWnd;
+class CGOToolboxItem;
 class CConnectorBase;
 class CSchematicAction;
 class CStateData;
@@ -173,6 +174,9 @@ public:
                          CSchematicItem& item, int& input);
     // One "Add Items" step for components already put into their module; they become the selection.
     void AddItemsAndSelect(const std::vector<CSchematicItem>& items);
+    // A toolbox entry dropped at a client point (its top-left there) as one "Add Items" step,
+    // selected; false when the shown module does not take it (ToolboxPlacing.cpp).
+    bool PlaceToolboxEntry(const CGOToolboxItem* pEntry, CPoint point);
 
     // ---- commands of the menus, the action bar and the keys (SchematicWndItemCommands.cpp); editor
     // only, except RecordDataChange ----

@@ -13,12 +13,14 @@
 #include "components/stream/StreamCode.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/Connector.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "editor/MainFrame.h"
 #include "editor/SchematicLink.h"
 #include "editor/support/undo/ActionManager.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
+#include "editor/support/toolbox/ToolboxItem.h"
 #include "editor/support/undo/LinkActions.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Wnd.h"
@@ -100,6 +102,73 @@ protected:
             CSchematicLinkEnds(CSchematicItem(pOsc), pOsc->GetInputCount() + 1, CSchematicItem(pHalf), 0), false));
     }
 
+    // Press, moves at most 4 pixels apart, release, in screen points; the loop runs after each, as
+    // a user's hand gives the program time between them.
+    static void Drag(POINT from, POINT to)
+    {
+        Headless::MouseMove(from.x, from.y);
+        Headless::MouseButton(Headless::Left, true, from.x, from.y);
+        Headless::RunUntilIdle();
+        const int steps = std::max(1, std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 4);
+        for (int k = 1; k <= steps; ++k) {
+            Headless::MouseMove(from.x + (to.x - from.x) * k / steps, from.y + (to.y - from.y) * k / steps);
+            Headless::RunUntilIdle();
+        }
+        Headless::MouseButton(Headless::Left, false, to.x, to.y);
+        Headless::RunUntilIdle();
+    }
+    static POINT OnScreen(const CWnd& wnd, float x, float y)
+    {
+        POINT p{static_cast<int>(x), static_cast<int>(y)};
+        ::ClientToScreen(wnd.m_hWnd, &p);
+        return p;
+    }
+    // Just inside the body beside a connector's pin, on the screen.
+    POINT PinOnScreen(CInst* pInst, int connector)
+    {
+        CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+        const CSchematicItem item(pInst);
+        const Gdiplus::PointF p = wnd.GetViewport().ModuleToView(item.GetPinPoint(connector, wnd.GetViewport().GetZoom()));
+        return OnScreen(wnd, p.X + (item.IsInputIndex(connector) ? 3.0f : -3.0f), p.Y);
+    }
+    // Through the toolbox and the mouse: the search text typed, the entry dragged from the list onto
+    // the schematic, then a link drawn from the oscillator's output to the new component's input.
+    CInst* PlaceFromToolboxAndLinkByMouse()
+    {
+        CToolboxWnd& toolbox = m_pFrame->GetToolbox();
+        CEdit& search = toolbox.GetSearchWnd().GetEdit();
+        CRect field;
+        ::GetWindowRect(search.m_hWnd, &field);
+        Headless::Click(Headless::Left, field.CenterPoint().x, field.CenterPoint().y);
+        Headless::RunUntilIdle();
+        Headless::TypeText("stream to float");
+        Headless::RunUntilIdle();
+        CToolboxItemsWnd& list = toolbox.GetItemsWnd();
+        const CGOToolboxItem* pEntry = nullptr;
+        for (const CGOToolboxItem* pListed : list.GetItems())
+            if (pListed->GetName() == "Stream to Float" && pListed->GetTypeId() == 227)
+                pEntry = pListed;
+        EXPECT_TRUE(pEntry) << "the search lists the entry";
+        if (!pEntry)
+            return nullptr;
+        EXPECT_LE(list.GetItems().size(), 10u) << "the search narrows the list";
+        const Gdiplus::RectF row = pEntry->GetRect();
+        const size_t before = Root()->GetContents().size();
+        Drag(OnScreen(list, row.X + 30, row.Y + row.Height / 2 + list.GetScrollOffset()),
+             OnScreen(m_pFrame->GetSchematicWnd(), 300, 160));
+        EXPECT_EQ(Root()->GetContents().size(), before + 1);
+        if (Root()->GetContents().size() != before + 1)
+            return nullptr;
+        CInst* pMade = Root()->GetContents().back();
+        EXPECT_EQ(pMade->GetTypeId(), 227);
+        const std::vector<CSchematicItem>& selected = m_pFrame->GetSchematicWnd().GetViewport().Selection();
+        EXPECT_TRUE(selected.size() == 1 && selected.front().GetInst() == pMade);
+        CInst* pOsc = Root()->GetContents().front();
+        // The oscillator's stream output comes after its code output.
+        Drag(PinOnScreen(pOsc, pOsc->GetInputCount() + 1), PinOnScreen(pMade, 0));
+        return pMade;
+    }
+
     int m_runMode = kRunModeUnset;
     TempDir m_dir;
     // The toolbox keeps its usage in the user data folder.
@@ -114,9 +183,10 @@ TEST_F(MainFrameTest, EditsUndoAndRedoByKeysAndSurviveSaveAsAndReopen)
     EXPECT_EQ(m_pFrame->GetSchematicWnd().GetToolbox(), &m_pFrame->GetToolbox());
     EXPECT_FALSE(m_pFrame->GetToolbox().GetEntries().empty());
     const size_t components = Root()->GetContents().size();
-    PlaceAndLink();
+    ASSERT_TRUE(PlaceFromToolboxAndLinkByMouse());
     ASSERT_EQ(Root()->GetContents().size(), components + 1);
     ASSERT_EQ(Root()->GetModuleContents().GetLinkCount(), 1);
+    EXPECT_EQ(Root()->GetContents().back()->GetInputs()[0]->GetLinks().size(), 1u);
     EXPECT_EQ(Title(), "first.qnm* - Quarnel");
 
     // Undo both: back to the file as it was opened, which is not modified.
@@ -149,6 +219,32 @@ TEST_F(MainFrameTest, EditsUndoAndRedoByKeysAndSurviveSaveAsAndReopen)
     EXPECT_EQ(Root()->GetModuleContents().GetLinkCount(), 1);
     EXPECT_EQ(Title(), "second.qnm - Quarnel");
     EXPECT_FALSE(m_pFrame->IsModified());
+    // Nothing of the schematic shown before stays hovered (it is gone).
+    EXPECT_FALSE(m_pFrame->GetSchematicWnd().GetHoverConnector());
+}
+
+// A toolbox entry released anywhere but over the schematic window places nothing; the wheel
+// scrolls the list.
+TEST_F(MainFrameTest, ToolboxEntryReleasedElsewhereAndTheWheel)
+{
+    CToolboxItemsWnd& list = m_pFrame->GetToolbox().GetItemsWnd();
+    ASSERT_GE(list.GetItems().size(), 2u);
+    const Gdiplus::RectF row = list.GetItems()[1]->GetRect();
+    const POINT onRow = OnScreen(list, 30, row.Y + row.Height / 2);
+    const size_t before = Root()->GetContents().size();
+    CRect status;
+    ::GetWindowRect(m_pFrame->GetToolbox().GetSearchWnd().m_hWnd, &status);
+    Drag(onRow, POINT{onRow.x + 40, status.top + 2});
+    EXPECT_EQ(Root()->GetContents().size(), before);
+    EXPECT_EQ(list.GetCurrentItem(), list.GetItems()[1]) << "the pressed entry became current";
+    EXPECT_FALSE(m_pFrame->IsModified());
+
+    Headless::Wheel(-2, onRow.x, onRow.y);
+    Headless::RunUntilIdle();
+    EXPECT_LT(list.GetScrollOffset(), 0.0f);
+    Headless::Wheel(5, onRow.x, onRow.y);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(list.GetScrollOffset(), 0.0f);
 }
 
 // Closing, opening and new with unsaved changes ask first: Yes saves, No drops them, Cancel keeps

@@ -81,8 +81,17 @@ public:
     CGOToolboxItem* GetHoverEntry() const { return m_pHoverEntry; }
     // The button held down by the mouse; released whenever the current entry changes.
     void SetPressedButton(CGOButton* pButton) { m_pPressed = pButton; }
+    // The listed entry at a client point, or null.
+    CGOToolboxItem* EntryAt(CPoint point) const;
 
 protected:
+    // A press makes the entry current; dragged onto the toolbox's schematic window and released
+    // there, it is placed at that point. The wheel scrolls the list (ToolboxItemsInput.cpp).
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnCaptureChanged(CWnd* pWnd) override;
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnSize(UINT nType, int cx, int cy) override;
@@ -109,6 +118,10 @@ private:
     CGOToolboxItem* m_pCurrent = nullptr;
     CGOButton* m_pPressed = nullptr;
     int m_insertCount = 1;
+    // The entry pressed for a drag, where the press was, and whether it has moved far enough.
+    CGOToolboxItem* m_pDragEntry = nullptr;
+    CPoint m_dragStart;
+    bool m_bDragging = false;
     // Measures the rows' texts between paints.
     Gdiplus::Bitmap m_measureBitmap{1, 1, PixelFormat32bppPARGB};
 };
