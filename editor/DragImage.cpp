@@ -45,7 +45,8 @@ void CDragImage::BeginDrag(CWnd* pWnd, CPoint hotSpot, CPoint point)
 
 void CDragImage::DragMove(CPoint point)
 {
-    if (m_pWnd)
+    // A drag without a window shows on the screen.
+    if (m_dragging)
         CImageList::DragMove(point);
 }
 

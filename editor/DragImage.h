@@ -16,7 +16,7 @@ public:
     CDragImage(const CDragImage&) = delete;
     CDragImage& operator=(const CDragImage&) = delete;
 
-    // Window points of pWnd.
+    // Window points of pWnd (null: the screen).
     void BeginDrag(CWnd* pWnd, CPoint hotSpot, CPoint point);
     void DragMove(CPoint point);
     void EndDrag();

@@ -13,6 +13,7 @@
 
 #include "components/gui/BitmapBuffer.h"
 #include "core/ModuleGuiRecords.h"
+#include "editor/DragImage.h"
 #include "editor/GuiEditOverlay.h"
 #include "editor/SchematicDropTarget.h"
 #include "editor/SchematicItem.h"
@@ -658,4 +659,9 @@ private:
     // The picture of a dropped file or bitmap into the "Bitmap" toolbox item at p; false when none.
     bool DropPicture(const Gdiplus::PointF& p, const CString& path, HBITMAP hBitmap);
     bool DropText(const Gdiplus::PointF& p, const CString& text);
+    // The moved modules' picture under the pointer while an item drag is over the toolbox.
+    void ShowItemDragImage(CPoint point);
+    void HideItemDragImage();
+    std::unique_ptr<Gdiplus::Bitmap> m_dragBitmap;
+    std::unique_ptr<CDragImage> m_dragImage;
 };

@@ -279,8 +279,10 @@ void CSchematicWnd::ContinueItemDrag(CPoint previous, CPoint current)
             m_itemsPutBack = 1;
             RedrawView(0);
         }
+        ShowItemDragImage(current);
         return;
     }
+    HideItemDragImage();
     if (previous == current)
         return;
     PointF a;
@@ -311,6 +313,7 @@ bool CSchematicWnd::EndItemDrag(CPoint point)
     const PointF offset(RoundHalfAway(end.X - start.X), RoundHalfAway(end.Y - start.Y));
     bool changed = false;
     if (IsDragOverToolbox(point)) {
+        HideItemDragImage();
         if (!m_itemsPutBack)
             MoveDraggedBy(PointF(-m_dragMoved.X, -m_dragMoved.Y));
         m_pHooks->AddModulesToToolbox(*this, m_movedItems);
@@ -357,6 +360,8 @@ void CSchematicWnd::PerformJoined(CSchematicAction* pAction, bool joinPrevious)
 
 void CSchematicWnd::EndItemDragCleanup()
 {
+    m_dragImage.reset();
+    m_dragBitmap.reset();
     for (const CSchematicItem& item : m_movedItems)
         if (item.IsModule())
             item.ShowSyncMarker();

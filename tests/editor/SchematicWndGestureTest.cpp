@@ -141,8 +141,22 @@ TEST_F(SchematicWndEditTest, ModulesDroppedOnTheToolboxGoThereAndMoveBack)
     MoveTo(250, 104, 340, 104);
     EXPECT_EQ(pPanel->GetX(), panelX) << "over the toolbox the items stand at their start";
     EXPECT_EQ(pBox->GetX(), 10);
+    // The panel's picture follows the pointer with the grip (48, 24) under it: at (292, 80) on.
+    auto screen = [](int x, int y) {
+        Gdiplus::Color c;
+        Headless::CaptureScreen()->GetPixel(x, y, &c);
+        return c.GetValue() & 0xFFFFFF;
+    };
+    EXPECT_EQ(screen(300, 90), 0x808080u);
+    EXPECT_EQ(screen(350, 120), 0x808080u);
+    EXPECT_NE(screen(290, 90), 0x808080u);
+    MoveTo(340, 104, 250, 104);
+    EXPECT_NE(screen(300, 90), 0x808080u) << "hidden off the toolbox";
+    MoveTo(250, 104, 340, 104);
+    EXPECT_EQ(screen(300, 90), 0x808080u);
     Headless::MouseButton(Headless::Left, false, 340, 104);
     Headless::RunUntilIdle();
+    EXPECT_NE(screen(300, 90), 0x808080u) << "gone with the drag";
     EXPECT_EQ(hooks.m_added.size(), 2u);
     EXPECT_EQ(Steps(), 0);
     EXPECT_EQ(Saved(), before);
