@@ -5,6 +5,7 @@
 #include "components/stream/MultiLineStateData.h"
 #include "core/InstFactory.h"
 #include "core/Link.h"
+#include "core/Wireless.h"
 #include "editor/SchematicLink.h"
 #include "editor/support/undo/ItemActions.h"
 #include "tests/editor/undo/UndoFixture.h"
@@ -22,6 +23,18 @@ class CDataBox : public CTextStateBox {
 public:
     CDataBox(CInstCustom* pParent) : CTextStateBox(pParent, RectF(30, 2, 4, 4)) {}
     void SaveData(CArchive& ar) override { ar << m_text; }
+};
+
+// Counts the trigger ids reaching its inputs.
+class CTriggerCounter : public CBox {
+public:
+    using CBox::CBox;
+    void L2R_TriggerId(DWORD id, int index) override
+    {
+        (void)id, (void)index;
+        ++m_triggers;
+    }
+    int m_triggers = 0;
 };
 
 class UndoItemActionsTest : public UndoFixture {
@@ -257,4 +270,42 @@ TEST_F(UndoItemActionsTest, DataChangeIsCopiedOnlyToAComponentOfTheSameType)
     Manager().Undo();
     EXPECT_EQ(pData->m_text, "typed");
     EXPECT_EQ(pTwin->m_text, "typed");
+}
+
+TEST_F(UndoItemActionsTest, RenamingAWirelessOutputRefiresOnlyTheListenersOfTheNameItLeft)
+{
+    InstallWirelessSeams();
+    CInstWirelessOut* pSender = AddWirelessOut(m_pModule, 401, "a");
+    // One listener per name, each feeding a counter.
+    CTriggerCounter* counters[3] = {};
+    const char* names[3] = {"a", "b", "c"};
+    for (int k = 0; k < 3; ++k) {
+        CInstCustom* pInside = AddModule(m_pModule);
+        CInstWirelessIn* pListener = AddWirelessIn(pInside, 402, names[k]);
+        counters[k] = new CTriggerCounter(pInside, 1, 0, RectF(10, 2, 4, 4));
+        pInside->GetModuleContents().AddInst(counters[k]);
+        pInside->AddLink(pListener->GetOutput(0), counters[k]->GetInput(0));
+    }
+    pSender->ReLink();
+    const auto fired = [&] {
+        std::vector<int> out;
+        for (CTriggerCounter* p : counters) {
+            out.push_back(p->m_triggers);
+            p->m_triggers = 0;
+        }
+        return out;
+    };
+    fired();
+
+    // The listener of the name left fires once more (it lost its sender), the one of the name taken
+    // hears the sender once through its new link, and "c" hears nothing: both ways.
+    m_pWnd->PerformEdit(new CSchematicActionRenameItem(&View(), CSchematicItem(pSender), "b"));
+    EXPECT_EQ(pSender->GetWirelessName(), "b");
+    EXPECT_EQ(fired(), (std::vector<int>{1, 1, 0}));
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(pSender->GetWirelessName(), "a");
+    EXPECT_EQ(fired(), (std::vector<int>{1, 1, 0}));
+    ASSERT_TRUE(Manager().Redo());
+    EXPECT_EQ(pSender->GetWirelessName(), "b");
+    EXPECT_EQ(fired(), (std::vector<int>{1, 1, 0}));
 }
