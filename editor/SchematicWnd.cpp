@@ -24,6 +24,8 @@
 #include "plugin/AppSettings.h"
 #include "plugin/RunMode.h"
 
+IMPLEMENT_DYNAMIC(CSchematicWnd, CWnd)
+
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 

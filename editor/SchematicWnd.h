@@ -112,6 +112,9 @@ public:
     // Ends gestures 2 to 12 at the release; true asks for a full redraw.
     virtual bool EndGesture(Wnd& wnd, int mode, CPoint point);
     virtual bool ActionBarClick(Wnd& wnd, int button);
+    // A left double click over an item in gesture 0, before its GUI: the front-panel editor's.
+    virtual bool FrontPanelDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
+    // A left double click nothing else took: a selected module opens, empty space goes up a level.
     virtual bool EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
     // The group menu of a front panel being edited.
     virtual bool EditorRightPress(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item);
@@ -131,6 +134,8 @@ class CSchematicWnd : public CWnd,
                       public ISchematicControlParent,
                       public IEditorOwner,
                       private ISchematicViewportWindow {
+    DECLARE_DYNAMIC(CSchematicWnd)
+
 public:
     CSchematicWnd();
     ~CSchematicWnd() override;
@@ -383,6 +388,8 @@ public:
     void GestureMoveStep(int mode, CPoint previous, CPoint point);
     // A double click the GUI did not take: a selected module opens, empty space goes up a level.
     bool DoubleClickEdit(UINT nFlags, CPoint point, const CSchematicItem& item);
+    // The front-panel double click, except on the item's resize corner.
+    bool DoubleClickPanelEdit(UINT nFlags, CPoint point, const CSchematicItem& item);
     // Ends gestures 2 to 6; true asks for a full redraw.
     bool EndEditGesture(int mode, CPoint point);
     void BeginItemDrag(CPoint point);

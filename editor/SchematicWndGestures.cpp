@@ -183,8 +183,6 @@ bool CSchematicWnd::DoubleClickEdit(UINT nFlags, CPoint point, const CSchematicI
     const bool mode = m_gestureMode == kGestureNone || (m_gestureMode == kGestureSyncPainter && (nFlags & MK_CONTROL));
     if (!mode || !item.IsModule() || !m_viewport.IsSelected(item))
         return false;
-    if (m_gestureMode == kGestureNone && DoubleClickFrontPanel(nFlags, point, item))
-        return true;
     const int connector = item.FindConnectorAt(ToModule(point), m_viewport.GetZoom());
     if (connector >= 0) {
         const std::vector<CLink*>* pLinks = item.GetConnectorLinks(connector);
@@ -192,6 +190,11 @@ bool CSchematicWnd::DoubleClickEdit(UINT nFlags, CPoint point, const CSchematicI
             return false;
     }
     return OpenSelectedModule();
+}
+
+bool CSchematicWnd::DoubleClickPanelEdit(UINT nFlags, CPoint point, const CSchematicItem& item)
+{
+    return !item.IsOnResizeCorner(ToModule(point), m_viewport.GetZoom()) && DoubleClickFrontPanel(nFlags, point, item);
 }
 
 void CSchematicWnd::GestureMoveStep(int mode, CPoint previous, CPoint point)

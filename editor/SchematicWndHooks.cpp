@@ -62,6 +62,11 @@ bool CSchematicWndHooks::EditorRightPress(Wnd& wnd, UINT nFlags, CPoint point, c
     return wnd.PressTemplateConnector(point, item) || wnd.FrontPanelContextMenu(nFlags, point, item);
 }
 
+bool CSchematicWndHooks::FrontPanelDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
+{
+    return wnd.DoubleClickPanelEdit(nFlags, point, item);
+}
+
 bool CSchematicWndHooks::EditorDoubleClick(Wnd& wnd, UINT nFlags, CPoint point, const CSchematicItem& item)
 {
     return wnd.DoubleClickEdit(nFlags, point, item);
@@ -109,16 +114,14 @@ void CSchematicWndHooks::UpdateHoverFeedback(Wnd& wnd, UINT nFlags, CPoint point
 
 bool CSchematicWndHooks::IsOverToolbox(Wnd& wnd, CPoint screenPoint)
 {
-    CToolboxWnd* pToolbox = wnd.GetToolbox();
-    if (!pToolbox)
-        return false;
-    CToolboxItemsWnd& items = pToolbox->GetItemsWnd();
-    if (!items.m_hWnd || !items.IsWindowVisible())
+    (void)wnd;
+    // The topmost window there: a toolbox list covered by another window does not count.
+    CWnd* pUnder = CWnd::FromHandlePermanent(::WindowFromPoint(screenPoint));
+    if (!pUnder || !pUnder->IsKindOf(RUNTIME_CLASS(CToolboxItemsWnd)))
         return false;
     CRect rect;
-    items.GetWindowRect(&rect);
-    return screenPoint.x >= rect.left && screenPoint.x < rect.right && screenPoint.y >= rect.top &&
-           screenPoint.y < rect.bottom;
+    pUnder->GetWindowRect(&rect);
+    return rect.PtInRect(screenPoint) != FALSE;
 }
 
 void CSchematicWndHooks::AddModulesToToolbox(Wnd& wnd, const std::vector<CSchematicItem>& items)

@@ -292,15 +292,22 @@ void CSchematicWnd::OnLButtonDblClk(UINT nFlags, CPoint point)
     if (m_hoverButton != -1 || m_linkHover)
         return;
     const CSchematicItem item = ItemUnder(point);
-    if (!item.IsEmpty() && m_gestureMode == kGestureNone && GuiHit(item, point)) {
-        if (m_pressedItem.IsEmpty())
-            m_pressedItem = item;
-        if (Deliver(item, kMouseLeftDoubleClick, point))
+    if (!item.IsEmpty() && m_gestureMode == kGestureNone) {
+        // The panel editor's double click also counts as a press, which a gesture it began ends at
+        // the release.
+        if (IsEditor() && m_pHooks->FrontPanelDoubleClick(*this, nFlags, point, item)) {
+            OnLButtonDown(nFlags, point);
             return;
-        OnLButtonDown(nFlags, point);
-        return;
+        }
+        if (GuiHit(item, point)) {
+            if (m_pressedItem.IsEmpty())
+                m_pressedItem = item;
+            if (Deliver(item, kMouseLeftDoubleClick, point))
+                return;
+            OnLButtonDown(nFlags, point);
+            return;
+        }
     }
-    // Opening a module or going up a level comes with the editor commands.
     if (IsEditor() && m_pHooks->EditorDoubleClick(*this, nFlags, point, item))
         return;
     OnLButtonDown(nFlags, point);

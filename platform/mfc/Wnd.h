@@ -7,6 +7,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Geometry.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/mfc/RuntimeClass.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Window.h"
 
@@ -58,6 +59,11 @@ public:
     // The message map's command and notification entries (ON_COMMAND, ON_CONTROL, ON_NOTIFY ...).
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // The class record (DECLARE_DYNAMIC / IMPLEMENT_DYNAMIC); CWnd's for classes without their own.
+    static const CRuntimeClass* GetThisClass();
+    virtual const CRuntimeClass* GetRuntimeClass() const;
+    // The object's class is pClass or derived from it.
+    BOOL IsKindOf(const CRuntimeClass* pClass) const;
     // The class's message map (DECLARE_MESSAGE_MAP / BEGIN_MESSAGE_MAP); CWnd's is empty.
     virtual const AFX_MSGMAP* GetMessageMap() const { return GetThisMessageMap(); }
     static const AFX_MSGMAP* GetThisMessageMap();

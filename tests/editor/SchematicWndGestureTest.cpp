@@ -165,20 +165,35 @@ TEST_F(SchematicWndEditTest, ModulesDroppedOnTheToolboxGoThereAndMoveBack)
 
 TEST_F(SchematicWndEditTest, ModuleDroppedOnTheAttachedToolboxBecomesAnEntry)
 {
-    TempDir home;
-    const CHomeScope scope(home.path().string());
-    auto* pPanel = new CPanelModule(m_pModule, RectF(10, 10, 8, 6), 0xFF808080);
-    m_pModule->GetModuleContents().AddInst(pPanel);
-    CSchematicWnd& wnd = Open();
-    CToolboxWnd toolbox;
-    ASSERT_TRUE(toolbox.GetItemsWnd().CreateEx(0, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 450, 0, 200,
-                                               300, nullptr, nullptr));
-    toolbox.AttachSchematicWindow(&wnd);
-    Drag(8 * 16, 8 * 13, 500, 104);
-    ASSERT_EQ(toolbox.GetEntries().size(), 1u);
-    EXPECT_EQ(toolbox.GetEntries().front()->GetName(), CString(kNewModuleName));
-    EXPECT_EQ(Steps(), 0);
-    toolbox.AttachSchematicWindow(nullptr);
+    // A window above the toolbox's list at the drop point hides it.
+    for (const bool covered : {false, true}) {
+        SCOPED_TRACE(covered ? "covered" : "open");
+        TempDir home;
+        const CHomeScope scope(home.path().string());
+        auto* pPanel = new CPanelModule(m_pModule, RectF(10, 10, 8, 6), 0xFF808080);
+        m_pModule->GetModuleContents().AddInst(pPanel);
+        CSchematicWnd& wnd = Open();
+        CToolboxWnd toolbox;
+        ASSERT_TRUE(toolbox.GetItemsWnd().CreateEx(0, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 450, 0,
+                                                   200, 300, nullptr, nullptr));
+        toolbox.AttachSchematicWindow(&wnd);
+        CWnd cover;
+        if (covered) {
+            ASSERT_TRUE(cover.CreateEx(WS_EX_TOPMOST, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 480, 80,
+                                       100, 100, nullptr, nullptr));
+        }
+        Drag(8 * 16, 8 * 13, 500, 104);
+        ASSERT_EQ(toolbox.GetEntries().size(), covered ? 0u : 1u);
+        if (!covered) {
+            EXPECT_EQ(toolbox.GetEntries().front()->GetName(), CString(kNewModuleName));
+            EXPECT_EQ(Steps(), 0);
+        }
+        if (covered)
+            cover.DestroyWindow();
+        toolbox.AttachSchematicWindow(nullptr);
+        TearDown();
+        SetUp();
+    }
 }
 
 // ---- automatic links ----------------------------------------------------------------------------
@@ -553,3 +568,4 @@ TEST_F(SchematicWndLinkTest, RefusedCandidateShowsTheDashedLineUnsnapped)
     Headless::MouseButton(Headless::Left, false, to.x, to.y + 1);
     Headless::RunUntilIdle();
 }
+

@@ -466,3 +466,26 @@ TEST_F(PanelGesturesTest, ConnectorsUnderAPanelBeingEditedAreNotHovered)
     m_pWnd->TrackConnectorHover(onPin);
     EXPECT_EQ(m_pWnd->GetHoverConnector(), m_pHost->GetInput(0));
 }
+
+TEST_F(PanelGestureMessagesTest, DoubleClicksOnTheEditedPanelAlsoPressAndEndAtTheRelease)
+{
+    const auto doubleClick = [](CPoint p) {
+        Headless::Click(Headless::Left, p.x, p.y);
+        Headless::Click(Headless::Left, p.x, p.y);
+        Headless::RunUntilIdle();
+    };
+    // The right alignment handle: the press toggles the bit on, the double click off again.
+    Overlay().SetSelection(CGuiItemRefList{Overlay().GetItems()[0]});
+    const RectF a = Area(m_pAGui);
+    doubleClick(At(a.GetRight(), a.Y + a.Height / 2, 2, 0));
+    EXPECT_EQ(m_pWnd->GetGestureMode(), 0) << "the release after the double click ends the gesture";
+    EXPECT_FALSE(m_pAGui->HasEdgeFlag(4));
+    EXPECT_EQ(Steps(), 2u);
+
+    // A nested module's item: editing moves into its panel, and the module stays shown.
+    View().SetSelected(CSchematicItem(m_pHost), true);
+    doubleClick(At(14, 8));
+    EXPECT_EQ(Overlay().GetEdited(), CSchematicItem(m_pN));
+    EXPECT_EQ(m_pSynth->m_pShownModule, m_pModule);
+    EXPECT_EQ(m_pWnd->GetGestureMode(), 0);
+}

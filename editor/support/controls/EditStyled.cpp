@@ -11,6 +11,9 @@
 #include "platform/win32/Resources.h"
 #include "plugin/Cursors.h"
 
+IMPLEMENT_DYNAMIC(CEditStyled, CEdit)
+IMPLEMENT_DYNAMIC(CEditAutoClose, CEditStyled)
+
 namespace {
 
 const char kEditMenu[] = R"(BEGIN

@@ -26,6 +26,8 @@ constexpr UINT kEditClearId = 5105;
 constexpr UINT kEditSelectAllId = 5106;
 
 class CEditStyled : public CEdit {
+    DECLARE_DYNAMIC(CEditStyled)
+
 public:
     CEditStyled() = default;
     ~CEditStyled() override;
@@ -75,6 +77,8 @@ private:
 };
 
 class CEditAutoClose : public CEditStyled {
+    DECLARE_DYNAMIC(CEditAutoClose)
+
 public:
     explicit CEditAutoClose(IEditorOwner* pOwner = nullptr) : m_pOwner(pOwner) {}
     ~CEditAutoClose() override;

@@ -12,6 +12,8 @@
 #include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/Pens.h"
 
+IMPLEMENT_DYNAMIC(CToolTip, CWnd)
+
 namespace {
 
 constexpr const char* kToolTipClass = "QnToolTip";

@@ -14,6 +14,8 @@
 constexpr UINT kToolTipShowNotify = 99003;
 
 class CToolTip : public CWnd {
+    DECLARE_DYNAMIC(CToolTip)
+
 public:
     static constexpr UINT kDelay = 1000;
     static constexpr UINT kDisplayTime = 60000;

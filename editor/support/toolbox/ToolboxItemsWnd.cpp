@@ -14,6 +14,8 @@
 #include "platform/gdiplus/Brushes.h"
 #include "platform/gdiplus/Pens.h"
 
+IMPLEMENT_DYNAMIC(CToolboxItemsWnd, CWnd)
+
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 

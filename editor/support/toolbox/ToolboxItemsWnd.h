@@ -28,6 +28,8 @@ private:
 };
 
 class CToolboxItemsWnd : public CWnd {
+    DECLARE_DYNAMIC(CToolboxItemsWnd)
+
 public:
     // How far an entry may lie from the view and keep its preview, in client heights.
     static constexpr float kPreviewPages = 1;
