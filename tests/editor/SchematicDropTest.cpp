@@ -17,6 +17,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DragDrop.h"
 #include "platform/win32/Gdi.h"
+#include "plugin/AppInfo.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/RunMode.h"
 #include "tests/editor/SchematicWndFixture.h"
@@ -106,7 +107,7 @@ protected:
         m_toolbox.AddEntry(new CGOToolboxItem(&m_toolbox, std::make_unique<CModule>("bitmap", pSource)));
         m_toolbox.AttachSchematicWindow(m_pWnd.get());
     }
-    // A module file of two adders.
+    // A module file of two adders: with its header, or (".rmo") the older bare layout.
     std::string WriteModuleFile(const std::string& name)
     {
         auto* pSource = static_cast<CInstCustom*>(CreateInstById(kModuleTypeId, m_pModule, nullptr));
@@ -114,10 +115,18 @@ protected:
             const float at[2] = {static_cast<float>(10 * k + 2), 2};
             pSource->GetModuleContents().AddInst(CreateInstById(kAdderTypeId, pSource, at));
         }
-        CModule made("Adders", pSource);
-        delete pSource;
         const std::string path = m_dir.file(name);
-        EXPECT_TRUE(made.Save(path.c_str()));
+        if (name.ends_with(".rmo")) {
+            CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+            CArchive ar(&file, CArchive::store);
+            ar << static_cast<DWORD>(0) << static_cast<WORD>(GetCurrentFileVersion());
+            pSource->Save(ar);
+            ar.Close();
+        } else {
+            CModule made("Adders", pSource);
+            EXPECT_TRUE(made.Save(path.c_str()));
+        }
+        delete pSource;
         return path;
     }
     std::string WriteFile(const std::string& name, const std::string& bytes)
@@ -229,7 +238,7 @@ TEST_F(SchematicDropTest, ModuleFilesDroppedTogetherAreTwoStepsAtOnePoint)
 {
     Open();
     const std::string first = WriteModuleFile("one.hom");
-    const std::string second = WriteModuleFile("Two.HOM");
+    const std::string second = WriteModuleFile("old.rmo");
     const std::string broken = WriteFile("broken.hom", "no module in here");
     const std::string other = WriteFile("notes.xyz", "ignored");
     const size_t before = Count();
