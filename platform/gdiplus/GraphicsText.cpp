@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdiplus/FontMetrics.h"
 #include "platform/gdiplus/Graphics.h"
 
 namespace Gdiplus {
@@ -127,6 +128,8 @@ void ToLayoutText(const WCHAR* text, INT length, bool bShowControls, std::string
     at.push_back(length);
 }
 
+} // namespace
+
 PangoFontDescription* Describe(const Font& font)
 {
     PangoFontDescription* pDesc = pango_font_description_new();
@@ -139,6 +142,8 @@ PangoFontDescription* Describe(const Font& font)
     pango_font_description_set_style(pDesc, style & FontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return pDesc;
 }
+
+namespace {
 
 // Tab stops from the format: each a distance from the one before, the last repeating up to `reach`.
 PangoTabArray* TabsOf(const StringFormat& format, double reach)

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "platform/Check.h"
+#include "platform/gdiplus/FontMetrics.h"
 #include "platform/gdiplus/Fonts.h"
 #include "platform/gdiplus/Graphics.h"
 #include "platform/gdiplus/StringFormat.h"
@@ -36,6 +37,7 @@ struct SObject {
     RectList region;
     LOGFONT font{};
     std::shared_ptr<Gdiplus::Font> pFont;   // made on first use
+    Gdiplus::FaceMetrics metrics;           // of pFont
     int selectedIn = 0;   // memory device contexts holding a bitmap
 };
 
@@ -1245,14 +1247,12 @@ bool IsSymbolFace(const LOGFONT& lf)
     return strcasecmp(lf.lfFaceName, "Marlett") == 0;
 }
 
-// The em in pixels of a logical font: a positive height is the cell, which holds about 1.15 em.
-float EmOf(const LOGFONT& lf)
+// The height of a logical font in pixels: negative the em, positive the cell (worked out from the face).
+float HeightOf(const LOGFONT& lf)
 {
-    if (lf.lfHeight < 0)
-        return static_cast<float>(std::min<LONG>(-lf.lfHeight, 4096));
-    if (lf.lfHeight > 0)
-        return static_cast<float>(std::min<LONG>(lf.lfHeight, 4096)) / 1.15f;
-    return 12.0f;
+    if (lf.lfHeight == 0)
+        return 12.0f;
+    return static_cast<float>(std::min<LONG>(std::abs(lf.lfHeight), 4096));
 }
 
 std::shared_ptr<Gdiplus::Font> FontOf(SObject& o)
@@ -1269,8 +1269,24 @@ std::shared_ptr<Gdiplus::Font> FontOf(SObject& o)
         if (lf.lfStrikeOut)
             style |= Gdiplus::FontStyleStrikeout;
         const std::u16string face = AnsiToUtf16(lf.lfFaceName[0] ? lf.lfFaceName : "Arial");
-        o.pFont = std::make_shared<Gdiplus::Font>(reinterpret_cast<const WCHAR*>(face.c_str()), EmOf(lf), style,
-                                                  Gdiplus::UnitPixel);
+        auto make = [&](float em) {
+            o.pFont = std::make_shared<Gdiplus::Font>(reinterpret_cast<const WCHAR*>(face.c_str()), em, style,
+                                                      Gdiplus::UnitPixel);
+            if (Gdiplus::GetFaceMetrics(*o.pFont, &o.metrics) != Gdiplus::Ok) {
+                // No face to read: the proportions of the usual sans-serif one.
+                o.metrics = Gdiplus::FaceMetrics{};
+                o.metrics.em = em;
+                o.metrics.cellAscent = o.metrics.ascender = o.metrics.layoutAscent = em * 0.905f;
+                o.metrics.cellDescent = o.metrics.descender = em * 0.212f;
+                o.metrics.averageCharWidth = em * 0.5f;
+                o.metrics.maxAdvance = em;
+            }
+        };
+        const float height = HeightOf(lf);
+        make(height);
+        const float cell = o.metrics.cellAscent + o.metrics.cellDescent;
+        if (lf.lfHeight > 0 && cell > 0)
+            make(std::max(1.0f, height * height / cell));
     }
     return o.pFont;
 }
@@ -1278,6 +1294,7 @@ std::shared_ptr<Gdiplus::Font> FontOf(SObject& o)
 struct STextFont {
     LOGFONT lf{};
     std::shared_ptr<Gdiplus::Font> pFont;
+    Gdiplus::FaceMetrics metrics;
     COLORREF text = 0;
     COLORREF bk = 0;
     int bkMode = OPAQUE;
@@ -1294,6 +1311,7 @@ bool TextFontOf(HDC hdc, STextFont& out)
         return false;
     out.lf = o->font;
     out.pFont = FontOf(*o);
+    out.metrics = o->metrics;
     out.text = dc->text;
     out.bk = dc->bk;
     out.bkMode = dc->bkMode;
@@ -1309,33 +1327,51 @@ Gdiplus::Graphics& MeasuringGraphics()
     return *s_pGraphics;
 }
 
-// The advance box of a line, as GDI gives it (no padding around the text).
-SIZE LineExtent(const STextFont& f, const std::string& line)
+// The cell of a line in whole pixels: the face's clear area above and below the baseline, each rounded.
+LONG CellAscent(const STextFont& f) { return static_cast<LONG>(std::lround(f.metrics.cellAscent)); }
+LONG CellDescent(const STextFont& f) { return static_cast<LONG>(std::lround(f.metrics.cellDescent)); }
+
+// A width asked of a logical font is its average character's: the face drawn wider or narrower.
+float WidthScale(const STextFont& f)
 {
-    const float em = EmOf(f.lf);
+    if (f.lf.lfWidth == 0 || f.metrics.averageCharWidth <= 0)
+        return 1.0f;
+    return static_cast<float>(std::min<LONG>(std::abs(f.lf.lfWidth), 4096)) / f.metrics.averageCharWidth;
+}
+
+// The advance of a line at the face's own width, in pixels.
+float NaturalWidth(const STextFont& f, const std::string& line)
+{
+    if (line.empty())
+        return 0;
     if (IsSymbolFace(f.lf))
-        return SIZE{static_cast<LONG>(std::lround(em * static_cast<float>(line.size()))), static_cast<LONG>(std::lround(em))};
-    const std::u16string wide = AnsiToUtf16(line.empty() ? std::string("X") : line);
+        return f.metrics.em * static_cast<float>(line.size());
+    const std::u16string wide = AnsiToUtf16(line);
     Gdiplus::RectF box;
     auto lk = Lock();
     MeasuringGraphics().MeasureString(reinterpret_cast<const WCHAR*>(wide.c_str()), static_cast<INT>(wide.size()),
                                       f.pFont.get(), Gdiplus::PointF(0, 0), &box);
     const float pad = f.pFont->GetEmWorld() / 6;
-    const LONG cx = line.empty() ? 0 : static_cast<LONG>(std::lround(std::max(0.0f, box.Width - 2 * pad)));
-    return SIZE{cx, static_cast<LONG>(std::lround(box.Height))};
+    return std::max(0.0f, box.Width - 2 * pad);
 }
 
-// Draws one line with its top-left at (x, y), in logical coordinates.
-void DrawLine(Gdiplus::Graphics& g, const STextFont& f, const std::string& line, int x, int y)
+// The advance box of a line, as GDI gives it (no padding around the text, the cell's height).
+SIZE LineExtent(const STextFont& f, const std::string& line)
+{
+    return SIZE{static_cast<LONG>(std::lround(NaturalWidth(f, line) * WidthScale(f))), CellAscent(f) + CellDescent(f)};
+}
+
+// Draws one line with its top-left at (x, y), in logical coordinates, at the face's own width.
+void DrawLineAt(Gdiplus::Graphics& g, const STextFont& f, const std::string& line, int x, int y)
 {
     if (f.bkMode == OPAQUE) {
-        const SIZE ext = LineExtent(f, line);
-        FillBox(g, f.bk, x, y, x + ext.cx, y + ext.cy);
+        const LONG cx = static_cast<LONG>(std::lround(NaturalWidth(f, line)));
+        FillBox(g, f.bk, x, y, x + cx, y + CellAscent(f) + CellDescent(f));
     }
     Gdiplus::SolidBrush brush(ColorOf(f.text));
     if (IsSymbolFace(f.lf)) {
         // The symbol face's arrows: "t" and "5" up, "u" and "6" down, "3" left, "4" right.
-        const float em = EmOf(f.lf);
+        const float em = f.metrics.em;
         for (size_t i = 0; i < line.size(); ++i) {
             const float cx = static_cast<float>(x) + em * (static_cast<float>(i) + 0.5f), cy = static_cast<float>(y) + em / 2;
             const float a = em * 0.25f, b = em * 0.125f;
@@ -1366,8 +1402,28 @@ void DrawLine(Gdiplus::Graphics& g, const STextFont& f, const std::string& line,
         return;
     const std::u16string wide = AnsiToUtf16(line);
     const float pad = f.pFont->GetEmWorld() / 6;
+    // The baseline where the cell puts it.
+    const float top = static_cast<float>(y) + static_cast<float>(CellAscent(f)) - f.metrics.layoutAscent;
     g.DrawString(reinterpret_cast<const WCHAR*>(wide.c_str()), static_cast<INT>(wide.size()), f.pFont.get(),
-                 Gdiplus::PointF(static_cast<float>(x) - pad, static_cast<float>(y)), &brush);
+                 Gdiplus::PointF(static_cast<float>(x) - pad, top), &brush);
+}
+
+// The same, turned by the font's escapement (tenths of a degree, anticlockwise) about (x, y) and
+// stretched to its width.
+void DrawLine(Gdiplus::Graphics& g, const STextFont& f, const std::string& line, int x, int y)
+{
+    const float scale = WidthScale(f);
+    const LONG escapement = f.lf.lfEscapement % 3600;
+    if (scale == 1.0f && escapement == 0) {
+        DrawLineAt(g, f, line, x, y);
+        return;
+    }
+    const Gdiplus::GraphicsState saved = g.Save();
+    g.TranslateTransform(static_cast<float>(x), static_cast<float>(y));
+    g.RotateTransform(static_cast<float>(-escapement) / 10);
+    g.ScaleTransform(scale, 1);
+    DrawLineAt(g, f, line, 0, 0);
+    g.Restore(saved);
 }
 
 std::string TextOf(LPCSTR psz, int c)
@@ -1443,14 +1499,17 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* lptm)
     if (!lptm || !TextFontOf(hdc, f))
         return FALSE;
     memset(lptm, 0, sizeof *lptm);
-    const SIZE cell = LineExtent(f, "Ag");
-    const LONG em = static_cast<LONG>(std::lround(EmOf(f.lf)));
-    lptm->tmHeight = cell.cy;
-    lptm->tmAscent = std::min<LONG>(cell.cy, static_cast<LONG>(std::lround(EmOf(f.lf) * 0.905f)));
-    lptm->tmDescent = cell.cy - lptm->tmAscent;
-    lptm->tmInternalLeading = std::max<LONG>(0, cell.cy - em);
-    lptm->tmAveCharWidth = LineExtent(f, "x").cx;
-    lptm->tmMaxCharWidth = LineExtent(f, "W").cx;
+    const Gdiplus::FaceMetrics& m = f.metrics;
+    const float scale = WidthScale(f);
+    lptm->tmAscent = CellAscent(f);
+    lptm->tmDescent = CellDescent(f);
+    lptm->tmHeight = lptm->tmAscent + lptm->tmDescent;
+    lptm->tmInternalLeading = std::max<LONG>(0, lptm->tmHeight - static_cast<LONG>(std::lround(m.em)));
+    // The header's line gap less what the cell already holds beyond the header's lines.
+    const float beyond = (m.cellAscent + m.cellDescent) - (m.ascender + m.descender);
+    lptm->tmExternalLeading = std::max<LONG>(0, static_cast<LONG>(std::lround(m.lineGap - beyond)));
+    lptm->tmAveCharWidth = static_cast<LONG>(std::lround(m.averageCharWidth * scale));
+    lptm->tmMaxCharWidth = static_cast<LONG>(std::lround(m.maxAdvance * scale));
     lptm->tmWeight = f.lf.lfWeight ? f.lf.lfWeight : FW_NORMAL;
     lptm->tmDigitizedAspectX = lptm->tmDigitizedAspectY = 96;
     lptm->tmFirstChar = 0x20;

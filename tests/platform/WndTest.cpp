@@ -2,6 +2,7 @@
 
 #include "support/HeadlessFixture.h"
 
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -405,6 +406,134 @@ TEST_F(GdiTextTest, SymbolFaceArrowsPointUpAndDown)
     }
     dc.SelectObject(old);
     DeleteObject(font);
+}
+
+// The installed stand-in for Arial keeps 1854 and 434 units of 2048 clear above and below the baseline.
+TEST_F(GdiTextTest, MetricsAreTheFacesAndTheCellHoldsTheInk)
+{
+    HWND h = White(200, 80);
+    CClientDC dc(CWnd::FromHandle(h));
+    dc.SetBkMode(TRANSPARENT);
+    for (LONG height : {-12, -40, 44}) {
+        SCOPED_TRACE(height);
+        HFONT font = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = dc.SelectObject(font);
+        TEXTMETRIC tm;
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        // A positive height is the cell's; the em follows from the face.
+        const double em = height < 0 ? -height : height * 2048.0 / (1854 + 434);
+        EXPECT_EQ(tm.tmAscent, std::lround(em * 1854 / 2048));
+        EXPECT_EQ(tm.tmDescent, std::lround(em * 434 / 2048));
+        EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+        if (height > 0) {
+            EXPECT_EQ(tm.tmHeight, height);
+        }
+        EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - std::lround(em));
+        // The letter-weighed average of the face's advances, as the classic faces give it (Arial: 904 units).
+        EXPECT_NEAR(tm.tmAveCharWidth, em * 904 / 2048, 1);
+        SIZE w, line;
+        ASSERT_TRUE(GetTextExtentPoint32(dc, "W", 1, &w));
+        EXPECT_GE(tm.tmMaxCharWidth, w.cx);
+        ASSERT_TRUE(GetTextExtentPoint32(dc, "Hg", 2, &line));
+        EXPECT_EQ(line.cy, tm.tmHeight);
+        // The cell holds the ink (its rounding may leave out a row of a descender's fringe), and the
+        // baseline lies at its ascent.
+        for (const char* text : {"H", "Hg"}) {
+            RECT all{0, 0, 200, 80};
+            dc.FillSolidRect(&all, RGB(255, 255, 255));
+            ASSERT_TRUE(TextOut(dc, 10, 10, text, static_cast<int>(strlen(text))));
+            const RECT ink = Ink(h, 200, 80);
+            EXPECT_GE(ink.top, 10);
+            EXPECT_LE(ink.bottom, 10 + tm.tmHeight + 1);
+            if (text[1] == 0) {
+                EXPECT_NEAR(ink.bottom, 10 + tm.tmAscent, 1);
+            }
+        }
+        dc.SelectObject(old);
+        DeleteObject(font);
+    }
+}
+
+TEST_F(GdiTextTest, AWidthStretchesTheFaceAcross)
+{
+    HWND h = White(300, 60);
+    CClientDC dc(CWnd::FromHandle(h));
+    dc.SetBkMode(TRANSPARENT);
+    auto measure = [&](LONG width, TEXTMETRIC& tm, SIZE& ext, RECT& ink) {
+        HFONT font = CreateFont(-20, width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = dc.SelectObject(font);
+        GetTextMetrics(dc, &tm);
+        GetTextExtentPoint32(dc, "HHHH", 4, &ext);
+        RECT all{0, 0, 300, 60};
+        dc.FillSolidRect(&all, RGB(255, 255, 255));
+        TextOut(dc, 10, 10, "HHHH", 4);
+        ink = Ink(h, 300, 60);
+        dc.SelectObject(old);
+        DeleteObject(font);
+    };
+    TEXTMETRIC natural;
+    SIZE naturalExt;
+    RECT naturalInk;
+    measure(0, natural, naturalExt, naturalInk);
+    for (double factor : {2.0, 0.5}) {
+        SCOPED_TRACE(factor);
+        const LONG width = std::lround(natural.tmAveCharWidth * factor);
+        const double actual = double(width) / natural.tmAveCharWidth;
+        TEXTMETRIC tm;
+        SIZE ext;
+        RECT ink;
+        measure(width, tm, ext, ink);
+        EXPECT_EQ(tm.tmAveCharWidth, width);
+        EXPECT_EQ(tm.tmHeight, natural.tmHeight);
+        EXPECT_NEAR(ext.cx, naturalExt.cx * actual, 2);
+        EXPECT_NEAR(ink.right - ink.left, (naturalInk.right - naturalInk.left) * actual, 3);
+        EXPECT_NEAR(ink.left, 10 + (naturalInk.left - 10) * actual, 1);
+        EXPECT_EQ(ink.top, naturalInk.top);
+        EXPECT_EQ(ink.bottom, naturalInk.bottom);
+    }
+}
+
+// Escapement in tenths of a degree, anticlockwise, about the text's top left.
+TEST_F(GdiTextTest, EscapementTurnsTheLineAboutItsStart)
+{
+    HWND h = White(240, 240);
+    CClientDC dc(CWnd::FromHandle(h));
+    dc.SetBkMode(TRANSPARENT);
+    struct Case {
+        LONG escapement;
+        int dx, dy;   // where the line runs
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{900, 0, -1}, Case{1800, -1, 0}, Case{2700, 0, 1}, Case{-900, 0, 1},
+                          Case{4500, 0, -1}}) {
+        SCOPED_TRACE(c.escapement);
+        HFONT font = CreateFont(-16, 0, c.escapement, c.escapement, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = dc.SelectObject(font);
+        TEXTMETRIC tm;
+        SIZE ext;
+        GetTextMetrics(dc, &tm);
+        GetTextExtentPoint32(dc, "HHHHH", 5, &ext);
+        RECT all{0, 0, 240, 240};
+        dc.FillSolidRect(&all, RGB(255, 255, 255));
+        TextOut(dc, 120, 120, "HHHHH", 5);
+        const RECT ink = Ink(h, 240, 240);
+        dc.SelectObject(old);
+        DeleteObject(font);
+        // Along the line: from the start to about the extent; across it: within the cell, on the
+        // side the glyphs' feet point to (to the right of the line's direction).
+        const int along = c.dx ? ink.right - ink.left : ink.bottom - ink.top;
+        const int across = c.dx ? ink.bottom - ink.top : ink.right - ink.left;
+        EXPECT_NEAR(along, ext.cx, 3);
+        EXPECT_LE(across, tm.tmHeight);
+        EXPECT_GE(across, tm.tmAscent / 2);
+        const RECT cell = c.dx > 0   ? RECT{120, 120, 120 + ext.cx, 120 + tm.tmHeight}
+                          : c.dx < 0 ? RECT{120 - ext.cx, 120 - tm.tmHeight, 120, 120}
+                          : c.dy < 0 ? RECT{120, 120 - ext.cx, 120 + tm.tmHeight, 120}
+                                     : RECT{120 - tm.tmHeight, 120, 120, 120 + ext.cx};
+        EXPECT_GE(ink.left, cell.left - 1);
+        EXPECT_GE(ink.top, cell.top - 1);
+        EXPECT_LE(ink.right, cell.right + 1);
+        EXPECT_LE(ink.bottom, cell.bottom + 1);
+    }
 }
 
 }  // namespace
