@@ -9,6 +9,7 @@
 #include "asm/AsmDeclarations.h"
 #include "asm/AsmInstruction.h"
 #include "asm/AsmState.h"
+#include "asm/AsmVariableAccess.h"
 #include "platform/mfc/CString.h"
 
 // One label definition or reference.
@@ -55,11 +56,18 @@ struct CAsmCompiler : CAsmColouringHooks {
     static bool IsDeclaredName(It a, It b) { return ::IsDeclaredName(a, b); }
     static bool IsSymbolName(It a, It b) { return ::IsSymbolName(a, b); }
     static bool IsWaveTableName(It a, It b);
-    static SAsmMnemonic FindMnemonic(It a, It b, bool bCode64) { return ::FindMnemonic(a, b, bCode64); }
+    static SAsmMnemonic FindMnemonic(It a, It b, bool bCode64)
+    {
+        const SAsmMnemonic mnemonic = ::FindMnemonic(a, b, bCode64);
+        NoteAsmMnemonic(a, b, mnemonic);
+        return mnemonic;
+    }
     static void RunEncoder(AsmEncoder pfn)
     {
-        if (pfn && GetCurrentAsmModule())
-            pfn();
+        if (!pfn || !GetCurrentAsmModule())
+            return;
+        NoteAsmEncoder(pfn);
+        pfn();
     }
 
     static void BeginInstruction(It a, It b) { ::BeginInstruction(a, b); }

@@ -1,6 +1,7 @@
 #include "asm/AsmInstruction.h"
 
 #include "asm/AsmState.h"
+#include "asm/AsmVariableAccess.h"
 #include "asm/CodeModule.h"
 #include "asm/CodeVariables.h"
 
@@ -248,8 +249,10 @@ void EncodeModRm(BYTE reg, BYTE rm)
         pModule->EmitByte(static_cast<BYTE>((scaleBits << 6) | ((indexField & 7) << 3) | (baseField & 7)));
     }
 
-    if (bVariable)
+    if (bVariable) {
         pModule->ReferenceVariable(op.m_variableName, op.m_displacement);
+        NoteVariableAccess(pModule, op.m_variableName, op.m_displacement, index != kNoRegister);
+    }
     else if (bSymbol)
         pModule->EmitSymbolRef32(op.m_symbolName, op.m_displacement);
     else if (op.m_displacement != 0)

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "asm/AsmCompiler.h"
+#include "asm/AsmVariableAccess.h"
 #include "asm/CodeModule.h"
 #include "asm/CodeVariables.h"
 #include "asm/PredefinedConstants.h"
@@ -126,11 +127,12 @@ CCodeModule* AssembleCode(const CString& text, int target)
     g_pCurrentModule = pModule;
     ClearLabelTables();
     BeginInstruction(nullptr, nullptr);
+    CAsmVariableAccessScope access;
     if (!ParseAsmText(text)) {
         pModule->Reset();
         pModule->m_failed = true;
-    } else {
-        ResolveLabelReferences();
+    } else if (ResolveLabelReferences()) {
+        access.Finish(pModule);
     }
     ClearLabelTables();
     g_pCurrentModule = pPrevious;

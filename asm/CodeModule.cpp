@@ -142,6 +142,7 @@ void CCodeModule::Reset()
     m_inputs.clear();
     m_outputs.clear();
     m_symbolRefs.clear();
+    m_readOnlyVariables.clear();
 }
 
 CCodeModule* CCodeModule::Clone() const
@@ -155,6 +156,7 @@ CCodeModule* CCodeModule::Clone() const
         if (CVar* pVar = p->Clone(pCopy))
             pCopy->m_variables.push_back(pVar);
     pCopy->m_symbolRefs = m_symbolRefs;
+    pCopy->m_readOnlyVariables = m_readOnlyVariables;
     return pCopy;
 }
 

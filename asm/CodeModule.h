@@ -93,6 +93,8 @@ public:
     std::vector<CConnectorDeclaration> m_inputs;
     std::vector<CConnectorDeclaration> m_outputs;
     std::vector<CSymbolRef> m_symbolRefs;
+    // Scalar variables the code only reads, as the assembler found them; empty for a stored module.
+    std::set<CString> m_readOnlyVariables;
     int m_currentSection = 1;
     std::vector<BYTE> m_sections[kSectionCount];
     std::set<CMonoSoundProcess*> m_soundProcesses;

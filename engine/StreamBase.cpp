@@ -1,7 +1,10 @@
 #include "engine/StreamBase.h"
 
+#include <array>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "asm/CodeModule.h"
 #include "asm/CodeVariables.h"
@@ -34,6 +37,68 @@ bool IsPrefixAndDigits(const CString& name, const char* pszPrefix)
 
 int RoundUp16(int n) { return (n + 15) / 16 * 16; }
 
+// The read-only variables placed so far in one layout of a data block, by cache key and name. A
+// layout is one pass id with one running offset; a new one starts afresh. Under the global engine
+// mutex, like every layout.
+class CSharedVariables {
+public:
+    // The offset placed for an equal variable of the key in this layout, or -1.
+    int Find(DWORD id, const int* pCounter, const CString& key, CVar* pVar)
+    {
+        Begin(id, pCounter);
+        auto it = m_placed.find(Key(key, pVar));
+        if (it == m_placed.end() || it->second.size != pVar->GetDataSize() || it->second.lanes != Lanes(pVar))
+            return -1;
+        return it->second.offset;
+    }
+    void Add(DWORD id, const int* pCounter, const CString& key, CVar* pVar, int offset)
+    {
+        Begin(id, pCounter);
+        m_placed[Key(key, pVar)] = SPlaced{offset, pVar->GetDataSize(), Lanes(pVar)};
+    }
+
+private:
+    struct SPlaced {
+        int offset;
+        int size;
+        std::array<BYTE, 32> lanes;
+    };
+    static std::string Key(const CString& key, CVar* pVar)
+    {
+        return std::string(key.GetString()) + '\n' + pVar->m_name.GetString();
+    }
+    // The starting values, so that two variables share a place only when they hold the same.
+    static std::array<BYTE, 32> Lanes(CVar* pVar)
+    {
+        std::array<BYTE, 32> lanes{};
+        if (auto* pFloat = dynamic_cast<CVarFloat*>(pVar))
+            std::memcpy(lanes.data(), pFloat->m_values, sizeof pFloat->m_values);
+        else if (auto* pInt = dynamic_cast<CVarInt*>(pVar))
+            std::memcpy(lanes.data(), pInt->m_values, sizeof pInt->m_values);
+        else if (auto* pDouble = dynamic_cast<CVarDouble*>(pVar))
+            std::memcpy(lanes.data(), pDouble->m_values, sizeof pDouble->m_values);
+        return lanes;
+    }
+    void Begin(DWORD id, const int* pCounter)
+    {
+        if (id == m_id && pCounter == m_pCounter)
+            return;
+        m_id = id;
+        m_pCounter = pCounter;
+        m_placed.clear();
+    }
+
+    DWORD m_id = 0;
+    const int* m_pCounter = nullptr;
+    std::map<std::string, SPlaced> m_placed;
+};
+
+CSharedVariables& SharedVariables()
+{
+    static CSharedVariables shared;
+    return shared;
+}
+
 }  // namespace
 
 int GetStreamSlotSize(int connectorType)
@@ -61,6 +126,7 @@ void CInstStreamBase::SetCodeModule(CCodeModule* pModule)
         delete m_pCodeModule;
     }
     m_pCodeModule = pModule;
+    m_codeKey.Empty();
 }
 
 void CInstStreamBase::Attach(CInst* pArg)
@@ -128,6 +194,7 @@ void CInstStreamBase::R2L_AllocateOffsets(DWORD id, int& offset, int index)
     if (!m_pCodeModule)
         return;
     // The module's own variables follow its outputs; the connectors' and the fixed fields stay.
+    const bool bShare = SharesReadOnlyVariables() && !m_codeKey.IsEmpty();
     for (CVar* pVar : m_pCodeModule->m_variables) {
         if (IsInputStreamVariable(pVar->m_name) || IsOutputVariable(pVar->m_name) ||
             LookupStreamFieldOffset(pVar->m_name) >= 0)
@@ -137,6 +204,16 @@ void CInstStreamBase::R2L_AllocateOffsets(DWORD id, int& offset, int index)
             bFed = bFed || name == pVar->m_name;
         if (bFed)
             continue;
+        // The class's constants: one place per block keeps the block small enough for the cache.
+        const bool bShared = bShare && !pVar->m_pConnector && m_pCodeModule->m_readOnlyVariables.count(pVar->m_name);
+        if (bShared) {
+            const int placed = SharedVariables().Find(id, &offset, m_codeKey, pVar);
+            if (placed >= 0) {
+                m_pCodeModule->SetVariableOffset(pVar->m_name, placed);
+                continue;
+            }
+            SharedVariables().Add(id, &offset, m_codeKey, pVar, offset);
+        }
         m_pCodeModule->SetVariableOffset(pVar->m_name, offset);
         offset += RoundUp16(pVar->GetDataSize() > 0 ? pVar->GetDataSize() : 16);
     }
@@ -271,6 +348,7 @@ bool CInstStreamBase::UseCachedAsm(const CString& key)
     if (!pCached)
         return false;
     SetCodeModule(pCached->Clone());
+    m_codeKey = key;
     return true;
 }
 
@@ -284,6 +362,8 @@ void CInstStreamBase::CompileAsm(const CString& key, const CString& text)
     if (!pCached && seam.pfnAssembleCachedCodeModule)
         pCached = seam.pfnAssembleCachedCodeModule(key, text, 2);
     SetCodeModule(pCached ? pCached->Clone() : nullptr);
+    if (m_pCodeModule)
+        m_codeKey = key;
 }
 
 int CInstStreamBase::AdaptedType(int incomingType, int declaredType)

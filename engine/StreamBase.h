@@ -69,8 +69,14 @@ protected:
     virtual CString OutputVariableName(int index) const;
     // The parent module hears that this component's stream code came or went.
     virtual void NotifyStreamCodeChanged() {}
+    // Whether the variables that the code of a cached module only reads may sit once per class in
+    // a data block, shared by every instance whose module came from the same cache key. Only for
+    // classes whose own C++ code never writes a variable of the data block.
+    virtual bool SharesReadOnlyVariables() const { return false; }
 
     CCodeModule* m_pCodeModule = nullptr;
+    // The cache key the module was cloned under; empty for a module of the component's own.
+    CString m_codeKey;
     std::vector<int> m_inputOffsets;
     std::vector<int> m_outputOffsets;
     int m_lastAllocId = -1;

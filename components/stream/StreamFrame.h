@@ -50,6 +50,8 @@ protected:
 
     CString InputVariableName(int index) const override;
     CString OutputVariableName(int index) const override;
+    // The fixed texts' constants sit once per class in a block; cells live outside the block.
+    bool SharesReadOnlyVariables() const override { return true; }
 
 private:
     UINT m_nameId;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asm/CodeStubCache.h"
+#include "asm/CodeVariables.h"
 #include "components/stream/StreamBiquad.h"
 #include "components/stream/StreamOscillators.h"
 #include "core/ConnectorTypes.h"
@@ -232,6 +233,50 @@ TEST_F(StreamFrameCells, EachInstanceReadsItsOwnCell)
     Run(8);
     EXPECT_EQ((std::vector<float>{3, 3, 3, 3, 7.5f, 7.5f, 7.5f, 7.5f}), a);
     EXPECT_EQ(std::vector<float>(8, 4.5f), b);
+}
+
+class StreamFrameLayout : public StreamRenderFixture {
+protected:
+    static int OffsetOf(CInstStreamBase* p, const char* pszName)
+    {
+        CVar* pVar = p->GetCodeModule()->FindVariable(pszName);
+        return pVar ? pVar->m_offset : -1;
+    }
+};
+
+// The constants of a class's text sit once in the block; what the code writes stays per instance.
+// Three saws, two on one frequency, must still run apart: the twins equal, the third not.
+TEST_F(StreamFrameLayout, ConstantsOncePerClassStateOncePerInstance)
+{
+    CInstStreamFrame* pA = AddBuilt(27);
+    CInstStreamFrame* pB = AddBuilt(27);
+    CInstStreamFrame* pC = AddBuilt(27);
+    CInstStreamFrame* pTriangle = AddBuilt(165);
+    ASSERT_TRUE(pA && pB && pC && pTriangle);
+    Build({pA->GetOutput(0), pB->GetOutput(0), pC->GetOutput(0), pTriangle->GetOutput(0)});
+    for (const char* pszConstant : {"fHALF", "fSAMPLES", "iSAMPLEMASK"}) {
+        EXPECT_EQ(OffsetOf(pA, pszConstant), OffsetOf(pB, pszConstant)) << pszConstant;
+        EXPECT_EQ(OffsetOf(pA, pszConstant), OffsetOf(pC, pszConstant)) << pszConstant;
+        EXPECT_NE(OffsetOf(pA, pszConstant), OffsetOf(pTriangle, pszConstant)) << pszConstant;
+    }
+    for (const char* pszState : {"ramp", "lastsync", "tmp", "sample1"})
+        EXPECT_NE(OffsetOf(pA, pszState), OffsetOf(pB, pszState)) << pszState;
+
+    std::vector<float> a, b, c;
+    m_pOutput->m_before = [&](BYTE* pBlock, int) {
+        PutLanes(pBlock, InputSlot(pA, 0), std::array<float, 4>{0.01f, 0.01f, 0.01f, 0.01f});
+        PutLanes(pBlock, InputSlot(pB, 0), std::array<float, 4>{0.05f, 0.05f, 0.05f, 0.05f});
+        PutLanes(pBlock, InputSlot(pC, 0), std::array<float, 4>{0.01f, 0.01f, 0.01f, 0.01f});
+    };
+    m_pOutput->m_after = [&](const BYTE* pBlock, int) {
+        a.push_back(GetLanes<float>(pBlock, OutputSlot(pA, 0))[0]);
+        b.push_back(GetLanes<float>(pBlock, OutputSlot(pB, 0))[0]);
+        c.push_back(GetLanes<float>(pBlock, OutputSlot(pC, 0))[0]);
+    };
+    Run(50);
+    EXPECT_EQ(a, c);
+    EXPECT_NE(a, b);
+    EXPECT_NE(0.0f, a[10]);
 }
 
 } // namespace
