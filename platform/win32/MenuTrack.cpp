@@ -767,7 +767,7 @@ void SelectBar(HWND hWnd, HMENU hMenu, const std::vector<SBarItem>& items, int h
                         open = i;
         } else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR) {
             continue;
-        } else if (m.message == WM_MOUSEMOVE) {
+        } else if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
             hot = itemAt(m.pt) >= 0 ? itemAt(m.pt) : hot;
             continue;
         } else if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||

@@ -328,20 +328,28 @@ namespace wl {
 
 // A press on a part of the non-client area that the layer runs (menu bar, scroll bars) becomes
 // the non-client message with its hit code and screen point, for DefWindowProc to act on.
-void ToNonClientPress(MSG& msg)
+// The hit code of a pointer message (client coordinates) on such a part, else HTCLIENT.
+int NonClientHitOf(const MSG& msg)
 {
-    if ((msg.message != WM_LBUTTONDOWN && msg.message != WM_LBUTTONDBLCLK) || GetCapture())
-        return;
+    if (GetCapture() || (msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONDOWN &&
+                         msg.message != WM_LBUTTONDBLCLK && msg.message != WM_RBUTTONDOWN && msg.message != WM_MBUTTONDOWN))
+        return HTCLIENT;
     SNonClient n;
     if (!NonClientOf(msg.hwnd, n))
+        return HTCLIENT;
+    const int hit = HitOf(n, POINT{GET_X_LPARAM(msg.lParam) + n.client.x, GET_Y_LPARAM(msg.lParam) + n.client.y});
+    return hit == HTNOWHERE ? HTCLIENT : hit;
+}
+
+void ToNonClientPress(MSG& msg, int hit)
+{
+    const UINT nc = msg.message == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : msg.message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK
+                    : msg.message == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : 0;
+    if (hit == HTCLIENT || !nc)
         return;
-    const POINT inClient{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
-    const int hit = HitOf(n, POINT{inClient.x + n.client.x, inClient.y + n.client.y});
-    if (hit == HTNOWHERE)
-        return;
-    POINT screen = inClient;
+    POINT screen{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
     ClientToScreen(msg.hwnd, &screen);
-    msg.message = msg.message == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN : WM_NCLBUTTONDBLCLK;
+    msg.message = nc;
     msg.wParam = static_cast<WPARAM>(hit);
     msg.lParam = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
 }
@@ -357,15 +365,21 @@ bool PrepareInputMessage(MSG& msg)
             return false;
         const bool bSetCursor = msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONDOWN ||
                                 msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN;
-        if (bSetCursor && !GetCapture() && IsWindow(msg.hwnd))
-            SendMessage(msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd), MAKELPARAM(HTCLIENT, msg.message));
+        const int hit = IsWindow(msg.hwnd) ? NonClientHitOf(msg) : HTCLIENT;
+        if (bSetCursor && !GetCapture() && IsWindow(msg.hwnd)) {
+            // The layer's bars show the arrow whatever the client area's cursor is.
+            if (hit != HTCLIENT)
+                SetCursor(LoadCursor(nullptr, IDC_ARROW));
+            else
+                SendMessage(msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd), MAKELPARAM(HTCLIENT, msg.message));
+        }
         if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN) {
             HWND hRoot = GetAncestor(msg.hwnd, GA_ROOT);
             LONG_PTR style = GetWindowLongPtr(hRoot, GWL_STYLE);
             if (hRoot && (style & WS_CAPTION) == WS_CAPTION && GetActiveWindow() != hRoot)
                 SetActive(hRoot);
         }
-        ToNonClientPress(msg);
+        ToNonClientPress(msg, hit);
     } else if (IsKeyMessage(msg.message) && msg.message != WM_CHAR && msg.message != WM_SYSCHAR) {
         if (!msg.hwnd) {
             // To the focus window; without one, to the active window as a system key.

@@ -9,7 +9,9 @@
 #include "platform/mfc/Dialog.h"
 #include "platform/win32/Resources.h"
 #include "platform/win32/Icons.h"
+#include "platform/win32/Menu.h"
 #include "platform/win32/ScrollBar.h"
+#include "plugin/Cursors.h"
 #include "support/HeadlessFixture.h"
 
 namespace {
@@ -449,6 +451,57 @@ TEST_F(ControlsTest, AWindowsOwnBarsTakeRoomDrawAndSendTheirCodesToTheWindow)
     EXPECT_EQ(rc.bottom, 200);
     DestroyWindow(h);
 }
+// A client area that sets the cross for every cursor question and move, whatever the hit code.
+LRESULT CrossProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SETCURSOR || msg == WM_MOUSEMOVE) {
+        SetCursor(LoadCursor(nullptr, IDC_CROSS));
+        if (msg == WM_MOUSEMOVE)
+            g_ownMouse.push_back(msg);
+        return TRUE;
+    }
+    return DefWindowProc(hWnd, msg, wParam, lParam);
+}
+
+TEST_F(ControlsTest, TheBarsOfAWindowShowTheArrowWhateverItsClientAreaSets)
+{
+    RegisterTestClass("CrossBars", 0, CrossProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HWND h = CreateWindowEx(0, "CrossBars", "b", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 500, 0,
+                            300, 200, nullptr, nullptr, nullptr, nullptr);
+    HMENU hBar = CreateMenu();
+    AppendMenu(hBar, MF_STRING, 201, "&Help");
+    ASSERT_TRUE(SetMenu(h, hBar));
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    SetScrollInfo(h, SB_HORZ, &si, TRUE);
+    Headless::RunUntilIdle();
+    RECT rc;
+    GetClientRect(h, &rc);
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    struct Case {
+        const char* where;
+        POINT at;
+        ECursorShape want;
+    } cases[] = {
+        {"client", {o.x + 50, o.y + 50}, ECursorShape::Cross},
+        {"vertical bar", {o.x + rc.right + bar / 2, o.y + 40}, ECursorShape::Arrow},
+        {"horizontal bar", {o.x + 60, o.y + rc.bottom + bar / 2}, ECursorShape::Arrow},
+        {"menu bar", {o.x + 10, o.y - GetSystemMetrics(SM_CYMENU) / 2}, ECursorShape::Arrow},
+        {"client again", {o.x + 51, o.y + 50}, ECursorShape::Cross},
+    };
+    for (const Case& c : cases) {
+        g_ownMouse.clear();
+        Headless::MouseMove(c.at.x, c.at.y);
+        Headless::RunUntilIdle();
+        EXPECT_EQ(CursorShapeOf(Headless::CurrentCursor()), c.want) << c.where;
+        // Moves over the bars are the window's non-client moves, not its client area's.
+        EXPECT_EQ(g_ownMouse.size(), c.want == ECursorShape::Cross ? 1u : 0u) << c.where;
+    }
+    DestroyWindow(h);
+}
+
 
 }  // namespace
 
