@@ -11,7 +11,8 @@ usage: ./run.sh            set up, build, export the demo plug-in and render it 
 The demo is made by build/bin/qn-demo (a stereo module of DSP code components: a repeating tone
 sequence through a tremolo and a gain), exported into build/bin/examples/, and rendered offline by
 build/bin/quarnel-host. qn-demo --synth makes the poly synthesizer (Quarnel Synth.vst3, synth.qnm),
-which the host plays a phrase of MIDI notes (synth.wav). The demo schematic is saved as build/bin/examples/demo.qnm; the editor
+which the host plays a phrase of MIDI notes (synth.wav) and whose front panel of knobs it pictures
+(synth-panel.png). The demo schematic is saved as build/bin/examples/demo.qnm; the editor
 build/bin/quarnel exports it as a program (demo-program), which runs headless for four seconds
 (demo-program.wav and .png), and pictures it (editor.png). To render another plug-in file, or to
 feed an input WAV file through one:
@@ -50,8 +51,8 @@ for i in 0 1 2 3; do
   pitch=$((60 + (i == 1 ? 4 : 0) + (i == 2 ? 7 : 0) + (i == 3 ? 12 : 0)))
   phrase+=(--note "$((i * 11025)):$pitch:0.8:20000" --note "66150:$pitch:0.7:66150")
 done
-"$bin/quarnel-host" "$synth" --seconds 4 "${phrase[@]}" --out "$examples/synth.wav"
-echo "the synthesizer played a phrase to: $examples/synth.wav"
+"$bin/quarnel-host" "$synth" --seconds 4 "${phrase[@]}" --out "$examples/synth.wav" --editor "$examples/synth-panel.png"
+echo "the synthesizer played a phrase to: $examples/synth.wav (its panel: $examples/synth-panel.png)"
 # The same schematic in the editor: exported as a program, which then plays headless.
 "$bin/quarnel" "$examples/demo.qnm" --headless --export-exe "$examples/demo-program" --screenshot "$examples/editor.png"
 echo "the editor exported $examples/demo.qnm as the program $examples/demo-program and pictured it: $examples/editor.png"

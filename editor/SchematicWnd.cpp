@@ -51,6 +51,16 @@ public:
         if (pWnd)
             pWnd->RedrawItemRect(CSchematicItem(pItem), rect);
     }
+    bool GetViewMapping(CSchematicWnd* pWnd, float& zoom, float& scrollX, float& scrollY) override
+    {
+        if (!pWnd)
+            return false;
+        zoom = pWnd->GetViewport().GetZoom();
+        const Gdiplus::PointF scroll = pWnd->GetViewport().GetScrollOffset();
+        scrollX = scroll.X;
+        scrollY = scroll.Y;
+        return true;
+    }
     void RedrawItemSides(CSchematicWnd* pWnd, CInst* pItem, bool bWide) override
     {
         if (pWnd)

@@ -45,6 +45,12 @@ public:
     virtual void RedrawItem(CSchematicWnd* pWnd, CInst* pItem) = 0;
     // rect: module pixels less the shown module's scroll.
     virtual void RedrawItemRect(CSchematicWnd* pWnd, CInst* pItem, const CRect& rect) = 0;
+    // The window's zoom (pixels per grid unit) and scroll (module pixels); false keeps the engine's.
+    virtual bool GetViewMapping(CSchematicWnd* pWnd, float& zoom, float& scrollX, float& scrollY)
+    {
+        (void)pWnd, (void)zoom, (void)scrollX, (void)scrollY;
+        return false;
+    }
     virtual void RedrawItemSides(CSchematicWnd* pWnd, CInst* pItem, bool bWide) = 0;
     virtual void RedrawView(CSchematicWnd* pWnd, UINT nFlags) = 0;
     // Drops and recreates the back buffers and repaints everything.

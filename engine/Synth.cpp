@@ -174,11 +174,15 @@ void CSynth::RedrawItem(CInst* pItem, const RectF* pArea, UINT nFlags)
     if (!pSeam->IsVisible(m_pWnd))
         return;
     if (pItem && pArea) {
+        // The area is the item's own: it lies at the item's place in the shown module, which the
+        // window shows at its own zoom and scroll.
+        pSeam->GetViewMapping(m_pWnd, m_viewZoom, m_viewScrollX, m_viewScrollY);
         const float zoom = m_viewZoom;
-        const CRect rect(static_cast<int>(std::lround(pArea->X * zoom - m_viewScrollX)),
-                         static_cast<int>(std::lround(pArea->Y * zoom - m_viewScrollY)),
-                         static_cast<int>(std::lround(pArea->GetRight() * zoom - m_viewScrollX)),
-                         static_cast<int>(std::lround(pArea->GetBottom() * zoom - m_viewScrollY)));
+        const float x = static_cast<float>(pItem->GetX()), y = static_cast<float>(pItem->GetY());
+        const CRect rect(static_cast<int>(std::lround((x + pArea->X) * zoom - m_viewScrollX)),
+                         static_cast<int>(std::lround((y + pArea->Y) * zoom - m_viewScrollY)),
+                         static_cast<int>(std::lround((x + pArea->GetRight()) * zoom - m_viewScrollX)),
+                         static_cast<int>(std::lround((y + pArea->GetBottom()) * zoom - m_viewScrollY)));
         pSeam->RedrawItemRect(m_pWnd, pItem, rect);
     } else if (pItem) {
         pSeam->RedrawItem(m_pWnd, pItem);

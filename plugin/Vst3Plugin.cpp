@@ -427,6 +427,8 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     }
     synth.CompileSound();
     synth.NotifyAfterLoad();
+    // As after any load: left set, the flag drops every queued redraw of the front panel.
+    synth.m_loading = 0;
     if (m_pPresetManager)
         m_pPresetManager->BuildParameterTable();
     DescribePresetParameters();

@@ -348,10 +348,11 @@ TEST_F(ModuleGuiRoutingTest, RedrawOfTheShownPanelIsQueuedOnItsModuleCutToThePan
         int bulk;
         std::vector<CRect> expected;
     };
-    // Panel (2, 1, 4, 3) in the body; the window repaints at zoom 1 without scrolling.
+    // Panel (2, 1, 4, 3) in the body of the module at (10, 20); the window repaints at zoom 1
+    // without scrolling, where the module lies.
     const Case cases[] = {
-        {"inside", RectF(1, 1, 2, 2), 0, {CRect(3, 2, 5, 4)}},
-        {"cut to the panel", RectF(3, 2, 5, 5), 0, {CRect(5, 3, 6, 4)}},
+        {"inside", RectF(1, 1, 2, 2), 0, {CRect(13, 22, 15, 24)}},
+        {"cut to the panel", RectF(3, 2, 5, 5), 0, {CRect(15, 23, 16, 24)}},
         {"redraws suspended", RectF(1, 1, 2, 2), 1, {}},
     };
     for (const Case& c : cases) {

@@ -36,6 +36,15 @@ public:
     void RedrawItemRect(CSchematicWnd*, CInst* pItem, const CRect& rect) override { Paint({SPaint::Rect, pItem, rect}); }
     void RedrawItemSides(CSchematicWnd*, CInst* pItem, bool) override { Paint({SPaint::Sides, pItem, CRect()}); }
     void RedrawView(CSchematicWnd*, UINT) override { Paint({SPaint::View, nullptr, CRect()}); }
+    bool GetViewMapping(CSchematicWnd*, float& zoom, float& scrollX, float& scrollY) override
+    {
+        if (m_zoom <= 0)
+            return false;
+        zoom = m_zoom;
+        scrollX = m_scrollX;
+        scrollY = m_scrollY;
+        return true;
+    }
 
     void Paint(const SPaint& paint)
     {
@@ -46,6 +55,7 @@ public:
     CSchematicWnd* Handle() { return reinterpret_cast<CSchematicWnd*>(this); }
 
     bool m_bVisible = true;
+    float m_zoom = 0, m_scrollX = 0, m_scrollY = 0;   // no zoom: the engine's own mapping
     std::vector<SPaint> m_painted;
     std::vector<std::thread::id> m_paintThreads;
 };
@@ -174,6 +184,25 @@ TEST_F(RedrawTest, RedrawItemPaintsAtOnceOnTheUserInterfaceThread)
     EXPECT_EQ(m_window.m_painted, (std::vector<SPaint>{{SPaint::Rect, &m_item, CRect(1, 1, 3, 3)},
                                                         {SPaint::Item, &m_item, CRect()},
                                                         {SPaint::View, nullptr, CRect()}}));
+}
+
+// An area is the item's own: it is painted where the item lies, at the window's zoom and scroll.
+TEST_F(RedrawTest, AreaOfAnItemIsPaintedAtItsPlaceAtTheWindowsZoom)
+{
+    const float at[2] = {4, 2};
+    CInst placed(0, nullptr, at, &m_synth);
+    m_window.m_zoom = 8;
+    m_window.m_scrollX = 16;
+    m_window.m_scrollY = 4;
+    const RectF area(1, 1, 2, 3);
+    m_synth.RedrawItem(&placed, &area, 0);
+    m_synth.QueueRedraw(&placed, area, true);
+    const std::vector<SPaint> drained = Drain();
+    const SPaint expected{SPaint::Rect, &placed, CRect(5 * 8 - 16, 3 * 8 - 4, 7 * 8 - 16, 6 * 8 - 4)};
+    EXPECT_EQ(drained, (std::vector<SPaint>{expected}));
+    m_window.m_painted.clear();
+    m_synth.RedrawItem(&placed, &area, 0);
+    EXPECT_EQ(m_window.m_painted, (std::vector<SPaint>{expected}));
 }
 
 TEST_F(RedrawTest, RedrawItemOffTheUserInterfaceThreadQueuesInstead)

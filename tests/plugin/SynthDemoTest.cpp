@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "plugin/BundleReader.h"
+#include "plugin/DemoSchematics.h"
 #include "plugin/ProcessCapture.h"
+#include "tests/support/ImageProbe.h"
 #include "tests/support/TempDir.h"
 #include "WavFile.h"
 
@@ -99,6 +101,34 @@ TEST_F(SynthDemoTest, HostSeesAnInstrumentWithItsKnobsAndSwitch)
                              "param 1048577: Resonance default 0.3", "param 1048578: Release default 0.25",
                              "param 1048579: Volume default 0.8", "param 1048580: Square default 0 steps 1"})
         EXPECT_NE(text.find(line), std::string::npos) << "no '" << line << "' in\n" << text;
+}
+
+// The host's picture of the editor view is the front panel: the four knobs, each a disc whose
+// travel starts lit, and the switch's slot, over the panel's colour.
+TEST_F(SynthDemoTest, EditorPictureShowsTheKnobs)
+{
+    const std::string png = m_dir.file("panel.png");
+    const CProcessOutput drawn = RunProcess((BinFolder() / "quarnel-host").c_str(),
+                                            {m_plugin, "--frames", "256", "--editor", CString(png.c_str())}, "", true, false);
+    ASSERT_EQ(0, drawn.nExitCode) << drawn.text.GetString();
+    std::unique_ptr<Gdiplus::Bitmap> pPicture = probe::ReadPng(png);
+    ASSERT_NE(pPicture, nullptr);
+    const float zoom = static_cast<float>(pPicture->GetWidth()) / kSynthPanelWidth;
+    ASSERT_GT(zoom, 1.0f);
+    EXPECT_EQ(static_cast<float>(pPicture->GetHeight()), kSynthPanelHeight * zoom);
+    auto at = [&](float gx, float gy) {
+        return probe::At(*pPicture, static_cast<INT>(gx * zoom), static_cast<INT>(gy * zoom)) & 0xFFFFFFu;
+    };
+    for (int n = 0; n < kSynthKnobCount; ++n) {
+        SCOPED_TRACE(n);
+        const Gdiplus::RectF r = SynthKnobRect(n);
+        EXPECT_EQ(at(r.X + r.Width / 2, r.Y + r.Height / 2), 0x20262Cu) << "disc";
+        // The ring's lower left, where the travel starts.
+        EXPECT_EQ(at(r.X + r.Width / 2 - 2.1f, r.Y + r.Height / 2 + 2.1f), 0x40C0FFu) << "lit travel";
+        EXPECT_EQ(at(r.X + r.Width / 2, r.Y - 0.5f), 0x30363Cu) << "panel";
+    }
+    const Gdiplus::RectF s = SynthSwitchRect();
+    EXPECT_EQ(at(s.X + s.Width / 2, s.Y + s.Height * 0.75f), 0x20262Cu) << "switch slot";
 }
 
 // Eight notes of one octave, started 50 ms apart and held together: each pitch is in the render

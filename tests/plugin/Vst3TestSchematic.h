@@ -29,6 +29,7 @@
 #include "platform/mfc/File.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Text.h"
+#include "plugin/DemoSchematics.h"
 #include "plugin/Export.h"
 #include "plugin/RunMode.h"
 #include "plugin/Vst3Plugin.h"
@@ -124,16 +125,7 @@ struct SRampSetup {
     SRampSetup()
     {
         InstallModuleSeams();
-        if (!GetInstSymbol(kAllOutTypeId)) {
-            CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kAllOutTypeId);
-            p->SetFaceRect(Gdiplus::RectF(0, 0, 8, 2));
-            p->AddInput(1, kConnectorTemplate, "", "");
-        }
-        if (!GetInstSymbol(kAllInTypeId)) {
-            CInstSymbol* p = CreateInstSymbol(GetInstSymbolTable(), kAllInTypeId);
-            p->SetFaceRect(Gdiplus::RectF(0, 0, 8, 2));
-            p->AddOutput(1, kConnectorTemplate, "", "");
-        }
+        EnsureModuleIoSymbols();
     }
 };
 
