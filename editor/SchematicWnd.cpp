@@ -703,6 +703,8 @@ void CSchematicWnd::OnSetFocus(CWnd* pOldWnd)
         if (IsEditor())
             StartTimerOnce(kEditorTimer, 100, m_editorTimer);
         StartEventPump();
+        // The list marks the entries that this window's module can take.
+        RedrawToolbox();
         m_pHooks->RefreshPanels(*this);
         CSynth* pSynth = GetEngine();
         if (pSynth && !pSynth->IsBusy()) {

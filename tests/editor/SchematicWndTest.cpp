@@ -4,6 +4,7 @@
 #include <condition_variable>
 
 #include "core/Listeners.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "engine/Scheduler.h"
 #include "engine/TimedEvents.h"
 #include "plugin/RunMode.h"
@@ -369,4 +370,45 @@ TEST_F(SchematicWndTest, CodeFaultTimerRunsInTheEditorOnly)
     EXPECT_FALSE(::IsWindow(hWnd));
     EXPECT_EQ(m_pWnd->GetEventPumpTimer(), 0u);
     Headless::Advance(100);
+}
+
+TEST_F(SchematicWndTest, FocusMakesTheWindowActiveMovesTimerFiveAndRepaintsTheToolboxList)
+{
+    const auto timerFives = [](HWND hWnd) {
+        Headless::StartLog(hWnd);
+        Headless::Advance(500);
+        int n = 0;
+        for (const auto& m : Headless::TakeLog(hWnd))
+            n += m.message == WM_TIMER && m.wParam == kEditorTimer;
+        return n;
+    };
+    Open();
+    CSchematicWnd other;
+    other.BindEngine(m_pSynth.get());
+    ASSERT_TRUE(other.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 0, 320, 200, 100, nullptr,
+                               nullptr));
+    CToolboxWnd toolbox;
+    CWnd& list = toolbox.GetItemsWnd();
+    ASSERT_TRUE(list.CreateEx(0, CSchematicWnd::WindowClass(), "", WS_POPUP | WS_VISIBLE, 450, 0, 200, 300, nullptr,
+                              nullptr));
+    toolbox.AttachSchematicWindow(m_pWnd.get());
+    m_pWnd->SetFocus();
+    Headless::RunUntilIdle();
+    other.SetFocus();
+    Headless::RunUntilIdle();
+    ASSERT_EQ(CSchematicWnd::GetActiveWindow(), &other);
+    EXPECT_EQ(timerFives(m_pWnd->m_hWnd), 0);
+
+    {
+        CClientDC dc(&list);
+        dc.FillSolidRect(0, 0, 20, 20, RGB(255, 0, 255));
+    }
+    ASSERT_EQ(Rgb(Headless::ClientPixel(list.m_hWnd, 10, 10)), 0xFF00FFu);
+    m_pWnd->SetFocus();
+    Headless::RunUntilIdle();
+    EXPECT_EQ(CSchematicWnd::GetActiveWindow(), m_pWnd.get());
+    EXPECT_NE(Rgb(Headless::ClientPixel(list.m_hWnd, 10, 10)), 0xFF00FFu) << "the list was not repainted";
+    EXPECT_GE(timerFives(m_pWnd->m_hWnd), 4);
+    EXPECT_EQ(timerFives(other.m_hWnd), 0);
+    toolbox.AttachSchematicWindow(nullptr);
 }
