@@ -526,6 +526,7 @@ bool CInst::IsInputLinked(int index)
 
 bool CInst::CanRenameInput(int inputIndex) { (void)inputIndex; return false; }
 bool CInst::CanRenameOutput(int outputIndex) { (void)outputIndex; return false; }
+bool CInst::RenamesConnectors() { return false; }
 int CInst::GetInputListEditMode() { return -1; }
 int CInst::GetOutputListEditMode() { return -1; }
 bool CInst::CanOutputTakeType(int outputIndex) { (void)outputIndex; return false; }

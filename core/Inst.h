@@ -329,6 +329,9 @@ public:
     virtual void R2L_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints, int index);
     virtual void R2L_BusGetPolyStreamEndPoints(const CString& channel, DWORD id, CPolyEndPointSet& endPoints,
                                                int index);
+    // False when CanRenameInput and CanRenameOutput answer false for every connector in every state:
+    // the hit test under a moving mouse then asks no connector. A class overriding those overrides this.
+    virtual bool RenamesConnectors();
 
 protected:
     // True when the body rectangle at the scale overlaps the clip area on both axes.

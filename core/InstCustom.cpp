@@ -189,6 +189,7 @@ CString CInstCustom::GetDescription() { return LoadResString(kModuleDescriptionS
 
 bool CInstCustom::CanRenameInput(int inputIndex) { (void)inputIndex; return true; }
 bool CInstCustom::CanRenameOutput(int outputIndex) { (void)outputIndex; return true; }
+bool CInstCustom::RenamesConnectors() { return true; }
 bool CInstCustom::CanOutputTakeType(int outputIndex) { (void)outputIndex; return true; }
 bool CInstCustom::CanInputTakeType(int inputIndex) { (void)inputIndex; return true; }
 

@@ -169,6 +169,7 @@ public:
     bool HasError() override { return m_errorInside != 0; }
     bool CanRenameInput(int inputIndex) override;
     bool CanRenameOutput(int outputIndex) override;
+    bool RenamesConnectors() override;
     bool CanOutputTakeType(int outputIndex) override;
     bool CanInputTakeType(int inputIndex) override;
     void RebuildRules() override;

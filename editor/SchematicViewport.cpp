@@ -24,6 +24,12 @@ bool Contains(const RectF& r, const PointF& p)
     return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height;
 }
 
+// False when LabelAt can find no label on the component, asked without measuring anything.
+bool MayHaveLabel(CInst* pInst, bool ctrl)
+{
+    return pInst && (ctrl || !pInst->GetLabel().IsEmpty() || pInst->RenamesConnectors());
+}
+
 bool IsEmptyRect(const RectF& r) { return r.Width <= 0 || r.Height <= 0; }
 
 // Grows acc by r; an empty acc takes r as it is.
@@ -303,19 +309,24 @@ int CSchematicViewport::LabelAt(const CSchematicItem& item, const PointF& p, boo
         return kNoLabel;
     if ((!pInst->GetLabel().IsEmpty() || ctrl) && item.IsOnLabel(m_pMeasure, p, z))
         return kNameLabel;
-    if (!connectors)
+    // This runs for every component under a moving mouse, and most rename no connector.
+    if (!connectors || !pInst->RenamesConnectors())
         return kNoLabel;
-    // Asked per side with plain numbers: this runs for every component under a moving mouse.
     const int inputs = pInst->GetInputCount();
-    const int outputs = pInst->GetOutputCount();
-    for (int i = 0; i < inputs + outputs; ++i) {
-        const bool renamable = i < inputs ? pInst->CanRenameInput(i) : pInst->CanRenameOutput(i - inputs);
-        if (!renamable || !Contains(GetConnectorLabelRect(item, i), p))
-            continue;
-        if (ctrl || !item.GetConnector(i)->GetLabel().IsEmpty())
+    for (int i = 0; i < inputs; ++i)
+        if (pInst->CanRenameInput(i) && IsOnConnectorLabel(item, i, p, ctrl))
             return i;
-    }
+    const int outputs = pInst->GetOutputCount();
+    for (int i = 0; i < outputs; ++i)
+        if (pInst->CanRenameOutput(i) && IsOnConnectorLabel(item, inputs + i, p, ctrl))
+            return inputs + i;
     return kNoLabel;
+}
+
+bool CSchematicViewport::IsOnConnectorLabel(const CSchematicItem& item, int connector, const PointF& p, bool ctrl) const
+{
+    return Contains(GetConnectorLabelRect(item, connector), p) &&
+           (ctrl || !item.GetConnector(connector)->GetLabel().IsEmpty());
 }
 
 bool CSchematicViewport::ItemAt(const PointF& p, CSchematicItem& item, bool ctrl) const
@@ -324,7 +335,7 @@ bool CSchematicViewport::ItemAt(const PointF& p, CSchematicItem& item, bool ctrl
     const float z = GetZoom();
     return VisitHitCandidates([&](const CSchematicItem& candidate) {
         const bool hit = (candidate.IsInRect(p, z) && (editor || candidate.IsModule())) ||
-                         (editor && LabelAt(candidate, p, ctrl, true, z) != kNoLabel);
+                         (editor && MayHaveLabel(candidate.GetInst(), ctrl) && LabelAt(candidate, p, ctrl, true, z) != kNoLabel);
         if (hit)
             item = candidate;
         return hit;

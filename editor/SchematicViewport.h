@@ -349,6 +349,7 @@ private:
     // Visits the candidates of the hit tests until visit answers true: the selection last selected
     // first, then the components on top first.
     template <class Visit> bool VisitHitCandidates(Visit visit) const;
+    bool IsOnConnectorLabel(const CSchematicItem& item, int connector, const Gdiplus::PointF& p, bool ctrl) const;
     Gdiplus::RectF LabelsRect(const CSchematicItem& item, bool inputs) const;
     void DrawGrid(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& r, const Gdiplus::PointF& offset);
     void DrawContents(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF* pViewClip, int flags,

@@ -240,6 +240,22 @@ TEST(FactoryTest, EveryFilledIdBuildsItsTypeAtItsPlace)
     EXPECT_EQ(filled, kFilledTypeIdCount);
 }
 
+// The schematic's hit test asks no connector of a component that says it renames none: a class
+// that renames some without saying so would never show its long connector labels as hits.
+TEST(FactoryTest, ComponentsThatRenameNoConnectorSaySo)
+{
+    for (WORD id = 0; id < kInstCreatorCount; ++id) {
+        std::unique_ptr<CInst> p = Create(id, 3, 4);
+        if (!p || p->RenamesConnectors())
+            continue;
+        SCOPED_TRACE(testing::Message() << "type id " << id);
+        for (int n = 0; n < p->GetInputCount(); ++n)
+            EXPECT_FALSE(p->CanRenameInput(n)) << "input " << n;
+        for (int n = 0; n < p->GetOutputCount(); ++n)
+            EXPECT_FALSE(p->CanRenameOutput(n)) << "output " << n;
+    }
+}
+
 TEST(FactoryTest, IdsWithoutCreatorBuildNothing)
 {
     const DWORD ids[] = {0, 14, 21, 155, 704, 899, 1018, 1094, 1104, 1200, 0xFFFF, 0x10001, 0xFFFFFFFF};
