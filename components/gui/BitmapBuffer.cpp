@@ -1,8 +1,31 @@
 #include "components/gui/BitmapBuffer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 CBitmapBuffer::~CBitmapBuffer() { Release(); }
+
+Gdiplus::Bitmap* CBitmapBuffer::MakePicture()
+{
+    const size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    const bool fits = m_width <= Gdiplus::kMaxImageSide && m_height <= Gdiplus::kMaxImageSide &&
+                      static_cast<long long>(count) <= Gdiplus::kMaxImagePixels;
+    if (fits) {
+        try {
+            if (m_pixels.size() == count)
+                std::memset(m_pixels.data(), 0, count * sizeof(DWORD));
+            else
+                std::vector<DWORD>(count, 0u).swap(m_pixels);
+            return new Gdiplus::Bitmap(m_width, m_height, m_width * 4, PixelFormat32bppPARGB,
+                                       reinterpret_cast<BYTE*>(m_pixels.data()));
+        } catch (const std::bad_alloc&) {
+            std::vector<DWORD>().swap(m_pixels);
+        }
+    }
+    // Too big or no memory: the bitmap's own allocation reports why.
+    return new Gdiplus::Bitmap(m_width, m_height, PixelFormat32bppPARGB);
+}
 
 void CBitmapBuffer::SetSize(int width, int height)
 {
@@ -11,6 +34,7 @@ void CBitmapBuffer::SetSize(int width, int height)
     m_width = width;
     m_height = height;
     Release();
+    std::vector<DWORD>().swap(m_pixels);
 }
 
 Gdiplus::Graphics* CBitmapBuffer::GetGraphics()
@@ -24,7 +48,7 @@ Gdiplus::Graphics* CBitmapBuffer::GetGraphics()
         return m_pGraphics;
     }
     Release();
-    m_pBitmap = new Gdiplus::Bitmap(m_width, m_height, PixelFormat32bppPARGB);
+    m_pBitmap = MakePicture();
     m_pGraphics = new Gdiplus::Graphics(m_pBitmap);
     return m_pGraphics;
 }

@@ -4,6 +4,8 @@
 // it fills the buffer through GetGraphics and draws again; Release forces a full redraw.
 // Belongs to the thread of its window.
 
+#include <vector>
+
 #include "platform/gdiplus/Graphics.h"
 
 class CBitmapBuffer {
@@ -22,6 +24,8 @@ public:
     // when there was no picture: one is made and the caller must draw its content first. A buffer
     // without width or height draws nothing and answers true.
     bool Draw(Gdiplus::Graphics* pTarget, const Gdiplus::Rect* pRect = nullptr);
+    // Drops the picture; its pixel memory is kept for the next picture of the same size, so that a
+    // full redraw does not map and fault in a new buffer every time.
     void Release();
 
     int GetWidth() const { return m_width; }
@@ -29,6 +33,9 @@ public:
     Gdiplus::Bitmap* GetBitmap() const { return m_pBitmap; }
 
 private:
+    Gdiplus::Bitmap* MakePicture();
+
+    std::vector<DWORD> m_pixels;   // the picture's memory, kept while the size stays
     Gdiplus::Bitmap* m_pBitmap = nullptr;
     Gdiplus::Graphics* m_pGraphics = nullptr;
     int m_width = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "components/gui/BitmapBuffer.h"
 
@@ -103,6 +104,31 @@ TEST(BitmapBufferTest, PictureLivesUntilTheSizeChangesOrItIsReleased)
     buffer.Release();
     EXPECT_EQ(buffer.GetBitmap(), nullptr);
     EXPECT_FALSE(buffer.Draw(&g)) << "a released picture must be drawn again";
+}
+
+// The memory of a released picture serves the next one of the same size: that one must start
+// transparent all over and be a new image, not the old one with its pixels.
+TEST(BitmapBufferTest, PictureAfterReleaseIsNewAndTransparent)
+{
+    CBitmapBuffer buffer;
+    buffer.SetSize(30, 20);
+    Fill(buffer);
+    const UINT64 firstSerial = buffer.GetBitmap()->GetSerial();
+    buffer.Release();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "same size" : "after a new size");
+        Gdiplus::Graphics* pGraphics = buffer.GetGraphics();
+        ASSERT_NE(pGraphics, nullptr);
+        const Gdiplus::Bitmap& picture = *buffer.GetBitmap();
+        EXPECT_EQ(picture.GetLastStatus(), Gdiplus::Ok);
+        EXPECT_NE(picture.GetSerial(), firstSerial);
+        for (const auto& [x, y] : {std::pair{0, 0}, {29, 19}, {15, 10}, {29, 0}})
+            EXPECT_EQ(PixelAt(picture, x, y), 0u) << x << ", " << y;
+        Fill(buffer);
+        buffer.Release();
+        buffer.SetSize(31, 20);
+        buffer.SetSize(30, 20);
+    }
 }
 
 // After a failed Draw the caller asks for a fresh picture: the one Draw made is given while
