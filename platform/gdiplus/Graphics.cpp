@@ -793,7 +793,7 @@ namespace {
 
 PointF Along(const PointF& from, const PointF& to)
 {
-    const double dx = to.X - from.X, dy = to.Y - from.Y, len = std::hypot(dx, dy);
+    const double dx = to.X - from.X, dy = to.Y - from.Y, len = std::sqrt(dx * dx + dy * dy);
     return len > 0 ? PointF(REAL(dx / len), REAL(dy / len)) : PointF(1, 0);
 }
 
@@ -822,6 +822,35 @@ void AppendPolyline(cairo_t* cr, const std::vector<PointF>& p, bool closed)
         (i ? cairo_line_to : cairo_move_to)(cr, p[i].X, p[i].Y);
     if (closed)
         cairo_close_path(cr);
+}
+
+// Whether at every point where a line turns, a miter or round join would add less than a 64th of a
+// pixel to a bevel: r is half the line's width in pixels, the space a similarity of the device's.
+bool GentleTurns(const std::vector<std::vector<PointF>>& lines, double r)
+{
+    for (const std::vector<PointF>& p : lines)
+        for (size_t i = 1; i + 1 < p.size(); ++i) {
+            const double ax = double(p[i].X) - p[i - 1].X, ay = double(p[i].Y) - p[i - 1].Y;
+            const double bx = double(p[i + 1].X) - p[i].X, by = double(p[i + 1].Y) - p[i].Y;
+            const double lengths = std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
+            if (lengths == 0)
+                return false;
+            // The miter's tip beyond the bevel: r^2 sin^3(a/2) / cos(a/2) for a turn by a.
+            const double cosTurn = (ax * bx + ay * by) / lengths;
+            const double s = std::sqrt(std::max(0.0, (1 - cosTurn) / 2)), c = std::sqrt(std::max(0.0, (1 + cosTurn) / 2));
+            if (64 * r * r * s * s * s >= c)
+                return false;
+        }
+    return true;
+}
+
+// The scale of a matrix that keeps angles, or 0 for one that does not.
+double SimilarityScale(const cairo_matrix_t& m)
+{
+    const double sx = std::hypot(m.xx, m.yx), sy = std::hypot(m.xy, m.yy);
+    if (std::fabs(sx - sy) > 1e-6 * std::max(sx, sy) || std::fabs(m.xx * m.xy + m.yx * m.yy) > 1e-6 * sx * sy)
+        return 0;
+    return sx;
 }
 
 cairo_matrix_t CairoMatrix(const Matrix& matrix)
@@ -984,6 +1013,13 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
         ink();
         cairo_set_line_cap(cr, cap);
         cairo_set_dash(cr, nullptr, 0, 0);
+        // Where every turn is a gentle one (a flattened curve's), joins of any kind cover the same
+        // pixels, and bevels are the cheapest to fill.
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(cr, &toDevice);
+        const double deviceScale = SimilarityScale(toDevice);
+        if (!closed && deviceScale > 0 && GentleTurns(lines, cairo_get_line_width(cr) * deviceScale / 2))
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
         AddToBox(cr, true, pBox);
         cairo_stroke(cr);
         cairo_restore(cr);

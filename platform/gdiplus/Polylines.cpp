@@ -4,7 +4,12 @@
 
 namespace Gdiplus {
 
-double Distance(const PointF& a, const PointF& b) { return std::hypot(double(b.X) - a.X, double(b.Y) - a.Y); }
+// Squares of float coordinates stay far inside double's range, so hypot's care is not needed.
+double Distance(const PointF& a, const PointF& b)
+{
+    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 std::vector<PointF> CutBack(const std::vector<PointF>& p, double head, double tail)
 {
@@ -51,8 +56,14 @@ std::vector<std::vector<PointF>> DashPieces(const std::vector<PointF>& p, const 
     }
     left = lengths[k] - left;   // what remains of the current dash or gap
     bool on = k % 2 == 0;
+    // Most dashes hold a few points: room for them up front spares regrowing each one.
+    auto start = [&pieces](const PointF& at) {
+        pieces.emplace_back();
+        pieces.back().reserve(4);
+        pieces.back().push_back(at);
+    };
     if (on)
-        pieces.push_back({p[0]});
+        start(p[0]);
     for (size_t i = 1; i < p.size(); ++i) {
         PointF a = p[i - 1];
         double len = Distance(a, p[i]);
@@ -62,7 +73,7 @@ std::vector<std::vector<PointF>> DashPieces(const std::vector<PointF>& p, const 
             if (on)
                 pieces.back().push_back(cut);
             else
-                pieces.push_back({cut});
+                start(cut);
             on = !on;
             len -= left;
             a = cut;

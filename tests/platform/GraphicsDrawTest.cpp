@@ -314,6 +314,17 @@ TEST(GraphicsDrawTest, PenWidthJoinAndDashes)
     ASSERT_EQ(Ok, gc.DrawLines(&joinPen, elbow, 3));
     EXPECT_EQ(255, mitred);
     EXPECT_EQ(0, AlphaOf(corner, 10, 1)) << Picture(corner);
+    // A dash that holds the corner joins as the pen says too, also where the layer cuts the dashes
+    // itself (for the round end).
+    const REAL longDash[2] = {10, 1};
+    ASSERT_EQ(Ok, joinPen.SetDashPattern(longDash, 2));
+    ASSERT_EQ(Ok, joinPen.SetEndCap(LineCapRound));
+    for (LineJoin join : {LineJoinMiter, LineJoinBevel}) {
+        ASSERT_EQ(Ok, gc.Clear(Color(0, 0, 0, 0)));
+        ASSERT_EQ(Ok, joinPen.SetLineJoin(join));
+        ASSERT_EQ(Ok, gc.DrawLines(&joinPen, elbow, 3));
+        EXPECT_EQ(join == LineJoinMiter ? 255 : 0, AlphaOf(corner, 10, 1)) << join << "\n" << Picture(corner);
+    }
 }
 
 // ---------------------------------------------------------------- arcs
