@@ -1,12 +1,15 @@
 // The file, folder and colour dialogs of our own: a path field over the folder's entries (folders,
-// then the files the chosen filter lets through), and a colour dialog of basic and custom colours
-// with a swatch and red, green and blue fields. What the user types is taken as it stands: no `~`,
-// variables or patterns are expanded.
+// then the files the chosen filter lets through, with their sizes and dates), and a colour dialog
+// of basic and custom colours with a swatch and red, green and blue fields. What the user types is
+// taken as it stands: no `~` or variables are expanded; a plain pattern such as "*.txt" only
+// filters the list.
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/Check.h"
@@ -35,6 +38,8 @@ constexpr int kBasicId = 720;
 constexpr int kCustomId = 721;
 constexpr int kSwatchId = 709;
 constexpr int kRowHeight = 16;
+constexpr int kSizeColumn = 70;    // pixels: a file's size, right-aligned
+constexpr int kDateColumn = 110;   // its date of change
 // The list's notifications (as a list box's).
 constexpr UINT kNotifySelChange = 1;
 constexpr UINT kNotifyDblClk = 2;
@@ -75,7 +80,32 @@ std::string ParentOf(const std::string& folder)
 struct SEntry {
     std::string name;   // Windows-1252, as the dialog hands it on
     bool bFolder = false;
+    bool bStat = false;   // size and date known
+    unsigned long long size = 0;
+    time_t changed = 0;
 };
+
+// "0 KB", "1 KB" for 1 to 1,024 bytes, "1,234 KB": kilobytes rounded up, thousands grouped.
+std::string SizeText(unsigned long long bytes)
+{
+    const std::string digits = std::to_string((bytes + 1023) / 1024);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out + " KB";
+}
+
+std::string DateText(time_t t)
+{
+    std::tm local{};
+    char buf[32] = "";
+    if (localtime_r(&t, &local))
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
+    return buf;
+}
 
 struct SEntryList {
     std::vector<SEntry> entries;
@@ -133,9 +163,20 @@ LRESULT EntryListProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetTextColor(hdc, GetSysColor(bSel && bFocus ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
             const SEntry& e = l->entries[static_cast<size_t>(i)];
             const std::string shown = e.bFolder ? e.name + "/" : e.name;
-            RECT t{row.left + 3, row.top, row.right, row.bottom};
+            const LONG dateLeft = row.right - kDateColumn, sizeRight = dateLeft - 8;
+            RECT t{row.left + 3, row.top, sizeRight - kSizeColumn, row.bottom};
             DrawText(hdc, shown.c_str(), static_cast<int>(shown.size()), &t,
                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+            if (e.bStat) {
+                if (!e.bFolder) {
+                    const std::string size = SizeText(e.size);
+                    RECT rs{sizeRight - kSizeColumn, row.top, sizeRight, row.bottom};
+                    DrawText(hdc, size.c_str(), static_cast<int>(size.size()), &rs, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+                }
+                const std::string date = DateText(e.changed);
+                RECT rd{dateLeft, row.top, row.right, row.bottom};
+                DrawText(hdc, date.c_str(), static_cast<int>(date.size()), &rd, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+            }
         }
         FrameRect(hdc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
         SelectObject(hdc, hOld);
@@ -261,12 +302,32 @@ struct SFileState {
     std::string folder;
     SEntryList list;
     std::string chosen;
+    std::string typedPattern;   // "*.txt;*.md" typed in the name field, in place of the filter's
+    // The layout as made, which a sizing border stretches.
+    SIZE madeClient{0, 0};
+    std::vector<std::pair<HWND, RECT>> madeRects;
 };
+
+// A typed name that is a pattern for the list rather than a file: wildcards and no folder part.
+bool IsTypedPattern(const std::string& typed)
+{
+    return typed.find_first_of("*?") != std::string::npos && typed.find_first_of("/\\") == std::string::npos;
+}
 
 bool FolderMode(const SFileState& s) { return s.record->kind == ECommonDialog::Folder; }
 
 bool PassesFilter(const SFileState& s, HWND hDlg, const std::string& name)
 {
+    if (!s.typedPattern.empty()) {
+        for (size_t at = 0; at <= s.typedPattern.size();) {
+            const size_t end = std::min(s.typedPattern.find(';', at), s.typedPattern.size());
+            const std::string one = s.typedPattern.substr(at, end - at);
+            if (!one.empty() && MatchFileNamePattern(one.c_str(), name.c_str()))
+                return true;
+            at = end + 1;
+        }
+        return false;
+    }
     if (s.filters.empty())
         return true;
     const LRESULT sel = SendDlgItemMessage(hDlg, kTypeId, CB_GETCURSEL, 0, 0);
@@ -286,12 +347,14 @@ void FillEntries(HWND hDlg, SFileState& s)
          it.increment(ec)) {
         // Names are listed, never opened or followed beyond the one stat a listing needs.
         const std::string name = FromNativePath(it->path().filename().string()).str();
-        std::error_code ecType;
-        const bool bFolder = it->is_directory(ecType);
-        if (bFolder)
-            folders.push_back(SEntry{name, true});
+        struct stat st {};
+        const bool bStat = ::stat(it->path().c_str(), &st) == 0;
+        SEntry e{name, bStat && S_ISDIR(st.st_mode), bStat, bStat ? static_cast<unsigned long long>(st.st_size) : 0,
+                 bStat ? st.st_mtime : 0};
+        if (e.bFolder)
+            folders.push_back(e);
         else if (!FolderMode(s) && PassesFilter(s, hDlg, name))
-            files.push_back(SEntry{name, false});
+            files.push_back(e);
     }
     auto byName = [](const SEntry& a, const SEntry& b) { return strcasecmp(a.name.c_str(), b.name.c_str()) < 0; };
     std::sort(folders.begin(), folders.end(), byName);
@@ -325,6 +388,12 @@ bool Accept(HWND hDlg, SFileState& s)
     char buf[MAX_PATH * 4];
     GetDlgItemText(hDlg, kNameId, buf, sizeof buf);
     const std::string typed = buf;
+    if (!FolderMode(s) && IsTypedPattern(typed) && !IsFile(JoinPath(s.folder, typed))) {
+        // The list shows what the pattern lets through; the dialog stays open.
+        s.typedPattern = typed;
+        FillEntries(hDlg, s);
+        return false;
+    }
     if (typed.empty()) {
         if (!FolderMode(s))
             return false;
@@ -369,6 +438,27 @@ bool Accept(HWND hDlg, SFileState& s)
     return true;
 }
 
+// With a sizing border: the list takes what the dialog grows by, the fields under it widen and
+// move down with it, the buttons keep to the right. Never smaller than as made.
+void LayOut(HWND hDlg, const SFileState& s, int cx, int cy)
+{
+    const int dx = std::max(0, cx - static_cast<int>(s.madeClient.cx));
+    const int dy = std::max(0, cy - static_cast<int>(s.madeClient.cy));
+    RECT list{};
+    for (const auto& [h, r] : s.madeRects)
+        if (GetDlgCtrlID(h) == kListId)
+            list = r;
+    for (const auto& [h, r] : s.madeRects) {
+        const int id = GetDlgCtrlID(h);
+        const bool bButton = id == IDOK || id == IDCANCEL;
+        const bool bWide = id == kListId || id == kFolderId || id == kNameId || id == kTypeId;
+        const int x = r.left + (bButton ? dx : 0), y = r.top + (r.top >= list.bottom ? dy : 0);
+        const int w = r.right - r.left + (bWide ? dx : 0), h2 = r.bottom - r.top + (id == kListId ? dy : 0);
+        SetWindowPos(h, nullptr, x, y, w, h2, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateRect(hDlg, nullptr, TRUE);
+}
+
 INT_PTR FileDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto* s = reinterpret_cast<SFileState*>(GetWindowLongPtr(hDlg, DWLP_USER));
@@ -398,7 +488,21 @@ INT_PTR FileDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
         SetDlgItemText(hDlg, kNameId, name.c_str());
         FillEntries(hDlg, *s);
         SendMessage(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hDlg, kNameId)), TRUE);
+        RECT rc;
+        GetClientRect(hDlg, &rc);
+        s->madeClient = SIZE{rc.right, rc.bottom};
+        for (HWND h = GetWindow(hDlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            RECT r;
+            GetWindowRect(h, &r);
+            POINT tl{r.left, r.top};
+            ScreenToClient(hDlg, &tl);
+            s->madeRects.emplace_back(h, RECT{tl.x, tl.y, tl.x + r.right - r.left, tl.y + r.bottom - r.top});
+        }
         return FALSE;
+    }
+    if (s && msg == WM_SIZE && !s->madeRects.empty()) {
+        LayOut(hDlg, *s, LOWORD(lParam), HIWORD(lParam));
+        return TRUE;
     }
     if (!s || msg != WM_COMMAND)
         return FALSE;
@@ -419,6 +523,7 @@ INT_PTR FileDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (id == kTypeId && code == CBN_SELCHANGE) {
+        s->typedPattern.clear();   // the chosen type replaces a typed pattern
         FillEntries(hDlg, *s);
         return TRUE;
     }
@@ -445,7 +550,7 @@ CommonDialogAnswer RunFileDialog(const CommonDialogRecord& record)
         s.filters = ParseFileFilter(record.filter);
 
     SDialogTemplate tpl;
-    tpl.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    tpl.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | ((record.flags & OFN_ENABLESIZING) ? WS_THICKFRAME : DS_MODALFRAME);
     tpl.caption = !record.title.IsEmpty()                    ? record.title.str()
                   : bFolder                                  ? "Browse For Folder"
                   : record.kind == ECommonDialog::SaveFile ? "Save As"

@@ -136,6 +136,103 @@ TEST_F(ChooserDialogTest, TypedNamesAreTakenAsTheyStand)
     }
 }
 
+TEST_F(ChooserDialogTest, RowsShowTheSizeOfFilesAndTheDateOfFilesAndFolders)
+{
+    int ink[3][2] = {};   // rows "..", "sub", "A.fsm": the size band, the date band
+    Headless::PushDialogScript([&](HWND hDlg) {
+        HWND hList = GetDlgItem(hDlg, kListId);
+        RECT rc;
+        GetClientRect(hList, &rc);
+        const COLORREF face = GetSysColor(COLOR_WINDOW);
+        const DWORD back = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+        for (int row = 0; row < 3; ++row)
+            for (int y = 1 + row * 16 + 2; y < 1 + row * 16 + 14; ++y) {
+                for (int x = rc.right - 150; x < rc.right - 119; ++x)
+                    ink[row][0] += Headless::ClientPixel(hList, x, y) != back;
+                for (int x = rc.right - 110; x < rc.right - 2; ++x)
+                    ink[row][1] += Headless::ClientPixel(hList, x, y) != back;
+            }
+        Press(VK_ESCAPE);
+    });
+    RunOwnCommonDialog(Record(ECommonDialog::OpenFile));
+    EXPECT_EQ(ink[0][0] + ink[0][1], 0);   // the parent has neither
+    EXPECT_EQ(ink[1][0], 0);               // a folder has no size
+    EXPECT_GT(ink[1][1], 20);
+    EXPECT_GT(ink[2][0], 10);
+    EXPECT_GT(ink[2][1], 20);
+}
+
+TEST_F(ChooserDialogTest, ATypedPatternFiltersTheListUntilATypeIsChosen)
+{
+    std::vector<std::string> seen;
+    Headless::PushDialogScript([&](HWND hDlg) {
+        auto ok = [&] { SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); };
+        // Rows 2 and 3 after "..", "sub": what each pattern lets through (a row past the end
+        // leaves the name as it was).
+        auto rows = [&] {
+            for (int row = 2; row <= 3; ++row) {
+                ClickRow(hDlg, row);
+                seen.push_back(Name(hDlg));
+            }
+        };
+        Type(hDlg, "*.txt");
+        ok();
+        seen.push_back(Name(hDlg));   // the pattern stays in the field
+        rows();
+        Type(hDlg, "B*;c.*");
+        ok();
+        rows();
+        SendDlgItemMessage(hDlg, kTypeId, CB_SETCURSEL, 0, 0);
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(kTypeId, CBN_SELCHANGE), 0);
+        rows();
+        ClickRow(hDlg, 2);
+        ok();
+    });
+    const CommonDialogAnswer a = RunOwnCommonDialog(Record(ECommonDialog::OpenFile));
+    EXPECT_EQ(seen, (std::vector<std::string>{"*.txt", "c.txt", "c.txt", "b.fsm", "c.txt", "A.fsm", "b.fsm"}));
+    ASSERT_TRUE(a.bOk);
+    EXPECT_EQ(a.path.str(), (m_dir / "A.fsm").string());
+}
+
+TEST_F(ChooserDialogTest, ASizingBorderStretchesTheListAndKeepsTheButtonsRight)
+{
+    for (const bool bSizing : {false, true}) {
+        bool bThick = !bSizing;
+        RECT before[3]{}, after[3]{};   // the list, the name field, OK
+        Headless::PushDialogScript([&](HWND hDlg) {
+            bThick = (GetWindowLongPtr(hDlg, GWL_STYLE) & WS_THICKFRAME) != 0;
+            auto rects = [&](RECT* out) {
+                const int ids[3] = {kListId, kNameId, IDOK};
+                for (int i = 0; i < 3; ++i) {
+                    GetWindowRect(GetDlgItem(hDlg, ids[i]), &out[i]);
+                    MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT*>(&out[i]), 2);
+                }
+            };
+            rects(before);
+            RECT wr;
+            GetWindowRect(hDlg, &wr);
+            SetWindowPos(hDlg, nullptr, 0, 0, wr.right - wr.left + 100, wr.bottom - wr.top + 80, SWP_NOMOVE | SWP_NOZORDER);
+            Headless::RunUntilIdle();
+            rects(after);
+            Press(VK_ESCAPE);
+        });
+        CommonDialogRecord r = Record(ECommonDialog::SaveFile);
+        r.flags = bSizing ? OFN_ENABLESIZING : 0;
+        RunOwnCommonDialog(r);
+        EXPECT_EQ(bThick, bSizing);
+        if (!bSizing)
+            continue;
+        EXPECT_EQ(after[0].right - before[0].right, 100);   // the list takes the growth
+        EXPECT_EQ(after[0].bottom - before[0].bottom, 80);
+        EXPECT_EQ(after[0].top, before[0].top);
+        EXPECT_EQ(after[1].top - before[1].top, 80);         // the name field widens under it
+        EXPECT_EQ(after[1].right - before[1].right, 100);
+        EXPECT_EQ(after[1].left, before[1].left);
+        EXPECT_EQ(after[2].left - before[2].left, 100);      // OK keeps to the right
+        EXPECT_EQ(after[2].right - after[2].left, before[2].right - before[2].left);
+    }
+}
+
 TEST_F(ChooserDialogTest, SavingOverAnExistingFileIsConfirmedAndNoKeepsTheDialogOpen)
 {
     // Enter asks and "No" keeps the dialog open; the confirmation at idle asks again, "Yes".
