@@ -11,6 +11,7 @@
 #include "engine/EngineMutex.h"
 #include "engine/EngineSeams.h"
 #include "engine/SoundProcess.h"
+#include "engine/StreamBase.h"
 #include "engine/Synth.h"
 #include "platform/win32/MessageSink.h"
 
@@ -70,6 +71,7 @@ void IAudioOutputProcessing::Rebuild(DWORD passId)
 {
     CEngineLock lock(g_engineMutex);
     int size = DataBlock::kStreamDataStart;
+    BeginDataBlockLayout();
     AllocateInputOffsets(passId, size);
     if (m_pOutputSynth)
         for (IStreamEndPoint* pEnd : m_pOutputSynth->GetStreamEndPoints())

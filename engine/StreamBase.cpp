@@ -38,8 +38,8 @@ bool IsPrefixAndDigits(const CString& name, const char* pszPrefix)
 int RoundUp16(int n) { return (n + 15) / 16 * 16; }
 
 // The read-only variables placed so far in one layout of a data block, by cache key and name. A
-// layout is one pass id with one running offset; a new one starts afresh. Under the global engine
-// mutex, like every layout.
+// layout begins with BeginDataBlockLayout; a change of pass id or running offset also starts one.
+// Under the global engine mutex, like every layout.
 class CSharedVariables {
 public:
     // The offset placed for an equal variable of the key in this layout, or -1.
@@ -56,6 +56,12 @@ public:
         Begin(id, pCounter);
         m_placed[Key(key, pVar)] = SPlaced{offset, pVar->GetDataSize(), Lanes(pVar)};
     }
+    void Reset()
+    {
+        m_id = 0;
+        m_pCounter = nullptr;
+        m_placed.clear();
+    }
 
 private:
     struct SPlaced {
@@ -63,6 +69,7 @@ private:
         int size;
         std::array<BYTE, 32> lanes;
     };
+    // Not a pair of CStrings: their comparison would fall back on the text pointers.
     static std::string Key(const CString& key, CVar* pVar)
     {
         return std::string(key.GetString()) + '\n' + pVar->m_name.GetString();
@@ -83,9 +90,9 @@ private:
     {
         if (id == m_id && pCounter == m_pCounter)
             return;
+        Reset();
         m_id = id;
         m_pCounter = pCounter;
-        m_placed.clear();
     }
 
     DWORD m_id = 0;
@@ -100,6 +107,8 @@ CSharedVariables& SharedVariables()
 }
 
 }  // namespace
+
+void BeginDataBlockLayout() { SharedVariables().Reset(); }
 
 int GetStreamSlotSize(int connectorType)
 {

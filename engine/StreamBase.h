@@ -91,6 +91,10 @@ protected:
     BYTE m_codeError = 0;
 };
 
+// A new layout of a data block begins: the places of the read-only variables shared in the ones
+// before are forgotten. Called where a layout starts its running offset, under the global mutex.
+void BeginDataBlockLayout();
+
 // Bytes a stream value of the connector type takes in a data block: 32 for the double streams,
 // 16 for the others, 0 for any other type.
 int GetStreamSlotSize(int connectorType);

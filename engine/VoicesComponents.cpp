@@ -17,6 +17,7 @@
 #include "engine/EngineSeams.h"
 #include "engine/MidiMessage.h"
 #include "engine/SoundProcess.h"
+#include "engine/StreamBase.h"
 #include "engine/Synth.h"
 #include "platform/win32/MessageSink.h"
 
@@ -178,6 +179,7 @@ void CInstVoicesToPoly::RebuildVoices(DWORD id)
     pSynth->m_compiling = 1;
     CollectEndPoints(id);
     int size = DataBlock::kStreamDataStart;
+    BeginDataBlockLayout();
     pSynth->m_polyLayout = 1;
     for (IPolyStreamEndPoint* p : m_endPoints) {
         p->AttachVoices(this);

@@ -16,6 +16,7 @@
 #include "engine/EngineSeams.h"
 #include "engine/PolyCodeSet.h"
 #include "engine/SoundProcess.h"
+#include "engine/StreamBase.h"
 #include "engine/Synth.h"
 #include "engine/VoicePool.h"
 #include "platform/win32/MessageSink.h"
@@ -130,6 +131,7 @@ void CInstSignalAnalyser::CompileAndInit(DWORD id)
     if (!pIn)
         return;
     int nDataSize = DataBlock::kStreamDataStart;
+    BeginDataBlockLayout();
     pIn->R2L_AllocateOffsets(id, nDataSize);
     bool bOverflow = false;
     std::unique_ptr<CCodeBuffer> pSample = BuildBuffer(id, false, &bOverflow);

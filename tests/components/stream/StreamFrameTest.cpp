@@ -17,6 +17,7 @@
 #include "core/ConnectorTypes.h"
 #include "core/InstFactory.h"
 #include "engine/MidiMessage.h"
+#include "engine/SoundProcess.h"
 #include "StreamRenderRig.h"
 
 using namespace streamrender_test;
@@ -277,6 +278,28 @@ TEST_F(StreamFrameLayout, ConstantsOncePerClassStateOncePerInstance)
     EXPECT_EQ(a, c);
     EXPECT_NE(a, b);
     EXPECT_NE(0.0f, a[10]);
+}
+
+// Two blocks laid out under one pass id: the second places its constants in its own block rather
+// than where the first block had them.
+TEST_F(StreamFrameLayout, EachBlockPlacesItsOwnConstants)
+{
+    CInstStreamFrame* pFirst = AddBuilt(27);
+    CInstStreamFrame* pSecond = AddBuilt(27);
+    ASSERT_TRUE(pFirst && pSecond);
+    CProbe* pProbe1 = AddProbe();
+    CProbe* pProbe2 = AddProbe();
+    Connect(pFirst->GetOutput(0), pProbe1->GetInput(1));
+    Connect(pSecond->GetOutput(0), pProbe2->GetInput(1));
+    CCellOutput first(&m_synth, {pProbe1->GetInput(1)});
+    CCellOutput second(&m_synth, {pProbe2->GetInput(1)});
+    const DWORD id = m_synth.NewPassId();
+    first.Rebuild(id);
+    second.Rebuild(id);
+    ASSERT_TRUE(first.GetProcess() && second.GetProcess());
+    EXPECT_EQ(first.GetProcess()->GetDataSize(), second.GetProcess()->GetDataSize());
+    EXPECT_LT(OffsetOf(pSecond, "fHALF"), second.GetProcess()->GetDataSize());
+    EXPECT_EQ(OffsetOf(pFirst, "fHALF"), OffsetOf(pSecond, "fHALF"));
 }
 
 } // namespace
