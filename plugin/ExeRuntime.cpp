@@ -12,6 +12,7 @@
 #include "editor/RuntimePanel.h"
 #include "editor/SchematicWnd.h"
 #include "engine/DeviceStreams.h"
+#include "engine/MidiDevicesChoice.h"
 #include "engine/EngineMutex.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Bitmap.h"
@@ -52,6 +53,20 @@ public:
         return CWnd::PreTranslateMessage(pMsg);
     }
 
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        return m_runtime.OnFrameCommand(LOWORD(wParam)) ? TRUE : CWnd::OnCommand(wParam, lParam);
+    }
+
+    // A right press the panel's controls left goes to the frame.
+    void OnRButtonDown(UINT nFlags, CPoint point) override
+    {
+        (void)nFlags;
+        POINT screen{point.x, point.y};
+        ::ClientToScreen(m_hWnd, &screen);
+        m_runtime.ShowContextMenu(screen);
+    }
+
     // Keys go to the panel, whatever window of the program has the focus.
     void OnSetFocus(CWnd* pOldWnd) override
     {
@@ -80,6 +95,8 @@ CExeRuntime::CExeRuntime()
 
 CExeRuntime::~CExeRuntime()
 {
+    m_pMidiChoice.reset();
+    CloseLoadingScreen();
     StopAudio();
     if (m_pFrame && m_pFrame->m_hWnd)
         m_pFrame->DestroyWindow();
@@ -108,8 +125,13 @@ bool CExeRuntime::Load(const CString& path, CString& error)
         CMemFile file(schematic.data(), static_cast<UINT>(schematic.size()));
         CZippedArchive zip(&file, CArchive::load);
         CExeArchiveContents contents;
-        ReadInExportedForm(synth,
-                           [&] { ReadExeArchive(zip.GetArchive(), *m_pFonts, *m_pBitmaps, synth.m_pTopModule, contents); });
+        ReadInExportedForm(synth, [&] {
+            ReadExeArchive(zip.GetArchive(), *m_pFonts, *m_pBitmaps, synth.m_pTopModule, contents,
+                           [this](const CExeArchiveHeader& header) {
+                               m_header = header;
+                               ShowLoadingScreen();
+                           });
+        });
         m_header = contents.m_header;
         m_pRoot = dynamic_cast<CInstCustom*>(contents.m_pRoot.get());
         if (!m_pRoot)
@@ -121,6 +143,7 @@ bool CExeRuntime::Load(const CString& path, CString& error)
     } catch (const std::exception& e) {
         // Whatever the damage, the user sees the one text the runtime has for it.
         (void)e;
+        CloseLoadingScreen();
         error = "File corrupted!";
         return false;
     }
@@ -159,14 +182,12 @@ bool CExeRuntime::CreateFrame(bool bVisible)
 {
     if (m_pFrame)
         return true;
+    m_bFullScreen = (m_header.m_nOptionBits & kExeOptionFullScreen) != 0;
     const int width = GetPanelPixelWidth(), height = GetPanelPixelHeight();
     m_pFrame = std::make_unique<CRuntimeFrameWnd>(*this);
-    RECT frame{0, 0, width, height};
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    ::AdjustWindowRect(&frame, style, FALSE);
+    const DWORD style = (m_bFullScreen ? WS_POPUP : kWindowedStyle) | WS_CLIPCHILDREN;
     const CString title = m_header.m_name.IsEmpty() ? CString("Quarnel Application") : m_header.m_name;
-    if (!m_pFrame->CreateEx(0, CRuntimeFrameWnd::WindowClass(), title, style | (bVisible ? WS_VISIBLE : 0), 0, 0,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr))
+    if (!m_pFrame->CreateEx(0, CRuntimeFrameWnd::WindowClass(), title, style, 0, 0, width, height, nullptr, nullptr))
         return false;
     m_pWnd = std::make_unique<CSchematicWnd>();
     m_pWnd->BindEngine(m_pSynth.get());
@@ -174,6 +195,11 @@ bool CExeRuntime::CreateFrame(bool bVisible)
     if (!m_pWnd->CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
                           height, m_pFrame->m_hWnd, nullptr))
         return false;
+    ShowDevicesMenuBar();
+    LayoutFrame();
+    if (bVisible)
+        m_pFrame->ShowWindow(SW_SHOW);
+    CloseLoadingScreen();
     ::SetFocus(m_pWnd->m_hWnd);
     m_pWnd->RedrawView(1);
     return true;
@@ -188,12 +214,7 @@ void CExeRuntime::SetZoom(float zoom)
     m_zoom = zoom;
     m_pSynth->m_pTopModule->SetZoom(zoom);
     if (m_pFrame && m_pFrame->m_hWnd) {
-        RECT frame{0, 0, GetPanelPixelWidth(), GetPanelPixelHeight()};
-        ::AdjustWindowRect(&frame, static_cast<DWORD>(::GetWindowLong(m_pFrame->m_hWnd, GWL_STYLE)), FALSE);
-        ::SetWindowPos(m_pFrame->m_hWnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                       SWP_NOMOVE | SWP_NOZORDER);
-        ::SetWindowPos(m_pWnd->m_hWnd, nullptr, 0, 0, GetPanelPixelWidth(), GetPanelPixelHeight(),
-                       SWP_NOMOVE | SWP_NOZORDER);
+        LayoutFrame();
         ShowRootPanel();
         m_pWnd->RedrawView(1);
     }

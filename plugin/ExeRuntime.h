@@ -19,6 +19,9 @@ class CFontStore;
 class CBitmapStore;
 class CSchematicWnd;
 class CRuntimeFrameWnd;
+class CWnd;
+class CInst;
+class CMidiInputChoice;
 
 class CExeRuntime final : public CRuntimeFrame {
 public:
@@ -55,8 +58,35 @@ public:
     void SetZoom(float zoom) override;
     float GetZoom() const override { return m_zoom; }
 
+    // With the loading-screen option: the window shown from the moment the archive's header is
+    // read until the frame shows the panel; null otherwise.
+    HWND GetLoadingWindow() const;
+    // Full screen: a frame without caption over the whole screen, the panel in its middle; else a
+    // frame of the panel's size. Starts as the full-screen option says.
+    bool IsFullScreen() const { return m_bFullScreen; }
+    void SetFullScreen(bool bFullScreen);
+    // The right-click menu (with its option): the devices popups, "Full Screen" and "Exit".
+    void ShowContextMenu(POINT screen);
+    // The frame's menu commands; false for an id that is not one of them.
+    bool OnFrameCommand(UINT id);
+    // The device output's device (an audio layer index), reopened when it runs; the MIDI input
+    // device (an index of the MIDI inputs) whose messages reach the root module's MIDI inputs.
+    bool ChooseAudioDevice(int nDevice);
+    bool ChooseMidiDevice(int nDevice);
+
+    static constexpr UINT kFullScreenCommand = 40001, kExitCommand = 40002;
+    static constexpr UINT kAudioDeviceCommand = 41000, kMidiDeviceCommand = 42000, kMaxDeviceItems = 900;
+    static const DWORD kWindowedStyle;   // the frame when not full screen
+
 private:
     void ShowRootPanel();
+    void ShowLoadingScreen();
+    void CloseLoadingScreen();
+    void LayoutFrame();
+    // "Audio" and "MIDI" popups in one popup menu.
+    HMENU BuildDevicesMenu();
+    // With the devices option, the frame's menu bar, rebuilt so that its checks are current.
+    void ShowDevicesMenuBar();
 
     std::unique_ptr<CFontStore> m_pFonts;
     std::unique_ptr<CBitmapStore> m_pBitmaps;
@@ -66,4 +96,8 @@ private:
     float m_zoom = 1.0f;
     std::unique_ptr<CSchematicWnd> m_pWnd;
     std::unique_ptr<CRuntimeFrameWnd> m_pFrame;
+    std::unique_ptr<CWnd> m_pLoading, m_pLoadingText;
+    bool m_bFullScreen = false;
+    CInst* m_pMidiIn = nullptr;   // in the top module, which owns it
+    std::unique_ptr<CMidiInputChoice> m_pMidiChoice;
 };

@@ -69,7 +69,7 @@ void WriteExeArchive(CArchive& ar, const CExeArchiveHeader& header, const CFontS
 }
 
 void ReadExeArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CInstCustom* pTop,
-                    CExeArchiveContents& out)
+                    CExeArchiveContents& out, const std::function<void(const CExeArchiveHeader&)>& onHeader)
 {
     CExeArchiveHeader& header = out.m_header;
     float constant = 0.0f;
@@ -77,6 +77,8 @@ void ReadExeArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CIns
     ar >> header.m_name >> header.m_panelWidth >> header.m_panelHeight >> header.m_nOptionBits >> header.m_zoom >>
         constant >> header.m_nModuleCount >> noWaveTableFiles >> header.m_nCodeBufferSize >> header.m_nRubyTimeout;
     header.m_bWaveTableFiles = noWaveTableFiles == 0;
+    if (onHeader)
+        onHeader(header);
     out.m_pRoot.reset(ReadBlocksAndRoot(ar, fonts, bitmaps, pTop, kCurrentFileVersion));
     out.m_presetManagerPath = ReadItemPath(ar);
     BYTE colour[3] = {0, 0, 0};

@@ -82,5 +82,6 @@ struct CExeArchiveContents {
 };
 // Main thread. The runtime's reader of what WriteExeArchive writes; as ReadPluginArchive, with
 // this build's file version and pTop as the root's parent. Errors pass on.
+// onHeader, when given, hears the header as soon as it is read, before the schematic.
 void ReadExeArchive(CArchive& ar, CFontStore& fonts, CBitmapStore& bitmaps, CInstCustom* pTop,
-                    CExeArchiveContents& out);
+                    CExeArchiveContents& out, const std::function<void(const CExeArchiveHeader&)>& onHeader = {});

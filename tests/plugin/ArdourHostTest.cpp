@@ -61,6 +61,14 @@ protected:
         return RunProcess("/usr/bin/env", all, CString(m_dir.file("").c_str()), true, false);
     }
     CProcessOutput Scan(const std::string& bundle) { return RunHostTool(kScanner, {"-v", "-f", CString(bundle.c_str())}); }
+    // The session tool finds the scanned modules only with these options of its configuration.
+    void EnableVst3Discovery()
+    {
+        std::ofstream config(m_dir.file("config/ardour7/config"));
+        config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
+                  "    <Option name=\"discover-plugins-on-start\" value=\"1\"/>\n"
+                  "    <Option name=\"use-vst3\" value=\"1\"/>\n  </Config>\n</Ardour>\n";
+    }
 
     TempDir m_dir;
     std::string m_demo;
@@ -156,12 +164,7 @@ TEST_F(ArdourHostTest, SessionPlaysTheDemoAndKeepsItsGain)
 {
     // The scanner's cache is how the session finds the module.
     Scan(m_demo);
-    {
-        std::ofstream config(m_dir.file("config/ardour7/config"));
-        config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
-                  "    <Option name=\"discover-plugins-on-start\" value=\"1\"/>\n"
-                  "    <Option name=\"use-vst3\" value=\"1\"/>\n  </Config>\n</Ardour>\n";
-    }
+    EnableVst3Discovery();
     const std::string session = m_dir.file("session"), exports = m_dir.file("exports");
     std::filesystem::create_directories(exports);
     for (bool bCreate : {true, false}) {
@@ -203,6 +206,118 @@ TEST_F(ArdourHostTest, SessionPlaysTheDemoAndKeepsItsGain)
     EXPECT_NEAR(Rms(left[1]) / Rms(left[0]), 0.5, 0.03);
     EXPECT_NEAR(Rms(left[2]) / Rms(left[1]), 1.0, 0.03);
     EXPECT_GT(Rms(left[0]), 0.05);
+}
+
+// A note source for the session: Ardour 7.3's Lua API has no way to make a MIDI region from a
+// script without its editor, so a Lua processor of the host plays the phrase on the MIDI track
+// while the transport rolls: C, E and G a half second each, then the three together.
+const char kNoteSourceScript[] =
+    "ardour { [\"type\"] = \"dsp\", name = \"QN Test Notes\", category = \"Utility\", license = \"MIT\",\n"
+    "         author = \"test\", description = [[A fixed phrase of notes]] }\n"
+    "function dsp_ioconfig () return { { midi_in = 1, midi_out = 1, audio_in = 0, audio_out = 0 } } end\n"
+    "local phrase = { {0, 22050, 60}, {22050, 22050, 64}, {44100, 22050, 67},\n"
+    "                 {66150, 88200, 60}, {66150, 88200, 64}, {66150, 88200, 67} }\n"
+    "function dsp_run (_, _, n_samples)\n"
+    "  local cnt = 1\n"
+    "  local function tx (time, data) midiout[cnt] = { time = time, data = data }; cnt = cnt + 1 end\n"
+    "  if not Session:transport_rolling () then return end\n"
+    "  local pos = Session:transport_sample ()\n"
+    "  for _, n in ipairs (phrase) do\n"
+    "    local on, off = n[1], n[1] + n[2]\n"
+    "    if on >= pos and on < pos + n_samples then tx (on - pos + 1, { 0x90, n[3], 100 }) end\n"
+    "    if off >= pos and off < pos + n_samples then tx (off - pos + 1, { 0x80, n[3], 0 }) end\n"
+    "  end\n"
+    "end\n";
+
+// The amplitude of hz in the left channel's frames [from, from + n), through a Hann window.
+double Magnitude(const std::vector<float>& left, double hz, size_t from, size_t n)
+{
+    double re = 0, im = 0;
+    const double pi = std::acos(-1.0);
+    for (size_t k = 0; k < n; ++k) {
+        const double w = (0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(k) / static_cast<double>(n))) * left[from + k];
+        re += w * std::cos(2 * pi * hz * static_cast<double>(k) / 44100.0);
+        im -= w * std::sin(2 * pi * hz * static_cast<double>(k) / 44100.0);
+    }
+    return 4.0 * std::sqrt(re * re + im * im) / static_cast<double>(n);
+}
+
+// The synthesizer on a MIDI track of a session, played the phrase: each note is heard at its pitch
+// in its half second, the chord holds all three, and before the first note nothing else sounds.
+TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
+{
+    const CProcessOutput made = RunProcess((BinFolder() / "qn-demo").c_str(),
+                                           {"--synth", CString(m_dir.file("plugins").c_str())}, "", true, false);
+    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
+    CString bundle = made.text;
+    bundle.TrimRight();
+    SettleTimes(bundle.GetString());
+    Scan(bundle.GetString());
+    std::filesystem::create_directories(m_dir.file("config/ardour7/scripts"));
+    std::ofstream(m_dir.file("config/ardour7/scripts/qn_test_notes.lua")) << kNoteSourceScript;
+    EnableVst3Discovery();
+    const std::string session = m_dir.file("synth-session"), exports = m_dir.file("exports");
+    std::filesystem::create_directories(exports);
+    const std::string script =
+        "local ok, err = pcall(function()\n"
+        "  ARDOUR.config():set_hide_dummy_backend(false)\n"
+        "  assert(AudioEngine:set_backend('None (Dummy)', '', ''), 'no dummy back-end')\n"
+        "  AudioEngine:set_sample_rate(44100)\n"
+        "  AudioEngine:start(false)\n"
+        "  local s = create_session('" + session + "', 'synth', 44100)\n"
+        "  assert(s, 'no session')\n"
+        "  local t = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType('midi'), 1),\n"
+        "                             ARDOUR.ChanCount(ARDOUR.DataType('audio'), 2), true, ARDOUR.PluginInfo(), nil, nil,\n"
+        "                             1, 'Synth', ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,\n"
+        "                             false):front()\n"
+        "  assert(not t:isnil(), 'no MIDI track')\n"
+        "  local notes = ARDOUR.LuaAPI.new_luaproc(s, 'QN Test Notes')\n"
+        "  assert(not notes:isnil(), 'no note source')\n"
+        "  assert(t:add_processor_by_index(notes, 0, nil, true) == 0, 'note source not added')\n"
+        "  local proc = ARDOUR.LuaAPI.new_plugin(s, 'Quarnel Synth', ARDOUR.PluginType.VST3, '')\n"
+        "  assert(not proc:isnil(), 'no plug-in')\n"
+        "  assert(t:add_processor_by_index(proc, 1, nil, true) == 0, 'plug-in not added')\n"
+        "  local e = s:simple_export()\n"
+        "  e:set_name('synth')\n"
+        "  e:set_folder('" + exports + "')\n"
+        "  e:set_range(0, 4 * 44100)\n"
+        "  assert(e:set_preset('75969a1c-3133-4694-864b-a1fa50e43348'), 'no WAV preset')\n"
+        "  assert(e:run_export(), 'export failed')\n"
+        "end)\n"
+        "print(ok and 'RUN OK' or ('RUN FAILED: ' .. tostring(err)))\n"
+        "close_session()\n"
+        "os.exit(ok and 0 or 1)\n";
+    std::ofstream(m_dir.file("synth.lua")) << script;
+    const CProcessOutput run = RunHostTool(kLuaSession, {CString(m_dir.file("synth.lua").c_str())});
+    ASSERT_NE(std::string(run.text.GetString()).find("RUN OK"), std::string::npos) << run.text.GetString();
+
+    int nChannels = 0;
+    const std::vector<float> samples = ReadFloatWav(exports + "/synth.wav", nChannels);
+    ASSERT_EQ(nChannels, 2);
+    ASSERT_EQ(samples.size(), 2u * 4 * 44100);
+    std::vector<float> left;
+    for (size_t k = 0; k < samples.size(); k += 2)
+        left.push_back(samples[k]);
+    const double c = 261.63, e = 329.63, g = 392.0;
+    struct SWindow {
+        double seconds;
+        std::vector<double> heard, silent;
+    };
+    const SWindow windows[] = {
+        {0.2, {c}, {e, g}},
+        {0.7, {e}, {g}},
+        {1.2, {g}, {}},
+        {2.0, {c, e, g}, {}},
+    };
+    const size_t n = 4410;
+    for (const SWindow& w : windows) {
+        SCOPED_TRACE(w.seconds);
+        const size_t from = static_cast<size_t>(w.seconds * 44100);
+        for (double hz : w.heard)
+            EXPECT_GT(Magnitude(left, hz, from, n), 0.01) << hz << " Hz";
+        for (double hz : w.silent)
+            EXPECT_LT(Magnitude(left, hz, from, n), 0.002) << hz << " Hz";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 #include "components/stream/StreamCode.h"
 #include "core/InstFactory.h"
 #include "core/ModuleGui.h"
+#include "editor/SchematicWnd.h"
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "plugin/BundleReader.h"
@@ -25,6 +27,7 @@
 #include "plugin/SchematicFile.h"
 #include "tests/plugin/Vst3TestSchematic.h"
 #include "platform/win32/Headless.h"
+#include "platform/win32/Menu.h"
 #include "platform/win32/MessageSink.h"
 #include "tests/support/HeadlessFixture.h"
 #include "tests/support/HomeScope.h"
@@ -95,12 +98,27 @@ protected:
 
     bool Export(const std::string& path, bool bEscapeQuits)
     {
+        return ExportWith(path, [&](CExportExeSettings& record) { record.m_bEscapeQuits = bEscapeQuits ? 1 : 0; });
+    }
+    bool ExportWith(const std::string& path, const std::function<void(CExportExeSettings&)>& adjust)
+    {
         CExportExeSettings record(true);
         record.m_name = "Tone";
         record.m_nRubyLibraries = 0;
         record.m_bPack = 0;
-        record.m_bEscapeQuits = bEscapeQuits ? 1 : 0;
+        adjust(record);
         return ExportExe(m_document.GetRoot(), path.c_str(), record, true);
+    }
+
+    // The program of the file at path loaded and its frame made, in this process.
+    static bool Open(CExeRuntime& runtime, const std::string& path)
+    {
+        CString error;
+        if (!runtime.Load(path.c_str(), error)) {
+            ADD_FAILURE() << error.GetString();
+            return false;
+        }
+        return runtime.CreateFrame(true);
     }
 
     CProcessOutput Run(const std::string& program, std::vector<CString> args)
@@ -204,9 +222,7 @@ TEST_F(ExeProgramTest, RuntimeFrameHasThePanelsSizeAndClosesByEscOnlyWithTheOpti
         Headless::Reset();
         {
             CExeRuntime runtime;
-            CString error;
-            ASSERT_TRUE(runtime.Load(path.c_str(), error)) << error.GetString();
-            ASSERT_TRUE(runtime.CreateFrame(true));
+            ASSERT_TRUE(Open(runtime, path));
             RECT client{};
             ::GetClientRect(runtime.GetFrameWindow(), &client);
             EXPECT_EQ(client.right, static_cast<LONG>(8 * zoom));
@@ -221,6 +237,153 @@ TEST_F(ExeProgramTest, RuntimeFrameHasThePanelsSizeAndClosesByEscOnlyWithTheOpti
             const bool quit = ::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
             EXPECT_EQ(quit, c.bEnds);
             EXPECT_EQ(!::IsWindow(runtime.GetFrameWindow()), c.bEnds);
+        }
+        Headless::Reset();
+    }
+}
+
+// The loading screen: from the moment the archive's header is read until the frame shows the
+// panel, a window titled with the program's name; none without the option.
+TEST_F(ExeProgramTest, LoadingScreenShowsUntilThePanelIsShownOnlyWithTheOption)
+{
+    for (bool bOption : {true, false}) {
+        SCOPED_TRACE(bOption);
+        const std::string path = m_dir.file(bOption ? "loading" : "quiet");
+        ASSERT_TRUE(ExportWith(path, [&](CExportExeSettings& r) { r.m_bLoadingScreen = bOption ? 1 : 0; }));
+        vst3_test::CRunModeScope mode(kRunModeExe);
+        Headless::Reset();
+        {
+            CExeRuntime runtime;
+            CString error;
+            ASSERT_TRUE(runtime.Load(path.c_str(), error)) << error.GetString();
+            const HWND hLoading = runtime.GetLoadingWindow();
+            ASSERT_EQ(hLoading != nullptr, bOption);
+            if (hLoading) {
+                EXPECT_TRUE(::IsWindowVisible(hLoading));
+                char title[64] = {};
+                ::GetWindowText(hLoading, title, sizeof title);
+                EXPECT_STREQ(title, "Tone");
+            }
+            ASSERT_TRUE(runtime.CreateFrame(true));
+            EXPECT_EQ(runtime.GetLoadingWindow(), nullptr);
+            if (hLoading) {
+                EXPECT_FALSE(::IsWindow(hLoading)) << "gone once the panel shows";
+            }
+        }
+        Headless::Reset();
+    }
+}
+
+// Full screen: the frame covers the screen without a caption, the panel in its middle; the
+// right-click menu's "Full Screen" gives the windowed frame of the panel's size back.
+TEST_F(ExeProgramTest, FullScreenFrameCoversTheScreenWithThePanelInItsMiddle)
+{
+    const std::string path = m_dir.file("full");
+    ASSERT_TRUE(ExportWith(path, [](CExportExeSettings& r) {
+        r.m_bFullScreen = 1;
+        r.m_bContextMenu = 1;
+    }));
+    vst3_test::CRunModeScope mode(kRunModeExe);
+    Headless::Reset(1280, 720);
+    {
+        CExeRuntime runtime;
+        ASSERT_TRUE(Open(runtime, path));
+        const HWND hFrame = runtime.GetFrameWindow(), hPanel = runtime.GetPanelWindow()->m_hWnd;
+        EXPECT_TRUE(runtime.IsFullScreen());
+        RECT frame{}, panel{};
+        ::GetWindowRect(hFrame, &frame);
+        ::GetWindowRect(hPanel, &panel);
+        EXPECT_EQ(frame.left, 0);
+        EXPECT_EQ(frame.top, 0);
+        EXPECT_EQ(frame.right, 1280);
+        EXPECT_EQ(frame.bottom, 720);
+        EXPECT_EQ(::GetWindowLong(hFrame, GWL_STYLE) & WS_CAPTION, 0);
+        const int w = runtime.GetPanelPixelWidth(), h = runtime.GetPanelPixelHeight();
+        EXPECT_EQ(panel.right - panel.left, w);
+        EXPECT_EQ(panel.left, (1280 - w) / 2);
+        EXPECT_EQ(panel.top, (720 - h) / 2);
+
+        Headless::RunUntilIdle();
+        Headless::PushMenuAnswer(CExeRuntime::kFullScreenCommand);
+        Headless::Click(Headless::Right, (panel.left + panel.right) / 2, (panel.top + panel.bottom) / 2);
+        Headless::RunUntilIdle();
+        EXPECT_FALSE(runtime.IsFullScreen());
+        RECT client{};
+        ::GetClientRect(hFrame, &client);
+        EXPECT_EQ(client.right, w);
+        EXPECT_EQ(client.bottom, h);
+        EXPECT_NE(::GetWindowLong(hFrame, GWL_STYLE) & WS_CAPTION, 0);
+    }
+    Headless::Reset();
+}
+
+// The devices menus on the frame's menu bar and the right-click menu, each only with its option;
+// "Exit" of the right-click menu closes the program as closing its window does.
+TEST_F(ExeProgramTest, DevicesMenuAndRightClickMenuFollowTheirOptions)
+{
+    struct SCase {
+        const char* pszWhat;
+        bool bDevices, bContext;
+    };
+    const SCase cases[] = {{"neither", false, false}, {"devices menu", true, false}, {"right-click menu", false, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string path = m_dir.file(std::string("menus-") + (c.bDevices ? "d" : "") + (c.bContext ? "c" : ""));
+        ASSERT_TRUE(ExportWith(path, [&](CExportExeSettings& r) {
+            r.m_bDeviceMenu = c.bDevices ? 1 : 0;
+            r.m_bContextMenu = c.bContext ? 1 : 0;
+        }));
+        vst3_test::CRunModeScope mode(kRunModeExe);
+        Headless::Reset();
+        {
+            CExeRuntime runtime;
+            ASSERT_TRUE(Open(runtime, path));
+            const HWND hFrame = runtime.GetFrameWindow();
+            HMENU hBar = ::GetMenu(hFrame);
+            ASSERT_EQ(hBar != nullptr, c.bDevices);
+            if (hBar) {
+                ASSERT_EQ(::GetMenuItemCount(hBar), 2);
+                char text[32] = {};
+                ::GetMenuString(hBar, 0, text, sizeof text, MF_BYPOSITION);
+                EXPECT_STREQ(text, "Audio");
+                ::GetMenuString(hBar, 1, text, sizeof text, MF_BYPOSITION);
+                EXPECT_STREQ(text, "MIDI");
+                // Either the devices or one greyed line that says there are none.
+                for (int i = 0; i < 2; ++i) {
+                    HMENU hPopup = ::GetSubMenu(hBar, i);
+                    ASSERT_GE(::GetMenuItemCount(hPopup), 1);
+                    ::GetMenuString(hPopup, 0, text, sizeof text, MF_BYPOSITION);
+                    if (CString(text) == "<no devices>") {
+                        EXPECT_NE(::GetMenuState(hPopup, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
+                    }
+                }
+                // The bar takes its own room: the client area is still the panel's size.
+                RECT client{};
+                ::GetClientRect(hFrame, &client);
+                EXPECT_EQ(client.right, runtime.GetPanelPixelWidth());
+                EXPECT_EQ(client.bottom, runtime.GetPanelPixelHeight());
+            }
+            Headless::RunUntilIdle();
+            Headless::TakeShownMenus();
+            RECT panel{};
+            ::GetWindowRect(runtime.GetPanelWindow()->m_hWnd, &panel);
+            Headless::PushMenuAnswer(CExeRuntime::kExitCommand);
+            Headless::Click(Headless::Right, (panel.left + panel.right) / 2, (panel.top + panel.bottom) / 2);
+            Headless::RunUntilIdle();
+            const std::vector<SShownMenu> shown = Headless::TakeShownMenus();
+            Headless::ClearMenuAnswers();
+            ASSERT_EQ(shown.size(), c.bContext ? 1u : 0u);
+            MSG msg;
+            const bool quit = ::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+            EXPECT_EQ(quit, c.bContext);
+            if (c.bContext) {
+                std::vector<std::string> top;
+                for (const SShownMenuItem& item : shown[0].items)
+                    if (item.depth == 0)
+                        top.push_back(item.text);
+                EXPECT_EQ(top, (std::vector<std::string>{"Audio", "MIDI", "", "Full Screen", "Exit"}));
+                EXPECT_EQ(shown[0].hOwner, hFrame);
+            }
         }
         Headless::Reset();
     }
