@@ -81,25 +81,6 @@ PointF CSchematicWnd::ClampDragPoint(const PointF& point) const
 
 // ---- what a left press begins -------------------------------------------------------------------
 
-namespace {
-
-// The link under the view point (4 pixels of tolerance): the hovered one first, then the others
-// last drawn first; empty when none.
-CSchematicLink LinkUnder(const CSchematicViewport& viewport, CPoint point, const CSchematicLink& hovered)
-{
-    const float z = viewport.GetZoom();
-    const PointF p = viewport.ViewToModule(ToPointF(point));
-    if (!hovered.IsEmpty() && hovered.HitTest(p, z, 4.0f))
-        return hovered;
-    const std::vector<CSchematicLink> links = viewport.GetModuleLinks();
-    for (auto it = links.rbegin(); it != links.rend(); ++it)
-        if (it->HitTest(p, z, 4.0f))
-            return *it;
-    return CSchematicLink();
-}
-
-} // namespace
-
 bool CSchematicWnd::PressEditItem(UINT nFlags, CPoint point, const CSchematicItem& item)
 {
     const float z = m_viewport.GetZoom();
@@ -118,7 +99,7 @@ bool CSchematicWnd::PressEditItem(UINT nFlags, CPoint point, const CSchematicIte
         return true;
     if (m_viewport.IsSelected(item))
         return false;
-    const CSchematicLink link = LinkUnder(m_viewport, point, m_linkHover ? m_hoverLink : CSchematicLink());
+    const CSchematicLink link(HitLink(point));
     if (link.IsEmpty())
         return false;
     PressLink(nFlags, point, link);
@@ -169,7 +150,7 @@ void CSchematicWnd::PressItemBody(UINT nFlags, CPoint point, const CSchematicIte
 
 void CSchematicWnd::PressEmptySpace(UINT nFlags, CPoint point)
 {
-    const CSchematicLink link = LinkUnder(m_viewport, point, m_linkHover ? m_hoverLink : CSchematicLink());
+    const CSchematicLink link(HitLink(point));
     if (!link.IsEmpty())
         PressLink(nFlags, point, link);
     else

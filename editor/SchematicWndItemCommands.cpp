@@ -110,12 +110,7 @@ void CSchematicWnd::DeleteLinkCommand()
 {
     if (m_hoverLink.IsEmpty())
         return;
-    const CSchematicLinkEnds record(m_hoverLink.GetLink());
-    m_linkHover = 0;
-    m_linkPhase = 0;
-    m_hoverLink = CSchematicLink();
-    if (!record.m_from.IsEmpty() && !record.m_to.IsEmpty())
-        PerformEdit(new CSchematicActionDeleteLink(&m_viewport, record));
+    DeleteHoveredLink();
     RedrawAfterLinkCommand();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/Link.h"
 #include "core/ModuleGui.h"
+#include "core/Wireless.h"
 #include "plugin/Cursors.h"
 #include "plugin/RunMode.h"
 #include "tests/editor/SchematicWndFixture.h"
@@ -91,6 +92,52 @@ TEST_F(SchematicWndHoverTest, SelectionDescribesItselfWhenNothingElseSpeaks)
     wnd.UpdateHoverFeedback(empty);
     Headless::RunUntilIdle();
     EXPECT_TRUE(m_main.m_received.empty());
+}
+
+TEST_F(SchematicWndHoverTest, WirelessFollowingNamesTheSourceAndThePartnerBySide)
+{
+    InstallWirelessSeams();
+    struct SCase {
+        bool sourceIsInput;
+        const char* source;
+        const char* partner;
+    };
+    for (const SCase& c : {SCase{false, "Source wireless output selected", "Connected wireless input selected"},
+                           SCase{true, "Source wireless input selected", "Connected wireless output selected"}}) {
+        SCOPED_TRACE(c.source);
+        // An output reaches the inputs of its own module and those below it.
+        CInstCustom* pInner = AddModule(m_pModule);
+        CInstCustom* pSourceModule = c.sourceIsInput ? pInner : m_pModule;
+        CInstCustom* pPartnerModule = c.sourceIsInput ? m_pModule : pInner;
+        CInst* pSource = c.sourceIsInput ? static_cast<CInst*>(AddWirelessIn(pSourceModule, 402, "w"))
+                                         : static_cast<CInst*>(AddWirelessOut(pSourceModule, 401, "w"));
+        CSchematicWnd& wnd = Open();
+        CSchematicViewport& view = wnd.GetViewport();
+        const CPoint empty(300, 250);
+
+        view.FollowWirelessNext(CSchematicItem(pSource));
+        ASSERT_TRUE(view.IsWirelessFollowing());
+        Hover(empty);
+        EXPECT_EQ(Message(), "No wireless links for selected");
+        view.StopWirelessFollow();
+
+        CInstWirelessOut* pOut = c.sourceIsInput ? AddWirelessOut(pPartnerModule, 401, "w")
+                                                 : static_cast<CInstWirelessOut*>(pSource);
+        if (!c.sourceIsInput)
+            AddWirelessIn(pPartnerModule, 402, "w");
+        pOut->ReLink();
+        view.FollowWirelessNext(CSchematicItem(pSource));
+        ASSERT_EQ(m_pSynth->m_pShownModule, pPartnerModule);
+        Hover(empty);
+        EXPECT_EQ(Title(), c.partner);
+        EXPECT_EQ(Message(), "1 of 1");
+        view.FollowWirelessNext(CSchematicItem());
+        Hover(empty);
+        EXPECT_EQ(Title(), "");
+        EXPECT_EQ(Message(), c.source);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(SchematicWndHoverTest, FrozenLinkTipsOverSixPixelsAroundTheCursor)
