@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/InstCustom.h"
+#include "editor/ComponentClipboard.h"
 #include "editor/support/export/ExportCommands.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/undo/ActionManager.h"
@@ -11,6 +12,7 @@
 #include "engine/Synth.h"
 #include "platform/mfc/Menu.h"
 #include "platform/win32/Controls.h"
+#include "platform/win32/Clipboard.h"
 #include "platform/win32/CommonDialogs.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/Paths.h"
@@ -311,6 +313,12 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
         return pManager && pManager->CanUndo();
     case kCmdEditRedo:
         return pManager && pManager->CanRedo();
+    case kCmdEditCut:
+    case kCmdEditCopy:
+    case kCmdEditDelete:
+        return !m_schematic.GetViewport().Selection().empty();
+    case kCmdEditPaste:
+        return ::IsClipboardFormatAvailable(GetComponentClipboardFormat()) != FALSE;
     default:
         return true;
     }
@@ -370,6 +378,18 @@ void CMainFrame::RunCommand(UINT id)
         if (pManager && pManager->Redo())
             m_schematic.RedrawView(0);
         break;
+    case kCmdEditCut:
+        m_schematic.CutSelection();
+        break;
+    case kCmdEditCopy:
+        m_schematic.CopySelection();
+        break;
+    case kCmdEditPaste:
+        m_schematic.PasteComponents();
+        break;
+    case kCmdEditDelete:
+        m_schematic.DeleteSelection();
+        break;
     case kCmdZoomIn:
         Zoom(1);
         break;
@@ -380,8 +400,7 @@ void CMainFrame::RunCommand(UINT id)
         Zoom(0);
         break;
     default:
-        // The item commands (cut, copy, paste, delete and the schematic's own menus) are the
-        // schematic window's.
+        // The schematic's own menus are the schematic window's.
         m_schematic.SendMessage(WM_COMMAND, id, 0);
         break;
     }
@@ -422,7 +441,12 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
     if (pMsg->message != WM_KEYDOWN || !KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
         return CWnd::PreTranslateMessage(pMsg);
     const bool shift = KeyDown(VK_SHIFT);
+    // In an edit field (the toolbox's search, a rename) the clipboard keys are the field's.
+    const HWND hFocus = ::GetFocus();
+    const bool bFieldKeys = hFocus && hFocus != m_hWnd && hFocus != m_schematic.m_hWnd;
     for (const SShortcut& s : kShortcuts) {
+        if (bFieldKeys && (s.id == kCmdEditCut || s.id == kCmdEditCopy || s.id == kCmdEditPaste))
+            continue;
         if (s.vk == pMsg->wParam && s.shift == shift) {
             RunCommand(s.id);
             return TRUE;

@@ -143,6 +143,7 @@ public:
     void BindEngine(CSynth* pSynth);
     CSynth* GetEngine() const { return m_viewport.GetEngine(); }
     CSchematicViewport& GetViewport() { return m_viewport; }
+    const CSchematicViewport& GetViewport() const { return m_viewport; }
     // The toolbox calls it when it attaches (null when it detaches); nothing when it is the same.
     void SetToolbox(CToolboxWnd* pToolbox) { m_toolbox = pToolbox; }
     CToolboxWnd* GetToolbox() const { return m_toolbox; }
@@ -183,6 +184,13 @@ public:
     // A toolbox entry dropped at a client point (its top-left there) as one "Add Items" step,
     // selected; false when the shown module does not take it (ToolboxPlacing.cpp).
     bool PlaceToolboxEntry(const CGOToolboxItem* pEntry, CPoint point);
+    // The component clipboard (SchematicWndClipboard.cpp): the selection's copies with the links
+    // among them. Cut copies, then deletes the selection as one step. Paste puts the copies into
+    // the shown module as one "Add Items" step, selected, with their top-left at the pointer when
+    // it is over the window, else two grid squares below and right of where they were copied.
+    bool CopySelection();
+    bool CutSelection();
+    bool PasteComponents();
 
     // ---- commands of the menus, the action bar and the keys (SchematicWndItemCommands.cpp); editor
     // only, except RecordDataChange ----

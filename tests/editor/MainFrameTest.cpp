@@ -2,6 +2,7 @@
 // undo and redo keys, the title's file name and modified mark.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "core/Connector.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
+#include "editor/ComponentClipboard.h"
 #include "editor/MainFrame.h"
 #include "editor/SchematicLink.h"
 #include "editor/support/undo/ActionManager.h"
@@ -388,6 +390,134 @@ TEST_F(MainFrameTest, ToolboxPaneBesideTheSchematicWithItsSplitter)
     view = ChildRect(m_pFrame->m_hWnd, schematic.m_hWnd);
     EXPECT_EQ(box.Width(), 300);
     EXPECT_EQ(view.Width(), client.Width() + 200 - 300 - splitter.Width());
+}
+
+// The oscillator and a component it feeds, linked with two bend points, both selected.
+std::vector<CSchematicItem> LinkedPair(CMainFrame& frame, CInstCustom* pRoot)
+{
+    CInstStreamCode* pHalf = AddCode(pRoot, "streamin x; streamout y; y = x * 0.5;", 30, 10);
+    CInst* pOsc = pRoot->GetContents().front();
+    CLink* pLink = CSchematicItem(pOsc).AddLinkTo(pOsc->GetInputCount() + 1, CSchematicItem(pHalf), 0, false, 0, 0);
+    std::vector<Gdiplus::PointF> bends = {{100, 40}, {120, 90}};
+    CSchematicLink(pLink).SetBendPoints(bends, 1.0f);
+    CSchematicViewport& viewport = frame.GetSchematicWnd().GetViewport();
+    viewport.ClearSelection(false);
+    const std::vector<CSchematicItem> items = {CSchematicItem(pOsc), CSchematicItem(pHalf)};
+    for (const CSchematicItem& item : items)
+        viewport.SetSelected(item, true);
+    return items;
+}
+
+// The record pasted elsewhere and copied again is the same record, byte for byte: the copies keep
+// every stored field, the link between them with its order and bend points; a link to a component
+// left behind is not copied.
+TEST_F(MainFrameTest, ComponentRecordRoundTripsIntoAnotherSchematic)
+{
+    std::vector<CSchematicItem> items = LinkedPair(*m_pFrame, Root());
+    // A third component linked from the oscillator stays out of the copy, and so does its link.
+    CInstStreamCode* pLeft = AddCode(Root(), "streamin x; streamout y; y = x;", 30, 30);
+    CInst* pOsc = Root()->GetContents().front();
+    CSchematicItem(pOsc).AddLinkTo(pOsc->GetInputCount() + 1, CSchematicItem(pLeft), 0, false, 0, 0);
+    const std::vector<BYTE> record = WriteComponentRecord(items);
+    ASSERT_FALSE(record.empty());
+
+    CSchematicDocument other;
+    CString error;
+    const std::vector<CSchematicItem> pasted = ReadComponentRecord(record, CSchematicItem(other.GetRoot()), error);
+    ASSERT_TRUE(error.IsEmpty()) << error.GetString();
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(other.GetRoot()->GetContents().size(), 2u);
+    ASSERT_EQ(other.GetRoot()->GetModuleContents().GetLinkCount(), 1);
+    const CSchematicLink link(other.GetRoot()->GetModuleContents().GetLinks().front());
+    EXPECT_EQ(link.GetFromItem().GetInst(), pasted[0].GetInst());
+    EXPECT_EQ(link.GetToItem().GetInst(), pasted[1].GetInst());
+    EXPECT_EQ(link.GetBendPoints(1.0f).size(), 2u);
+    EXPECT_EQ(WriteComponentRecord(pasted), record);
+}
+
+// Through the menu's keys: copy in one schematic, paste at the pointer in another as one undo
+// step, selected; cut takes the selection away as one step; without the format, paste is greyed;
+// in the toolbox's search field the keys are the field's.
+TEST_F(MainFrameTest, CutCopyAndPasteComponentsByKeys)
+{
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(kCmdEditPaste));
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(kCmdEditCopy));
+    LinkedPair(*m_pFrame, Root());
+    // Focus in the search field: Ctrl+C copies no components.
+    ::SetFocus(m_pFrame->GetToolbox().GetSearchWnd().GetEdit().m_hWnd);
+    PressHeadlessKey('C', VK_CONTROL);
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(kCmdEditPaste));
+    ::SetFocus(m_pFrame->GetSchematicWnd().m_hWnd);
+    PressHeadlessKey('C', VK_CONTROL);
+    ASSERT_TRUE(m_pFrame->IsCommandEnabled(kCmdEditPaste));
+
+    m_pFrame->NewDocument();
+    const CActionManager& manager = *m_pFrame->GetDocument().GetSynth().m_pActionManager;
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    const POINT at = OnScreen(wnd, 200, 120);
+    Headless::MouseMove(at.x, at.y);
+    Headless::RunUntilIdle();
+    PressHeadlessKey('V', VK_CONTROL);
+    ASSERT_EQ(Root()->GetContents().size(), 2u);
+    EXPECT_EQ(Root()->GetModuleContents().GetLinkCount(), 1);
+    EXPECT_EQ(manager.GetUndoList().size(), 1u);
+    EXPECT_EQ(wnd.GetViewport().Selection().size(), 2u);
+    // The group's top-left at the pointer's grid square.
+    const float z = wnd.GetViewport().GetZoom();
+    const Gdiplus::RectF placed = wnd.GetViewport().GetItemsExtents(wnd.GetViewport().Selection(), false, false, false);
+    const Gdiplus::PointF pointer = wnd.GetViewport().ViewToModule(Gdiplus::PointF(200, 120));
+    EXPECT_NEAR(placed.X, std::round(pointer.X / z) * z, 0.5f);
+    EXPECT_NEAR(placed.Y, std::round(pointer.Y / z) * z, 0.5f);
+    EXPECT_EQ(Title(), "Untitled* - Quarnel");
+    PressHeadlessKey('Z', VK_CONTROL);
+    EXPECT_TRUE(Root()->GetContents().empty());
+    PressHeadlessKey('Y', VK_CONTROL);
+    EXPECT_EQ(Root()->GetContents().size(), 2u);
+
+    // Cut: gone as one step, back by undo; the clipboard holds them for another paste.
+    for (CInst* pInst : Root()->GetContents())
+        wnd.GetViewport().SetSelected(CSchematicItem(pInst), true);
+    PressHeadlessKey('X', VK_CONTROL);
+    EXPECT_TRUE(Root()->GetContents().empty());
+    EXPECT_EQ(manager.GetUndoList().size(), 2u);
+    PressHeadlessKey('Z', VK_CONTROL);
+    EXPECT_EQ(Root()->GetContents().size(), 2u);
+    EXPECT_EQ(Root()->GetModuleContents().GetLinkCount(), 1);
+    PressHeadlessKey('V', VK_CONTROL);
+    EXPECT_EQ(Root()->GetContents().size(), 4u);
+    EXPECT_EQ(Root()->GetModuleContents().GetLinkCount(), 2);
+}
+
+// A damaged record on the clipboard (cut short anywhere, or a type id no component has) pastes
+// nothing, records no step and says why.
+TEST_F(MainFrameTest, DamagedComponentRecordPastesNothing)
+{
+    const std::vector<BYTE> record = WriteComponentRecord(LinkedPair(*m_pFrame, Root()));
+    m_pFrame->NewDocument();
+    std::vector<std::vector<BYTE>> damaged;
+    for (size_t cut : {size_t(1), size_t(2), size_t(5), record.size() / 3, record.size() / 2, record.size() - 1})
+        damaged.emplace_back(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(cut));
+    // The holder's type id follows the 16-bit version; a version newer than this build's is
+    // refused too.
+    std::vector<BYTE> unknownType = record, newer = record;
+    unknownType[2] = unknownType[3] = 0x7F;
+    newer[1] = 0x7F;
+    damaged.push_back(unknownType);
+    damaged.push_back(newer);
+    for (const std::vector<BYTE>& bytes : damaged) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_TRUE(PutComponentRecordOnClipboard(m_pFrame->m_hWnd, bytes));
+        m_pFrame->RunCommand(kCmdEditPaste);
+        EXPECT_TRUE(Root()->GetContents().empty());
+        EXPECT_FALSE(m_pFrame->IsModified());
+        const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(std::string(boxes[0].text.GetString()).rfind("Could not paste the components: ", 0), 0u);
+        if (&bytes == &damaged[damaged.size() - 2]) {
+            EXPECT_EQ(std::string(boxes[0].text.GetString()),
+                      "Could not paste the components: Schematic Load: Type (32639) not found");
+        }
+    }
 }
 
 // The windows' status texts reach the status line, posted (the record is the receiver's to delete)
