@@ -107,9 +107,12 @@ std::vector<CSchematicItem> ReadComponentRecord(const std::vector<BYTE>& bytes, 
 bool GetComponentRecordFromClipboard(HWND hOwner, std::vector<BYTE>& bytes)
 {
     bytes.clear();
+    // Registered before the clipboard opens: opening reads another program's offer of the formats
+    // known then.
+    const UINT format = GetComponentClipboardFormat();
     if (!::OpenClipboard(hOwner))
         return false;
-    if (HANDLE h = ::GetClipboardData(GetComponentClipboardFormat())) {
+    if (HANDLE h = ::GetClipboardData(format)) {
         const SIZE_T n = ::GlobalSize(h);
         if (const void* p = ::GlobalLock(h)) {
             bytes.assign(static_cast<const BYTE*>(p), static_cast<const BYTE*>(p) + n);
@@ -122,13 +125,24 @@ bool GetComponentRecordFromClipboard(HWND hOwner, std::vector<BYTE>& bytes)
 
 bool PutComponentRecordOnClipboard(HWND hOwner, const std::vector<BYTE>& bytes)
 {
+    const UINT format = GetComponentClipboardFormat();
     if (bytes.empty() || !::OpenClipboard(hOwner))
         return false;
     ::EmptyClipboard();
     HGLOBAL h = ::GlobalFromBytes(bytes.data(), bytes.size());
-    const bool ok = h && ::SetClipboardData(GetComponentClipboardFormat(), h);
+    const bool ok = h && ::SetClipboardData(format, h);
     if (h && !ok)
         ::GlobalFree(h);
     ::CloseClipboard();
     return ok;
+}
+
+bool ClipboardHasComponents(HWND hOwner)
+{
+    const UINT format = GetComponentClipboardFormat();
+    if (!::OpenClipboard(hOwner))
+        return false;
+    const bool has = ::IsClipboardFormatAvailable(format) != FALSE;
+    ::CloseClipboard();
+    return has;
 }

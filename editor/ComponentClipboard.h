@@ -24,3 +24,5 @@ std::vector<CSchematicItem> ReadComponentRecord(const std::vector<BYTE>& bytes, 
 // The clipboard's record (open, read, close); false when it holds none.
 bool GetComponentRecordFromClipboard(HWND hOwner, std::vector<BYTE>& bytes);
 bool PutComponentRecordOnClipboard(HWND hOwner, const std::vector<BYTE>& bytes);
+// Whether the clipboard holds a record; it is opened, so that another program's offer is seen.
+bool ClipboardHasComponents(HWND hOwner);

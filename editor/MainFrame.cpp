@@ -318,7 +318,7 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
     case kCmdEditDelete:
         return !m_schematic.GetViewport().Selection().empty();
     case kCmdEditPaste:
-        return ::IsClipboardFormatAvailable(GetComponentClipboardFormat()) != FALSE;
+        return ClipboardHasComponents(m_hWnd);
     default:
         return true;
     }

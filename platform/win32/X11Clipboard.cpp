@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <strings.h>
 #include <list>
 #include <memory>
 #include <vector>
@@ -150,6 +152,59 @@ std::string Latin1ToAnsi(const std::string& latin1)
     return Utf16ToAnsi(w);
 }
 
+// A registered format of ours goes by its name; 0 for the built-in formats.
+Atom RegisteredAtom(UINT format)
+{
+    char name[256];
+    if (format < 0xC000 || GetClipboardFormatName(format, name, sizeof name) <= 0)
+        return 0;
+    return XInternAtom(C().pDisplay, name, False);
+}
+
+// The handle of the registered format our store holds under that name, or null.
+HANDLE OurRegistered(Atom target)
+{
+    for (const auto& [format, h] : wl::ClipboardContents())
+        if (format >= 0xC000 && RegisteredAtom(format) == target)
+            return h;
+    return nullptr;
+}
+
+// The format registered here under an atom's name, without registering it; 0 when none.
+UINT FormatOfAtom(Atom atom)
+{
+    char* pszName = XGetAtomName(C().pDisplay, atom);
+    if (!pszName)
+        return 0;
+    UINT found = 0;
+    char name[256];
+    for (UINT format = 0xC000; !found && GetClipboardFormatName(format, name, sizeof name) > 0; ++format)
+        if (strcasecmp(name, pszName) == 0)
+            found = format;
+    XFree(pszName);
+    return found;
+}
+
+// The bytes into the requestor's property as one piece, or with INCR in pieces as the requestor
+// deletes each one; false for nothing to send.
+bool SendBytes(Window requestor, Atom property, Atom type, std::vector<BYTE> bytes)
+{
+    SClip& c = C();
+    if (bytes.empty())
+        return false;
+    if (bytes.size() <= PieceSize(c.pDisplay)) {
+        XChangeProperty(c.pDisplay, requestor, property, type, 8, PropModeReplace, bytes.data(),
+                        static_cast<int>(bytes.size()));
+        return true;
+    }
+    XSelectInput(c.pDisplay, requestor, PropertyChangeMask);
+    const long size = static_cast<long>(std::min<size_t>(bytes.size(), 0x7FFFFFFF));
+    XChangeProperty(c.pDisplay, requestor, property, c.incr, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    c.outgoing.push_back(SOutgoing{requestor, property, type, std::move(bytes), 0, false, std::chrono::steady_clock::now()});
+    return true;
+}
+
 void Serve(const XSelectionRequestEvent& r)
 {
     SClip& c = C();
@@ -164,26 +219,25 @@ void Serve(const XSelectionRequestEvent& r)
     if (r.selection == c.clipboard && wl::ClipboardOwnedHere()) {
         std::vector<BYTE> png;
         if (r.target == c.targets) {
-            const Atom list[] = {c.targets, c.utf8, c.text, XA_STRING, c.png};
+            std::vector<Atom> list = {c.targets, c.utf8, c.text, XA_STRING};
+            if (OurPng(png))
+                list.push_back(c.png);
+            for (const auto& [format, h] : wl::ClipboardContents())
+                if (const Atom atom = RegisteredAtom(format))
+                    list.push_back(atom);
             XChangeProperty(c.pDisplay, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(list), OurPng(png) ? 5 : 4);
+                            reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
             reply.xselection.property = property;
         } else if (r.target == c.png) {
-            if (OurPng(png) && png.size() <= PieceSize(c.pDisplay)) {
-                XChangeProperty(c.pDisplay, r.requestor, property, c.png, 8, PropModeReplace, png.data(),
-                                static_cast<int>(png.size()));
+            if (OurPng(png) && SendBytes(r.requestor, property, c.png, std::move(png)))
                 reply.xselection.property = property;
-            } else if (!png.empty()) {
-                // Too large for one property: INCR with the size, then the pieces as the requestor
-                // deletes each one.
-                XSelectInput(c.pDisplay, r.requestor, PropertyChangeMask);
-                const long size = static_cast<long>(std::min<size_t>(png.size(), 0x7FFFFFFF));
-                XChangeProperty(c.pDisplay, r.requestor, property, c.incr, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(&size), 1);
-                c.outgoing.push_back(SOutgoing{r.requestor, property, c.png, std::move(png), 0, false,
-                                               std::chrono::steady_clock::now()});
+        } else if (HANDLE h = OurRegistered(r.target)) {
+            const BYTE* p = static_cast<const BYTE*>(GlobalLock(h));
+            std::vector<BYTE> bytes(p, p + (p ? GlobalSize(h) : 0));
+            if (p)
+                GlobalUnlock(h);
+            if (SendBytes(r.requestor, property, r.target, std::move(bytes)))
                 reply.xselection.property = property;
-            }
         } else if (r.target == c.utf8 || r.target == c.text || r.target == XA_STRING) {
             const std::string ansi = OurText();
             const std::string bytes = r.target == XA_STRING ? AnsiToLatin1(ansi) : AnsiToUtf8(ansi);
@@ -240,7 +294,7 @@ bool TakeProperty(Atom& type, int& format, std::string& out)
 }
 
 // Asks a selection's owner for one target; the bytes, or false.
-bool AskSelection(Atom selection, Atom target, Time time, std::string& out)
+bool AskSelection(Atom selection, Atom target, Time time, std::string& out, int wanted = 8)
 {
     SClip& c = C();
     c.bGot = false;
@@ -257,7 +311,7 @@ bool AskSelection(Atom selection, Atom target, Time time, std::string& out)
     if (!TakeProperty(type, format, out))
         return false;
     if (type != c.incr)
-        return format == 8;
+        return format == wanted;
     // In pieces: each new value of the property is the next one (taking it asks for more), until an
     // empty one; the whole is limited as one property is.
     c.bPiece = false;
@@ -309,6 +363,18 @@ void Refresh()
     if (Ask(c.png, bytes))
         if (HBITMAP hbm = DecodePng(bytes))
             formats.emplace_back(CF_BITMAP, hbm);
+    // The formats registered here too (our own programs' records) come by their names.
+    std::string targets;
+    if (AskSelection(c.clipboard, c.targets, CurrentTime, targets, 32)) {
+        const size_t n = targets.size() / sizeof(long);
+        for (size_t i = 0; i < n; ++i) {
+            long atom = 0;
+            std::memcpy(&atom, targets.data() + i * sizeof(long), sizeof(long));
+            const UINT format = FormatOfAtom(static_cast<Atom>(atom));
+            if (format && Ask(static_cast<Atom>(atom), bytes) && !bytes.empty())
+                formats.emplace_back(format, GlobalFromBytes(bytes.data(), bytes.size()));
+        }
+    }
     wl::ReplaceClipboardFromOutside(std::move(formats));
 }
 

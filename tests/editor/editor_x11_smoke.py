@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The editor application on a real X display (a private Xvfb, no window manager): its window maps
 and paints with the toolbox pane beside the schematic, a click on the File menu and its Open entry opens the file dialog, an edit marks the
-title, and the WM_DELETE_WINDOW client message sent with Xlib asks to save the unsaved changes
+title, a copied component pastes into a second editor through the X clipboard, and the WM_DELETE_WINDOW client message sent with Xlib asks to save the unsaved changes
 (Cancel keeps the window, No closes it and ends the program). Exits 77 (skipped) where no X server
 can start."""
 import ctypes
@@ -134,6 +134,36 @@ def main():
             else:
                 print("no modified mark after an edit:", title_of(main_window))
                 return 1
+
+            # The new module is selected: copied here, it pastes into a second editor through the
+            # X clipboard (the components' own format), which marks that editor's title.
+            xdo("key", "ctrl+c")
+            second = subprocess.Popen([editor, "--hold-stdin"], env=env, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                other = window_named("^Untitled - Quarnel$", 30)
+                if other is None:
+                    print("the second editor's window did not map")
+                    return 1
+                # A loaded machine may still be starting the second editor: the paste is tried
+                # again until its title shows the mark.
+                for attempt in range(5):
+                    # A new point each time: a synced move to where the pointer already is waits.
+                    xdo("mousemove", "--sync", str(left + 500 + 10 * attempt), str(top + 300))
+                    xdo("click", "1")
+                    time.sleep(0.3)
+                    xdo("key", "ctrl+v")
+                    if wait_until(lambda: title_of(other).startswith("Untitled*"), 2.0):
+                        break
+                else:
+                    print("the copied module did not paste into the second editor:", title_of(other))
+                    second.kill()
+                    print(second.communicate()[1])
+                    return 1
+            finally:
+                if second.poll() is None:
+                    second.kill()
+                    second.wait()
 
             # Closed by the window manager's message: the save question first. Cancel keeps the
             # window; No closes it and ends the program.
