@@ -73,13 +73,15 @@ protected:
 
     CInstCustom* m_synced[3] = {};
     CCountingBox* m_boxes[3] = {};
+    // Outlives the manager, which deletes the actions still recorded in TearDown.
+    SProbeLog m_log;
 };
 
 } // namespace
 
 TEST_F(UndoFrameworkTest, UnsyncedEditIsABatchOfOneRunPhaseByPhase)
 {
-    SProbeLog log;
+    SProbeLog& log = m_log;
     m_pWnd->PerformEdit(new CProbeAction(&View(), log));
     m_pWnd->PerformEdit(nullptr);
     EXPECT_EQ(log.steps, (std::vector<std::string>{"Probe 00", "Probe 01", "Probe 02", "Probe 03", "Probe 04"}));
@@ -92,7 +94,7 @@ TEST_F(UndoFrameworkTest, UnsyncedEditIsABatchOfOneRunPhaseByPhase)
 TEST_F(UndoFrameworkTest, SyncedModulesGetCopiesThatSkipTheRefresh)
 {
     MakeSynced();
-    SProbeLog log;
+    SProbeLog& log = m_log;
     m_pWnd->PerformEdit(new CProbeAction(&View(), log, "P"));
     // Phase by phase over the whole batch; only the first action refreshes.
     EXPECT_EQ(log.steps, (std::vector<std::string>{"P 00", "P' 00", "P' 00", "P 01", "P' 01", "P' 01", "P 02", "P' 02",
@@ -121,7 +123,7 @@ TEST_F(UndoFrameworkTest, QuietActionLeavesViewSyncModeAndEngineAlone)
 {
     CCountingBox* pBox = AddCounting(m_pModule, 0, 0, RectF(2, 2, 4, 4));
     m_pWnd->SetSyncSource(CSchematicItem(pBox));
-    SProbeLog log;
+    SProbeLog& log = m_log;
     auto* pQuiet = new CProbeAction(&View(), log);
     pQuiet->SetQuiet(true);
     m_pWnd->PerformEdit(pQuiet);
@@ -135,7 +137,7 @@ TEST_F(UndoFrameworkTest, QuietActionLeavesViewSyncModeAndEngineAlone)
 
 TEST_F(UndoFrameworkTest, RecordingAfterUndoDeletesTheRedoList)
 {
-    SProbeLog log;
+    SProbeLog& log = m_log;
     m_pWnd->PerformEdit(new CProbeAction(&View(), log, "A"));
     m_pWnd->PerformEdit(new CProbeAction(&View(), log, "B"));
     Manager().Undo();
