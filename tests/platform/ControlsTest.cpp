@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -533,34 +534,61 @@ std::string WriteIconFile(const std::filesystem::path& path)
     return path.string();
 }
 
+// The same picture (left half red, right half clear) as an image editor's Python library writes it:
+// one PNG-compressed image per size.
+std::string WriteIconFileWithPil(const std::filesystem::path& path)
+{
+    const std::string script = path.string() + ".py";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    std::fputs("import sys\n"
+               "from PIL import Image\n"
+               "im = Image.new('RGBA', (32, 32), (0, 0, 0, 0))\n"
+               "for y in range(32):\n"
+               "    for x in range(16):\n"
+               "        im.putpixel((x, y), (255, 0, 0, 255))\n"
+               "im.save(sys.argv[1], sizes=[(16, 16), (32, 32)])\n", f);
+    std::fclose(f);
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + path.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "python3-pil makes the icon file";
+    return path.string();
+}
+
 TEST_F(ControlsTest, AnIconFromAFileShowsInAPictureControl)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("icon_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::string file = WriteIconFile(dir / "export.ico");
-    EXPECT_EQ(reinterpret_cast<UINT_PTR>(ExtractIcon(nullptr, file.c_str(), static_cast<UINT>(-1))), 1u);
-    HICON hIcon = ExtractIcon(nullptr, file.c_str(), 0);
-    ASSERT_NE(hIcon, nullptr);
-    SIZE size{};
-    ASSERT_TRUE(GetIconSize(hIcon, size));
-    EXPECT_EQ(size.cx, 16);
-    EXPECT_EQ(ExtractIcon(nullptr, file.c_str(), 1), nullptr);
-    EXPECT_EQ(ExtractIcon(nullptr, (dir / "missing.ico").string().c_str(), 0), nullptr);
-    HICON large = nullptr, small = nullptr;
-    EXPECT_EQ(ExtractIconEx(file.c_str(), 0, &large, &small, 1), 1u);
-    ASSERT_TRUE(GetIconSize(large, size));
-    EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXICON));
-    DestroyIcon(large);
-    DestroyIcon(small);
+    struct Case { const char* what; std::string file; };
+    const Case cases[] = {
+        {"bitmap images", WriteIconFile(dir / "export.ico")},
+        {"PNG images in two sizes", WriteIconFileWithPil(dir / "pil.ico")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& file = c.file;
+        EXPECT_EQ(reinterpret_cast<UINT_PTR>(ExtractIcon(nullptr, file.c_str(), static_cast<UINT>(-1))), 1u);   // one icon, whatever its sizes
+        HICON hIcon = ExtractIcon(nullptr, file.c_str(), 0);
+        ASSERT_NE(hIcon, nullptr);
+        SIZE size{};
+        ASSERT_TRUE(GetIconSize(hIcon, size));
+        EXPECT_EQ(size.cx, 16);
+        EXPECT_EQ(ExtractIcon(nullptr, file.c_str(), 1), nullptr);
+        EXPECT_EQ(ExtractIcon(nullptr, (dir / "missing.ico").string().c_str(), 0), nullptr);
+        HICON large = nullptr, small = nullptr;
+        EXPECT_EQ(ExtractIconEx(file.c_str(), 0, &large, &small, 1), 1u);
+        ASSERT_TRUE(GetIconSize(large, size));
+        EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXICON));
+        DestroyIcon(large);
+        DestroyIcon(small);
 
-    HWND hPic = Make(WC_STATIC, SS_ICON, 50, 150, 16, 16, 30);
-    SendMessage(hPic, STM_SETICON, reinterpret_cast<WPARAM>(hIcon), 0);
-    Headless::RunUntilIdle();
-    EXPECT_EQ(Headless::ClientPixel(m_hParent, 50 + 3, 150 + 8), 0xFF0000u);   // the red half
-    EXPECT_EQ(Headless::ClientPixel(m_hParent, 50 + 12, 150 + 8), Rgb(GetSysColor(COLOR_BTNFACE)));   // see-through
-    DestroyWindow(hPic);
-    EXPECT_TRUE(DestroyIcon(hIcon));
-    EXPECT_FALSE(DestroyIcon(hIcon));
+        HWND hPic = Make(WC_STATIC, SS_ICON, 50, 150, 16, 16, 30);
+        SendMessage(hPic, STM_SETICON, reinterpret_cast<WPARAM>(hIcon), 0);
+        Headless::RunUntilIdle();
+        EXPECT_EQ(Headless::ClientPixel(m_hParent, 50 + 3, 150 + 8), 0xFF0000u);   // the red half
+        EXPECT_EQ(Headless::ClientPixel(m_hParent, 50 + 12, 150 + 8), Rgb(GetSysColor(COLOR_BTNFACE)));   // see-through
+        DestroyWindow(hPic);
+        EXPECT_TRUE(DestroyIcon(hIcon));
+        EXPECT_FALSE(DestroyIcon(hIcon));
+    }
     std::filesystem::remove_all(dir);
 }
 
