@@ -307,14 +307,16 @@ bool AddSwitch(CInstCustom* pModule, const SPanelParts& parts, CInstPresetBase* 
            Link(pModule, pThumbBrush, 0, pThumb, 2) && Redraws(pModule, parts, pRedraw, pArea, pPreset);
 }
 
-// The synthesizer's front panel over a dark background: the four knobs in a row and the switch.
-std::string AddSynthPanel(CInstCustom* pModule, const std::vector<CInstPresetBase*>& parameters)
+// A front panel over a dark background: the knobs in a row at the synthesizer's knob places, and
+// the wave switch when there is one.
+std::string AddKnobPanel(CInstCustom* pModule, const std::vector<CInstPresetBase*>& knobs, CInstPresetBase* pSwitch,
+                         float width)
 {
     auto* pGui = static_cast<CInstModuleGui*>(AddInst(pModule, kFrontPanelGuiTypeId, {{2, 90}}));
     if (!pGui)
         return "no front panel";
-    pGui->SetSize(Gdiplus::SizeF(kSynthPanelWidth, kSynthPanelHeight));
-    pGui->SetPanelRect(Gdiplus::RectF(0, 0, kSynthPanelWidth, kSynthPanelHeight), true);
+    pGui->SetSize(Gdiplus::SizeF(width, kSynthPanelHeight));
+    pGui->SetPanelRect(Gdiplus::RectF(0, 0, width, kSynthPanelHeight), true);
     pModule->SetCurrentGui(pGui);
     CInst* pBackground = AddInst(pModule, kBackgroundColourTypeId, {{2, 86}});
     if (!pBackground)
@@ -339,10 +341,10 @@ std::string AddSynthPanel(CInstCustom* pModule, const std::vector<CInstPresetBas
                       AddBox(pModule, kStringBoxTypeId, "0,-0.1", at)};
     if (!parts.pKnobBrush || !parts.pTrackPen || !parts.pValuePen || !parts.pStart || !parts.pTravel || !parts.pStep)
         return "the panel's shared values could not be made";
-    for (int n = 0; n < kSynthKnobCount; ++n)
-        if (!AddKnob(pModule, parts, parameters[static_cast<size_t>(n)], SynthKnobRect(n)))
+    for (size_t n = 0; n < knobs.size(); ++n)
+        if (!AddKnob(pModule, parts, knobs[n], SynthKnobRect(static_cast<int>(n))))
             return "knob " + std::to_string(n) + " could not be made";
-    if (!AddSwitch(pModule, parts, parameters[kSynthKnobCount], SynthSwitchRect()))
+    if (pSwitch && !AddSwitch(pModule, parts, pSwitch, SynthSwitchRect()))
         return "the wave switch could not be made";
     return "";
 }
@@ -414,7 +416,8 @@ std::string BuildSynthDemo(CInstCustom* pModule)
         !Link(pModule, pWave, 0, pVoice, 6))
         return "the wave switch could not be made";
     parameters.push_back(pWave);
-    return AddSynthPanel(pModule, parameters);
+    return AddKnobPanel(pModule, std::vector<CInstPresetBase*>(parameters.begin(), parameters.begin() + kSynthKnobCount),
+                        parameters[kSynthKnobCount], kSynthPanelWidth);
 }
 
 // The tone demo.
@@ -465,7 +468,7 @@ std::string BuildToneDemo(CInstCustom* pModule)
     for (int channel = 0; channel < 2; ++channel)
         pModule->AddLink(pMix->GetOutput(1 + channel), pDevice->GetInput(channel))->NotifyEnds();
 
-    return "";
+    return AddKnobPanel(pModule, {pGain, pDepth}, nullptr, kTonePanelWidth);
 }
 
 Gdiplus::RectF SynthKnobRect(int n) { return Gdiplus::RectF(3.0f + 11.0f * static_cast<float>(n), 4.0f, 8.0f, 8.0f); }

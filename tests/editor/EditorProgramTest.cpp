@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugin/BundleReader.h"
+#include "plugin/DemoSchematics.h"
 #include "plugin/ProcessCapture.h"
 #include "tests/plugin/WavFile.h"
 #include "tests/support/ImageProbe.h"
@@ -97,7 +98,20 @@ TEST_F(EditorProgramTest, DemoIsExportedBothWaysPicturedAndPlaysAsAProgram)
                 ++crossings;
         EXPECT_NEAR(expected[note] / 4, crossings, 2) << "note " << note;
     }
-    EXPECT_NE(probe::ReadPng(panel), nullptr);
+    // Its window is the demo's front panel: the two knobs over the panel's colour.
+    std::unique_ptr<Gdiplus::Bitmap> pPanel = probe::ReadPng(panel);
+    ASSERT_NE(pPanel, nullptr);
+    const float zoom = static_cast<float>(pPanel->GetWidth()) / kTonePanelWidth;
+    EXPECT_EQ(static_cast<float>(pPanel->GetHeight()), kSynthPanelHeight * zoom);
+    for (int n = 0; n < 2; ++n) {
+        const Gdiplus::RectF r = SynthKnobRect(n);
+        const auto at = [&](float gx, float gy) {
+            return probe::At(*pPanel, static_cast<INT>(gx * zoom), static_cast<INT>(gy * zoom)) & 0xFFFFFFu;
+        };
+        EXPECT_EQ(at(r.X + r.Width / 2, r.Y + r.Height / 2), 0x20262Cu) << "knob " << n;
+        EXPECT_EQ(at(r.X + r.Width / 2 - 2.1f, r.Y + r.Height / 2 + 2.1f), 0x40C0FFu) << "knob " << n << ", lit travel";
+        EXPECT_EQ(at(r.X + r.Width / 2, r.Y - 0.5f), 0x30363Cu) << "panel";
+    }
 }
 
 TEST_F(EditorProgramTest, BadCommandLinesAndFilesEndWithAMessage)
