@@ -152,8 +152,7 @@ TEST_F(SchematicWndEditTest, NameLabelHighlightOutlinesTheLabelWhileItHasText)
     CBox* pBox = AddBox(m_pModule, 0, 0, RectF(10, 10, 8, 6));
     pBox->SetLabel("gain");
     CSchematicWnd& wnd = Open();
-    CViewTextMeasurer measurer;
-    const RectF label = CSchematicItem(pBox).GetLabelEditRect(&measurer, 8.0f);
+    const RectF label = NameLabelRect(pBox);
     ASSERT_GT(label.Width, 4.0f);
     const int x = static_cast<int>(label.X + label.Width / 2), y = static_cast<int>(label.Y);
     // The outline is thinner than a pixel: red shows blended into the white background.

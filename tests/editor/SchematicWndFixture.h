@@ -9,6 +9,7 @@
 
 #include "components/gui/MouseCursors.h"
 #include "editor/SchematicWnd.h"
+#include "editor/ViewTextMeasurer.h"
 #include "editor/support/Styles.h"
 #include "platform/gdiplus/Brushes.h"
 #include "platform/win32/DebugOutput.h"
@@ -118,6 +119,12 @@ protected:
         GetSchematicThemeStyles().SetValue(id, CStyleValue("", colour));
     }
     DWORD Pixel(int x, int y) const { return Headless::ClientPixel(m_pWnd->m_hWnd, x, y); }
+    // The component's name label in view pixels at the fixture's zoom 8 and scroll offset 0.
+    static Gdiplus::RectF NameLabelRect(CInst* pInst)
+    {
+        CViewTextMeasurer measurer;
+        return CSchematicItem(pInst).GetLabelEditRect(&measurer, 8.0f);
+    }
     CGuiBox* AddGuiBox(const Gdiplus::RectF& body)
     {
         auto* p = new CGuiBox(m_pModule, 0, 0, body);

@@ -140,6 +140,59 @@ TEST_F(SchematicWndHoverTest, WirelessFollowingNamesTheSourceAndThePartnerBySide
     }
 }
 
+TEST_F(SchematicWndHoverTest, NameLabelUnderTheMouseIsHighlightedWithItsHint)
+{
+    struct SCase {
+        const char* name;
+        bool ctrl;
+        bool highlighted;
+    };
+    for (const SCase& c : {SCase{"gain", false, true}, SCase{"", false, false}, SCase{"", true, true}}) {
+        SCOPED_TRACE(std::string("'") + c.name + (c.ctrl ? "' with CTRL" : "'"));
+        CBox* pA = AddBox(m_pModule, 0, 0, RectF(10, 10, 8, 6));
+        pA->SetLabel("gain");
+        CSchematicWnd& wnd = Open();
+        const RectF label = NameLabelRect(pA);
+        ASSERT_GT(label.Width, 0.0f);
+        pA->SetLabel(c.name);
+        const int x = static_cast<int>(label.X + label.Width / 2), y = static_cast<int>(label.Y + label.Height / 2);
+        // The label's area grown by a square, where the highlight is drawn.
+        const auto picture = [&] {
+            std::vector<DWORD> pixels;
+            for (int py = static_cast<int>(label.Y) - 8; py < static_cast<int>(label.GetBottom()) + 8; ++py)
+                for (int px = static_cast<int>(label.X) - 8; px < static_cast<int>(label.GetRight()) + 8; ++px)
+                    pixels.push_back(Pixel(px, py));
+            return pixels;
+        };
+        const std::vector<DWORD> plain = picture();
+        if (c.ctrl)
+            Headless::Key(VK_CONTROL, true);
+        Headless::MouseMove(x, y);
+        Headless::RunUntilIdle();
+        EXPECT_EQ(wnd.IsLabelHighlighted(), c.highlighted);
+        ASSERT_FALSE(m_main.m_received.empty());
+        if (c.highlighted) {
+            EXPECT_EQ(wnd.GetLabelItem(), CSchematicItem(pA));
+            EXPECT_EQ(Cursor(), ECursorShape::IBeam);
+            EXPECT_EQ(Message(),
+                      "Click to set or change the name for the component. You can then tab between name fields");
+            EXPECT_NE(picture(), plain) << "highlight drawn";
+        } else {
+            EXPECT_NE(Message(),
+                      "Click to set or change the name for the component. You can then tab between name fields");
+        }
+        // Leaving the label clears the highlight and its picture.
+        Headless::MouseMove(300, 250);
+        Headless::RunUntilIdle();
+        EXPECT_FALSE(wnd.IsLabelHighlighted());
+        EXPECT_EQ(picture(), plain);
+        if (c.ctrl)
+            Headless::Key(VK_CONTROL, false);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(SchematicWndHoverTest, FrozenLinkTipsOverSixPixelsAroundTheCursor)
 {
     CBox* pA = AddBox(m_pModule, 0, 1, RectF(2, 2, 4, 4));

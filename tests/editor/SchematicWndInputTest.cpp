@@ -18,6 +18,14 @@ LRESULT PlainProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hWnd, message, wParam, lParam);
 }
 
+// A front panel over the module's top-left 40 x 20 squares whose left half (x < 160 at zoom 8) is GUI.
+CPanelModule* AddHalfGuiPanel(CInstCustom* pModule)
+{
+    auto* pPanel = new CPanelModule(pModule, RectF(0, 0, 40, 20), 0xFF808080);
+    pModule->GetModuleContents().AddInst(pPanel);
+    return pPanel;
+}
+
 HWND MakePlainWindow(int x, int y, int cx, int cy, DWORD style = WS_POPUP | WS_VISIBLE)
 {
     WNDCLASSEX wc{};
@@ -101,8 +109,7 @@ TEST_F(SchematicWndTest, LosingTheCaptureReleasesThePressOnce)
 TEST_F(SchematicWndTest, PluginClickOnEmptyPanelSpaceDoesNothing)
 {
     SetRunMode(kRunModeVst3);
-    auto* pPanel = new CPanelModule(m_pModule, RectF(0, 0, 40, 20), 0xFF808080);   // GUI on x < 160
-    m_pModule->GetModuleContents().AddInst(pPanel);
+    CPanelModule* pPanel = AddHalfGuiPanel(m_pModule);
     const HWND hHost = MakePlainWindow(0, 0, 400, 300);
     Open(320, 160, hHost);
     Headless::StartLog(hHost);
@@ -120,6 +127,31 @@ TEST_F(SchematicWndTest, PluginClickOnEmptyPanelSpaceDoesNothing)
     Headless::Click(Headless::Left, 40, 80);
     Headless::RunUntilIdle();
     EXPECT_EQ(WithoutHover(pPanel->m_kinds), (std::vector<int>{kMouseLeftDown, kMouseLeftUpCaptured, kMouseLeftUp}));
+}
+
+TEST_F(SchematicWndTest, ProgramPassesAnUnhandledRightPressToTheParent)
+{
+    SetRunMode(kRunModeExe);
+    CPanelModule* pPanel = AddHalfGuiPanel(m_pModule);
+    const HWND hParent = MakePlainWindow(50, 40, 400, 300);
+    Open(320, 160, hParent);
+    ::MoveWindow(m_pWnd->m_hWnd, 30, 20, 320, 160, TRUE);
+    Headless::RunUntilIdle();
+    const auto rightPresses = [&](int x, int y) {
+        Headless::StartLog(hParent);
+        Headless::Click(Headless::Right, 50 + 30 + x, 40 + 20 + y);
+        Headless::RunUntilIdle();
+        std::vector<LPARAM> points;
+        for (const auto& m : Headless::TakeLog(hParent))
+            if (m.message == WM_RBUTTONDOWN)
+                points.push_back(m.lParam);
+        return points;
+    };
+    // Empty panel space: once, in the parent's client coordinates.
+    EXPECT_EQ(rightPresses(240, 80), std::vector<LPARAM>{MAKELPARAM(270, 100)});
+    // A component that takes the press keeps it.
+    EXPECT_TRUE(rightPresses(40, 80).empty());
+    EXPECT_FALSE(WithoutHover(pPanel->m_kinds).empty());
 }
 
 TEST_F(SchematicWndTest, WheelZoomsInSteps)

@@ -157,8 +157,7 @@ TEST_F(SchematicWndDrawTest, PressOnANameLabelLeavesTheSelectionAlone)
     CBox* pA = AddBox(m_pModule, 0, 0, RectF(10, 10, 8, 6));
     pA->SetLabel("gain");
     CSchematicWnd& wnd = Open();
-    CViewTextMeasurer measurer;
-    const RectF label = CSchematicItem(pA).GetLabelEditRect(&measurer, 8.0f);
+    const RectF label = NameLabelRect(pA);
     ASSERT_GT(label.Width, 0.0f);
     const int x = static_cast<int>(label.X + label.Width / 2), y = static_cast<int>(label.Y + label.Height / 2);
     ASSERT_FALSE(CSchematicItem(pA).GetRect(8.0f).Contains(static_cast<float>(x), static_cast<float>(y)));
