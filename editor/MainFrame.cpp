@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/InstCustom.h"
 #include "editor/ComponentClipboard.h"
@@ -15,6 +16,7 @@
 #include "platform/win32/Clipboard.h"
 #include "platform/win32/CommonDialogs.h"
 #include "platform/win32/MessageSink.h"
+#include "plugin/AppSettings.h"
 #include "plugin/Paths.h"
 #include "plugin/SchematicFile.h"
 
@@ -41,6 +43,53 @@ struct SMenuColumn {
     std::vector<SMenuEntry> entries;
 };
 
+// The preferences that have a switch, under their own names: a check item each.
+struct SPreferenceSwitch {
+    const char* pszName;
+    BYTE CAppSettings::*pByte;
+    bool CAppSettings::*pBool;
+    bool bToolbox;   // it decides which entries the toolbox lists
+};
+const SPreferenceSwitch kPreferenceSwitches[] = {
+    {"Display exact floats", &CAppSettings::m_bDisplayExactFloats, nullptr, false},
+    {"Save Positions as Bytes for conversion to V1", &CAppSettings::m_bSavePositionsAsBytes, nullptr, false},
+    {"Animate modules", nullptr, &CAppSettings::m_bAnimateModules, false},
+    {"Auto close properties", nullptr, &CAppSettings::m_bAutoCloseProperties, false},
+    {"Warn Overwrites", &CAppSettings::m_bWarnOverwrites, nullptr, false},
+    {"Show Experimental Components", &CAppSettings::m_bShowExperimental, nullptr, true},
+    {"Show DMX in Toolbox", &CAppSettings::m_bShowDmx, nullptr, true},
+    {"Show Gantrio in Toolbox", &CAppSettings::m_bShowGantrio, nullptr, true},
+    {"Show iRacing in Toolbox", &CAppSettings::m_bShowIRacing, nullptr, true},
+    {"Show LabJack in Toolbox", &CAppSettings::m_bShowLabJack, nullptr, true},
+    {"Show Measurement Computing in Toolbox", &CAppSettings::m_bShowMeasurementComputing, nullptr, true},
+    {"Show Netvox in Toolbox", &CAppSettings::m_bShowNetvox, nullptr, true},
+    {"Show OWL in Toolbox", &CAppSettings::m_bShowOwl, nullptr, true},
+    {"Show Phidgets in Toolbox", &CAppSettings::m_bShowPhidgets, nullptr, true},
+    {"Show Wii in Toolbox", &CAppSettings::m_bShowWii, nullptr, true},
+    {"Show XBox in Toolbox", &CAppSettings::m_bShowXBox, nullptr, true},
+    {"Show Ximea in Toolbox", &CAppSettings::m_bShowXimea, nullptr, true},
+};
+constexpr UINT kPreferenceCount = static_cast<UINT>(std::size(kPreferenceSwitches));
+
+const SPreferenceSwitch* FindPreference(UINT id)
+{
+    return id >= kCmdPreferenceFirst && id < kCmdPreferenceFirst + kPreferenceCount
+               ? &kPreferenceSwitches[id - kCmdPreferenceFirst]
+               : nullptr;
+}
+
+std::vector<SMenuEntry> PreferenceEntries()
+{
+    std::vector<SMenuEntry> entries;
+    for (UINT i = 0; i < kPreferenceCount; ++i) {
+        // The toolbox's switches after the others.
+        if (i > 0 && kPreferenceSwitches[i].bToolbox && !kPreferenceSwitches[i - 1].bToolbox)
+            entries.push_back({0, nullptr});
+        entries.push_back({kCmdPreferenceFirst + i, kPreferenceSwitches[i].pszName});
+    }
+    return entries;
+}
+
 const std::vector<SMenuColumn>& MenuColumns()
 {
     static const std::vector<SMenuColumn> columns = {
@@ -64,6 +113,7 @@ const std::vector<SMenuColumn>& MenuColumns()
           {kCmdEditDelete, "&Delete\tDel"}}},
         {"&View",
          {{kCmdZoomIn, "Zoom &In\tCtrl++"}, {kCmdZoomOut, "Zoom &Out\tCtrl+-"}, {kCmdZoomReset, "&Reset Zoom\tCtrl+0"}}},
+        {"&Options", PreferenceEntries()},
     };
     return columns;
 }
@@ -324,6 +374,34 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
     }
 }
 
+bool CMainFrame::IsPreferenceOn(UINT id) const
+{
+    const SPreferenceSwitch* p = FindPreference(id);
+    if (!p)
+        return false;
+    const CAppSettings& settings = GetAppSettings();
+    return p->pByte ? settings.*(p->pByte) != 0 : settings.*(p->pBool);
+}
+
+bool CMainFrame::TogglePreference(UINT id)
+{
+    const SPreferenceSwitch* p = FindPreference(id);
+    if (!p)
+        return false;
+    CAppSettings& settings = GetAppSettings();
+    const bool on = !IsPreferenceOn(id);
+    if (p->pByte)
+        settings.*(p->pByte) = on ? 1 : 0;
+    else
+        settings.*(p->pBool) = on;
+    settings.Save();
+    if (p->bToolbox)
+        m_toolbox.RebuildList(false);
+    else
+        m_schematic.RedrawView(0);
+    return true;
+}
+
 void CMainFrame::Zoom(int step)
 {
     CSchematicViewport& viewport = m_schematic.GetViewport();
@@ -400,6 +478,8 @@ void CMainFrame::RunCommand(UINT id)
         Zoom(0);
         break;
     default:
+        if (TogglePreference(id))
+            break;
         // The schematic's own menus are the schematic window's.
         m_schematic.SendMessage(WM_COMMAND, id, 0);
         break;
@@ -462,8 +542,11 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
         return;
     for (UINT i = 0; i < pPopupMenu->GetMenuItemCount(); ++i) {
         const UINT id = pPopupMenu->GetMenuItemID(static_cast<int>(i));
-        if (id != 0 && id != static_cast<UINT>(-1))
-            pPopupMenu->EnableMenuItem(id, MF_BYCOMMAND | (IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
+        if (id == 0 || id == static_cast<UINT>(-1))
+            continue;
+        pPopupMenu->EnableMenuItem(id, MF_BYCOMMAND | (IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
+        if (FindPreference(id))
+            pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (IsPreferenceOn(id) ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 

@@ -32,6 +32,8 @@ enum : UINT {
     kCmdZoomIn = 0x8110,
     kCmdZoomOut = 0x8111,
     kCmdZoomReset = 0x8112,
+    // The preference switches of the Options menu, one id each from here on.
+    kCmdPreferenceFirst = 0x8130,
 };
 
 class CMainFrame : public CWnd {
@@ -61,6 +63,8 @@ public:
     bool QuerySaveChanges();
     // Whether the command is available now (menu greying and shortcut keys).
     bool IsCommandEnabled(UINT id) const;
+    // Whether a preference switch of the Options menu is on (its check mark).
+    bool IsPreferenceOn(UINT id) const;
     void RunCommand(UINT id);
 
     bool IsModified() const;
@@ -107,6 +111,8 @@ private:
     void MarkSaved();
     void Zoom(int step);
     void BuildMenu();
+    // Flips the preference, keeps it in the registry and shows its effect; false for no switch.
+    bool TogglePreference(UINT id);
     // The open and save dialogs: schematic files, starting in the open file's folder.
     CommonDialogRecord FileDialog(ECommonDialog kind, const char* pszTitle, DWORD flags) const;
     void StartAudio();

@@ -27,7 +27,9 @@
 #include "engine/Synth.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/CommonDialogs.h"
+#include "platform/win32/Menu.h"
 #include "platform/win32/MessageSink.h"
+#include "plugin/AppSettings.h"
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
 #include "tests/support/HeadlessFixture.h"
@@ -518,6 +520,49 @@ TEST_F(MainFrameTest, DamagedComponentRecordPastesNothing)
                       "Could not paste the components: Schematic Load: Type (32639) not found");
         }
     }
+}
+
+// Each preference switch of the Options menu flips its preference, shows as its check mark and is
+// kept in the registry; the toolbox's switches change what it lists.
+TEST_F(MainFrameTest, PreferenceSwitchesOfTheOptionsMenu)
+{
+    HMENU hOptions = ::GetSubMenu(::GetMenu(m_pFrame->m_hWnd), 3);
+    ASSERT_TRUE(hOptions);
+    struct SCase {
+        const char* pszName;
+        bool bToolbox;
+    };
+    const SCase cases[] = {
+        {"Display exact floats", false}, {"Auto close properties", false}, {"Warn Overwrites", false},
+        {"Show Experimental Components", true}, {"Show Ximea in Toolbox", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        UINT id = 0;
+        for (int i = 0; i < ::GetMenuItemCount(hOptions); ++i) {
+            char text[128] = {};
+            ::GetMenuString(hOptions, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (std::string(text) == c.pszName)
+                id = ::GetMenuItemID(hOptions, i);
+        }
+        ASSERT_GE(id, static_cast<UINT>(kCmdPreferenceFirst));
+        const bool before = m_pFrame->IsPreferenceOn(id);
+        const size_t listed = m_pFrame->GetToolbox().GetItemsWnd().GetItems().size();
+        m_pFrame->RunCommand(id);
+        EXPECT_EQ(m_pFrame->IsPreferenceOn(id), !before);
+        ::SendMessage(m_pFrame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hOptions), 3);
+        EXPECT_EQ((::GetMenuState(hOptions, id, MF_BYCOMMAND) & MF_CHECKED) != 0, !before);
+        if (c.bToolbox && !before) {
+            EXPECT_GT(m_pFrame->GetToolbox().GetItemsWnd().GetItems().size(), listed);
+        }
+        // Read again from the registry: kept.
+        ResetAppSettingsForTest();
+        EXPECT_EQ(m_pFrame->IsPreferenceOn(id), !before);
+        m_pFrame->RunCommand(id);
+        EXPECT_EQ(m_pFrame->IsPreferenceOn(id), before);
+        EXPECT_EQ(m_pFrame->GetToolbox().GetItemsWnd().GetItems().size(), listed);
+    }
+    ResetAppSettingsForTest();
 }
 
 // The windows' status texts reach the status line, posted (the record is the receiver's to delete)
