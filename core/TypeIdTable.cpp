@@ -105,6 +105,7 @@
 #include "engine/TickerComponents.h"
 #include "engine/VoicesComponents.h"
 #include "plugin/HostComponents.h"
+#include "ruby/RubyEdit.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "editor/SchematicLink.h"
 #include "editor/SchematicLinkSets.h"
 #include "engine/VoicesComponents.h"
+#include "platform/win32/DebugOutput.h"
+#include "ruby/RubyEdit.h"
 #include "tests/editor/SchematicFixture.h"
 
 using Gdiplus::PointF;
@@ -82,6 +84,39 @@ TEST_F(SchematicEditsTest, InsertedInputsTakeTheirRowAndTheListIsRenumbered)
         EXPECT_EQ(Rows(pBox), c.rows);
         EXPECT_EQ(pNew->GetType(), kConnectorFloat);
     }
+}
+
+TEST_F(SchematicEditsTest, TheScriptComponentsConnectorListFollowsTheEdits)
+{
+    auto* pRuby = dynamic_cast<CInstRubyEdit*>(AddReal(m_pModule, CInstRubyEdit::kTypeId, 2, 2));
+    ASSERT_NE(pRuby, nullptr);
+    const CSchematicItem item(pRuby);
+    for (int k = 0; k < 4; ++k)
+        ASSERT_NE(item.InsertInput(-1), nullptr);
+    EXPECT_EQ(Rows(pRuby), (std::vector<int>{1, 3, 5, 7}));
+    ClearDebugOutput();
+
+    CConnectorIn* pOld3 = pRuby->GetInput(3);
+    CConnectorIn* pNew = item.InsertInput(2);
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pRuby->GetInput(3), pNew);
+    EXPECT_EQ(pNew->GetPinY(), 7);
+    EXPECT_EQ(pRuby->GetInput(4), pOld3);
+    EXPECT_EQ(pOld3->GetIndex(), 4);
+    EXPECT_EQ(pOld3->GetPinY(), 9);
+
+    CConnectorOut* pOut = item.InsertOutput(-2);
+    ASSERT_NE(pOut, nullptr);
+    EXPECT_EQ(pOut->GetPinX(), static_cast<SHORT>(pRuby->GetInnerWidth() + 2));
+    EXPECT_TRUE(item.MoveConnector(1, false));
+    CConnectorIn* pRemoved = item.RemoveInput(0);
+    ASSERT_NE(pRemoved, nullptr);
+    item.ReinsertInput(pRemoved);
+    EXPECT_EQ(pRuby->GetInput(0), pRemoved);
+    EXPECT_EQ(pRuby->GetInputCount(), 5);
+    // Its code never ran, so there are no Arrays to keep in step: nothing is posted, nothing fails.
+    EXPECT_TRUE(TakeDebugOutput().empty());
+    EXPECT_FALSE(pRuby->HasError());
 }
 
 TEST_F(SchematicEditsTest, ConnectorsInsertedInFrontCopyTheTypeTheyGoBefore)

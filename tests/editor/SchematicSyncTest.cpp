@@ -7,6 +7,8 @@
 #include "core/Link.h"
 #include "editor/SchematicSync.h"
 #include "platform/win32/DebugOutput.h"
+#include "ruby/RubyEdit.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/editor/SchematicFixture.h"
 
 using Gdiplus::RectF;
@@ -80,6 +82,25 @@ TEST_F(SchematicSyncTest, OnlyTheSameStructureCanBeSynced)
     AddBox(pA, 0, 0, RectF(2, 2, 2, 2));
     AddBox(pB, 0, 0, RectF(2, 2, 2, 2));
     EXPECT_FALSE(CSchematicItem(pA).CanSyncWith(CSchematicItem(pB)));
+}
+
+TEST_F(SchematicSyncTest, ScriptComponentsCompareTheirCode)
+{
+    auto addScript = [this](CInstCustom* pModule, const char* pszCode) {
+        const float position[2] = {2, 2};
+        CInst* p = CreateInstById(CInstRubyEdit::kTypeId, pModule, position);
+        pModule->GetModuleContents().AddInst(p);
+        Read(Write([&](CArchive& ar) { ar << CString(pszCode) << 20.0f << 18.0f; }),
+             [&](CArchive& ar) { p->LoadData(ar, 115); });
+    };
+    CInstCustom* pA = AddModule(m_pModule);
+    CInstCustom* pB = AddModule(m_pModule);
+    CInstCustom* pC = AddModule(m_pModule);
+    addScript(pA, "output 0, 1");
+    addScript(pB, "output 0, 1");
+    addScript(pC, "output 0, 2");
+    EXPECT_TRUE(CSchematicItem(pA).CanSyncWith(CSchematicItem(pB)));
+    EXPECT_FALSE(CSchematicItem(pA).CanSyncWith(CSchematicItem(pC)));
 }
 
 TEST_F(SchematicSyncTest, ALinkToAComponentOutsideTheListIsNotedAndComparedByPosition)
