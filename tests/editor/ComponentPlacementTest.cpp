@@ -91,6 +91,8 @@ TEST_F(ComponentPlacementTest, OnePerModuleKindsLookAtTheShownModule)
         {170, 170, false}, {190, 190, false}, {453, 453, true}, {607, 607, false}, {1191, 1191, false},
         {1192, 1192, false},
     };
+    // Each case starts from a fresh schematic.
+    TearDown();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeId);
         SetUp();

@@ -172,6 +172,7 @@ TEST_F(LinkHoverTest, LinkUnderASelectedComponentIsNotHovered)
 
 TEST_F(LinkHoverTest, DeleteHoveredLinkIsOneUndoStep)
 {
+    delete m_pSynth->m_pActionManager;
     m_pSynth->m_pActionManager = new CActionManager(m_pSynth.get());
     HoverLink();
     ASSERT_TRUE(m_pWnd->IsLinkHovered());

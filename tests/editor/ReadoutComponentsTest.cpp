@@ -17,6 +17,8 @@ protected:
     {
         UndoFixture::SetUp();
         Headless::Reset();
+        // The editor's engine may have made its own already.
+        delete m_pSynth->m_pActionManager;
         m_pSynth->m_pActionManager = new CActionManager(m_pSynth.get());
     }
     void TearDown() override
