@@ -290,6 +290,19 @@ TEST_F(SchematicWndKeysTest, EscapeDeleteAndTheSyncPainter)
     EXPECT_TRUE(wnd.HandleEditorKey('X'));
     EXPECT_FALSE(wnd.GetOverlay().IsHidden());
 
+    // Space asks the main window for its command 10115 and goes on unhandled.
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, CSchematicWnd::WindowClass(), "main", WS_POPUP, 500, 0, 100, 100, nullptr, nullptr));
+    AfxSetMainWnd(&main);
+    Headless::StartLog(main.m_hWnd);
+    EXPECT_FALSE(wnd.HandleEditorKey(VK_SPACE));
+    int commands = 0;
+    for (const auto& m : Headless::TakeLog(main.m_hWnd))
+        commands += m.message == WM_COMMAND && LOWORD(m.wParam) == 10115;
+    EXPECT_EQ(commands, 1);
+    AfxSetMainWnd(nullptr);
+    main.DestroyWindow();
+
     // The sync painter takes Escape only.
     wnd.SetGestureMode(kGestureSyncPainter);
     wnd.SetSyncSource(CSchematicItem(m_pModule));
