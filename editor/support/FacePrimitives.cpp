@@ -1,7 +1,10 @@
 #include "editor/support/FacePrimitives.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "components/gui/DrawingFunctions.h"
 #include "components/gui/DrawingScopes.h"
@@ -9,6 +12,7 @@
 #include "editor/support/Styles.h"
 #include "editor/support/styles/StyleFonts.h"
 #include "platform/gdiplus/Brushes.h"
+#include "platform/gdiplus/Matrix.h"
 #include "platform/gdiplus/Pens.h"
 
 using Gdiplus::GraphicsPath;
@@ -434,11 +438,112 @@ void AddLabelShape(GraphicsPath& path, const RectF& p, bool bInput)
     path.CloseFigure();
 }
 
+// The connector labels of one face kind repeat at the same size, colour and sub-pixel phase, and
+// their anti-aliased fill costs far more than painting a picture of it. A label seen a second time
+// gets its picture, kept per thread under everything that shapes it (size, phase, colour, smoothing
+// and pixel offset); scenes whose phases never repeat pay only the lookup. Only opaque fills blended
+// under a plain translation qualify: the picture's own blending matches the fill's there.
+struct LabelPictureKey {
+    float w, h, fx, fy;
+    Gdiplus::ARGB argb;
+    int flags;
+    bool operator==(const LabelPictureKey&) const = default;
+};
+
+struct LabelPicture {
+    LabelPictureKey key{};
+    bool bUsed = false;
+    std::unique_ptr<Gdiplus::Bitmap> pBitmap; // null until the key is seen again
+};
+
+// Direct-mapped: a key takes its slot from the one before it. Pictures of larger labels (high
+// zooms, where few labels fit the view) are not kept, which bounds the memory per thread.
+constexpr size_t kLabelPictureSlots = 128;
+constexpr float kMaxLabelPictureArea = 2048;
+
+size_t SlotOf(const LabelPictureKey& key)
+{
+    unsigned char bytes[sizeof key];
+    std::memcpy(bytes, &key, sizeof key);
+    uint32_t hash = 2166136261u;
+    for (unsigned char b : bytes)
+        hash = (hash ^ b) * 16777619u;
+    return hash % kLabelPictureSlots;
+}
+
+std::unique_ptr<Gdiplus::Bitmap> PaintLabelPicture(const Gdiplus::Graphics* pGraphics, const LabelPictureKey& key,
+                                                   bool bInput, const Gdiplus::Color& colour)
+{
+    // One pixel of margin on each side keeps the anti-aliased edge and the half-pixel offset inside.
+    const int w = static_cast<int>(std::ceil(key.fx + key.w)) + 3, h = static_cast<int>(std::ceil(key.fy + key.h)) + 3;
+    auto pBitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+    Gdiplus::Graphics g(pBitmap.get());
+    g.SetSmoothingMode(pGraphics->GetSmoothingMode());
+    g.SetPixelOffsetMode(pGraphics->GetPixelOffsetMode());
+    GraphicsPath path;
+    AddLabelShape(path, RectF(key.fx + 1, key.fy + 1, key.w, key.h), bInput);
+    const Gdiplus::SolidBrush brush(colour);
+    if (g.FillPath(&brush, &path) != Gdiplus::Ok)
+        return nullptr;
+    return pBitmap;
+}
+
+// The picture for the key, or null where the label is to be filled as a path.
+Gdiplus::Bitmap* FindLabelPicture(const Gdiplus::Graphics* pGraphics, const LabelPictureKey& key, bool bInput,
+                                  const Gdiplus::Color& colour)
+{
+    thread_local std::vector<LabelPicture> slots(kLabelPictureSlots);
+    LabelPicture& slot = slots[SlotOf(key)];
+    if (!slot.bUsed || !(slot.key == key)) {
+        slot = {key, true, nullptr};
+        return nullptr;
+    }
+    if (!slot.pBitmap)
+        slot.pBitmap = PaintLabelPicture(pGraphics, key, bInput, colour);
+    return slot.pBitmap.get();
+}
+
+bool PaintLabelFromPicture(Gdiplus::Graphics* pGraphics, const RectF& pixels, bool bInput,
+                           const Gdiplus::Color& colour)
+{
+    if (colour.GetA() != 255 || pGraphics->GetCompositingMode() != Gdiplus::CompositingModeSourceOver ||
+        !(pixels.Width > 0 && pixels.Height > 0 && pixels.Width * pixels.Height <= kMaxLabelPictureArea))
+        return false;
+    Gdiplus::Matrix world;
+    Gdiplus::REAL e[6];
+    if (pGraphics->GetTransform(&world) != Gdiplus::Ok || world.GetElements(e) != Gdiplus::Ok || e[0] != 1 ||
+        e[1] != 0 || e[2] != 0 || e[3] != 1)
+        return false;
+    const double x = double(pixels.X) + e[4], y = double(pixels.Y) + e[5];
+    const double x0 = std::floor(x), y0 = std::floor(y);
+    const LabelPictureKey key{pixels.Width,
+                              pixels.Height,
+                              static_cast<float>(x - x0),
+                              static_cast<float>(y - y0),
+                              colour.GetValue(),
+                              (bInput ? 1 : 0) | pGraphics->GetSmoothingMode() << 1 |
+                                  pGraphics->GetPixelOffsetMode() << 8};
+    Gdiplus::Bitmap* pPicture = FindLabelPicture(pGraphics, key, bInput, colour);
+    if (!pPicture)
+        return false;
+    // Painted on whole device pixels, so that the picture is copied and never resampled.
+    const bool bTranslated = e[4] != 0 || e[5] != 0;
+    if (bTranslated)
+        pGraphics->ResetTransform();
+    const Gdiplus::Status status = pGraphics->DrawImage(pPicture, static_cast<float>(x0 - 1), static_cast<float>(y0 - 1));
+    if (bTranslated)
+        pGraphics->SetTransform(&world);
+    return status == Gdiplus::Ok;
+}
+
 void FillLabelShape(Gdiplus::Graphics* pGraphics, const RectF& pixels, bool bInput, int fillId)
 {
+    const Gdiplus::Color colour = StyleColor(fillId);
+    if (PaintLabelFromPicture(pGraphics, pixels, bInput, colour))
+        return;
     GraphicsPath path;
     AddLabelShape(path, pixels, bInput);
-    const Gdiplus::SolidBrush brush(StyleColor(fillId));
+    const Gdiplus::SolidBrush brush(colour);
     pGraphics->FillPath(&brush, &path);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "components/gui/DrawingFunctions.h"
 #include "components/gui/DrawingScopes.h"
@@ -329,6 +330,50 @@ TEST_F(FaceDrawingTest, LabelsKeepTheirShapeWhenDisabledAndPlaceTheirText)
     output.SetRect(RectF(3, 2.2f, 6, 1.6f));
     EXPECT_FLOAT_EQ(output.GetLabelText().GetRect().X, 3 - 1.25f);
     EXPECT_EQ(output.GetLabelText().GetAlignment(), 2);
+}
+
+// Labels repeated at one size, colour and sub-pixel phase are painted from a kept picture after their
+// first draws: a run of draws must leave what each draw leaves alone, done by a fresh thread (which
+// keeps nothing), also after the colour, the zoom or the phase changes at the same place.
+TEST_F(FaceDrawingTest, RepeatedLabelsDrawAsEachDrawAlone)
+{
+    struct Look {
+        bool bInput;
+        float zoom, phase;
+        ARGB fill;
+    };
+    const Look looks[] = {{true, 8, 0.5f, kBody},   {true, 8, 0.5f, kOther}, {true, 10, 0.5f, kBody},
+                          {true, 8, 0.3f, kBody},   {false, 8, 0.5f, kBody}, {false, 8, 0.5f, kOther}};
+    CGOStdPrimitiveInputLabel input(0, CString(), 0);
+    CGOStdPrimitiveOutputLabel output(0, CString(), 0);
+    input.SetRect(RectF(0, 0, 4, 1.6f));
+    output.SetRect(RectF(0, 0, 4, 1.6f));
+    auto drawLook = [&](Gdiplus::Graphics& g, const Look& look, int i, Gdiplus::SmoothingMode smoothing,
+                        float shift) {
+        SetColor(S::ColorPrimitiveInputLabelEnabledBackground, look.fill);
+        SetColor(S::ColorPrimitiveOutputLabelEnabledBackground, look.fill);
+        g.SetSmoothingMode(smoothing);
+        g.ResetTransform();
+        g.TranslateTransform(shift, shift * 0.5f);
+        CGOStdPrimitiveLabel& label = look.bInput ? static_cast<CGOStdPrimitiveLabel&>(input) : output;
+        label.Draw(&g, look.zoom, PointF(look.phase + 4.5f * static_cast<float>(i), 2.0f * (&look - looks) + 0.25f));
+    };
+    for (Gdiplus::SmoothingMode smoothing : {Gdiplus::SmoothingModeHighQuality, Gdiplus::SmoothingModeAntiAlias})
+        for (float shift : {0.0f, 13.37f}) {
+            SCOPED_TRACE(::testing::Message() << "smoothing " << smoothing << ", shift " << shift);
+            Gdiplus::Bitmap alone(400, 300);
+            Gdiplus::Graphics(&alone).Clear(Gdiplus::Color(kPage));
+            Clear();
+            for (const Look& look : looks)
+                for (int i = 0; i < 4; ++i) {
+                    drawLook(m_graphics, look, i, smoothing, shift);
+                    std::thread([&] {
+                        Gdiplus::Graphics g(&alone);
+                        drawLook(g, look, i, smoothing, shift);
+                    }).join();
+                }
+            EXPECT_TRUE(probe::SameImage(m_page, alone, 0));
+        }
 }
 
 TEST_F(FaceDrawingTest, DragHandlesAndTriggerButtonsPaintTheirParts)
