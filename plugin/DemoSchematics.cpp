@@ -217,6 +217,20 @@ std::string AreaText(const Gdiplus::RectF& r)
     return text;
 }
 
+// The panel's parts lie in rows below the sound parts, one row per control, so that the schematic
+// reads as it was built.
+struct SRow {
+    float x, y;
+    SAt Next()
+    {
+        const SAt at{{x, y}};
+        x += 20;
+        return at;
+    }
+};
+constexpr float kPanelPartsTop = 90, kPanelRowHeight = 18;
+SRow PanelRow(size_t n) { return SRow{4, kPanelPartsTop + kPanelRowHeight * static_cast<float>(n)}; }
+
 // What every control of the panel shares: the panel's view, the colours and the knob's angles.
 struct SPanelParts {
     CInst* pGui;
@@ -237,20 +251,19 @@ bool Redraws(CInstCustom* pModule, const SPanelParts& parts, CInst* pRedraw, CIn
 
 // A knob: the drag in its area turns the value that the host parameter takes, and a change of the
 // parameter (from the host) turns the knob. Drawn as a disc with its travel and value arcs.
-bool AddKnob(CInstCustom* pModule, const SPanelParts& parts, CInstPresetBase* pPreset, const Gdiplus::RectF& r)
+bool AddKnob(CInstCustom* pModule, const SPanelParts& parts, CInstPresetBase* pPreset, const Gdiplus::RectF& r, SRow row)
 {
-    const SAt at{{r.X, r.Y + 20}};
-    CInst* pArea = AddBox(pModule, kStringBoxTypeId, AreaText(r), at);
-    CInst* pRing = AddBox(pModule, kStringBoxTypeId, AreaText(Gdiplus::RectF(r.X + 1, r.Y + 1, r.Width - 2, r.Height - 2)), at);
-    CInst* pMouse = AddInst(pModule, kMouseAreaTypeId, at);
-    auto* pDrag = dynamic_cast<CInstMouseDragAccu*>(AddInst(pModule, kDragAccuTypeId, at));
-    CInst* pToFloat = AddInst(pModule, kPointToFloatTypeId, at);
-    CInst* pToPoint = AddInst(pModule, kPointFromFloatTypeId, at);
-    CInst* pBody = AddInst(pModule, kDrawEllipseTypeId, at);
-    CInst* pTrack = AddInst(pModule, kDrawArcTypeId, at);
-    CInst* pSweep = AddInst(pModule, kMultiplyTypeId, at);
-    CInst* pValue = AddInst(pModule, kDrawArcTypeId, at);
-    CInst* pRedraw = AddInst(pModule, kRedrawAreaTypeId, at);
+    CInst* pArea = AddBox(pModule, kStringBoxTypeId, AreaText(r), row.Next());
+    CInst* pRing = AddBox(pModule, kStringBoxTypeId, AreaText(Gdiplus::RectF(r.X + 1, r.Y + 1, r.Width - 2, r.Height - 2)), row.Next());
+    CInst* pMouse = AddInst(pModule, kMouseAreaTypeId, row.Next());
+    auto* pDrag = dynamic_cast<CInstMouseDragAccu*>(AddInst(pModule, kDragAccuTypeId, row.Next()));
+    CInst* pToFloat = AddInst(pModule, kPointToFloatTypeId, row.Next());
+    CInst* pToPoint = AddInst(pModule, kPointFromFloatTypeId, row.Next());
+    CInst* pBody = AddInst(pModule, kDrawEllipseTypeId, row.Next());
+    CInst* pTrack = AddInst(pModule, kDrawArcTypeId, row.Next());
+    CInst* pSweep = AddInst(pModule, kMultiplyTypeId, row.Next());
+    CInst* pValue = AddInst(pModule, kDrawArcTypeId, row.Next());
+    CInst* pRedraw = AddInst(pModule, kRedrawAreaTypeId, row.Next());
     if (!pArea || !pRing || !pDrag)
         return false;
     pDrag->SetValue(Gdiplus::PointF(0, pPreset->GetHostValue(0)));
@@ -270,28 +283,27 @@ bool AddKnob(CInstCustom* pModule, const SPanelParts& parts, CInstPresetBase* pP
 
 // The wave switch: a click in the lower half of its slot turns it on (square), in the upper half
 // off (saw); its thumb sits in the half clicked. No click yet reads as the upper half.
-bool AddSwitch(CInstCustom* pModule, const SPanelParts& parts, CInstPresetBase* pPreset, const Gdiplus::RectF& r)
+bool AddSwitch(CInstCustom* pModule, const SPanelParts& parts, CInstPresetBase* pPreset, const Gdiplus::RectF& r, SRow row)
 {
-    const SAt at{{r.X, r.Y + 20}};
-    CInst* pArea = AddBox(pModule, kStringBoxTypeId, AreaText(r), at);
-    CInst* pSlotBrush = AddBox(pModule, kStringBoxTypeId, "#20262C", at);
-    CInst* pThumbBrush = AddBox(pModule, kStringBoxTypeId, "#40C0FF", at);
-    CInst* pMiddle = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Y + r.Height / 2), at);
-    CInst* pDown = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Height / 2), at);
-    CInst* pLow = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Y + 0.5f), at);
-    CInst* pLeft = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.X + 0.5f), at);
-    CInst* pWidth = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Width - 1), at);
-    CInst* pHeight = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Height / 2 - 1), at);
-    CInst* pMouse = AddInst(pModule, kMouseAreaTypeId, at);
-    CInst* pPress = AddInst(pModule, kMouseLeftDownTypeId, at);
-    CInst* pToFloat = AddInst(pModule, kPointToFloatTypeId, at);
-    CInst* pLower = AddInst(pModule, kGreaterTypeId, at);
-    CInst* pSlot = AddInst(pModule, kDrawRectTypeId, at);
-    CInst* pOffset = AddInst(pModule, kMultiplyTypeId, at);
-    CInst* pTop = AddInst(pModule, kAddTypeId, at);
-    CInst* pThumbArea = AddInst(pModule, kAreaFromFloatTypeId, at);
-    CInst* pThumb = AddInst(pModule, kDrawRectTypeId, at);
-    CInst* pRedraw = AddInst(pModule, kRedrawAreaTypeId, at);
+    CInst* pArea = AddBox(pModule, kStringBoxTypeId, AreaText(r), row.Next());
+    CInst* pSlotBrush = AddBox(pModule, kStringBoxTypeId, "#20262C", row.Next());
+    CInst* pThumbBrush = AddBox(pModule, kStringBoxTypeId, "#40C0FF", row.Next());
+    CInst* pMiddle = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Y + r.Height / 2), row.Next());
+    CInst* pDown = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Height / 2), row.Next());
+    CInst* pLow = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Y + 0.5f), row.Next());
+    CInst* pLeft = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.X + 0.5f), row.Next());
+    CInst* pWidth = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Width - 1), row.Next());
+    CInst* pHeight = AddBox(pModule, kFloatBoxTypeId, std::to_string(r.Height / 2 - 1), row.Next());
+    CInst* pMouse = AddInst(pModule, kMouseAreaTypeId, row.Next());
+    CInst* pPress = AddInst(pModule, kMouseLeftDownTypeId, row.Next());
+    CInst* pToFloat = AddInst(pModule, kPointToFloatTypeId, row.Next());
+    CInst* pLower = AddInst(pModule, kGreaterTypeId, row.Next());
+    CInst* pSlot = AddInst(pModule, kDrawRectTypeId, row.Next());
+    CInst* pOffset = AddInst(pModule, kMultiplyTypeId, row.Next());
+    CInst* pTop = AddInst(pModule, kAddTypeId, row.Next());
+    CInst* pThumbArea = AddInst(pModule, kAreaFromFloatTypeId, row.Next());
+    CInst* pThumb = AddInst(pModule, kDrawRectTypeId, row.Next());
+    CInst* pRedraw = AddInst(pModule, kRedrawAreaTypeId, row.Next());
     if (!pArea || !pSlotBrush || !pThumbBrush || !pMiddle || !pDown || !pLow || !pLeft || !pWidth || !pHeight)
         return false;
     CInst* pGui = parts.pGui;
@@ -312,13 +324,14 @@ bool AddSwitch(CInstCustom* pModule, const SPanelParts& parts, CInstPresetBase* 
 std::string AddKnobPanel(CInstCustom* pModule, const std::vector<CInstPresetBase*>& knobs, CInstPresetBase* pSwitch,
                          float width)
 {
-    auto* pGui = static_cast<CInstModuleGui*>(AddInst(pModule, kFrontPanelGuiTypeId, {{2, 90}}));
+    SRow shared = PanelRow(knobs.size() + 1);
+    auto* pGui = static_cast<CInstModuleGui*>(AddInst(pModule, kFrontPanelGuiTypeId, shared.Next()));
     if (!pGui)
         return "no front panel";
     pGui->SetSize(Gdiplus::SizeF(width, kSynthPanelHeight));
     pGui->SetPanelRect(Gdiplus::RectF(0, 0, width, kSynthPanelHeight), true);
     pModule->SetCurrentGui(pGui);
-    CInst* pBackground = AddInst(pModule, kBackgroundColourTypeId, {{2, 86}});
+    CInst* pBackground = AddInst(pModule, kBackgroundColourTypeId, shared.Next());
     if (!pBackground)
         return "no background colour";
     CMemFile colour;
@@ -331,20 +344,19 @@ std::string AddKnobPanel(CInstCustom* pModule, const std::vector<CInstPresetBase
         CArchive ar(&colour, CArchive::load);
         pBackground->LoadData(ar, 171);
     }
-    const SAt at{{2, 100}};
     SPanelParts parts{pGui,
-                      AddBox(pModule, kStringBoxTypeId, "#20262C", at),
-                      AddBox(pModule, kStringBoxTypeId, "#505A64, 1", at),
-                      AddBox(pModule, kStringBoxTypeId, "#40C0FF, 1", at),
-                      AddBox(pModule, kFloatBoxTypeId, "135", at),
-                      AddBox(pModule, kFloatBoxTypeId, "270", at),
-                      AddBox(pModule, kStringBoxTypeId, "0,-0.1", at)};
+                      AddBox(pModule, kStringBoxTypeId, "#20262C", shared.Next()),
+                      AddBox(pModule, kStringBoxTypeId, "#505A64, 1", shared.Next()),
+                      AddBox(pModule, kStringBoxTypeId, "#40C0FF, 1", shared.Next()),
+                      AddBox(pModule, kFloatBoxTypeId, "135", shared.Next()),
+                      AddBox(pModule, kFloatBoxTypeId, "270", shared.Next()),
+                      AddBox(pModule, kStringBoxTypeId, "0,-0.1", shared.Next())};
     if (!parts.pKnobBrush || !parts.pTrackPen || !parts.pValuePen || !parts.pStart || !parts.pTravel || !parts.pStep)
         return "the panel's shared values could not be made";
     for (size_t n = 0; n < knobs.size(); ++n)
-        if (!AddKnob(pModule, parts, knobs[n], SynthKnobRect(static_cast<int>(n))))
+        if (!AddKnob(pModule, parts, knobs[n], SynthKnobRect(static_cast<int>(n)), PanelRow(n)))
             return "knob " + std::to_string(n) + " could not be made";
-    if (pSwitch && !AddSwitch(pModule, parts, pSwitch, SynthSwitchRect()))
+    if (pSwitch && !AddSwitch(pModule, parts, pSwitch, SynthSwitchRect(), PanelRow(knobs.size())))
         return "the wave switch could not be made";
     return "";
 }

@@ -70,8 +70,8 @@ TEST_F(EditorProgramTest, DemoIsExportedBothWaysPicturedAndPlaysAsAProgram)
     ASSERT_EQ(::stat(program.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IXUSR, 0u);
 
-    // Against a new schematic's picture: the demo's components fill the top left of the window,
-    // the grid alone the bottom right.
+    // Against a new schematic's picture: the demo's components fill the top of the window, the
+    // grid alone lies below the preset manager (the panel's parts are further down, out of view).
     const CProcessOutput blank = RunProgram(BinFolder() / "quarnel", {"--headless", "--screenshot", empty.c_str()});
     ASSERT_EQ(blank.nExitCode, 0) << blank.text.GetString();
     std::unique_ptr<Gdiplus::Bitmap> pShot = probe::ReadPng(shot), pEmpty = probe::ReadPng(empty);
@@ -79,7 +79,7 @@ TEST_F(EditorProgramTest, DemoIsExportedBothWaysPicturedAndPlaysAsAProgram)
     ASSERT_EQ(pShot->GetWidth(), pEmpty->GetWidth());
     ASSERT_EQ(pShot->GetHeight(), pEmpty->GetHeight());
     EXPECT_GT(ChangedPixels(*pShot, *pEmpty, 40, 80, 640, 240), 20000) << "the components";
-    EXPECT_EQ(ChangedPixels(*pShot, *pEmpty, 700, 500, 1000, 700), 0) << "empty grid";
+    EXPECT_EQ(ChangedPixels(*pShot, *pEmpty, 280, 520, 480, 690), 0) << "empty grid";
 
     // The program plays the four notes of the demo's tone sequence, a quarter second each.
     const std::string wav = m_dir.file("demo-program.wav"), panel = m_dir.file("demo-program.png");
