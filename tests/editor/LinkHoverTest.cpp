@@ -314,3 +314,20 @@ TEST_F(LinkHoverTest, ColourReadoutShowsTheSwatch)
     // The swatch is 4 x 6 squares less its frame.
     EXPECT_GT(Count(0x12C456, RectF(9 * 8 + 4 * 8, 0, 20 * 8, 100)), 28 * 44);
 }
+
+TEST_F(LinkHoverTest, AreaReadoutSeparatesItsRowsWithTwoLines)
+{
+    SetTheme(SchematicStyle::ColorReadoutAreaSeparator, 0xFF00C0FF);
+    m_pFrom->m_pOut->SetType(kConnectorArea);
+    Headless::MouseMove(9 * 8 - 1, 6 * 8);
+    Headless::RunUntilIdle();
+    m_pWnd->SetConnectorPhase(1.0f);
+    Render(true);
+    // Full-width lines two rows (3 squares) apart, after X and Y and after Width and Height.
+    std::vector<int> rows;
+    for (int y = 0; y < 300; ++y)
+        if (Count(0x00C0FF, RectF(0, static_cast<float>(y), 400, 1)) > 10 * 8)
+            rows.push_back(y);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1] - rows[0], 3 * 8);
+}
