@@ -484,7 +484,7 @@ UINT_PTR RunMenuLoop(CMenuChain& chain, bool bBlock)
             SLevel& l = chain.At(depth);
             const UINT vk = static_cast<UINT>(m.wParam);
             if (vk == VK_MENU || vk == VK_F10) {
-                wl::CancelAltAlone();   // its release selects no menu bar
+                wl::CancelMenuBarKey();   // its release selects no menu bar
                 break;
             }
             const bool bHotOpens = l.t.hot >= 0 && l.t.items[static_cast<size_t>(l.t.hot)].entry.hSub;
@@ -785,7 +785,7 @@ void SelectBar(HWND hWnd, HMENU hMenu, const std::vector<SBarItem>& items, int h
             hot = OpenBarItem(hWnd, hMenu, items, open);   // back here only when Escape closed it
     }
     g_openBarItem = SOpenBarItem{};
-    wl::CancelAltAlone();   // an Alt that left the bar does not select it again
+    wl::CancelMenuBarKey();   // an Alt or F10 that left the bar does not select it again
     if (IsWindow(hWnd))
         wl::DrawMenuBarItems(hWnd);
 }
@@ -831,9 +831,7 @@ bool wl::MenuBarKey(HWND hWnd, UINT vk, bool bAlt)
     const std::vector<SBarItem> items = LayoutBar(hWnd, n.menuBar);
     const char key = KeyLetter(vk);
     for (size_t i = 0; i < items.size(); ++i) {
-        // F10 opens the first item; Alt and a letter the item of that mnemonic.
-        const bool bHit = vk == VK_F10 ? i == 0 : bAlt && key && MnemonicOf(items[i].entry.text) == key;
-        if (bHit) {
+        if (bAlt && key && MnemonicOf(items[i].entry.text) == key) {
             SelectBar(hWnd, hMenu, items, OpenBarItem(hWnd, hMenu, items, static_cast<int>(i)));
             return true;
         }

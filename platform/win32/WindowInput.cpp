@@ -283,20 +283,29 @@ static void ApplyKey(BYTE* keys, UINT vk, bool bDown)
 
 static bool IsAltKey(WPARAM vk) { return vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU; }
 
-// Alt pressed with no other key or button before its release (that release selects the menu bar).
-thread_local bool t_bAltAlone = false;
+// Alt, or F10 without Alt, pressed with no other key or button before its release (that release
+// selects the menu bar); 0 when none.
+thread_local WPARAM t_barKey = 0;
 
-void wl::CancelAltAlone() { t_bAltAlone = false; }
+void wl::CancelMenuBarKey() { t_barKey = 0; }
+
+static WPARAM MenuBarKeyOf(WPARAM vk, LPARAM flags)
+{
+    if (IsAltKey(vk))
+        return VK_MENU;
+    return vk == VK_F10 && !(flags & (LPARAM(1) << 29)) ? VK_F10 : 0;
+}
 
 // The synchronous key state follows a message taken from the queue.
 static void SyncKeyState(const MSG& msg)
 {
     auto lk = Lock();
     BYTE* keys = State().syncKeys;
-    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
-        t_bAltAlone = IsAltKey(msg.wParam) && (t_bAltAlone || !(msg.lParam & (LPARAM(1) << 30)));
-    else if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)
-        t_bAltAlone = false;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+        const WPARAM k = MenuBarKeyOf(msg.wParam, msg.lParam);
+        t_barKey = k && (t_barKey == k || !(msg.lParam & (LPARAM(1) << 30))) ? k : 0;
+    } else if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)
+        t_barKey = 0;
     switch (msg.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -906,8 +915,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         return hParent ? SendMessage(hParent, uMsg, wParam, lParam) : 0;
     }
     case WM_SYSKEYUP:
-        if (IsAltKey(wParam) && t_bAltAlone) {
-            t_bAltAlone = false;
+        if (t_barKey && MenuBarKeyOf(wParam, lParam) == t_barKey) {
+            t_barKey = 0;
             SendMessage(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
         }
         return 0;

@@ -178,12 +178,12 @@ void DrawMenuBarItems(HWND hWnd);
 bool WindowBarMouse(const MSG& msg);   // true: a press or drag of a window's bar took the message
 void TrackWindowBar(HWND hWnd, int hit, POINT ptScreen);
 void TrackMenuBar(HWND hWnd, POINT ptScreen);
-// F10, or Alt with an item's mnemonic, opens that item of a window's menu bar; false when none.
+// Alt with an item's mnemonic opens that item of a window's menu bar; false when none.
 bool MenuBarKey(HWND hWnd, UINT vk, bool bAlt);
-// Alt released alone: the bar selected for the keyboard, its first item hot.
+// Alt or F10 released alone: the bar selected for the keyboard, its first item hot.
 void SelectMenuBar(HWND hWnd);
-// The Alt now held no longer selects the bar at its release (menu modes that take it).
-void CancelAltAlone();
+// The Alt or F10 now held no longer selects the bar at its release (menu modes that take it).
+void CancelMenuBarKey();
 // The client area's top-left in screen coordinates. Lock held.
 POINT ClientOriginOnScreen(const SWindow& w);
 // The top-level window of a window (itself when top-level). Lock held.

@@ -465,13 +465,13 @@ TEST_F(MenuTest, AWindowsMenuBarTakesRoomDrawsItsItemsAndOpensTheirMenus)
         command = l.message == WM_COMMAND ? l.wParam : command;
     EXPECT_EQ(command, 101u);
 
-    // Keys: Alt and an item's mnemonic opens that item, F10 the first.
+    // Keys: Alt and an item's mnemonic opens that item.
     SetFocus(h);
     struct KeyCase {
         std::vector<UINT> keys;   // pressed in order, released in reverse
         UINT_PTR queued;
         const char* shownFirst;
-    } keyCases[] = {{{VK_MENU, 'E'}, 301, "Cut"}, {{VK_F10}, 101, "&Open"}, {{VK_MENU, 'Q'}, 0, nullptr}};
+    } keyCases[] = {{{VK_MENU, 'E'}, 301, "Cut"}, {{VK_MENU, 'Q'}, 0, nullptr}};
     for (const KeyCase& k : keyCases) {
         if (k.queued)
             Headless::PushMenuAnswer(k.queued);
@@ -493,8 +493,8 @@ TEST_F(MenuTest, AWindowsMenuBarTakesRoomDrawsItsItemsAndOpensTheirMenus)
     }
     Headless::ClearMenuAnswers();
 
-    // Alt pressed and released alone selects the bar: arrows move along it, Return, Down or a letter
-    // open the hot item, Escape leaves; Alt with anything between selects nothing.
+    // Alt or F10 pressed and released alone selects the bar: arrows move along it, Return, Down or a
+    // letter open the hot item, Escape leaves; Alt with anything between selects nothing.
     const UINT kUp = 0x10000;   // a release of the key in the low bits
     struct AltCase {
         const char* name;
@@ -514,6 +514,11 @@ TEST_F(MenuTest, AWindowsMenuBarTakesRoomDrawsItsItemsAndOpensTheirMenus)
         {"alt again leaves", {VK_MENU, VK_MENU | kUp, VK_MENU, VK_MENU | kUp, VK_DOWN}, {}, {}, 0, true},
         {"alt in the popup leaves", {VK_MENU, VK_MENU | kUp, VK_DOWN}, {Headless::kMenuRunLoop}, {"&Open"}, 0, true},
         {"shift between", {VK_MENU, VK_SHIFT, VK_SHIFT | kUp, VK_MENU | kUp, VK_DOWN}, {}, {}, 0, true},
+        {"f10 opens nothing at once", {VK_F10, VK_F10 | kUp, VK_ESCAPE, VK_DOWN}, {}, {}, 0, true},
+        {"f10 then down", {VK_F10, VK_F10 | kUp, VK_DOWN}, {101}, {"&Open"}, 101, false},
+        {"f10 then a letter", {VK_F10, VK_F10 | kUp, 'E'}, {301}, {"Cut"}, 301, false},
+        {"f10 again leaves", {VK_F10, VK_F10 | kUp, VK_F10, VK_F10 | kUp, VK_DOWN}, {}, {}, 0, true},
+        {"alt+f10 selects nothing", {VK_MENU, VK_F10, VK_F10 | kUp, VK_MENU | kUp, VK_DOWN}, {}, {}, 0, true},
     };
     for (const AltCase& c : altCases) {
         for (UINT_PTR q : c.queued) {
