@@ -387,10 +387,10 @@ std::string BuildSynthDemo(CInstCustom* pModule)
     CInst* pToVoices = AddInst(pModule, kMidiToVoicesTypeId, {{12, 30}});
     CInst* pVoices = AddInst(pModule, kVoicesTypeId, {{24, 30}});
     CInstStreamCode* pVoice = AddCode(pModule, kVoiceText, {{40, 30}});
-    CInst* pEnvelope = AddInst(pModule, kEnvelopeTypeId, {{58, 40}});
-    CInstStreamCode* pLevel = AddCode(pModule, kVoiceLevelText, {{70, 30}});
-    CInst* pSum = AddInst(pModule, kPolyToMonoTypeId, {{84, 30}});
-    CInstStreamCode* pVolume = AddCode(pModule, kVolumeText, {{94, 30}});
+    CInst* pEnvelope = AddInst(pModule, kEnvelopeTypeId, {{62, 50}});
+    CInstStreamCode* pLevel = AddCode(pModule, kVoiceLevelText, {{74, 30}});
+    CInst* pSum = AddInst(pModule, kPolyToMonoTypeId, {{98, 30}});
+    CInstStreamCode* pVolume = AddCode(pModule, kVolumeText, {{108, 30}});
     if (!pMidi || !pToVoices || !pVoices || !pVoice || !pEnvelope || !pLevel || !pSum || !pVolume)
         return "a part of the synthesizer was not made (or its code did not compile)";
     if (pVoice->GetInputCount() != 7 || pVoice->GetOutputCount() != 3)
@@ -403,7 +403,7 @@ std::string BuildSynthDemo(CInstCustom* pModule)
     if (!ok)
         return "the voice's parts could not be linked";
     for (int channel = 0; channel < 2; ++channel) {
-        CInst* pOut = AddInst(pModule, kAllOutTypeId, {{110, 30.0f + 4 * static_cast<float>(channel)}});
+        CInst* pOut = AddInst(pModule, kAllOutTypeId, {{132, 30.0f + 4 * static_cast<float>(channel)}});
         if (!Link(pModule, pVolume, 1 + channel, pOut, 0))
             return "the module's outputs could not be made";
     }
@@ -415,7 +415,7 @@ std::string BuildSynthDemo(CInstCustom* pModule)
         return "no preset manager";
     // Cutoff, resonance and release are the voice code's inputs 3 to 5, the volume the volume code's 1.
     const std::pair<CInst*, int> targets[] = {{pVoice, 3}, {pVoice, 4}, {pVoice, 5}, {pVolume, 1}};
-    float x = 20;
+    float x = 30;
     for (size_t i = 0; i < std::size(kSynthKnobs); ++i, x += 26) {
         CInstPresetBase* p = AddParameter(pModule, pManager, kSynthKnobs[i].pszName, kSynthKnobs[i].value, {{x, 60}});
         if (!p || !Link(pModule, p, 0, targets[i].first, targets[i].second))
