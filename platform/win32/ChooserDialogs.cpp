@@ -304,7 +304,7 @@ struct SFileState {
     std::string chosen;
     std::string typedPattern;   // "*.txt;*.md" typed in the name field, in place of the filter's
     // The layout as made, which a sizing border stretches.
-    SIZE madeClient{0, 0};
+    SIZE madeClient{0, 0}, madeWindow{0, 0};
     std::vector<std::pair<HWND, RECT>> madeRects;
 };
 
@@ -491,6 +491,9 @@ INT_PTR FileDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
         RECT rc;
         GetClientRect(hDlg, &rc);
         s->madeClient = SIZE{rc.right, rc.bottom};
+        RECT wr;
+        GetWindowRect(hDlg, &wr);
+        s->madeWindow = SIZE{wr.right - wr.left, wr.bottom - wr.top};
         for (HWND h = GetWindow(hDlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
             RECT r;
             GetWindowRect(h, &r);
@@ -499,6 +502,11 @@ INT_PTR FileDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
             s->madeRects.emplace_back(h, RECT{tl.x, tl.y, tl.x + r.right - r.left, tl.y + r.bottom - r.top});
         }
         return FALSE;
+    }
+    if (s && msg == WM_GETMINMAXINFO && !s->madeRects.empty() && (s->record->flags & OFN_ENABLESIZING)) {
+        auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+        mmi->ptMinTrackSize = POINT{s->madeWindow.cx, s->madeWindow.cy};
+        return TRUE;
     }
     if (s && msg == WM_SIZE && !s->madeRects.empty()) {
         LayOut(hDlg, *s, LOWORD(lParam), HIWORD(lParam));

@@ -920,6 +920,20 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             SendMessage(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
         }
         return 0;
+    case WM_WINDOWPOSCHANGING: {
+        // A framed or sizable window is kept within the tracking sizes it answers.
+        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+        const LONG_PTR style = GetWindowLongPtr(hWnd, GWL_STYLE);
+        if (!wp || (wp->flags & SWP_NOSIZE) || (!(style & WS_THICKFRAME) && (style & (WS_POPUP | WS_CHILD))))
+            return 0;
+        MINMAXINFO mmi{};
+        mmi.ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        mmi.ptMaxTrackSize = POINT{kMaxWindowSide, kMaxWindowSide};
+        SendMessage(hWnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        wp->cx = std::max(std::min(wp->cx, static_cast<int>(mmi.ptMaxTrackSize.x)), static_cast<int>(mmi.ptMinTrackSize.x));
+        wp->cy = std::max(std::min(wp->cy, static_cast<int>(mmi.ptMaxTrackSize.y)), static_cast<int>(mmi.ptMinTrackSize.y));
+        return 0;
+    }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0)
             SelectMenuBar(hWnd);

@@ -198,7 +198,8 @@ TEST_F(ChooserDialogTest, ASizingBorderStretchesTheListAndKeepsTheButtonsRight)
 {
     for (const bool bSizing : {false, true}) {
         bool bThick = !bSizing;
-        RECT before[3]{}, after[3]{};   // the list, the name field, OK
+        RECT before[3]{}, after[3]{}, small[3]{};   // the list, the name field, OK
+        RECT made{}, shrunk{};
         Headless::PushDialogScript([&](HWND hDlg) {
             bThick = (GetWindowLongPtr(hDlg, GWL_STYLE) & WS_THICKFRAME) != 0;
             auto rects = [&](RECT* out) {
@@ -211,9 +212,15 @@ TEST_F(ChooserDialogTest, ASizingBorderStretchesTheListAndKeepsTheButtonsRight)
             rects(before);
             RECT wr;
             GetWindowRect(hDlg, &wr);
+            made = wr;
             SetWindowPos(hDlg, nullptr, 0, 0, wr.right - wr.left + 100, wr.bottom - wr.top + 80, SWP_NOMOVE | SWP_NOZORDER);
             Headless::RunUntilIdle();
             rects(after);
+            // Smaller than made: kept at its made size, the controls where they were made.
+            SetWindowPos(hDlg, nullptr, 0, 0, 60, 40, SWP_NOMOVE | SWP_NOZORDER);
+            Headless::RunUntilIdle();
+            GetWindowRect(hDlg, &shrunk);
+            rects(small);
             Press(VK_ESCAPE);
         });
         CommonDialogRecord r = Record(ECommonDialog::SaveFile);
@@ -230,6 +237,13 @@ TEST_F(ChooserDialogTest, ASizingBorderStretchesTheListAndKeepsTheButtonsRight)
         EXPECT_EQ(after[1].left, before[1].left);
         EXPECT_EQ(after[2].left - before[2].left, 100);      // OK keeps to the right
         EXPECT_EQ(after[2].right - after[2].left, before[2].right - before[2].left);
+        EXPECT_EQ(shrunk.right - shrunk.left, made.right - made.left);
+        EXPECT_EQ(shrunk.bottom - shrunk.top, made.bottom - made.top);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(small[i].left, before[i].left) << i;
+            EXPECT_EQ(small[i].right, before[i].right) << i;
+            EXPECT_EQ(small[i].bottom, before[i].bottom) << i;
+        }
     }
 }
 

@@ -27,6 +27,7 @@ struct SBehaviour {
     bool bKillTimerInHandler = false;
     int timerCount = 0;
     LRESULT answer = 0;
+    POINT minTrack{0, 0}, maxTrack{0, 0};   // answered to WM_GETMINMAXINFO when set
 };
 
 std::map<HWND, SBehaviour>& Behaviours()
@@ -69,6 +70,14 @@ LRESULT CALLBACK_TestProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_USER + 1:
         return b ? b->answer : 0;
+    case WM_GETMINMAXINFO:
+        if (b && b->maxTrack.x) {
+            auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+            mmi->ptMinTrackSize = b->minTrack;
+            mmi->ptMaxTrackSize = b->maxTrack;
+            return 0;
+        }
+        break;
     }
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
@@ -157,6 +166,28 @@ TEST_F(WindowTest, GeometryOfFramesChildrenAndLimits)
     RECT wr;
     GetWindowRect(top, &wr);
     EXPECT_EQ(wr.right - wr.left, kMaxWindowSide);
+    // Framed and sizable windows keep within the tracking sizes they answer; a plain popup or child
+    // is sized as asked.
+    struct STrackCase {
+        DWORD style;
+        int cx, cy;
+        LONG wantCx, wantCy;
+    } trackCases[] = {
+        {WS_OVERLAPPEDWINDOW, 50, 40, 200, 100},  {WS_OVERLAPPEDWINDOW, 900, 800, 400, 300},
+        {WS_POPUP | WS_THICKFRAME, 50, 500, 200, 300}, {WS_POPUP, 50, 40, 50, 40},
+        {WS_CHILD, 900, 800, 900, 800},
+    };
+    for (const STrackCase& c : trackCases) {
+        HWND h = CreateWindowEx(0, "QnTest", "t", c.style, 0, 0, 250, 150, (c.style & WS_CHILD) ? top : nullptr,
+                                nullptr, nullptr, nullptr);
+        Behaviours()[h].minTrack = POINT{200, 100};
+        Behaviours()[h].maxTrack = POINT{400, 300};
+        MoveWindow(h, 0, 0, c.cx, c.cy, TRUE);
+        GetWindowRect(h, &wr);
+        EXPECT_EQ(wr.right - wr.left, c.wantCx) << c.style;
+        EXPECT_EQ(wr.bottom - wr.top, c.wantCy) << c.style;
+        DestroyWindow(h);
+    }
     MONITORINFO mi{sizeof mi, {}, {}, 0};
     ASSERT_TRUE(GetMonitorInfo(MonitorFromWindow(top, MONITOR_DEFAULTTONEAREST), &mi));
     EXPECT_EQ(mi.rcMonitor.right, 1920);
