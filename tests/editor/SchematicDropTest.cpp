@@ -84,7 +84,9 @@ protected:
     void SetUp() override
     {
         SchematicWndTest::SetUp();
-        m_pSynth->m_pActionManager = new CActionManager(m_pSynth.get());
+        // An engine made in the editor's run mode has its manager already.
+        if (m_pSynth->m_pActionManager == nullptr)
+            m_pSynth->m_pActionManager = new CActionManager(m_pSynth.get());
     }
     void TearDown() override
     {
@@ -105,6 +107,7 @@ protected:
         auto* pSource = static_cast<CInstCustom*>(CreateInstById(kModuleTypeId, m_pModule, nullptr));
         pSource->GetModuleContents().AddInst(CreateInstById(105, pSource, nullptr));
         m_toolbox.AddEntry(new CGOToolboxItem(&m_toolbox, std::make_unique<CModule>("bitmap", pSource)));
+        delete pSource;   // the entry holds its own copy
         m_toolbox.AttachSchematicWindow(m_pWnd.get());
     }
     // A module file of two adders: with its header, or (".rmo") the older bare layout.
