@@ -1,0 +1,218 @@
+#include "sequencer/MidiBuffer.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+CMidiBuffer::CEntry::CEntry(double time, const CMidiMessage& message)
+    : m_time(time), m_pMessage(new CMidiMessage(message))
+{
+}
+
+CMidiBuffer::CEntry::CEntry(const CEntry& other)
+    : m_time(other.m_time), m_pMessage(other.m_pMessage ? new CMidiMessage(*other.m_pMessage) : nullptr)
+{
+}
+
+CMidiBuffer::CEntry& CMidiBuffer::CEntry::operator=(const CEntry& other)
+{
+    if (this == &other)
+        return *this;
+    CMidiMessage* pCopy = other.m_pMessage ? new CMidiMessage(*other.m_pMessage) : nullptr;
+    delete m_pMessage;
+    m_pMessage = pCopy;
+    m_time = other.m_time;
+    m_pPartner = nullptr;
+    return *this;
+}
+
+CMidiBuffer::CEntry::~CEntry()
+{
+    delete m_pMessage;
+}
+
+BYTE CMidiBuffer::CEntry::GetKind() const
+{
+    if (!m_pMessage || m_pMessage->IsEmpty())
+        return 0;
+    const BYTE status = m_pMessage->GetStatus();
+    return status < 0xF0 ? static_cast<BYTE>(status & 0xF0) : status;
+}
+
+int CMidiBuffer::CEntry::GetChannel() const
+{
+    return m_pMessage ? m_pMessage->GetChannel() : 0;
+}
+
+int CMidiBuffer::CEntry::GetNote() const
+{
+    return m_pMessage && m_pMessage->GetLength() > 1 ? m_pMessage->GetData()[1] : 0;
+}
+
+int CMidiBuffer::CEntry::GetVelocity() const
+{
+    return m_pMessage && m_pMessage->GetLength() > 2 ? m_pMessage->GetData()[2] : 0;
+}
+
+bool CMidiBuffer::CEntry::IsNoteOn() const
+{
+    return GetKind() == 0x90 && m_pMessage->GetLength() >= 3 && GetVelocity() > 0;
+}
+
+bool CMidiBuffer::CEntry::IsNoteOff() const
+{
+    const BYTE kind = GetKind();
+    return kind == 0x80 || (kind == 0x90 && !IsNoteOn());
+}
+
+bool CMidiBuffer::CEntryOrder::operator()(const CEntry* a, const CEntry* b) const
+{
+    if (a->m_time != b->m_time)
+        return a->m_time < b->m_time;
+    if (!a->m_pMessage || !b->m_pMessage)
+        return false;
+    return a->GetKind() > b->GetKind();
+}
+
+CMidiBuffer::CMidiBuffer(const CMidiBuffer& other)
+{
+    *this = other;
+}
+
+CMidiBuffer& CMidiBuffer::operator=(const CMidiBuffer& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    std::unordered_map<const CEntry*, CEntry*> copies;
+    copies.reserve(other.m_entries.size());
+    for (const CEntry* pEntry : other.m_entries) {
+        CEntry* pCopy = new CEntry(*pEntry);
+        copies.emplace(pEntry, pCopy);
+        m_entries.insert(m_entries.end(), pCopy);
+    }
+    for (const auto& [pOld, pNew] : copies)
+        if (pOld->m_pPartner) {
+            auto it = copies.find(pOld->m_pPartner);
+            pNew->m_pPartner = it != copies.end() ? it->second : nullptr;
+        }
+    for (const CEntry* pEntry : other.m_pending) {
+        auto it = copies.find(pEntry);
+        if (it != copies.end())
+            m_pending.push_back(it->second);
+    }
+    m_lowestNote = other.m_lowestNote;
+    m_highestNote = other.m_highestNote;
+    m_length = other.m_length;
+    return *this;
+}
+
+CMidiBuffer::~CMidiBuffer()
+{
+    Clear();
+}
+
+void CMidiBuffer::Clear()
+{
+    for (CEntry* pEntry : m_entries)
+        delete pEntry;
+    m_entries.clear();
+    m_pending.clear();
+    m_lowestNote = 127;
+    m_highestNote = 0;
+    m_length = 0.0;
+}
+
+void CMidiBuffer::Insert(CEntry* pEntry)
+{
+    m_entries.insert(pEntry);
+    m_length = std::max(m_length, pEntry->m_time);
+}
+
+void CMidiBuffer::Add(CEntry* pEntry)
+{
+    if (!pEntry)
+        return;
+    if (!pEntry->m_pMessage) {
+        delete pEntry;
+        return;
+    }
+    if (pEntry->IsNoteOn()) {
+        const BYTE note = static_cast<BYTE>(pEntry->GetNote());
+        m_lowestNote = std::min(m_lowestNote, note);
+        m_highestNote = std::max(m_highestNote, note);
+        m_pending.push_back(pEntry);
+    } else if (pEntry->IsNoteOff()) {
+        const int channel = pEntry->GetChannel();
+        const int note = pEntry->GetNote();
+        auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const CEntry* p) {
+            return p->GetChannel() == channel && p->GetNote() == note;
+        });
+        if (it == m_pending.end()) {
+            delete pEntry;
+            return;
+        }
+        pEntry->m_pPartner = *it;
+        (*it)->m_pPartner = pEntry;
+        m_pending.erase(it);
+    }
+    Insert(pEntry);
+}
+
+void CMidiBuffer::CloseOpenNotes(double time)
+{
+    for (CEntry* pOn : m_pending) {
+        CMidiMessage off;
+        off.FromShort(0x80 | pOn->GetChannel(), pOn->GetNote(), 0);
+        CEntry* pOff = new CEntry(time, off);
+        pOff->m_pPartner = pOn;
+        pOn->m_pPartner = pOff;
+        Insert(pOff);
+    }
+    m_pending.clear();
+}
+
+bool CMidiBuffer::SetLength(double time)
+{
+    if (time == m_length)
+        return false;
+    if (!m_entries.empty() && time < (*m_entries.rbegin())->m_time)
+        return false;
+    m_length = time;
+    return true;
+}
+
+Gdiplus::RectF CMidiBuffer::GetNoteRect(const CEntry* pEntry) const
+{
+    if (!(m_length > 0.0) || m_highestNote < m_lowestNote || !pEntry || !pEntry->IsNoteOn())
+        return {};
+    const CEntry* pOff = pEntry->m_pPartner;
+    if (!pOff || !pOff->m_pMessage || !(pEntry->m_time < pOff->m_time))
+        return {};
+    const int range = m_highestNote - m_lowestNote;
+    const int rows = range > 8 ? range + 1 : 10;
+    const int spare = std::max(9 - range, 0);
+    const float row = static_cast<float>(pEntry->GetNote() - (m_lowestNote - spare / 2)) / static_cast<float>(rows);
+    const float x = std::clamp(static_cast<float>(pEntry->m_time / m_length), 0.0f, 1.0f);
+    const float right = std::clamp(static_cast<float>(pOff->m_time / m_length), 0.0f, 1.0f);
+    const float height = 1.0f / static_cast<float>(rows);
+    return {x, 1.0f - (std::clamp(row, 0.0f, 1.0f) + height), right - x, height};
+}
+
+std::unique_ptr<CMidiBuffer> CMidiBuffer::Merge(const std::vector<const CMidiBuffer*>& buffers, const Filter& filter)
+{
+    auto pMerged = std::make_unique<CMidiBuffer>();
+    double length = 0.0;
+    for (const CMidiBuffer* pBuffer : buffers)
+        if (pBuffer)
+            length = std::max(length, pBuffer->m_length);
+    pMerged->m_length = length;
+    for (const CMidiBuffer* pBuffer : buffers) {
+        if (!pBuffer)
+            continue;
+        for (const CEntry* pEntry : pBuffer->m_entries)
+            if (!filter || filter(*pEntry))
+                pMerged->Add(new CEntry(*pEntry));
+    }
+    pMerged->CloseOpenNotes(length);
+    return pMerged;
+}
