@@ -208,27 +208,6 @@ TEST_F(ArdourHostTest, SessionPlaysTheDemoAndKeepsItsGain)
     EXPECT_GT(Rms(left[0]), 0.05);
 }
 
-// A note source for the session: Ardour 7.3's Lua API has no way to make a MIDI region from a
-// script without its editor, so a Lua processor of the host plays the phrase on the MIDI track
-// while the transport rolls: C, E and G a half second each, then the three together.
-const char kNoteSourceScript[] =
-    "ardour { [\"type\"] = \"dsp\", name = \"QN Test Notes\", category = \"Utility\", license = \"MIT\",\n"
-    "         author = \"test\", description = [[A fixed phrase of notes]] }\n"
-    "function dsp_ioconfig () return { { midi_in = 1, midi_out = 1, audio_in = 0, audio_out = 0 } } end\n"
-    "local phrase = { {0, 22050, 60}, {22050, 22050, 64}, {44100, 22050, 67},\n"
-    "                 {66150, 88200, 60}, {66150, 88200, 64}, {66150, 88200, 67} }\n"
-    "function dsp_run (_, _, n_samples)\n"
-    "  local cnt = 1\n"
-    "  local function tx (time, data) midiout[cnt] = { time = time, data = data }; cnt = cnt + 1 end\n"
-    "  if not Session:transport_rolling () then return end\n"
-    "  local pos = Session:transport_sample ()\n"
-    "  for _, n in ipairs (phrase) do\n"
-    "    local on, off = n[1], n[1] + n[2]\n"
-    "    if on >= pos and on < pos + n_samples then tx (on - pos + 1, { 0x90, n[3], 100 }) end\n"
-    "    if off >= pos and off < pos + n_samples then tx (off - pos + 1, { 0x80, n[3], 0 }) end\n"
-    "  end\n"
-    "end\n";
-
 // The amplitude of hz in the left channel's frames [from, from + n), through a Hann window.
 double Magnitude(const std::vector<float>& left, double hz, size_t from, size_t n)
 {
@@ -242,8 +221,9 @@ double Magnitude(const std::vector<float>& left, double hz, size_t from, size_t 
     return 4.0 * std::sqrt(re * re + im * im) / static_cast<double>(n);
 }
 
-// The synthesizer on a MIDI track of a session, played the phrase: each note is heard at its pitch
-// in its half second, the chord holds all three, and before the first note nothing else sounds.
+// The synthesizer on a MIDI track of a session, played by a MIDI region on the track's playlist:
+// C, E and G a half second each, then the three together. Each note is heard at its pitch in its
+// half second, the chord holds all three, and before the first note nothing else sounds.
 TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
 {
     const CProcessOutput made = RunProcess((BinFolder() / "qn-demo").c_str(),
@@ -253,8 +233,6 @@ TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
     bundle.TrimRight();
     SettleTimes(bundle.GetString());
     Scan(bundle.GetString());
-    std::filesystem::create_directories(m_dir.file("config/ardour7/scripts"));
-    std::ofstream(m_dir.file("config/ardour7/scripts/qn_test_notes.lua")) << kNoteSourceScript;
     EnableVst3Discovery();
     const std::string session = m_dir.file("synth-session"), exports = m_dir.file("exports");
     std::filesystem::create_directories(exports);
@@ -271,12 +249,23 @@ TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
         "                             1, 'Synth', ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,\n"
         "                             false):front()\n"
         "  assert(not t:isnil(), 'no MIDI track')\n"
-        "  local notes = ARDOUR.LuaAPI.new_luaproc(s, 'QN Test Notes')\n"
-        "  assert(not notes:isnil(), 'no note source')\n"
-        "  assert(t:add_processor_by_index(notes, 0, nil, true) == 0, 'note source not added')\n"
+        // Lua cannot make a MIDI source directly, but bouncing the still empty track yields an
+        // empty MIDI region; its model takes the phrase in beats (120 BPM: a beat is 22050
+        // samples) and the region goes on the track's playlist, which then plays it.
+        "  local r = t:bounce_range(0, 4 * 44100, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false,\n"
+        "                           'phrase', false)\n"
+        "  assert(not r:isnil() and not r:to_midiregion():isnil(), 'no MIDI region')\n"
+        "  local model = r:to_midiregion():midi_source(0):model()\n"
+        "  local cmd = model:new_note_diff_command('phrase')\n"
+        "  for _, n in ipairs({ {0, 1, 60}, {1, 1, 64}, {2, 1, 67}, {3, 4, 60}, {3, 4, 64}, {3, 4, 67} }) do\n"
+        "    cmd:add(ARDOUR.LuaAPI.new_noteptr(1, Temporal.Beats(n[1], 0), Temporal.Beats(n[2], 0), n[3], 100))\n"
+        "  end\n"
+        "  model:apply_command(s, cmd)\n"
+        "  t:playlist():add_region(r, Temporal.timepos_t(0), 1, false)\n"
+        "  assert(t:playlist():n_regions() == 1, 'region not on the playlist')\n"
         "  local proc = ARDOUR.LuaAPI.new_plugin(s, 'Quarnel Synth', ARDOUR.PluginType.VST3, '')\n"
         "  assert(not proc:isnil(), 'no plug-in')\n"
-        "  assert(t:add_processor_by_index(proc, 1, nil, true) == 0, 'plug-in not added')\n"
+        "  assert(t:add_processor_by_index(proc, 0, nil, true) == 0, 'plug-in not added')\n"
         "  local e = s:simple_export()\n"
         "  e:set_name('synth')\n"
         "  e:set_folder('" + exports + "')\n"
