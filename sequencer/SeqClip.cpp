@@ -9,6 +9,7 @@
 #include "sequencer/SeqManager.h"
 #include "sequencer/SeqMedia.h"
 #include "sequencer/SeqTrack.h"
+#include "sequencer/SeqView.h"
 
 CSeqClip::CSeqClip(CSeqTrack* pTrack) : m_pTrack(pTrack) {}
 
@@ -142,8 +143,17 @@ void CSeqClip::AddPoint(double time, float value) { (void)time, (void)value; }
 
 void CSeqClip::GetViewRect(float rect[4]) const
 {
-    // No sequencer view is attached in this program.
     rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+    CSeqManager* pManager = GetManager();
+    ISeqView* pView = pManager ? pManager->GetView() : nullptr;
+    if (!pView || !m_pTrack)
+        return;
+    const double ppb = pView->GetPixelsPerBeat();
+    const float* lane = m_pTrack->GetViewData().m_lane;
+    rect[0] = static_cast<float>((m_start - pView->GetScrollInBeats()) * ppb + pView->GetTimelineLeft());
+    rect[1] = lane[1] + 1;
+    rect[2] = static_cast<float>(m_length.InBeats(ManagerSamplesPerBeat(0.0)) * ppb);
+    rect[3] = lane[3] - 4;
 }
 
 void CSeqClip::CopyInto(CSeqClip& clone) const

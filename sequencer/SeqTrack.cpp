@@ -13,6 +13,7 @@
 #include "sequencer/SeqClipFloat.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqManager.h"
+#include "sequencer/SeqTrackHeader.h"
 #include "sequencer/SeqView.h"
 
 namespace {
@@ -38,6 +39,8 @@ CSeqTrack::~CSeqTrack()
     DeleteClips();
     delete m_pRecordingClip;
     m_pRecordingClip = nullptr;
+    delete m_pControls;
+    m_pControls = nullptr;
 }
 
 void CSeqTrack::DeleteClips()
@@ -277,7 +280,10 @@ void CSeqTrack::RecordValue(float value)
 
 // ---- the automation kind -----------------------------------------------------------------------
 
-CSeqTrackPresetFloat::CSeqTrackPresetFloat(ISeqIO* pOwner) : CSeqTrack(pOwner) {}
+CSeqTrackPresetFloat::CSeqTrackPresetFloat(ISeqIO* pOwner) : CSeqTrack(pOwner)
+{
+    m_pControls = new CGOSeqTrackControlsWithKnob(this);
+}
 
 void CSeqTrackPresetFloat::OnFlagsChanged(const CSeqTrackFlags& oldFlags)
 {

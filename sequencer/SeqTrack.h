@@ -13,6 +13,7 @@ class CSeqClip;
 class CSeqManager;
 class CSeqBlockInfo;
 class CSeqSegment;
+class CGOSeqTrackControls;
 
 // Four flag bytes, stored and compared as one.
 struct CSeqTrackFlags {
@@ -21,6 +22,14 @@ struct CSeqTrackFlags {
     BYTE solo = 0;
     BYTE record = 0;
     friend bool operator==(const CSeqTrackFlags&, const CSeqTrackFlags&) = default;
+};
+
+// What the sequencer view keeps in a track: a flag byte, the lane's rectangle and the part of the
+// lane that is visible, in view pixels (x, y, width, height). Clips place themselves by them.
+struct CSeqTrackViewData {
+    BYTE m_flag = 0;
+    float m_lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_visibleLane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 class CSeqTrack {
@@ -72,6 +81,9 @@ public:
     void EndRecordingClip();
     CSeqClip* GetRecordingClip() const { return m_pRecordingClip; }
 
+    // The header the view draws; made by the kind's constructor, owned by the track.
+    CGOSeqTrackControls* GetControls() const { return m_pControls; }
+    CSeqTrackViewData& GetViewData() { return m_viewData; }
     float GetViewValue() const { return m_viewValue; }
     void SetViewValue(float value) { m_viewValue = value; }
     CSeqManager* GetManager() const;
@@ -89,6 +101,8 @@ protected:
 
     ISeqIO* m_pOwner;
     CSeqTrackFlags m_flags;
+    CGOSeqTrackControls* m_pControls = nullptr;
+    CSeqTrackViewData m_viewData;
     float m_viewValue = 1.0f;
     std::vector<CSeqClip*> m_clips;
     CSeqClip* m_pRecordingClip = nullptr;
