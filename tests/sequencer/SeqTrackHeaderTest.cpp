@@ -9,6 +9,7 @@
 #include "sequencer/SeqTrackHeader.h"
 #include "tests/sequencer/SeqTestOwner.h"
 #include "tests/support/ImageProbe.h"
+#include "tests/support/RectExpect.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ protected:
         SeqFixture::TearDown();
     }
 };
-
-void ExpectRect(const RectF& r, float x, float y, float w, float h, const char* what)
-{
-    EXPECT_FLOAT_EQ(r.X, x) << what;
-    EXPECT_FLOAT_EQ(r.Y, y) << what;
-    EXPECT_FLOAT_EQ(r.Width, w) << what;
-    EXPECT_FLOAT_EQ(r.Height, h) << what;
-}
 
 TEST_F(SeqTrackHeader, TheKindsValueObjectAndTitleAreLaidOutByTheHeader)
 {

@@ -8,6 +8,7 @@
 #include "platform/mfc/Geometry.h"
 #include "platform/mfc/Wnd.h"
 #include "support/HeadlessFixture.h"
+#include "tests/support/RectExpect.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ using Gdiplus::ARGB;
 using Gdiplus::PointF;
 using Gdiplus::Rect;
 using Gdiplus::RectF;
-
-void ExpectRect(const RectF& r, float x, float y, float w, float h, const char* what)
-{
-    EXPECT_FLOAT_EQ(r.X, x) << what;
-    EXPECT_FLOAT_EQ(r.Y, y) << what;
-    EXPECT_FLOAT_EQ(r.Width, w) << what;
-    EXPECT_FLOAT_EQ(r.Height, h) << what;
-}
 
 TEST(ColorFunctionsTest, AlignSizeInRectPlacesByAlignment)
 {
