@@ -1,6 +1,7 @@
 // Writes the seed inputs of every fuzz target with this project's own writers, one folder per
 // target: fuzz_seeds OUTPUT_FOLDER.
 #include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "plugin/Export.h"
 #include "plugin/TempFolder.h"
 #include "plugin/ZipContainer.h"
+#include "sequencer/WaveFileWriter.h"
 
 namespace {
 
@@ -201,6 +203,34 @@ void TextSeeds()
     Seed("midi", "sysex", std::vector<BYTE>{3, 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0xE0, 0, 64, 0xFE, 0xC0, 5});
 }
 
+// Wave files of every sample format the writer has, each behind the block-size byte.
+void AudioFileSeeds()
+{
+    const fs::path temp = fs::temp_directory_path() / ("qn-fuzz-seed-" + std::to_string(getpid()) + ".wav");
+    const float samples[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f, -0.25f};
+    for (int format = WAVE_SAMPLE_UINT8; format <= WAVE_SAMPLE_FLOAT32; ++format) {
+        CWaveFileWriter writer;
+        if (!writer.Open(temp.string().c_str(), format, 44100, 1 + format % 2))
+            continue;
+        writer.WriteSamples(samples, 7);
+        writer.Close();
+        std::ifstream in(temp, std::ios::binary);
+        std::vector<BYTE> bytes{3};
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), {});
+        Seed("audiofile", "wave-" + std::to_string(format), bytes);
+    }
+    std::error_code ec;
+    fs::remove(temp, ec);
+    // Three silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono) of 417 bytes each.
+    std::vector<BYTE> mpeg{0};
+    for (int i = 0; i < 3; ++i) {
+        const BYTE header[] = {0xFF, 0xFB, 0x90, 0xC0};
+        mpeg.insert(mpeg.end(), header, header + 4);
+        mpeg.resize(mpeg.size() + 413, 0);
+    }
+    Seed("audiofile", "mpeg", mpeg);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,6 +244,7 @@ int main(int argc, char** argv)
     TextSeeds();
     PresetSeeds();
     PluginSeeds();
+    AudioFileSeeds();
     FuzzEndRun();
     std::printf("%d seeds in %s\n", g_written, argv[1]);
     return 0;
