@@ -8,41 +8,12 @@
 #include <vector>
 
 #include "components/gui/ViewBase.h"
+#include "components/io/IOComponentBases.h"
 #include "core/InstCustomFwd.h"
 #include "core/ModuleGui.h"
 #include "core/SmallCoreInsts.h"
 #include "core/Wireless.h"
 #include "engine/TickerComponents.h"
-
-// ---- bases ------------------------------------------------------------------------------
-
-// Hardware components polled by worker threads: counted in the engine's hardware count from
-// construction until Detach and again from each Attach.
-class CInstIOComponentBase : public CInst {
-public:
-    CInstIOComponentBase(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    void Detach(CInst* pArg) override;
-    void Attach(CInst* pArg) override;
-    bool IsHardwareIO() override { return true; }
-};
-
-// The same for serial-port components, which keep the engine's COM-port count instead.
-class CInstComPortBase : public CInst {
-public:
-    CInstComPortBase(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    void Detach(CInst* pArg) override;
-    void Attach(CInst* pArg) override;
-    bool UsesComPort() override { return true; }
-};
-
-// Hardware components polled every 10 ms on the main thread; counted like CInstIOComponentBase.
-class CInstIOComponentTickerBase : public CInstTicker10 {
-public:
-    CInstIOComponentTickerBase(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    void Detach(CInst* pArg) override;
-    void Attach(CInst* pArg) override;
-    bool IsHardwareIO() override { return true; }
-};
 
 // ---- generic classes declared by one macro -------------------------------------------------------
 

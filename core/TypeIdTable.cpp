@@ -93,6 +93,7 @@
 #include "components/system/PresetParams.h"
 #include "components/system/Sdk.h"
 #include "components/system/SystemInfo.h"
+#include "components/io/NetworkComponents.h"
 #include "core/GenericInsts.h"
 #include "core/InstCustomFwd.h"
 #include "core/ModuleIO.h"

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr DWORD kAbandonCheckMs = 5;
+
 // The process's one list. Its mutex is re-entrant, so a handler on the main thread may post during
 // the drain; a worker's post waits until the drain ends.
 class CSyncEventList {
@@ -36,6 +38,20 @@ public:
     {
         CSingleLock lock(&m_mutex, TRUE);
         m_events.push_back(pEvent);
+    }
+
+    // Gives up, deleting the event, once *pAbandon is set while a drain holds the list.
+    bool AppendUnless(SyncEvent* pEvent, const std::atomic<bool>& abandon)
+    {
+        CSingleLock lock(&m_mutex);
+        while (!lock.Lock(kAbandonCheckMs)) {
+            if (abandon.load()) {
+                delete pEvent;
+                return false;
+            }
+        }
+        m_events.push_back(pEvent);
+        return true;
     }
 
     void Drain()
@@ -123,6 +139,16 @@ void CInstSync::PostSyncEvent(SyncEvent* pEvent)
 {
     pEvent->m_pToken = m_pSyncToken->AddRef();
     List().Append(pEvent);
+}
+
+bool CInstSync::PostSyncEventUnless(SyncEvent* pEvent, const std::atomic<bool>& abandon)
+{
+    if (abandon.load()) {
+        delete pEvent;
+        return false;
+    }
+    pEvent->m_pToken = m_pSyncToken->AddRef();
+    return List().AppendUnless(pEvent, abandon);
 }
 
 void CInstSync::OnSyncEvent(SyncEvent*) {}

@@ -5,6 +5,8 @@
 // the thread timers, handing each event to its component's OnSyncEvent. A token shared by the
 // component and its queued events lets the drain drop events of a component that has gone.
 
+#include <atomic>
+
 #include "core/Inst.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Sync.h"
@@ -108,6 +110,11 @@ public:
 
     // Any thread. The event must be a heap object; from this call on it belongs to the list.
     void PostSyncEvent(SyncEvent* pEvent);
+    // The same for a worker that its owner may be waiting for: when abandon is set, before the post
+    // or while a drain on the main thread holds the list, the event is deleted instead and the
+    // answer is false. A handler that stops a worker during a drain thus never waits for a worker
+    // that waits for the drain. Any thread.
+    bool PostSyncEventUnless(SyncEvent* pEvent, const std::atomic<bool>& abandon);
     // Main thread, during the drain; the drain deletes the event when this returns.
     virtual void OnSyncEvent(SyncEvent* pEvent);
 
