@@ -109,14 +109,19 @@ void CMidiMessage::Assign(const BYTE* pBytes, int n)
     int len = LengthFromStatus(pBytes, n);
     if (len > n)
         len = n;
-    if (len <= 0) {
+    AssignBytes(pBytes, len);
+}
+
+void CMidiMessage::AssignBytes(const BYTE* pBytes, int len)
+{
+    if (!pBytes || len <= 0 || pBytes[0] < 0x80) {
         Empty();
         return;
     }
     // pBytes may point into this message's own bytes.
     if (pBytes >= m_pData && pBytes < m_pData + m_nLength) {
         CMidiMessage copy;
-        copy.Assign(pBytes, len);
+        copy.AssignBytes(pBytes, len);
         *this = std::move(copy);
         return;
     }

@@ -24,6 +24,9 @@ public:
     void Assign(const BYTE* pBytes, int n);
     // The length Assign takes from pBytes, before the bound n is applied to F0/F7 and FF runs.
     static int LengthFromStatus(const BYTE* pBytes, int n);
+    // Takes exactly the n bytes, for a run whose length a file's own length field gives; empty
+    // unless the first byte is a status byte.
+    void AssignBytes(const BYTE* pBytes, int n);
 
     // Status and data bytes truncated to 8 bits; empty unless bit 7 of the status is set.
     void FromShort(int status, int data1, int data2);

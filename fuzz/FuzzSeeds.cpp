@@ -27,6 +27,7 @@
 #include "plugin/TempFolder.h"
 #include "plugin/ZipContainer.h"
 #include "sequencer/WaveFileWriter.h"
+#include "sequencer/MidiFile.h"
 
 namespace {
 
@@ -231,6 +232,43 @@ void AudioFileSeeds()
     Seed("audiofile", "mpeg", mpeg);
 }
 
+// A format 1 file of a tempo track and a note track, as the MIDI export writes it, plain and
+// inside a RIFF RMID file.
+void MidiFileSeeds()
+{
+    CTempFolder folder;
+    if (!folder.Create())
+        return;
+    CMidiFile file;
+    file.m_format = 1;
+    file.m_trackCount = 2;
+    file.m_division = 96;
+    file.m_beatsPerTick = 1.0 / 96;
+    file.m_tracks = {new CMidiBuffer, new CMidiBuffer};
+    const std::vector<std::pair<double, std::vector<BYTE>>> events[2] = {
+        {{0.0, {0xFF, 0x03, 0x04, 'S', 'e', 'e', 'd'}}, {0.0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {0.0, {0xFF, 0x2F, 0x00}}},
+        {{0.0, {0xC0, 0x05}}, {0.0, {0x90, 60, 100}}, {0.5, {0x90, 64, 90}}, {0.5, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+         {1.0, {0x80, 60, 0}}, {1.5, {0xB0, 7, 127}}, {2.0, {0x90, 64, 0}}, {2.0, {0xE0, 0, 64}}, {2.0, {0xFF, 0x2F, 0x00}}},
+    };
+    for (int track = 0; track < 2; ++track)
+        for (const auto& [time, bytes] : events[track]) {
+            CMidiMessage message;
+            message.Assign(bytes.data(), static_cast<int>(bytes.size()));
+            file.m_tracks[track]->Add(time, message);
+        }
+    const std::string path = (fs::path(folder.GetPath().GetString()) / "seed.mid").string();
+    if (!SaveMidiFile(path.c_str(), file))
+        return;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<BYTE> smf((std::istreambuf_iterator<char>(in)), {});
+    Seed("midifile", "format1", smf);
+    std::vector<BYTE> rmid = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+    for (int shift : {0, 8, 16, 24})
+        rmid.push_back(static_cast<BYTE>(smf.size() >> shift));
+    rmid.insert(rmid.end(), smf.begin(), smf.end());
+    Seed("midifile", "rmid", rmid);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,6 +283,7 @@ int main(int argc, char** argv)
     PresetSeeds();
     PluginSeeds();
     AudioFileSeeds();
+    MidiFileSeeds();
     FuzzEndRun();
     std::printf("%d seeds in %s\n", g_written, argv[1]);
     return 0;
