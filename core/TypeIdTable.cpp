@@ -107,6 +107,7 @@
 #include "engine/VoicesComponents.h"
 #include "plugin/HostComponents.h"
 #include "ruby/RubyEdit.h"
+#include "sequencer/SeqTrackComponents.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "plugin/GuidArchive.h"
 #include "plugin/PluginArchive.h"
 #include "plugin/ZipContainer.h"
+#include "sequencer/SeqManager.h"
 
 namespace {
 
@@ -221,6 +222,9 @@ void WriteSchematicFile(CArchive& ar, CSynth& synth, CInstCustom* pRoot)
     const CFontStore& fonts = synth.m_pFontStore ? *synth.m_pFontStore : noFonts;
     CBitmapStore& bitmaps = synth.m_pBitmapStore ? *synth.m_pBitmapStore : noBitmaps;
     fonts.Save(ar);
+    CSeqManager* pSequencer = synth.GetSeqManager();
+    if (pSequencer)
+        pSequencer->PrepareForSave();
     // The editor's form: the flags an export raises stay down.
     const BYTE savedExport = synth.m_export, savedCompiled = synth.m_compiledForm;
     synth.m_export = synth.m_compiledForm = 0;
@@ -238,6 +242,11 @@ void WriteSchematicFile(CArchive& ar, CSynth& synth, CInstCustom* pRoot)
         CollectModules(pRoot, modules);
     WriteSettingsMap<CExportSettingsPair>(ar, pRoot, modules, &CSynth::FindExeExportSettings, synth);
     WriteSettingsMap<CExportVstSettingsSet>(ar, pRoot, modules, &CSynth::FindVstExportSettings, synth);
+    // The sequencer's shared media, which the clips of the track components name by index.
+    if (pSequencer)
+        pSequencer->SaveMedia(ar);
+    else
+        ar << 0;
 }
 
 CSchematicDocument::CSchematicDocument()
@@ -291,6 +300,10 @@ void CSchematicDocument::Read(CArchive& ar)
     synth.m_pRootModule = synth.m_pShownModule = pRoot;
     ReadSettingsMap<CExportSettingsPair>(ar, pRoot, synth, &CSynth::StoreExeExportSettings);
     ReadSettingsMap<CExportVstSettingsSet>(ar, pRoot, synth, &CSynth::StoreVstExportSettings);
+    // Files written before the sequencer's media were kept end here.
+    if (ar.GetBytesLeft() > 0)
+        if (CSeqManager* pSequencer = synth.GetSeqManager())
+            pSequencer->LoadMedia(ar, version);
     synth.ResolveAllWireless();
     synth.FinishLoad();
 }

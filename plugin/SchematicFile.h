@@ -2,8 +2,9 @@
 // The schematic file (".qnm"): u16 version, the goal list, the fonts block, the bitmaps block, the
 // root module's record in its editor form (code components keep their source texts, modules left
 // out of exports are written), then the engine's executable and plug-in export settings, each map
-// as i32 n and n entries of the module's item path from the root and its records' fields. A file
-// that starts with "PK" is read through the zip container. Main thread.
+// as i32 n and n entries of the module's item path from the root and its records' fields, then the
+// sequencer's shared media (i32 n, then per medium its i32 kind and record; older files end before
+// it). A file that starts with "PK" is read through the zip container. Main thread.
 
 #include <memory>
 

@@ -2,12 +2,24 @@
 // CSeqClip: a stretch of shared media placed on a track's timeline, with its start, length, offset
 // into the media, name and colour. The kinds play and record their own media kind.
 
+#include <memory>
+#include <vector>
+
 #include "platform/mfc/CString.h"
+#include "platform/win32/Types.h"
 #include "sequencer/SeqLength.h"
 
+namespace Gdiplus {
+class Bitmap;
+class Graphics;
+}
+
 class CArchive;
+class CMidiMessage;
+class ISeqIO;
 class CSeqBlockInfo;
 class CSeqManager;
+class CSeqMediaPool;
 class CSeqSegment;
 class CSeqSharedMedia;
 class CSeqTrack;
@@ -21,8 +33,10 @@ public:
     CSeqClip& operator=(const CSeqClip&) = delete;
 
     virtual void Save(CArchive& ar);
-    // For new clips only: they have no media before it.
+    // For new clips only: they have no media before it. An index the pool does not hold yet is
+    // kept for ResolvePendingMedia (a schematic file holds its media after its components).
     virtual void Load(CArchive& ar, WORD version);
+    void ResolvePendingMedia(CSeqMediaPool& pool);
     virtual CSeqClip* Clone() = 0;
     virtual bool HasNoMedia() { return m_pMedia == nullptr; }
     virtual double GetMediaOffset() { return m_mediaOffset; }
@@ -45,9 +59,27 @@ public:
     // point at media time t (audio thread or the thread that changes the owner's value).
     virtual bool GetSegmentValue(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, float& value);
     virtual void AddPoint(double time, float value);
+    // Wave kind, audio thread under the manager's lock: mixes the segment's part of the clip into
+    // the owner, and appends the owner's recorded frames of the segment.
+    virtual void PlayWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
+    virtual void RecordWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
+    // MIDI kind: appends the messages the segment plays to the list, and records a message at media
+    // time t.
+    virtual void CollectMidi(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, std::vector<CMidiMessage*>& messages);
+    virtual void AddMidi(double time, const CMidiMessage& message);
+
+    // User-interface thread: the frame, title and thumbnail at GetViewRect.
+    virtual void Draw(Gdiplus::Graphics* pGraphics);
+    virtual void DrawContents(Gdiplus::Graphics* pGraphics, const float area[4]);
+    // A picture of the media between media times from and to (beats), w x h pixels; the clip keeps
+    // it (null when there is nothing to show).
+    virtual Gdiplus::Bitmap* RenderThumbnail(double from, double to, float width, float height);
 
     // The clip's rectangle in the sequencer view; all zero without a view.
     void GetViewRect(float rect[4]) const;
+    // Background, foreground main, foreground secondary, border, title background, title
+    // foreground, title separator of the clip's colour set (its selected variants when selected).
+    void GetColors(DWORD colors[7]) const;
 
     CSeqTrack* GetTrack() const { return m_pTrack; }
     CSeqSharedMedia* GetMedia() const { return m_pMedia; }
@@ -66,6 +98,10 @@ protected:
     // What a clone takes over: start, media offset, length, name, flags and media.
     void CopyInto(CSeqClip& clone) const;
     double ManagerSamplesPerBeat(double s) const;
+    // The cached thumbnail when it was rendered for this size, range and these colours; otherwise
+    // the cache is dropped and null comes back.
+    Gdiplus::Bitmap* CachedThumbnail(double from, double to, int w, int h, DWORD main, DWORD secondary);
+    Gdiplus::Bitmap* KeepThumbnail(Gdiplus::Bitmap* pBitmap, double from, double to, DWORD main, DWORD secondary);
 
     CSeqTrack* m_pTrack;
     CSeqSharedMedia* m_pMedia = nullptr;
@@ -76,4 +112,9 @@ protected:
     double m_start = 0.0;
     CSeqLength m_length;
     int m_colorIndex = 8;
+    int m_pendingMediaIndex = -1;
+    std::unique_ptr<Gdiplus::Bitmap> m_pThumbnail;
+    double m_thumbFrom = 0.0;
+    double m_thumbTo = 0.0;
+    DWORD m_thumbColors[2] = {0, 0};
 };

@@ -1,6 +1,13 @@
 #include "sequencer/SeqClipFloat.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "components/gui/DrawingScopes.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
+#include "platform/gdiplus/Pens.h"
 
 #include "sequencer/SeqBlock.h"
 #include "sequencer/SeqManager.h"
@@ -44,4 +51,29 @@ void CSeqClipFloat::AddPoint(double time, float value)
         return;
     pMedia->AddPoint(time, value);
     SetLengthInBeats(pMedia->GetLength().m_value, 0.0);
+}
+
+Gdiplus::Bitmap* CSeqClipFloat::RenderThumbnail(double from, double to, float width, float height)
+{
+    DWORD colors[7];
+    GetColors(colors);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (Gdiplus::Bitmap* pCached = CachedThumbnail(from, to, w, h, colors[1], colors[2]))
+        return pCached;
+    CSeqSharedFloat* pMedia = GetFloatMedia();
+    if (w <= 0 || h <= 0 || !(from < to) || !pMedia)
+        return nullptr;
+    std::vector<Gdiplus::PointF> line;
+    const double k = w / (to - from);
+    for (auto it = pMedia->GetPoints().lower_bound(from); it != pMedia->GetPoints().end() && it->first < to; ++it)
+        line.emplace_back(static_cast<float>(k * (it->first - from)), (1.0f - it->second) * static_cast<float>(h));
+    if (line.empty())
+        return nullptr;
+    auto pBitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+    Gdiplus::Graphics graphics(pBitmap.get());
+    CAntiAliasScope antiAlias(&graphics, false);
+    Gdiplus::Pen pen(Gdiplus::Color(colors[1]), 2.0f);
+    if (line.size() > 1)
+        graphics.DrawLines(&pen, line.data(), static_cast<INT>(line.size()));
+    return KeepThumbnail(pBitmap.release(), from, to, colors[1], colors[2]);
 }

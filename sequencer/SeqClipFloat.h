@@ -14,6 +14,8 @@ public:
     bool GetSegmentValue(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, float& value) override;
     // Creates the medium on the first point; the length follows the medium's.
     void AddPoint(double time, float value) override;
+    // The points in the range joined by a line, value 1 at the top.
+    Gdiplus::Bitmap* RenderThumbnail(double from, double to, float width, float height) override;
 
     CSeqSharedFloat* GetFloatMedia() const;
 };

@@ -8,6 +8,7 @@
 #include "engine/Synth.h"
 #include "platform/mfc/CString.h"
 #include "plugin/HostTimeInfo.h"
+#include "sequencer/SeqClip.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqTrack.h"
 #include "sequencer/SeqView.h"
@@ -310,6 +311,32 @@ void CSeqManager::SetReferencePosition(ULONGLONG position)
 {
     CSingleLock lock(&m_lock, TRUE);
     m_referencePosition = position;
+}
+
+// ---- the schematic file -------------------------------------------------------------------------
+
+void CSeqManager::PrepareForSave()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    for (size_t i = 0; i < m_tracks.size(); ++i)
+        m_tracks[i]->SetOrderIndex(static_cast<int>(i));
+    m_mediaPool.AssignIndices();
+}
+
+void CSeqManager::SaveMedia(CArchive& ar)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_mediaPool.Save(ar);
+}
+
+void CSeqManager::LoadMedia(CArchive& ar, WORD version)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_mediaPool.Load(ar, version);
+    for (ISeqIO* pOwner : m_tracks)
+        if (CSeqTrack* pTrack = pOwner->GetTrack())
+            for (CSeqClip* pClip : pTrack->GetClips())
+                pClip->ResolvePendingMedia(m_mediaPool);
 }
 
 // ---- the engine's seams ------------------------------------------------------------------------

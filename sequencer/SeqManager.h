@@ -11,6 +11,7 @@
 #include "sequencer/SeqBlock.h"
 #include "sequencer/SeqMedia.h"
 
+class CArchive;
 class CSynth;
 class ISeqIO;
 class ISeqView;
@@ -60,6 +61,13 @@ public:
     void SetReferencePosition(ULONGLONG position);
 
     CSeqMediaPool& GetMediaPool() { return m_mediaPool; }
+    // The schematic file's part (main thread, transport stopped). Before the components are
+    // written: every owner's order index becomes its place in the list and every medium its index
+    // in the pool, as the records refer to them. After them: the pool's record.
+    void PrepareForSave();
+    void SaveMedia(CArchive& ar);
+    // Reads the pool's record and gives the clips read before it the media they name.
+    void LoadMedia(CArchive& ar, WORD version);
     CMutex& GetLock() { return m_lock; }
     CSynth* GetSynth() const { return m_pSynth; }
     // A copy of the track list, taken under the lock.

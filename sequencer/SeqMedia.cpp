@@ -6,6 +6,7 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "sequencer/SeqSharedFloat.h"
+#include "sequencer/SeqSharedWave.h"
 
 // ---- CSeqSharedMedia ---------------------------------------------------------------------------
 
@@ -77,6 +78,8 @@ CSeqMediaPool::~CSeqMediaPool()
 CSeqSharedMedia* CSeqMediaPool::CreateMedia(int type)
 {
     switch (type) {
+    case 0:
+        return new CSeqSharedWave(this);
     case 2:
         return new CSeqSharedFloat(this);
     default:

@@ -53,7 +53,7 @@ public:
     CSeqMediaPool(const CSeqMediaPool&) = delete;
     CSeqMediaPool& operator=(const CSeqMediaPool&) = delete;
 
-    // 2 automation; the wave and MIDI kinds are not built here, so 0, 1 and others give null.
+    // 0 wave, 1 MIDI, 2 automation; other values give null.
     CSeqSharedMedia* CreateMedia(int type);
     CSeqSharedMedia* GetMedia(int index) const;
     void Add(CSeqSharedMedia* pMedia);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "editor/support/Styles.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/CString.h"
@@ -11,6 +12,7 @@
 #include "sequencer/SeqBlock.h"
 #include "sequencer/SeqClip.h"
 #include "sequencer/SeqClipFloat.h"
+#include "sequencer/SeqClipWave.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqManager.h"
 #include "sequencer/SeqTrackHeader.h"
@@ -174,6 +176,33 @@ void CSeqTrack::TakeDirtyRect(bool bClear, float rect[4])
         std::fill(m_dirtyRect, m_dirtyRect + 4, 0.0f);
 }
 
+void CSeqTrack::DrawRecordingClip(Gdiplus::Graphics* pGraphics)
+{
+    CSeqManager* pManager = GetManager();
+    std::unique_ptr<CSingleLock> pLock;
+    if (pManager)
+        pLock = std::make_unique<CSingleLock>(&pManager->GetLock(), TRUE);
+    if (m_pRecordingClip && pGraphics && KeepsRecordingClip(m_pRecordingClip))
+        m_pRecordingClip->Draw(pGraphics);
+}
+
+void CSeqTrack::GetColors(DWORD colors[5])
+{
+    colors[0] = GetUiStyle(IsCurrentTrack() ? UiStyle::ColorSequencerTrackSelectedBackground
+                                            : UiStyle::ColorSequencerTrackBackground).m_color;
+    colors[1] = GetUiStyle(UiStyle::ColorSequencerTrackBorderBottom).m_color;
+    colors[2] = GetUiStyle(UiStyle::ColorSequencerTrackGridMainLine).m_color;
+    colors[3] = GetUiStyle(UiStyle::ColorSequencerTrackGridSubLine).m_color;
+    colors[4] = GetUiStyle(UiStyle::ColorSequencerTrackMuteOverlay).m_color;
+}
+
+void CSeqTrack::AddClipRectToDirtyRect(CSeqClip* pClip)
+{
+    float rect[4];
+    pClip->GetViewRect(rect);
+    AddToDirtyRect(rect);
+}
+
 void CSeqTrack::AddToDirtyRect(const float rect[4])
 {
     if (IsEmptyRect(rect))
@@ -217,6 +246,8 @@ void CSeqTrack::RemoveClip(CSeqClip* pClip)
 CSeqClip* CSeqTrack::CreateClip(int type)
 {
     switch (type) {
+    case 0:
+        return new CSeqClipWave(this);
     case 2:
         return new CSeqClipFloat(this);
     default:
@@ -262,6 +293,18 @@ void CSeqTrack::EndRecordingClip()
             pView->PostCommand(kSeqCmdRecordingKept);
 }
 
+CSeqClip* CSeqTrack::ClipForEvent(CSeqManager& manager, double& time)
+{
+    if (!IsRecording() || !manager.IsPlaying())
+        return nullptr;
+    const double x = manager.GetPositionInBeats();
+    if (!m_pRecordingClip)
+        StartRecordingClip(x);
+    if (m_pRecordingClip)
+        time = x - m_pRecordingClip->GetStart();
+    return m_pRecordingClip;
+}
+
 void CSeqTrack::RecordValue(float value)
 {
     CSeqManager* pManager = GetManager();
@@ -269,13 +312,42 @@ void CSeqTrack::RecordValue(float value)
         return;
     // The audio thread grows the same recording clip.
     CSingleLock lock(&pManager->GetLock(), TRUE);
-    if (!IsRecording() || !pManager->IsPlaying())
+    double time = 0.0;
+    if (CSeqClip* pClip = ClipForEvent(*pManager, time))
+        pClip->AddPoint(time, value);
+}
+
+void CSeqTrack::RecordMidi(const CMidiMessage& message)
+{
+    CSeqManager* pManager = GetManager();
+    if (!pManager)
         return;
-    const double x = pManager->GetPositionInBeats();
-    if (!m_pRecordingClip)
-        StartRecordingClip(x);
-    if (m_pRecordingClip)
-        m_pRecordingClip->AddPoint(x - m_pRecordingClip->GetStart(), value);
+    CSingleLock lock(&pManager->GetLock(), TRUE);
+    double time = 0.0;
+    if (CSeqClip* pClip = ClipForEvent(*pManager, time))
+        pClip->AddMidi(time, message);
+}
+
+void CSeqTrack::GrowRecordingClip(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)
+{
+    if (!pSegment || !IsRecording() || !m_pRecordingClip)
+        return;
+    AddClipRectToDirtyRect(m_pRecordingClip);
+    const double s = pBlock ? pBlock->m_samplesPerBeat : 0.0;
+    m_pRecordingClip->SetLengthInBeats(std::max(0.0, pSegment->m_endBeats - m_pRecordingClip->GetStart()), s);
+    AddClipRectToDirtyRect(m_pRecordingClip);
+}
+
+void CSeqTrack::EndRecordingUnlessRecording()
+{
+    if (!IsRecording())
+        EndRecordingClip();
+}
+
+void CSeqTrack::EndRecordingUnlessPlaying(bool bPlaying)
+{
+    if (!bPlaying)
+        EndRecordingClip();
 }
 
 // ---- the automation kind -----------------------------------------------------------------------
@@ -288,15 +360,10 @@ CSeqTrackPresetFloat::CSeqTrackPresetFloat(ISeqIO* pOwner) : CSeqTrack(pOwner)
 void CSeqTrackPresetFloat::OnFlagsChanged(const CSeqTrackFlags& oldFlags)
 {
     CSeqTrack::OnFlagsChanged(oldFlags);
-    if (!IsRecording())
-        EndRecordingClip();
+    EndRecordingUnlessRecording();
 }
 
-void CSeqTrackPresetFloat::OnPlayStateChanged(bool bPlaying)
-{
-    if (!bPlaying)
-        EndRecordingClip();
-}
+void CSeqTrackPresetFloat::OnPlayStateChanged(bool bPlaying) { EndRecordingUnlessPlaying(bPlaying); }
 
 void CSeqTrackPresetFloat::PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)
 {
@@ -319,15 +386,96 @@ void CSeqTrackPresetFloat::PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegm
 
 void CSeqTrackPresetFloat::RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)
 {
-    if (!pSegment || !IsRecording() || !m_pRecordingClip)
-        return;
-    float rect[4];
-    m_pRecordingClip->GetViewRect(rect);
-    AddToDirtyRect(rect);
-    const double s = pBlock ? pBlock->m_samplesPerBeat : 0.0;
-    m_pRecordingClip->SetLengthInBeats(std::max(0.0, pSegment->m_endBeats - m_pRecordingClip->GetStart()), s);
-    m_pRecordingClip->GetViewRect(rect);
-    AddToDirtyRect(rect);
+    GrowRecordingClip(pBlock, pSegment);
 }
 
 bool CSeqTrackPresetFloat::KeepsRecordingClip(CSeqClip* pClip) { return pClip->GetLengthInBeats(0.0) > 0.0; }
+
+// ---- the MIDI kind -----------------------------------------------------------------------------
+
+CSeqTrackMidi::CSeqTrackMidi(ISeqIO* pOwner) : CSeqTrack(pOwner)
+{
+    m_pControls = new CGOSeqTrackControlsWithLed(this);
+    m_messages.reserve(64);
+}
+
+void CSeqTrackMidi::OnFlagsChanged(const CSeqTrackFlags& oldFlags)
+{
+    CSeqTrack::OnFlagsChanged(oldFlags);
+    if (!IsAudible() && m_pOwner)
+        m_pOwner->AllNotesOff();
+    EndRecordingUnlessRecording();
+}
+
+void CSeqTrackMidi::OnPlayStateChanged(bool bPlaying)
+{
+    if (IsAudible() && m_pOwner)
+        m_pOwner->AllNotesOff();
+    EndRecordingUnlessPlaying(bPlaying);
+}
+
+void CSeqTrackMidi::RemoveClip(CSeqClip* pClip)
+{
+    CSeqTrack::RemoveClip(pClip);
+    if (IsAudible() && m_pOwner)
+        m_pOwner->AllNotesOff();
+}
+
+void CSeqTrackMidi::PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)
+{
+    if (!pSegment)
+        return;
+    if (pSegment->m_jump) {
+        if (IsAudible() && m_pOwner)
+            m_pOwner->AllNotesOff();
+        EndRecordingClip();
+    }
+    if (!IsAudible() || IsRecording() || !m_pOwner)
+        return;
+    m_messages.clear();
+    for (CSeqClip* pClip : m_clips)
+        if (pClip->GetType() == 1)
+            pClip->CollectMidi(pBlock, pSegment, m_messages);
+    if (!m_messages.empty())
+        m_pOwner->PlayMidiEvents(pBlock, m_messages);
+}
+
+void CSeqTrackMidi::RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment) { GrowRecordingClip(pBlock, pSegment); }
+
+// ---- the audio kind ----------------------------------------------------------------------------
+
+CSeqTrackStream::CSeqTrackStream(ISeqIO* pOwner) : CSeqTrack(pOwner)
+{
+    m_pControls = new CGOSeqTrackControlsWithMeter(this, true);
+}
+
+void CSeqTrackStream::OnFlagsChanged(const CSeqTrackFlags& oldFlags)
+{
+    CSeqTrack::OnFlagsChanged(oldFlags);
+    EndRecordingUnlessRecording();
+}
+
+void CSeqTrackStream::OnPlayStateChanged(bool bPlaying) { EndRecordingUnlessPlaying(bPlaying); }
+
+void CSeqTrackStream::PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)
+{
+    if (!pSegment || !m_pOwner || !IsAudible() || IsRecording())
+        return;
+    for (CSeqClip* pClip : m_clips)
+        if (pClip->GetType() == 0)
+            pClip->PlayWave(m_pOwner, pBlock, pSegment);
+}
+
+void CSeqTrackStream::RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)
+{
+    if (!pSegment || !m_pOwner || !IsRecording())
+        return;
+    if (m_pRecordingClip)
+        AddClipRectToDirtyRect(m_pRecordingClip);
+    if (!m_pRecordingClip || pSegment->m_jump)
+        StartRecordingClip(pSegment->m_startBeats);
+    if (!m_pRecordingClip)
+        return;
+    m_pRecordingClip->RecordWave(m_pOwner, pBlock, pSegment);
+    AddClipRectToDirtyRect(m_pRecordingClip);
+}

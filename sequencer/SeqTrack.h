@@ -7,7 +7,12 @@
 
 #include "platform/win32/Types.h"
 
+namespace Gdiplus {
+class Graphics;
+}
+
 class CArchive;
+class CMidiMessage;
 class ISeqIO;
 class CSeqClip;
 class CSeqManager;
@@ -53,6 +58,8 @@ public:
     // and playing; otherwise nothing. The thread that changes the owner's value; takes the
     // manager's lock.
     void RecordValue(float value);
+    // MIDI: the same with a message (the position is the current block's start).
+    void RecordMidi(const CMidiMessage& message);
 
     ISeqIO* GetOwner() const { return m_pOwner; }
     const std::vector<CSeqClip*>& GetClips() const { return m_clips; }
@@ -67,13 +74,17 @@ public:
     virtual void RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
     // User-interface thread: the view area the recording clip covered since the last call.
     virtual void TakeDirtyRect(bool bClear, float rect[4]);
+    // User-interface thread, under the manager's lock: the recording clip once it would be kept.
+    virtual void DrawRecordingClip(Gdiplus::Graphics* pGraphics);
+    // Background (the selected one for the current track), bottom border, main and sub grid lines,
+    // mute overlay: the user-interface style colours.
+    virtual void GetColors(DWORD colors[5]);
 
     // Appends the clip (owned from now on) unless it is there, and sorts.
     void AddClip(CSeqClip* pClip);
     // By start, ascending.
     void SortClips();
-    // 2 a float clip; the wave (0) and MIDI (1) kinds are not built here, so they and other
-    // values give null. The caller owns the clip.
+    // 0 a wave clip, 1 a MIDI clip, 2 a float clip, other values null. The caller owns the clip.
     CSeqClip* CreateClip(int type);
     // Ends the previous recording clip and opens a new one at x beats, named "Recording %d".
     void StartRecordingClip(double x);
@@ -86,6 +97,7 @@ public:
     CSeqTrackViewData& GetViewData() { return m_viewData; }
     float GetViewValue() const { return m_viewValue; }
     void SetViewValue(float value) { m_viewValue = value; }
+    CSeqTrackViewData& GetViewData() { return m_viewData; }
     CSeqManager* GetManager() const;
     // A sequencer view is attached and has this track selected.
     bool IsCurrentTrack();
@@ -97,7 +109,16 @@ protected:
     // Whether a recording clip stays when recording ends; the base keeps clips with media.
     virtual bool KeepsRecordingClip(CSeqClip* pClip);
     void AddToDirtyRect(const float rect[4]);
+    void AddClipRectToDirtyRect(CSeqClip* pClip);
     void DeleteClips();
+    // Under the manager's lock, while recording and playing: the recording clip (opened at the
+    // position when there is none) and the position's time within it.
+    CSeqClip* ClipForEvent(CSeqManager& manager, double& time);
+    // The recording clip grows to the segment's end (automation and MIDI).
+    void GrowRecordingClip(CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
+    // The reactions the automation and audio kinds share.
+    void EndRecordingUnlessRecording();
+    void EndRecordingUnlessPlaying(bool bPlaying);
 
     ISeqIO* m_pOwner;
     CSeqTrackFlags m_flags;
@@ -125,4 +146,37 @@ public:
 protected:
     // Automation clips stay once they have a length.
     bool KeepsRecordingClip(CSeqClip* pClip) override;
+};
+
+// The MIDI kind, owned by the MIDI track component.
+class CSeqTrackMidi : public CSeqTrack {
+public:
+    explicit CSeqTrackMidi(ISeqIO* pOwner);
+    int GetType() override { return 1; }
+    std::vector<int> GetClipTypes() override { return {1}; }
+    // A silenced track lets go of its notes; one that no longer records ends its clip.
+    void OnFlagsChanged(const CSeqTrackFlags& oldFlags) override;
+    void OnPlayStateChanged(bool bPlaying) override;
+    void RemoveClip(CSeqClip* pClip) override;
+    // The messages of every MIDI clip go to the owner at once; a jump first ends the held notes.
+    void PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment) override;
+    void RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment) override;
+
+private:
+    // Kept between blocks so that collecting allocates only when a block holds more than before.
+    std::vector<CMidiMessage*> m_messages;
+};
+
+// The audio kind, owned by the audio track component.
+class CSeqTrackStream : public CSeqTrack {
+public:
+    explicit CSeqTrackStream(ISeqIO* pOwner);
+    int GetType() override { return 0; }
+    std::vector<int> GetClipTypes() override { return {0}; }
+    void OnFlagsChanged(const CSeqTrackFlags& oldFlags) override;
+    void OnPlayStateChanged(bool bPlaying) override;
+    // Wave clips mix into the owner's buffer.
+    void PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment) override;
+    // The owner's recorded frames go to the recording clip; a jump starts a new one.
+    void RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment) override;
 };

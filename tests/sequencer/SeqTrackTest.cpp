@@ -248,7 +248,6 @@ TEST_F(SeqTrack, BadTrackRecordsRaiseArchiveErrors)
     } cases[] = {
         {"negative clip count", [&](CArchive& ar) { header(ar); ar << -1; }},
         {"more clips than bytes", [&](CArchive& ar) { header(ar); ar << 1000000; }},
-        {"a wave clip", [&](CArchive& ar) { header(ar); ar << 1 << 0; clipFields(ar, 1); }},
         {"an unknown clip type", [&](CArchive& ar) { header(ar); ar << 1 << 9; clipFields(ar, 1); }},
         {"a length unit that is neither", [&](CArchive& ar) { header(ar); ar << 1 << 2; clipFields(ar, 7); }},
         {"a clip cut short", [&](CArchive& ar) {

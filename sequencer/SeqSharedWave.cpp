@@ -1,0 +1,118 @@
+#include "sequencer/SeqSharedWave.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/Exceptions.h"
+
+namespace {
+
+constexpr size_t kReservedChunks = 64;
+
+} // namespace
+
+CSeqSharedWave::CSeqSharedWave(CSeqMediaPool* pPool) : CSeqSharedMedia(pPool) { m_chunks.reserve(kReservedChunks); }
+
+CSeqSharedWave::~CSeqSharedWave() { FreeChunks(); }
+
+float* CSeqSharedWave::NewChunk() const
+{
+    const size_t bytes = static_cast<size_t>(kChunkFrames) * std::max<DWORD>(m_channels, 1) * sizeof(float);
+    auto* p = static_cast<float*>(std::aligned_alloc(16, bytes));
+    if (p)
+        std::memset(p, 0, bytes);
+    return p;
+}
+
+void CSeqSharedWave::FreeChunks()
+{
+    for (float* p : m_chunks)
+        std::free(p);
+    m_chunks.clear();
+}
+
+void CSeqSharedWave::Clear()
+{
+    FreeChunks();
+    m_chunks.reserve(kReservedChunks);
+    m_frames = m_channels = m_sampleRate = 0;
+}
+
+void CSeqSharedWave::SetFormat(DWORD channels, DWORD sampleRate)
+{
+    // The chunks are laid out for one channel count.
+    if (channels != m_channels)
+        Clear();
+    m_channels = channels;
+    m_sampleRate = sampleRate;
+}
+
+CSeqLength CSeqSharedWave::GetLength()
+{
+    CSeqLength length;
+    length.m_unit = CSeqLength::kSamples;
+    length.m_value = static_cast<double>(m_frames);
+    return length;
+}
+
+void CSeqSharedWave::AppendFrames(const float* pValues, DWORD frames, DWORD stride)
+{
+    if (!pValues || m_channels == 0 || stride == 0)
+        return;
+    const DWORD lanes = std::min(m_channels, stride);
+    for (DWORD i = 0; i < frames; ++i) {
+        const DWORD frame = m_frames;
+        const size_t chunk = frame / kChunkFrames;
+        if (chunk >= m_chunks.size()) {
+            float* p = NewChunk();
+            if (!p)
+                return;
+            m_chunks.push_back(p);
+        }
+        float* pDest = m_chunks[chunk] + static_cast<size_t>(frame % kChunkFrames) * m_channels;
+        const float* pSource = pValues + static_cast<size_t>(i) * stride;
+        std::copy(pSource, pSource + lanes, pDest);
+        ++m_frames;
+    }
+}
+
+void CSeqSharedWave::Save(CArchive& ar)
+{
+    CSeqSharedMedia::Save(ar);
+    ar << m_frames << m_channels << m_sampleRate;
+    DWORD remaining = m_frames;
+    for (size_t i = 0; remaining > 0 && i < m_chunks.size(); ++i) {
+        const DWORD frames = std::min(remaining, kChunkFrames);
+        ar.Write(m_chunks[i], frames * m_channels * static_cast<UINT>(sizeof(float)));
+        remaining -= frames;
+    }
+}
+
+void CSeqSharedWave::Load(CArchive& ar, WORD version)
+{
+    CSeqSharedMedia::Load(ar, version);
+    Clear();
+    DWORD frames = 0, channels = 0, rate = 0;
+    ar >> frames >> channels >> rate;
+    if (frames > 0 && channels == 0)
+        throw CArchiveException(CArchiveException::badSchema);
+    // The samples must be there before room is made for them.
+    ar.CheckAvailable(static_cast<ULONGLONG>(frames) * channels, sizeof(float));
+    m_channels = channels;
+    m_sampleRate = rate;
+    DWORD remaining = frames;
+    while (remaining > 0) {
+        const DWORD n = std::min(remaining, kChunkFrames);
+        float* p = NewChunk();
+        if (!p)
+            throw CArchiveException(CArchiveException::genericException);
+        m_chunks.push_back(p);
+        const UINT bytes = n * channels * static_cast<UINT>(sizeof(float));
+        if (ar.Read(p, bytes) != bytes)
+            throw CArchiveException(CArchiveException::endOfFile);
+        m_frames += n;
+        remaining -= n;
+    }
+}

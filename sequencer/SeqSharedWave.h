@@ -1,0 +1,47 @@
+#pragma once
+// CSeqSharedWave: multichannel float audio in chunks of 65,536 frames, interleaved. Recording
+// appends chunks on the audio thread; the chunk list keeps room for 64 chunks, so the first ones
+// come without moving the list.
+
+#include <vector>
+
+#include "sequencer/SeqMedia.h"
+
+class CSeqSharedWave : public CSeqSharedMedia {
+public:
+    static constexpr DWORD kChunkFrames = 65536;
+
+    explicit CSeqSharedWave(CSeqMediaPool* pPool);
+    ~CSeqSharedWave() override;   // frees the chunks
+
+    int GetType() override { return 0; }
+    void Save(CArchive& ar) override;
+    void Load(CArchive& ar, WORD version) override;
+    // The frames, in samples.
+    CSeqLength GetLength() override;
+
+    // Takes min(channels, stride) lanes of each group of stride floats.
+    void AppendFrames(const float* pValues, DWORD frames, DWORD stride);
+    void Clear();
+    void SetFormat(DWORD channels, DWORD sampleRate);
+
+    DWORD GetFrameCount() const { return m_frames; }
+    DWORD GetChannels() const { return m_channels; }
+    DWORD GetSampleRate() const { return m_sampleRate; }
+    size_t GetChunkCount() const { return m_chunks.size(); }
+    // Frame i, lane c; the caller keeps i below the frame count and c below the channel count.
+    float GetSample(DWORD frame, DWORD lane) const
+    {
+        return m_chunks[frame / kChunkFrames][(frame % kChunkFrames) * m_channels + lane];
+    }
+
+private:
+    // A zeroed, 16-byte aligned chunk of the current channel count; null when it cannot be had.
+    float* NewChunk() const;
+    void FreeChunks();
+
+    std::vector<float*> m_chunks;
+    DWORD m_frames = 0;
+    DWORD m_channels = 0;
+    DWORD m_sampleRate = 0;
+};

@@ -1,0 +1,288 @@
+// Wave clips and their medium: playback into the audio track's buffer per segment, the medium's
+// chunks and record, the clip's rectangle in a view, and its drawing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "SeqSchematicFixture.h"
+#include "editor/support/Styles.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/File.h"
+#include "sequencer/SeqClipWave.h"
+#include "sequencer/SeqSharedWave.h"
+#include "sequencer/SeqView.h"
+#include "tests/support/ImageProbe.h"
+#include "tests/support/TempDir.h"
+
+using namespace seqschematic_test;
+
+namespace {
+
+// A view with a fixed timeline geometry.
+class CTestView : public ISeqView {
+public:
+    void RepaintTrackHeaders() override {}
+    void RepaintTimeline() override {}
+    ISeqIO* GetSelectedTrack() override { return nullptr; }
+    void DropSelectedTrack() override {}
+    void PostCommand(unsigned id) override { m_commands.push_back(id); }
+    double GetPixelsPerBeat() override { return m_ppb; }
+    double GetScrollInBeats() override { return m_scroll; }
+    float GetTimelineLeft() override { return m_left; }
+
+    double m_ppb = 20.0;
+    double m_scroll = 0.0;
+    float m_left = 0.0f;
+    std::vector<unsigned> m_commands;
+};
+
+// A clip read from its record, as a schematic load makes it.
+CSeqClip* LoadClip(CSeqTrack* pTrack, int type, double start, int unit, double length, double offset, int media)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << CString("clip") << 8 << start << unit << length << offset << media;
+        ar.Close();
+    }
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    CSeqClip* pClip = pTrack->CreateClip(type);
+    pClip->Load(ar, 171);
+    return pClip;
+}
+
+class WaveClipTest : public SeqSchematicFixture {
+protected:
+    void SetUp() override
+    {
+        SeqSchematicFixture::SetUp();
+        m_pTrack = Create<CInstSeqStream>(804);
+        ASSERT_NE(m_pTrack, nullptr);
+        // 100 samples per beat.
+        Manager().SetSampleRate(200.0);
+        Manager().SetTempo(120.0);
+    }
+    void TearDown() override
+    {
+        Manager().SetView(nullptr);
+        SeqSchematicFixture::TearDown();
+    }
+    CSeqSharedWave* AddWave(DWORD frames, DWORD rate, DWORD channels = 1)
+    {
+        auto* pWave = static_cast<CSeqSharedWave*>(Manager().GetMediaPool().CreateMedia(0));
+        pWave->SetFormat(channels, rate);
+        std::vector<float> values;
+        for (DWORD i = 0; i < frames; ++i)
+            for (DWORD c = 0; c < channels; ++c)
+                values.push_back(static_cast<float>(i + 1) + 0.25f * static_cast<float>(c));
+        pWave->AppendFrames(values.data(), frames, channels);
+        Manager().GetMediaPool().AssignIndices();
+        return pWave;
+    }
+    // Lane 0 of the frames the track would mix into the block.
+    std::vector<float> PlayBlock(ULONGLONG position, int nFrames)
+    {
+        Manager().SetPosition(position);
+        Manager().SetPlaying(true);
+        Manager().PlanBlock(nFrames);
+        Manager().SetPlaying(false);
+        std::vector<float> lane(static_cast<size_t>(nFrames));
+        for (int i = 0; i < nFrames; ++i)
+            lane[static_cast<size_t>(i)] = m_pTrack->GetBuffer()[i * 4];
+        return lane;
+    }
+
+    CInstSeqStream* m_pTrack = nullptr;
+};
+
+std::vector<float> Expect(int n, int first, std::vector<float> values)
+{
+    std::vector<float> v(static_cast<size_t>(n), 0.0f);
+    for (size_t i = 0; i < values.size(); ++i)
+        v[static_cast<size_t>(first) + i] = values[i];
+    return v;
+}
+
+std::vector<float> Count(int from, int to, int step = 1)
+{
+    std::vector<float> v;
+    for (int i = from; i <= to; i += step)
+        v.push_back(static_cast<float>(i));
+    return v;
+}
+
+TEST_F(WaveClipTest, PlaysItsPartOfEachSegment)
+{
+    struct Case {
+        const char* name;
+        DWORD mediaFrames, mediaRate;
+        double start, lengthBeats, offset;
+        ULONGLONG position;
+        std::vector<float> expected;
+    } cases[] = {
+        {"starts inside the block", 50, 200, 1.0, 0.5, 0.0, 0, Expect(256, 100, Count(1, 50))},
+        {"began before the block", 50, 200, 0.0, 0.5, 0.0, 10, Expect(256, 0, Count(11, 50))},
+        {"double media rate", 100, 400, 0.0, 1.0, 0.0, 0, Expect(256, 0, Count(1, 99, 2))},
+        {"longer than its media", 50, 200, 0.0, 2.0, 0.0, 0, Expect(256, 0, Count(1, 50))},
+        {"shorter than its media", 50, 200, 0.0, 0.2, 0.0, 0, Expect(256, 0, Count(1, 20))},
+        {"media offset", 50, 200, 0.0, 2.0, 0.1, 0, Expect(256, 0, Count(11, 50))},
+        {"starts after the block", 50, 200, 3.0, 1.0, 0.0, 0, Expect(256, 0, {})},
+    };
+    for (const Case& c : cases) {
+        CSeqSharedWave* pWave = AddWave(c.mediaFrames, c.mediaRate);
+        CSeqClip* pClip = LoadClip(m_pTrack->GetTrack(), 0, c.start, CSeqLength::kBeats, c.lengthBeats, c.offset,
+                                   pWave->m_index);
+        ASSERT_EQ(pClip->GetMedia(), pWave) << c.name;
+        m_pTrack->GetTrack()->AddClip(pClip);
+        EXPECT_EQ(PlayBlock(c.position, 256), c.expected) << c.name;
+        m_pTrack->GetTrack()->RemoveClip(pClip);
+        delete pClip;   // the last owner deletes the medium
+        EXPECT_EQ(Manager().GetMediaPool().GetCount(), 0) << c.name;
+    }
+}
+
+TEST_F(WaveClipTest, FourChannelsPlayInTheirLanesAndALoopWrapPlaysBothParts)
+{
+    CSeqSharedWave* pWave = AddWave(400, 200, 4);
+    CSeqClip* pClip = LoadClip(m_pTrack->GetTrack(), 0, 0.0, CSeqLength::kSamples, 400.0, 0.0, pWave->m_index);
+    m_pTrack->GetTrack()->AddClip(pClip);
+    Manager().SetLoop(100, 200, true);
+    PlayBlock(150, 100);
+    const float* b = m_pTrack->GetBuffer();
+    // 150..199, then 100..149 from block frame 50 on.
+    EXPECT_EQ(b[0], 151.0f);
+    EXPECT_EQ(b[3], 151.75f);
+    EXPECT_EQ(b[49 * 4], 200.0f);
+    EXPECT_EQ(b[50 * 4 + 2], 101.5f);
+    EXPECT_EQ(b[99 * 4], 150.0f);
+}
+
+TEST_F(WaveClipTest, MediumKeepsChunksAndRoundTripsItsRecord)
+{
+    CSeqSharedWave* pWave = AddWave(70000, 48000, 2);
+    EXPECT_EQ(pWave->GetChunkCount(), 2u);
+    pWave->m_name = "take";
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        pWave->Save(ar);
+        ar.Close();
+    }
+    // name, flag, three counts, then 65,536 and 4,464 frames of two floats.
+    EXPECT_EQ(file.GetLength(), 5u + 1u + 12u + 70000u * 2u * 4u);
+    file.SeekToBegin();
+    CSeqSharedWave copy(nullptr);
+    CArchive ar(&file, CArchive::load);
+    copy.Load(ar, 171);
+    EXPECT_EQ(copy.m_name, CString("take"));
+    EXPECT_EQ(copy.GetFrameCount(), 70000u);
+    EXPECT_EQ(copy.GetChannels(), 2u);
+    EXPECT_EQ(copy.GetSampleRate(), 48000u);
+    EXPECT_EQ(copy.GetChunkCount(), 2u);
+    EXPECT_EQ(copy.GetSample(69999, 1), 70000.25f);
+    EXPECT_EQ(copy.GetSample(65536, 0), 65537.0f);
+}
+
+TEST_F(WaveClipTest, ShortOrDamagedMediumRecordsAreRefused)
+{
+    struct Case {
+        const char* name;
+        DWORD frames, channels;
+        size_t samplesWritten;
+    } cases[] = {
+        {"samples missing", 1000, 2, 10},
+        {"frames without channels", 10, 0, 0},
+        {"huge frame count", 0xFFFFFFFF, 4, 0},
+    };
+    for (const Case& c : cases) {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << CString("x") << static_cast<BYTE>(1) << c.frames << c.channels << static_cast<DWORD>(44100);
+            for (size_t i = 0; i < c.samplesWritten; ++i)
+                ar << 0.5f;
+            ar.Close();
+        }
+        file.SeekToBegin();
+        CSeqSharedWave wave(nullptr);
+        CArchive ar(&file, CArchive::load);
+        EXPECT_THROW(wave.Load(ar, 171), CArchiveException) << c.name;
+    }
+}
+
+TEST_F(WaveClipTest, ViewRectFollowsTheViewGeometry)
+{
+    CSeqSharedWave* pWave = AddWave(100, 200);
+    CSeqClip* pClip = LoadClip(m_pTrack->GetTrack(), 0, 2.0, CSeqLength::kBeats, 1.5, 0.0, pWave->m_index);
+    m_pTrack->GetTrack()->AddClip(pClip);
+    float r[4];
+    pClip->GetViewRect(r);
+    EXPECT_EQ(std::vector<float>(r, r + 4), std::vector<float>(4, 0.0f));
+
+    CTestView view;
+    view.m_ppb = 20.0;
+    view.m_scroll = 0.5;
+    view.m_left = 100.0f;
+    Manager().SetView(&view);
+    CSeqTrack* pTrack = m_pTrack->GetTrack();
+    pTrack->GetViewData().m_lane[1] = 30.0f;
+    pTrack->GetViewData().m_lane[3] = 50.0f;
+    pClip->GetViewRect(r);
+    EXPECT_EQ(std::vector<float>(r, r + 4), (std::vector<float>{130.0f, 31.0f, 30.0f, 46.0f}));
+}
+
+TEST_F(WaveClipTest, DrawsFrameTitleAndWaveform)
+{
+    // Samples alternating between +-0.5 over a clip 100 pixels wide and 60 high, title bar included.
+    auto* pWave = static_cast<CSeqSharedWave*>(Manager().GetMediaPool().CreateMedia(0));
+    pWave->SetFormat(1, 200);
+    std::vector<float> square(200);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = i % 2 ? -0.5f : 0.5f;
+    pWave->AppendFrames(square.data(), 200, 1);
+    Manager().GetMediaPool().AssignIndices();
+    CSeqClip* pClip = LoadClip(m_pTrack->GetTrack(), 0, 0.0, CSeqLength::kBeats, 2.0, 0.0, pWave->m_index);
+    m_pTrack->GetTrack()->AddClip(pClip);
+    CTestView view;
+    view.m_ppb = 50.0;
+    Manager().SetView(&view);
+    CSeqTrack* pTrack = m_pTrack->GetTrack();
+    const float lane[4] = {0.0f, 0.0f, 200.0f, 64.0f};
+    std::copy(lane, lane + 4, pTrack->GetViewData().m_lane);
+    std::copy(lane, lane + 4, pTrack->GetViewData().m_visibleLane);
+
+    Gdiplus::Bitmap drawn(200, 64, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics g(&drawn);
+        pClip->Draw(&g);
+    }
+    TempDir dir;
+    ASSERT_TRUE(probe::WritePng(drawn, dir.file("clip.png")));
+    std::unique_ptr<Gdiplus::Bitmap> pRead = probe::ReadPng(dir.file("clip.png"));
+    ASSERT_NE(pRead, nullptr);
+    const Gdiplus::Bitmap& bitmap = *pRead;
+    DWORD colors[7];
+    pClip->GetColors(colors);
+    // The contents area is 100 x 48 from y 13 on, below the title: the wave fills 13 + 24 -+ 12.
+    const probe::Box wave = probe::InkBounds(bitmap, colors[1], 8);
+    ASSERT_TRUE(wave.found);
+    EXPECT_NEAR(wave.top, 25, 1);
+    EXPECT_NEAR(wave.bottom, 49, 1);
+    EXPECT_NEAR(wave.left, 1, 1);
+    EXPECT_NEAR(wave.right, 99, 1);
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 50, 6), colors[4], 8));    // title bar
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 50, 16), colors[0], 8));   // background above the wave
+    EXPECT_EQ(probe::At(bitmap, 150, 30) >> 24, 0u);                     // nothing beyond the clip
+
+    // The thumbnail is kept while size, range and colours stay.
+    Gdiplus::Bitmap* pFirst = pClip->RenderThumbnail(0.0, 2.0, 100.0f, 48.0f);
+    EXPECT_EQ(pClip->RenderThumbnail(0.0, 2.0, 100.0f, 48.0f), pFirst);
+    EXPECT_NE(pClip->RenderThumbnail(0.0, 1.0, 100.0f, 48.0f), nullptr);
+    EXPECT_EQ(pClip->RenderThumbnail(1.0, 1.0, 100.0f, 48.0f), nullptr);
+}
+
+} // namespace
