@@ -97,7 +97,6 @@ public:
     CSeqTrackViewData& GetViewData() { return m_viewData; }
     float GetViewValue() const { return m_viewValue; }
     void SetViewValue(float value) { m_viewValue = value; }
-    CSeqTrackViewData& GetViewData() { return m_viewData; }
     CSeqManager* GetManager() const;
     // A sequencer view is attached and has this track selected.
     bool IsCurrentTrack();

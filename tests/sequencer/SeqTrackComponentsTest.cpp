@@ -13,6 +13,7 @@
 #include "sequencer/SeqClip.h"
 #include "sequencer/SeqClipWave.h"
 #include "sequencer/SeqSharedWave.h"
+#include "sequencer/SeqTrackHeader.h"
 
 using namespace seqschematic_test;
 
@@ -270,18 +271,24 @@ TEST_F(MidiTrackTest, FilesOfVersion163AndOlderHoldNoOrderIndex)
     }
 }
 
-TEST(SeqTrackComponentNames, LabelRectAndTypes)
+TEST(SeqTrackComponentNames, LabelRectTypesAndHeaders)
 {
-    // Both components keep the ids they were asked as apart: 800-803 build the current types.
+    // The older ids 800-803 build the current types.
     for (WORD id : {800, 804}) {
         std::unique_ptr<CInst> p(CreateInstById(id, nullptr, nullptr));
-        ASSERT_NE(dynamic_cast<CInstSeqStream*>(p.get()), nullptr) << id;
+        auto* pStream = dynamic_cast<CInstSeqStream*>(p.get());
+        ASSERT_NE(pStream, nullptr) << id;
         EXPECT_EQ(p->GetTypeId(), 804) << id;
+        EXPECT_TRUE(pStream->GetTrack()->IsAudioTrack());
+        EXPECT_NE(dynamic_cast<CGOSeqTrackControlsWithMeter*>(pStream->GetTrack()->GetControls()), nullptr);
     }
     for (WORD id : {802, 805}) {
         std::unique_ptr<CInst> p(CreateInstById(id, nullptr, nullptr));
-        ASSERT_NE(dynamic_cast<CInstSeqMidi*>(p.get()), nullptr) << id;
+        auto* pMidi = dynamic_cast<CInstSeqMidi*>(p.get());
+        ASSERT_NE(pMidi, nullptr) << id;
         EXPECT_EQ(p->GetTypeId(), 805) << id;
+        EXPECT_TRUE(pMidi->GetTrack()->IsMidiTrack());
+        EXPECT_NE(dynamic_cast<CGOSeqTrackControlsWithLed*>(pMidi->GetTrack()->GetControls()), nullptr);
         const Gdiplus::RectF r = p->GetLabelRect(Gdiplus::PointF(3.0f, 4.0f));
         EXPECT_EQ(r.X, 3.0f);
         EXPECT_EQ(r.Y, 2.5f);
