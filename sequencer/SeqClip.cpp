@@ -283,24 +283,36 @@ Gdiplus::Bitmap* CSeqClip::RenderThumbnail(double from, double to, float width, 
     return nullptr;
 }
 
-Gdiplus::Bitmap* CSeqClip::CachedThumbnail(double from, double to, int w, int h, DWORD main, DWORD secondary)
+Gdiplus::Bitmap* CSeqClip::CachedThumbnail(double from, double to, float width, float height, DWORD colors[7])
 {
+    GetColors(colors);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
     if (m_pThumbnail && static_cast<int>(m_pThumbnail->GetWidth()) == w &&
         static_cast<int>(m_pThumbnail->GetHeight()) == h && m_thumbFrom == from && m_thumbTo == to &&
-        m_thumbColors[0] == main && m_thumbColors[1] == secondary)
+        m_thumbColors[0] == colors[1] && m_thumbColors[1] == colors[2])
         return m_pThumbnail.get();
     m_pThumbnail.reset();
     return nullptr;
 }
 
-Gdiplus::Bitmap* CSeqClip::KeepThumbnail(Gdiplus::Bitmap* pBitmap, double from, double to, DWORD main, DWORD secondary)
+Gdiplus::Bitmap* CSeqClip::KeepThumbnail(Gdiplus::Bitmap* pBitmap, double from, double to, const DWORD colors[7])
 {
     m_pThumbnail.reset(pBitmap);
     m_thumbFrom = from;
     m_thumbTo = to;
-    m_thumbColors[0] = main;
-    m_thumbColors[1] = secondary;
+    m_thumbColors[0] = colors[1];
+    m_thumbColors[1] = colors[2];
     return pBitmap;
+}
+
+CSeqSharedMedia* CSeqClip::MediaForRecording(int type)
+{
+    CSeqManager* pManager = GetManager();
+    if (!pManager)
+        return nullptr;
+    if (!m_pMedia)
+        SetMedia(pManager->GetMediaPool().CreateMedia(type));
+    return m_pMedia && m_pMedia->GetType() == type ? m_pMedia : nullptr;
 }
 
 void CSeqClip::CopyInto(CSeqClip& clone) const

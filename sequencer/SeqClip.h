@@ -98,10 +98,13 @@ protected:
     // What a clone takes over: start, media offset, length, name, flags and media.
     void CopyInto(CSeqClip& clone) const;
     double ManagerSamplesPerBeat(double s) const;
-    // The cached thumbnail when it was rendered for this size, range and these colours; otherwise
-    // the cache is dropped and null comes back.
-    Gdiplus::Bitmap* CachedThumbnail(double from, double to, int w, int h, DWORD main, DWORD secondary);
-    Gdiplus::Bitmap* KeepThumbnail(Gdiplus::Bitmap* pBitmap, double from, double to, DWORD main, DWORD secondary);
+    // Fills colors (GetColors); answers the cached thumbnail when it was rendered for this size
+    // (truncated to pixels), range and colours, else drops the cache and answers null.
+    Gdiplus::Bitmap* CachedThumbnail(double from, double to, float width, float height, DWORD colors[7]);
+    Gdiplus::Bitmap* KeepThumbnail(Gdiplus::Bitmap* pBitmap, double from, double to, const DWORD colors[7]);
+    // The medium recording goes into: the clip's own, or a new one of the type from the manager's
+    // pool (the clip its owner). Null without a manager or for a medium of another type.
+    CSeqSharedMedia* MediaForRecording(int type);
 
     CSeqTrack* m_pTrack;
     CSeqSharedMedia* m_pMedia = nullptr;

@@ -41,12 +41,7 @@ bool CSeqClipFloat::GetSegmentValue(CSeqBlockInfo* pBlock, CSeqSegment* pSegment
 
 void CSeqClipFloat::AddPoint(double time, float value)
 {
-    CSeqManager* pManager = GetManager();
-    if (!pManager)
-        return;
-    if (!m_pMedia)
-        SetMedia(pManager->GetMediaPool().CreateMedia(2));
-    CSeqSharedFloat* pMedia = GetFloatMedia();
+    auto* pMedia = static_cast<CSeqSharedFloat*>(MediaForRecording(2));
     if (!pMedia)
         return;
     pMedia->AddPoint(time, value);
@@ -56,10 +51,9 @@ void CSeqClipFloat::AddPoint(double time, float value)
 Gdiplus::Bitmap* CSeqClipFloat::RenderThumbnail(double from, double to, float width, float height)
 {
     DWORD colors[7];
-    GetColors(colors);
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    if (Gdiplus::Bitmap* pCached = CachedThumbnail(from, to, w, h, colors[1], colors[2]))
+    if (Gdiplus::Bitmap* pCached = CachedThumbnail(from, to, width, height, colors))
         return pCached;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
     CSeqSharedFloat* pMedia = GetFloatMedia();
     if (w <= 0 || h <= 0 || !(from < to) || !pMedia)
         return nullptr;
@@ -75,5 +69,5 @@ Gdiplus::Bitmap* CSeqClipFloat::RenderThumbnail(double from, double to, float wi
     Gdiplus::Pen pen(Gdiplus::Color(colors[1]), 2.0f);
     if (line.size() > 1)
         graphics.DrawLines(&pen, line.data(), static_cast<INT>(line.size()));
-    return KeepThumbnail(pBitmap.release(), from, to, colors[1], colors[2]);
+    return KeepThumbnail(pBitmap.release(), from, to, colors);
 }

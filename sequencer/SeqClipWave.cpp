@@ -90,14 +90,9 @@ void CSeqClipWave::RecordWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment
 {
     if (!pOwner || !pBlock || !pSegment)
         return;
-    if (!m_pMedia) {
-        CSeqManager* pManager = GetManager();
-        if (!pManager)
-            return;
-        SetMedia(pManager->GetMediaPool().CreateMedia(0));
-        if (CSeqSharedWave* pMedia = GetWaveMedia())
-            pMedia->SetFormat(4, static_cast<DWORD>(pBlock->m_sampleRate));
-    }
+    if (!m_pMedia)
+        if (auto* pNew = static_cast<CSeqSharedWave*>(MediaForRecording(0)))
+            pNew->SetFormat(4, static_cast<DWORD>(pBlock->m_sampleRate));
     if (CSeqSharedWave* pMedia = GetWaveMedia()) {
         DWORD floats = 0;
         const float* pBuffer = pOwner->GetRecordBuffer(floats);
@@ -113,10 +108,9 @@ void CSeqClipWave::RecordWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment
 Gdiplus::Bitmap* CSeqClipWave::RenderThumbnail(double from, double to, float width, float height)
 {
     DWORD colors[7];
-    GetColors(colors);
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    if (Gdiplus::Bitmap* pCached = CachedThumbnail(from, to, w, h, colors[1], colors[2]))
+    if (Gdiplus::Bitmap* pCached = CachedThumbnail(from, to, width, height, colors))
         return pCached;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
     CSeqSharedWave* pMedia = GetWaveMedia();
     CSeqManager* pManager = GetManager();
     if (w <= 0 || h <= 0 || !(from < to) || !pMedia || pMedia->GetFrameCount() == 0 || !pManager)
@@ -171,5 +165,5 @@ Gdiplus::Bitmap* CSeqClipWave::RenderThumbnail(double from, double to, float wid
             graphics.FillPolygon(&brush, shape.data(), static_cast<INT>(shape.size()));
         }
     }
-    return KeepThumbnail(pBitmap.release(), from, to, colors[1], colors[2]);
+    return KeepThumbnail(pBitmap.release(), from, to, colors);
 }

@@ -305,7 +305,7 @@ CSeqClip* CSeqTrack::ClipForEvent(CSeqManager& manager, double& time)
     return m_pRecordingClip;
 }
 
-void CSeqTrack::RecordValue(float value)
+template <class TAdd> void CSeqTrack::RecordEvent(TAdd add)
 {
     CSeqManager* pManager = GetManager();
     if (!pManager)
@@ -314,18 +314,17 @@ void CSeqTrack::RecordValue(float value)
     CSingleLock lock(&pManager->GetLock(), TRUE);
     double time = 0.0;
     if (CSeqClip* pClip = ClipForEvent(*pManager, time))
-        pClip->AddPoint(time, value);
+        add(pClip, time);
+}
+
+void CSeqTrack::RecordValue(float value)
+{
+    RecordEvent([value](CSeqClip* pClip, double time) { pClip->AddPoint(time, value); });
 }
 
 void CSeqTrack::RecordMidi(const CMidiMessage& message)
 {
-    CSeqManager* pManager = GetManager();
-    if (!pManager)
-        return;
-    CSingleLock lock(&pManager->GetLock(), TRUE);
-    double time = 0.0;
-    if (CSeqClip* pClip = ClipForEvent(*pManager, time))
-        pClip->AddMidi(time, message);
+    RecordEvent([&message](CSeqClip* pClip, double time) { pClip->AddMidi(time, message); });
 }
 
 void CSeqTrack::GrowRecordingClip(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)

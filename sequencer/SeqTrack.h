@@ -113,6 +113,8 @@ protected:
     // Under the manager's lock, while recording and playing: the recording clip (opened at the
     // position when there is none) and the position's time within it.
     CSeqClip* ClipForEvent(CSeqManager& manager, double& time);
+    // Under the manager's lock: add(clip, time) with the clip and time of ClipForEvent.
+    template <class TAdd> void RecordEvent(TAdd add);
     // The recording clip grows to the segment's end (automation and MIDI).
     void GrowRecordingClip(CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
     // The reactions the automation and audio kinds share.

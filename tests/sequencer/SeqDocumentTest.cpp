@@ -21,6 +21,7 @@
 #include "sequencer/SeqSharedWave.h"
 #include "sequencer/SeqTrack.h"
 #include "sequencer/SeqTrackComponents.h"
+#include "tests/sequencer/SeqSchematicFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -31,10 +32,7 @@ protected:
     {
         m_previousMode = GetRunMode();
         SetRunMode(kRunModeEditor);
-        ResetEngineSeams();
-        InstallAssemblerSeams();
-        InstallAudioDeviceSeams();
-        InstallSequencerSeams();
+        seqschematic_test::InstallSequencerEngineSeams();
     }
     void TearDown() override
     {

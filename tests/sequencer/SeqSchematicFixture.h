@@ -56,17 +56,23 @@ inline CMidiMessage Msg(int status, int data1, int data2)
     return m;
 }
 
+// What an editor engine with a sequencer needs: the assembler, the device paths and the manager.
+inline void InstallSequencerEngineSeams()
+{
+    ResetEngineSeams();
+    InstallAssemblerSeams();
+    InstallAudioDeviceSeams();
+    InstallSequencerSeams();
+    ClearCodeFault();
+}
+
 class SeqSchematicFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_previousMode = GetRunMode();
         SetRunMode(kRunModeEditor);
-        ResetEngineSeams();
-        InstallAssemblerSeams();
-        InstallAudioDeviceSeams();
-        InstallSequencerSeams();
-        ClearCodeFault();
+        InstallSequencerEngineSeams();
         CMidiProbe::Register();
         m_pSynth = std::make_unique<CSynth>();
         m_pModule = std::make_unique<CInstCustom>(0, nullptr, nullptr, m_pSynth.get());
