@@ -110,7 +110,10 @@ CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPo
     PostInitCode(true);
 }
 
-CInstRubyEdit::~CInstRubyEdit() = default;
+CInstRubyEdit::~CInstRubyEdit()
+{
+    ForgetGlobalValues();
+}
 
 void CInstRubyEdit::ReleaseResources()
 {

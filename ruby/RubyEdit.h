@@ -25,6 +25,8 @@ class CInstRubyEdit : public CInst {
 public:
     static constexpr WORD kTypeId = 1110;
     static constexpr const char* kNoInterpreterText = "Ruby code cannot run: no Ruby interpreter";
+    // The message shown while the interpreter is switched off.
+    static constexpr UINT kIdsInterpreterOff = 11242;
 
     // The six edits of the connector list that reach the code's Arrays.
     enum class EConnectorOp { InsertInput, InsertOutput, RemoveInput, RemoveOutput, MoveInput, MoveOutput };
@@ -66,6 +68,26 @@ public:
     // refused with a debugger-output line, as no interpreter is built in.
     bool RunRubyEvent(const CString& name, bool forced);
 
+    // Switches the component's interpreter off (with the switched-off message when showMessage) or
+    // back on. Any thread.
+    void SetInterpreterOff(bool off, bool showMessage);
+    int GetTimeout() const { return m_timeout; }
+    void SetTimeout(int timeout) { m_timeout = timeout; }
+    int GetOutputVersion() const { return m_outputVersion; }
+    void RaiseOutputVersion() { ++m_outputVersion; }
+
+    // The values kept alive for timed events, by id. Interpreter thread only.
+    void SetGlobalValue(int id, RubyValue value);
+    RubyValue FindGlobalValue(int id);
+    void RemoveGlobalValue(int id);
+    // @outs[index] = value and the output's labelled variable; every cached conversion goes stale.
+    // Interpreter thread only.
+    void SetOutputValue(int index, RubyValue value);
+    // The script's methods. Without a compiled code object there is nothing to call.
+    // Interpreter thread only.
+    void RunMethodWithArray(const CString& name, RubyValue args);
+    void RunDraw(int index, const CString& label);
+
     CString GetErrorText();
     // Replaces the error text and its code line (-1 for none).
     void SetErrorText(const CString& text, int line);
@@ -93,6 +115,8 @@ public:
 
 private:
     void OnConnectorListChanged(EConnectorOp op, int n, bool up);
+    // Drops the value Hash from the interpreter's keeping (on the interpreter thread).
+    void ForgetGlobalValues();
 
     float m_innerWidth = 20.0f;
     float m_innerHeight = 18.0f;
@@ -110,6 +134,7 @@ private:
     float m_outputPaneHeight = 6.0f;
     float m_outputPaneOther = 0.5f;
     int m_timeout = -1000;
+    int m_outputVersion = 0;
     std::mutex m_textLock;
     CString m_errorText;
     int m_errorLine = -1;

@@ -1,0 +1,116 @@
+// The Ruby side of CInstRubyEdit that the interpreter's work items reach: the switched-off state,
+// the value Hash and the output values.
+
+#include "core/Connector.h"
+#include "core/InstCustom.h"
+#include "engine/Synth.h"
+#include "platform/win32/Resources.h"
+#include "ruby/RubyApi_p.h"
+#include "ruby/RubyEdit.h"
+#include "ruby/RubyInterpreter.h"
+
+namespace {
+
+// Every component's value Hash, by the component's address: the Hashes stay reachable for the
+// collector without a root inside the component, which may be freed on any thread.
+VALUE g_valueHashes = Qfalse;
+
+VALUE ComponentKey(const CInstRubyEdit* pComponent)
+{
+    return rb_ull2inum(reinterpret_cast<uintptr_t>(pComponent));
+}
+
+bool IsReservedLabel(const CString& label)
+{
+    return label.IsEmpty() || label == "in" || label == "ins" || label == "outs";
+}
+
+}  // namespace
+
+void CInstRubyEdit::SetInterpreterOff(bool off, bool showMessage)
+{
+    if ((m_interpreterOff != 0) == off)
+        return;
+    m_interpreterOff = off ? 1 : 0;
+    if (!off) {
+        ++m_editCount;
+        return;
+    }
+    SetErrorText(CString(), -1);
+    if (!showMessage)
+        return;
+    const CString message = LoadResString(kIdsInterpreterOff);
+    if (message.IsEmpty())
+        return;
+    SetErrorText(message, -1);
+    if (m_pSynth && !IsEngineClosing() && m_pParentInstCustom && !m_pParentInstCustom->HasError())
+        m_pParentInstCustom->SetErrorInside();
+}
+
+void CInstRubyEdit::SetGlobalValue(int id, RubyValue value)
+{
+    if (m_globalValues == kRubyFalse) {
+        if (g_valueHashes == Qfalse) {
+            g_valueHashes = rb_hash_new();
+            rb_gc_register_address(&g_valueHashes);
+        }
+        m_globalValues = rb_hash_new();
+        rb_hash_aset(g_valueHashes, ComponentKey(this), m_globalValues);
+    }
+    rb_hash_aset(m_globalValues, INT2NUM(id), value);
+}
+
+RubyValue CInstRubyEdit::FindGlobalValue(int id)
+{
+    if (m_globalValues == kRubyFalse)
+        return Qnil;
+    return rb_hash_lookup(m_globalValues, INT2NUM(id));
+}
+
+void CInstRubyEdit::RemoveGlobalValue(int id)
+{
+    if (m_globalValues != kRubyFalse)
+        rb_hash_delete(m_globalValues, INT2NUM(id));
+}
+
+void CInstRubyEdit::SetOutputValue(int index, RubyValue value)
+{
+    if (m_rubyOuts != kRubyFalse && RB_TYPE_P(m_rubyOuts, T_ARRAY)) {
+        rb_ary_store(m_rubyOuts, index, value);
+        if (m_rubyObject != kRubyFalse && index >= 0 && index < GetOutputCount()) {
+            const CString label = m_outputs[static_cast<size_t>(index)]->GetLabel();
+            if (!IsReservedLabel(label))
+                rb_ivar_set(m_rubyObject, rb_intern(("@" + label).GetString()), value);
+        }
+    }
+    ++m_outputVersion;
+}
+
+// Both call into the object that compiling the component's code makes; this build does not compile
+// the code, so there is never an object and nothing is called.
+void CInstRubyEdit::RunMethodWithArray(const CString& name, RubyValue args)
+{
+    (void)name;
+    (void)args;
+}
+
+void CInstRubyEdit::RunDraw(int index, const CString& label)
+{
+    (void)index;
+    (void)label;
+}
+
+void CInstRubyEdit::ForgetGlobalValues()
+{
+    if (m_globalValues == kRubyFalse)
+        return;
+    m_globalValues = kRubyFalse;
+    auto forget = [pThis = this] {
+        if (g_valueHashes != Qfalse)
+            rb_hash_delete(g_valueHashes, ComponentKey(pThis));
+    };
+    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+    // Left in the registry when the interpreter cannot take the item: a stale entry holds no pointer.
+    if (pInterpreter)
+        pInterpreter->PostEvent(new CRubyThreadEventCustom(nullptr, forget, true, "FreeGlobalValue"));
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The one Ruby interpreter of the process. Ruby is not thread-safe, so it lives on one thread of
+// its own from StartRubyThread to the end of the process; every other thread hands it work items
+// (CRubyThreadEvent) through PostEvent and waits for them. Ruby code never calls into a component:
+// the timed events it makes collect in two pending lists, which the posting thread hands to the
+// owner's engine after the item has run (the timed heap first, the main-thread heap second).
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <vector>
+
+#include "platform/mfc/CString.h"
+#include "platform/mfc/Sync.h"
+#include "platform/win32/Types.h"
+#include "ruby/RubyThreadEvents.h"
+
+class CBitmapStore;
+class CInstRubyEdit;
+class CTimedEventBase;
+
+// The class objects that the script classes take for new objects, in the order they are copied.
+enum class ERubyClass {
+    RubyEdit, View, Bitmap, LineFormat, Pen, Brush, HatchBrush, LinearGradientBrush, PathGradientBrush,
+    TextureBrush, StringFormat, Font, Color, Midi, PlaybackInfo, Frame, RubyEditConnector,
+    Count
+};
+
+class CRubyInterpreter {
+public:
+    // Waits of the protocol, in milliseconds.
+    static constexpr DWORD kStartWaitMs = 20000;
+    static constexpr DWORD kBusyWaitMs = 10;
+    static constexpr DWORD kStopWaitMs = 10000;
+    static constexpr DWORD kGcIntervalMs = 60000;
+
+    CRubyInterpreter();
+    ~CRubyInterpreter();
+    CRubyInterpreter(const CRubyInterpreter&) = delete;
+    CRubyInterpreter& operator=(const CRubyInterpreter&) = delete;
+
+    // Starts the thread once and waits until Ruby is set up. Any thread.
+    void Start();
+    // Runs the item on the interpreter thread and waits for it; takes the item in every case. True
+    // when it ran to completion within the wait. Any thread; from the interpreter thread the item
+    // runs at once.
+    bool PostEvent(CRubyThreadEvent* pItem);
+    // Ends the thread; items still queued are deleted unrun. Any thread but the interpreter's.
+    void Stop();
+
+    // Interpreter thread only, inside Run: timed events for the owner's engine.
+    void QueueScheduledEvent(CTimedEventBase* pEvent);
+    void QueueMainThreadEvent(CTimedEventBase* pEvent);
+    // Interpreter thread only: deletes the events not yet handed over (the script's clearEvents).
+    void ClearPendingEvents();
+    // Fills the slot with a new value of the kind (0 Float, 1 Array, 2 Frame) kept from collection.
+    bool CreateGlobalValue(RubyValue* pSlot, short kind);
+    // The bitmap store of the running item's engine, else the global one. Interpreter thread.
+    CBitmapStore* GetBitmapStore();
+
+    // 0 when the class has not been defined. Any thread once started.
+    RubyValue GetClass(ERubyClass which) const { return m_classes[static_cast<int>(which)]; }
+    CInstRubyEdit* GetCurrentComponent() const { return m_currentComponent; }
+    bool IsStarted() const { return m_started != 0; }
+    bool IsInterpreterThread() const;
+    DWORD GetThreadId() const { return m_threadId; }
+    // Set by the start-up before Start; read by the start-up prelude.
+    CString m_workingFolder;
+
+    // Interpreter thread: runs everything queued.
+    void RunQueuedEvents();
+
+    // Counts of the garbage collections the loop asked for (tests).
+    int GetGcRunCount() const { return m_gcRuns; }
+
+private:
+    static DWORD ThreadProc(LPVOID pParam);
+    DWORD RunThread();
+    // Both pending lists to the engine of pOwner (deleted when there is none); the lists are emptied.
+    void HandOver(CInstRubyEdit* pOwner);
+    void FinishItem(CRubyThreadEvent* pItem);
+    DWORD GetCompletionWait() const;
+
+    struct SLater {
+        bool operator()(const CRubyThreadEvent* a, const CRubyThreadEvent* b) const
+        {
+            return a->m_sequence > b->m_sequence;
+        }
+    };
+
+    std::atomic<BYTE> m_started{0};
+    std::atomic<BYTE> m_stopRequested{0};
+    CInstRubyEdit* m_currentComponent = nullptr;
+    std::atomic<DWORD> m_threadId{0};
+    std::atomic<HANDLE> m_thread{nullptr};
+    CMutex m_lock;
+    std::vector<CRubyThreadEvent*> m_queue;
+    HANDLE m_idleEvent = nullptr;
+    HANDLE m_workEvent = nullptr;
+    RubyValue m_classes[static_cast<int>(ERubyClass::Count)] = {};
+    std::list<CTimedEventBase*> m_scheduledEvents;
+    std::list<CTimedEventBase*> m_mainThreadEvents;
+    // A leaf lock for the hand-over of an item whose poster stopped waiting.
+    std::mutex m_handoffLock;
+    DWORD m_lastGcMs = 0;
+    int m_gcRuns = 0;
+};
+
+// Creates the interpreter on first use. Any thread (the start-up makes it before others can ask).
+CRubyInterpreter* GetRubyInterpreter();
+// The interpreter when there is one, without making it. Any thread.
+CRubyInterpreter* FindRubyInterpreter();
+// Process end: forgets the interpreter, stops its thread and frees it.
+void DeleteRubyInterpreter();
+// Starts the interpreter thread once.
+void StartRubyThread();

@@ -1,0 +1,160 @@
+#include "ruby/RubyThreadEvents.h"
+
+#include <atomic>
+
+#include "ruby/RubyApi_p.h"
+#include "ruby/RubyEdit.h"
+#include "ruby/RubyScriptClasses.h"
+
+namespace {
+
+// Gives an order, not an identity: items made at the same moment on two threads may share a number.
+std::atomic<int> g_nextSequence{0};
+
+}  // namespace
+
+CRubyThreadEvent::CRubyThreadEvent(CInstRubyEdit* pOwner)
+    : m_sequence(g_nextSequence.fetch_add(1, std::memory_order_relaxed)), m_pOwner(pOwner)
+{
+}
+
+CRubyThreadEvent::~CRubyThreadEvent() = default;
+
+CString CRubyThreadEvent::GetName()
+{
+    return "None";
+}
+
+bool CRubyThreadEvent::IsForced()
+{
+    return false;
+}
+
+void CRubyThreadEvent::Run() {}
+
+// ---- custom -------------------------------------------------------------------------------------
+
+CRubyThreadEventCustom::CRubyThreadEventCustom(CInstRubyEdit* pOwner, std::function<void()> function, bool bForced,
+                                               const CString& name)
+    : CRubyThreadEvent(pOwner), m_function(std::move(function)), m_forced(bForced ? 1 : 0), m_name(name)
+{
+}
+
+CString CRubyThreadEventCustom::GetName()
+{
+    return m_name;
+}
+
+bool CRubyThreadEventCustom::IsForced()
+{
+    return m_forced != 0;
+}
+
+void CRubyThreadEventCustom::Run()
+{
+    m_function();
+}
+
+// ---- output value -------------------------------------------------------------------------------
+
+CRubyThreadEventSetOutValue::CRubyThreadEventSetOutValue(CInstRubyEdit* pOwner)
+    : CRubyThreadEvent(pOwner), m_value(Qfalse)
+{
+}
+
+CString CRubyThreadEventSetOutValue::GetName()
+{
+    return "SetOutValue";
+}
+
+void CRubyThreadEventSetOutValue::Run()
+{
+    if (!m_pOwner)
+        return;
+    if (m_bUseGlobalValue)
+        m_value = m_pOwner->FindGlobalValue(m_valueId);
+    m_pOwner->SetOutputValue(m_outIndex, m_value);
+    m_pOwner->RemoveGlobalValue(m_valueId);
+}
+
+// ---- global values ------------------------------------------------------------------------------
+
+CRubyThreadEventCreateGlobalValue::CRubyThreadEventCreateGlobalValue(CInstRubyEdit* pOwner, RubyValue* pSlot,
+                                                                     short kind)
+    : CRubyThreadEvent(pOwner), m_kind(kind), m_pSlot(pSlot)
+{
+}
+
+CString CRubyThreadEventCreateGlobalValue::GetName()
+{
+    return "CreateGlobalValue";
+}
+
+void CRubyThreadEventCreateGlobalValue::Run()
+{
+    if (!m_pSlot)
+        return;
+    switch (m_kind) {
+    case 0: *m_pSlot = rb_float_new(0.0); break;
+    case 1: *m_pSlot = rb_ary_new(); break;
+    case 2: {
+        const VALUE frame = RubyNewEmptyFrame();
+        if (frame == Qundef)
+            return;
+        *m_pSlot = frame;
+        break;
+    }
+    default: return;
+    }
+    rb_gc_register_address(m_pSlot);
+}
+
+CRubyThreadEventFreeGlobalValue::CRubyThreadEventFreeGlobalValue(CInstRubyEdit* pOwner, RubyValue* pSlot)
+    : CRubyThreadEvent(pOwner), m_pSlot(pSlot)
+{
+}
+
+CString CRubyThreadEventFreeGlobalValue::GetName()
+{
+    return "FreeGlobalValue";
+}
+
+void CRubyThreadEventFreeGlobalValue::Run()
+{
+    if (m_pSlot)
+        rb_gc_unregister_address(m_pSlot);
+}
+
+// ---- drawing and scheduled methods --------------------------------------------------------------
+
+CRubyThreadEventRunDraw::CRubyThreadEventRunDraw(CInstRubyEdit* pOwner) : CRubyThreadEvent(pOwner) {}
+
+CString CRubyThreadEventRunDraw::GetName()
+{
+    return "RunDraw";
+}
+
+void CRubyThreadEventRunDraw::Run()
+{
+    if (m_pOwner)
+        m_pOwner->RunDraw(m_inIndex, m_inLabel);
+}
+
+CRubyThreadEventRunScheduledMethod::CRubyThreadEventRunScheduledMethod(CInstRubyEdit* pOwner)
+    : CRubyThreadEvent(pOwner), m_args(Qnil)
+{
+}
+
+CString CRubyThreadEventRunScheduledMethod::GetName()
+{
+    return "RunScheduledMethod-" + m_methodName;
+}
+
+void CRubyThreadEventRunScheduledMethod::Run()
+{
+    if (!m_pOwner)
+        return;
+    m_pOwner->RunMethodWithArray(m_methodName, m_args);
+    if (m_valueId >= 0)
+        m_pOwner->RemoveGlobalValue(m_valueId);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Work items for the Ruby interpreter thread. Other threads reach Ruby only by building one of
+// these and handing it to CRubyInterpreter::PostEvent, which runs it on the interpreter thread and
+// deletes it. Items run in the order they were constructed.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/mfc/CString.h"
+
+class CInstRubyEdit;
+using RubyValue = std::uint64_t;
+
+class CRubyThreadEvent {
+public:
+    // Any thread. Takes the next number of the process-wide sequence.
+    explicit CRubyThreadEvent(CInstRubyEdit* pOwner = nullptr);
+    virtual ~CRubyThreadEvent();
+    CRubyThreadEvent(const CRubyThreadEvent&) = delete;
+    CRubyThreadEvent& operator=(const CRubyThreadEvent&) = delete;
+
+    // Names the item in error reports.
+    virtual CString GetName();
+    // A forced item also runs for a component whose interpreter is switched off.
+    virtual bool IsForced();
+    // Interpreter thread only.
+    virtual void Run();
+
+    int m_sequence;
+    CInstRubyEdit* m_pOwner;
+
+private:
+    friend class CRubyInterpreter;
+    // Hand-over between a poster that gave up waiting and the interpreter thread still running the
+    // item: whichever of the two comes second deletes it. Guarded by the interpreter's hand-off lock.
+    bool m_bDone = false;
+    bool m_bAbandoned = false;
+};
+
+// Calls a function object. An empty one throws std::bad_function_call on the interpreter thread.
+class CRubyThreadEventCustom : public CRubyThreadEvent {
+public:
+    CRubyThreadEventCustom(CInstRubyEdit* pOwner, std::function<void()> function, bool bForced, const CString& name);
+    CString GetName() override;
+    bool IsForced() override;
+    void Run() override;
+
+    std::function<void()> m_function;
+    int m_forced;
+    CString m_name;
+};
+
+// Sets a script component's output value, taken from its value Hash when m_bUseGlobalValue is set.
+class CRubyThreadEventSetOutValue : public CRubyThreadEvent {
+public:
+    explicit CRubyThreadEventSetOutValue(CInstRubyEdit* pOwner = nullptr);
+    CString GetName() override;
+    void Run() override;
+
+    int m_outIndex = 0;
+    int m_valueId = 0;
+    RubyValue m_value;
+    unsigned char m_bUseGlobalValue = 0;
+};
+
+// Fills a value slot that lives outside Ruby and makes it a garbage-collector root: kind 0 the
+// Float 0.0, kind 1 an empty Array, kind 2 an empty Frame.
+class CRubyThreadEventCreateGlobalValue : public CRubyThreadEvent {
+public:
+    CRubyThreadEventCreateGlobalValue(CInstRubyEdit* pOwner = nullptr, RubyValue* pSlot = nullptr, short kind = 0);
+    CString GetName() override;
+    void Run() override;
+
+    short m_kind;
+    RubyValue* m_pSlot;
+};
+
+// The component's "draw" for the view on an input.
+class CRubyThreadEventRunDraw : public CRubyThreadEvent {
+public:
+    explicit CRubyThreadEventRunDraw(CInstRubyEdit* pOwner = nullptr);
+    CString GetName() override;
+    void Run() override;
+
+    int m_inIndex = 0;
+    CString m_inLabel;
+};
+
+// Stops a value slot being a garbage-collector root.
+class CRubyThreadEventFreeGlobalValue : public CRubyThreadEvent {
+public:
+    explicit CRubyThreadEventFreeGlobalValue(CInstRubyEdit* pOwner = nullptr, RubyValue* pSlot = nullptr);
+    CString GetName() override;
+    void Run() override;
+
+    RubyValue* m_pSlot;
+};
+
+// A method the script scheduled, called with the elements of the Array; the value id is then dropped.
+class CRubyThreadEventRunScheduledMethod : public CRubyThreadEvent {
+public:
+    explicit CRubyThreadEventRunScheduledMethod(CInstRubyEdit* pOwner = nullptr);
+    CString GetName() override;
+    void Run() override;
+
+    CString m_methodName;
+    RubyValue m_args;
+    int m_valueId = -1;
+};

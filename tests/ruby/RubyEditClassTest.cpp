@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "engine/Scheduler.h"
+#include "engine/Synth.h"
+#include "plugin/AppSettings.h"
+#include "plugin/RunMode.h"
+#include "ruby/RubyEdit.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubyScriptClasses.h"
+#include "ruby/RubyValues.h"
+
+namespace {
+
+struct CScriptFixture {
+    CScriptFixture() : settings(GetAppSettings()), mode(GetRunMode()), root(1, nullptr, nullptr, &synth)
+    {
+        StartRubyThread();
+        pRuby = dynamic_cast<CInstRubyEdit*>(CreateInstById(CInstRubyEdit::kTypeId, &root, nullptr));
+        pRuby->SetLabel("Gain");
+        root.SetLabel("Synth");
+    }
+    ~CScriptFixture()
+    {
+        if (keeper)
+            GetRubyInterpreter()->PostEvent(new CRubyThreadEventFreeGlobalValue(nullptr, &keeper));
+        delete pRuby;
+        GetAppSettings() = settings;
+        SetRunMode(mode);
+    }
+    // Runs f with the component's RubyEdit object (one for the fixture's life, kept in an Array
+    // that the collector sees), as the component's work item.
+    void Run(const std::function<void(RubyValue)>& f)
+    {
+        if (!keeper) {
+            ASSERT_TRUE(GetRubyInterpreter()->CreateGlobalValue(&keeper, 1));
+            GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, [&] {
+                const RubyValue self = RubyWrapComponent(pRuby);
+                int state = 0;
+                RubyCallProtected(SRubyCallRecord{keeper, RubyIntern("push"), 1, &self}, state);
+            }, false, "Keep"));
+        }
+        ASSERT_TRUE(GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(pRuby, [&] {
+            int state = 0;
+            f(RubyInstanceEvalProtected(keeper, "first", state));
+        }, false, "Test")));
+    }
+    CString Eval(const CString& code)
+    {
+        CString text;
+        Run([&](RubyValue self) {
+            int state = 0;
+            const RubyValue v = RubyInstanceEvalProtected(self, code, state);
+            text = state == 0 ? RubyValueToText(v) : "error: " + RubyTakeErrorText();
+        });
+        return text;
+    }
+    CAppSettings settings;
+    int mode;
+    CSynth synth;
+    CInstCustom root;
+    CInstRubyEdit* pRuby = nullptr;
+    RubyValue keeper = 0;
+};
+
+}  // namespace
+
+TEST(RubyEditClassTest, ConnectorObjectsCompareAndCountLikeTheirIndex)
+{
+    CScriptFixture f;
+    struct Case {
+        const char* expr;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"c = RubyEditConnector.new(2, 'gain'); c == 2", "True"},
+        {"c = RubyEditConnector.new(2, 'gain'); c == 'gain'", "True"},
+        {"c = RubyEditConnector.new(2, 'gain'); 'gain' == c", "True"},
+        {"c = RubyEditConnector.new(2, 'gain'); case 'gain' when c then 1 else 0 end", "1"},
+        {"c = RubyEditConnector.new(2, 'gain'); 'other' == c", ""},
+        {"RubyEditConnector.new(2, 'gain') + 1", "3"},
+        {"1 + RubyEditConnector.new(2, 'gain')", "3"},
+        {"RubyEditConnector.new(6, 'a') / RubyEditConnector.new(2, 'b')", "3"},
+        {"[3, 1, 2].map { |i| RubyEditConnector.new(i, '') }.sort.map(&:index)", "[1, 2, 3]"},
+        {"RubyEditConnector.new(2, 'a') <=> 'x'", ""},
+        {"RubyEditConnector.new(2, 'a') > 1", "True"},
+        {"'abc' == 'abc'", "True"},
+        {"begin; RubyEditConnector.new(2, 'a') + 'x'; rescue StandardError => e; e.class; end", "NoMethodError"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.Eval(c.expr), c.result) << c.expr;
+}
+
+TEST(RubyEditClassTest, MethodsThatAnswerAtOnce)
+{
+    CScriptFixture f;
+    GetAppSettings().m_nRubyTimeout = 8000;
+    struct Case {
+        const char* expr;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"caption", "Gain"},
+        {"parent.caption", "Synth"},
+        {"time.class", "Float"},
+        {"timeout", "8000"},
+        {"setTimeout 250", "250"},
+        {"setTimeout -5", "8000"},
+        {"setTimeout '300'", "8000"},
+        {"methodArgCount :setTimeout", "1"},
+        {"methodArgCount :input", "-1"},
+        {"methodArgCount :nothing", "-999"},
+        {"isKeyPressed 0", ""},
+        {"isKeyPressed ';'", ""},
+        {"isKeyPressed ''", ""},
+        {"saveState", ""},
+        {"input", ""},
+        {"redraw 5", ""},
+        {"RubyEdit.new", "error: TypeError: allocator undefined for RubyEdit"},
+        {"RubyEdit.private_method_defined?(:hrwdRunMethod)", "True"},
+        {"RubyEdit.private_method_defined?(:hrwdRunMethodTimeout)", "True"},
+        {"RubyEdit.private_method_defined?(:doSave)", "True"},
+        // A token that no timed call handed out runs nothing.
+        {"send(:hrwdRunMethod, 12345)", ""},
+    };
+    for (const Case& c : cases) {
+        const CString text = f.Eval(c.expr);
+        // Error texts end in an object's address; the start says enough.
+        EXPECT_EQ(c.result[0] ? text.Left(static_cast<int>(strlen(c.result))) : text, c.result) << c.expr;
+    }
+    EXPECT_EQ(f.pRuby->GetTimeout(), -1000);
+}
+
+TEST(RubyEditClassTest, InputsAndScheduledMethodsBecomeTimedEvents)
+{
+    CScriptFixture f;
+    CEventScheduler* pScheduler = f.synth.GetScheduler();
+    EXPECT_EQ(f.Eval("scheduleMethod 'tick', 1, 2, time + 0.5; scheduleMethod 'tick', 3; scheduleMethod '', 1"), "");
+    EXPECT_EQ(pScheduler->GetScheduledCount(), 2u);
+    EXPECT_EQ(f.Eval("input 5; input 'nolabel', 1; input 0, 2, 'x'"), "error: TypeError: no implicit conversion to float from string");
+    // The one before the error still went out: the item's events are handed over either way.
+    EXPECT_EQ(pScheduler->GetScheduledCount(), 3u);
+    // Outside any item the global form finds no component.
+    EXPECT_EQ(f.Eval("Object.new.instance_eval { caption }"), "Gain");
+}
+
+TEST(RubyEditClassTest, MouseCaptureIsRecordedInTheEngineEvenWithoutAView)
+{
+    CScriptFixture f;
+    f.Eval("captureMouse 3");
+    EXPECT_EQ(f.synth.m_pCaptureHolder, f.pRuby);
+    EXPECT_EQ(f.synth.m_captureList, (std::vector<CInst*>{f.pRuby}));
+    f.Eval("releaseMouse");
+    EXPECT_EQ(f.synth.m_pCaptureHolder, nullptr);
+    EXPECT_TRUE(f.synth.m_captureList.empty());
+    EXPECT_EQ(f.synth.GetScheduler()->GetPostedCount(), 0u);
+}
+
+TEST(RubyEditClassTest, TimedCallGivesUpOnALoopingMethodInTheEditorOnly)
+{
+    CScriptFixture f;
+    f.Eval("def spin(x); loop {}; end\ndef twice(x); x * 2; end\ndef broken(x); raise 'bad'; end");
+    struct Case {
+        int mode;
+        int timeout;
+        const char* method;
+        const char* result;
+        bool off;
+    };
+    const Case cases[] = {
+        {kRunModeEditor, 200, "twice", "42", false},
+        {kRunModeEditor, 200, "broken", "error: RuntimeError: bad", false},
+        {kRunModeVst3, 200, "twice", "42", false},
+        {kRunModeEditor, 0, "twice", "42", false},
+        {kRunModeEditor, 200, "spin", "Thread", true},
+    };
+    for (const Case& c : cases) {
+        SetRunMode(c.mode);
+        f.pRuby->SetTimeout(c.timeout);
+        CString text;
+        const auto start = std::chrono::steady_clock::now();
+        f.Run([&](RubyValue self) {
+            int state = 0;
+            const RubyValue arg = RubyEvalProtected("21", state);
+            SRubyCallRecord call{self, RubyIntern(c.method), 1, &arg};
+            const int version = f.pRuby->GetOutputVersion();
+            const RubyValue answer = RubyProtect(RubyCallMethodWithTimeout, reinterpret_cast<RubyValue>(&call), state);
+            text = state == 0 ? RubyValueToText(answer) : "error: " + RubyTakeErrorText();
+            // A call that ran out of time answers the killed Ruby thread.
+            if (state == 0 && c.off)
+                text = RubyValueToText(RubyInstanceEvalProtected(answer, "self.class", state));
+            EXPECT_EQ(f.pRuby->GetOutputVersion(), version + 1);
+        });
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(text, c.result) << c.method;
+        EXPECT_EQ(f.pRuby->IsInterpreterOff(), c.off) << c.method;
+        if (c.off)
+            EXPECT_LT(took, std::chrono::milliseconds(2000));
+    }
+}
