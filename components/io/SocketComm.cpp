@@ -246,8 +246,9 @@ void CSocketComm::WaitAndClose(HANDLE* phThread)
 {
     if (*phThread == nullptr)
         return;
-    // Every wait of the two threads ends when their socket is shut down or the abandon flag is set,
-    // so this wait is short; the thread uses this object until it returns.
+    // Every wait of the two threads but a host-name lookup ends when their socket is shut down or
+    // the abandon flag is set, so this wait is short; the thread uses this object until it returns,
+    // so it cannot be cut off.
     WaitForSingleObject(*phThread, INFINITE);
     CloseHandle(*phThread);
     *phThread = nullptr;

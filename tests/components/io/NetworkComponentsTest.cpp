@@ -190,6 +190,22 @@ TEST_F(NetworkComponentsTest, StoppingSendsNotRunningToEveryClientBeforeClosing)
     EXPECT_TRUE(m_pServer->R2L_GetString(NewId(), 1).IsEmpty());
 }
 
+// Leaving the running schematic ends the connection and stops the server.
+TEST_F(NetworkComponentsTest, DetachDisconnectsTheClientAndStopsTheServer)
+{
+    ConnectClient(StartServer());
+    ASSERT_TRUE(DrainUntil([&] { return ServingSockets() == 1; }));
+    m_pClient->Detach(nullptr);
+    EXPECT_FALSE(m_pClient->IsConnected());
+    EXPECT_TRUE(Logged(m_pClient, "Socket closed"));
+    ASSERT_TRUE(DrainUntil([&] { return ServingSockets() == 0; }));
+    EXPECT_TRUE(Logged(m_pServer, "Client connection terminated"));
+    m_pServer->Detach(nullptr);
+    EXPECT_FALSE(m_pServer->IsRunning());
+    EXPECT_TRUE(Logged(m_pServer, "Server stopped running"));
+    EXPECT_FALSE(m_pServer->GetListener()->HasSocket());
+}
+
 // Ten clients use every socket; when one leaves, the server listens again.
 TEST_F(NetworkComponentsTest, TheEleventhClientWaitsForAFreeSocket)
 {
