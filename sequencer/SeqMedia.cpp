@@ -6,6 +6,7 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "sequencer/SeqSharedFloat.h"
+#include "sequencer/SeqSharedMidi.h"
 #include "sequencer/SeqSharedWave.h"
 
 // ---- CSeqSharedMedia ---------------------------------------------------------------------------
@@ -80,6 +81,8 @@ CSeqSharedMedia* CSeqMediaPool::CreateMedia(int type)
     switch (type) {
     case 0:
         return new CSeqSharedWave(this);
+    case 1:
+        return new CSeqSharedMidi(this);
     case 2:
         return new CSeqSharedFloat(this);
     default:

@@ -1,11 +1,17 @@
 #include "sequencer/SeqSharedWave.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
+#include "sequencer/AudioFileReader.h"
+#include "sequencer/DlgSeqExportWave.h"
+#include "sequencer/SeqManager.h"
+#include "sequencer/WaveFileWriter.h"
 
 namespace {
 
@@ -115,4 +121,85 @@ void CSeqSharedWave::Load(CArchive& ar, WORD version)
         m_frames += n;
         remaining -= n;
     }
+}
+
+bool CSeqSharedWave::ImportFile(const CString& sPath)
+{
+    std::unique_ptr<AudioFile::CAbstractAudioFileReader> pReader(OpenAudioFileReader(sPath.GetString()));
+    if (!pReader)
+        return false;
+    const int rate = pReader->GetSampleRate();
+    const int channels = pReader->GetChannels();
+    // Read beside the current data: a file that gives no frame leaves the medium as it was.
+    CSeqSharedWave read(nullptr);
+    if (rate > 0 && channels > 0) {
+        read.m_channels = static_cast<DWORD>(channels);
+        read.m_sampleRate = static_cast<DWORD>(rate);
+        const unsigned room = kChunkFrames * read.m_channels;
+        unsigned count = 0;
+        do {
+            float* pChunk = read.NewChunk();
+            if (!pChunk)
+                break;
+            count = pReader->Read(pChunk, room);
+            if (count == 0) {
+                std::free(pChunk);
+                break;
+            }
+            read.m_chunks.push_back(pChunk);
+            read.m_frames += count / read.m_channels;
+        } while (count == room);
+    }
+    pReader->Close();
+    if (read.m_frames == 0)
+        return false;
+    m_chunks.swap(read.m_chunks);
+    std::swap(m_frames, read.m_frames);
+    std::swap(m_channels, read.m_channels);
+    std::swap(m_sampleRate, read.m_sampleRate);
+    return true;
+}
+
+bool CSeqSharedWave::ExportFile(const CString& sPath, double startBeats, double lengthBeats)
+{
+    if (!GetManager())
+        return false;
+    CDlgSeqExportWave dialog(static_cast<int>(m_channels));
+    if (dialog.DoModal() != IDOK)
+        return false;
+    const std::vector<int> channels = dialog.GetChannels();
+    if (channels.empty())
+        return false;
+    return ExportChannels(sPath, startBeats, lengthBeats, channels, dialog.GetFormat());
+}
+
+bool CSeqSharedWave::ExportChannels(const CString& sPath, double startBeats, double lengthBeats,
+                                    const std::vector<int>& channels, int format)
+{
+    CSeqManager* pManager = GetManager();
+    if (!pManager || channels.empty())
+        return false;
+    for (int c : channels)
+        if (c < 0 || static_cast<DWORD>(c) >= m_channels)
+            return false;
+    const double s = pManager->GetSamplesPerBeat();
+    const double first = std::trunc(std::max(0.0, startBeats) * s);
+    if (first > static_cast<double>(m_frames))
+        return false;
+    const DWORD start = static_cast<DWORD>(first);
+    const DWORD n = static_cast<DWORD>(
+        std::min<double>(m_frames - start, std::trunc(std::max(0.0, lengthBeats) * s)));
+    if (n == 0)
+        return false;
+    std::vector<float> samples;
+    samples.reserve(static_cast<size_t>(n) * channels.size());
+    for (DWORD i = 0; i < n; ++i)
+        for (int c : channels)
+            samples.push_back(GetSample(start + i, static_cast<DWORD>(c)));
+    CWaveFileWriter writer;
+    if (!writer.Open(sPath.GetString(), format, static_cast<int>(m_sampleRate), static_cast<int>(channels.size())))
+        return false;
+    const bool bWritten = writer.WriteSamples(samples.data(), static_cast<unsigned>(samples.size()));
+    writer.Close();
+    return bWritten;
 }

@@ -17,6 +17,16 @@ public:
     int GetType() override { return 0; }
     void Save(CArchive& ar) override;
     void Load(CArchive& ar, WORD version) override;
+    // Any audio file the readers know; the medium takes the file's frames when at least one was
+    // read, and keeps what it had otherwise.
+    bool ImportFile(const CString& sPath) override;
+    // Asks for the channels and the sample format (CDlgSeqExportWave), then ExportChannels.
+    bool ExportFile(const CString& sPath, double startBeats, double lengthBeats) override;
+    // The range as a wave file of the given channels (ascending, each below the channel count) in
+    // a sample format of the wave writer (0 8-bit, 1 16-bit, 2 24-bit, 3 32-bit, 4 float). Needs
+    // the engine's sequencer for the beats; false when nothing of the range exists.
+    bool ExportChannels(const CString& sPath, double startBeats, double lengthBeats, const std::vector<int>& channels,
+                        int format);
     // The frames, in samples.
     CSeqLength GetLength() override;
 

@@ -12,6 +12,7 @@
 #include "sequencer/SeqBlock.h"
 #include "sequencer/SeqClip.h"
 #include "sequencer/SeqClipFloat.h"
+#include "sequencer/SeqClipMidi.h"
 #include "sequencer/SeqClipWave.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqManager.h"
@@ -248,6 +249,8 @@ CSeqClip* CSeqTrack::CreateClip(int type)
     switch (type) {
     case 0:
         return new CSeqClipWave(this);
+    case 1:
+        return new CSeqClipMidi(this);
     case 2:
         return new CSeqClipFloat(this);
     default:

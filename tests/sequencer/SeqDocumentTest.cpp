@@ -16,7 +16,9 @@
 #include "engine/Synth.h"
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
+#include "sequencer/SeqClipMidi.h"
 #include "sequencer/SeqClipWave.h"
+#include "sequencer/SeqSharedMidi.h"
 #include "sequencer/SeqManager.h"
 #include "sequencer/SeqSharedWave.h"
 #include "sequencer/SeqTrack.h"
@@ -100,6 +102,15 @@ TEST_F(SeqDocumentTest, TracksClipsAndMediaRoundTrip)
         pCopy->SetStart(10.0, 0);
         pSecond->GetTrack()->AddClip(pCopy);
         ASSERT_EQ(manager.GetMediaPool().GetCount(), 1);
+        // A MIDI track with a two-note clip.
+        auto* pMidi = static_cast<CInstSeqMidi*>(Add(pRoot, 805));
+        CSeqClip* pNotes = pMidi->GetTrack()->CreateClip(1);
+        pNotes->AddMidi(0.0, seqschematic_test::Msg(0x90, 60, 100));
+        pNotes->AddMidi(0.5, seqschematic_test::Msg(0x80, 60, 0));
+        pNotes->AddMidi(0.5, seqschematic_test::Msg(0x90, 67, 80));
+        pNotes->AddMidi(2.0, seqschematic_test::Msg(0x80, 67, 0));
+        pNotes->SetStart(4.0, 0);
+        pMidi->GetTrack()->AddClip(pNotes);
 
         CString error;
         ASSERT_TRUE(document.Save(path, error)) << error.GetString();
@@ -111,10 +122,21 @@ TEST_F(SeqDocumentTest, TracksClipsAndMediaRoundTrip)
     CSynth& synth = pLoaded->GetSynth();
     std::vector<CInstSeqStream*> tracks = AudioTracks(synth);
     ASSERT_EQ(tracks.size(), 2u);
+    ASSERT_EQ(synth.GetSeqManager()->GetTracks().size(), 3u);
+    auto* pMidi = dynamic_cast<CInstSeqMidi*>(synth.GetSeqManager()->GetTracks()[2]);
+    ASSERT_NE(pMidi, nullptr);
+    ASSERT_EQ(pMidi->GetTrack()->GetClips().size(), 1u);
+    auto* pNotes = static_cast<CSeqClipMidi*>(pMidi->GetTrack()->GetClips()[0]);
+    EXPECT_DOUBLE_EQ(pNotes->GetStart(), 4.0);
+    EXPECT_DOUBLE_EQ(pNotes->GetLengthInBeats(0.0), 2.0);
+    ASSERT_NE(pNotes->GetMidiMedia(), nullptr);
+    std::vector<CMidiMessage*> sounding;
+    EXPECT_EQ(pNotes->GetMidiMedia()->CollectSounding(1.0, sounding), 1);
+    EXPECT_EQ(sounding[0]->GetData1(), 67);
     EXPECT_EQ(tracks[0]->GetLabel(), CString("Lead"));
     EXPECT_EQ(tracks[1]->GetLabel(), CString("Pad"));
     EXPECT_EQ(tracks[0]->GetTrack()->GetFlags().mute, 1);
-    ASSERT_EQ(synth.GetSeqManager()->GetMediaPool().GetCount(), 1);
+    ASSERT_EQ(synth.GetSeqManager()->GetMediaPool().GetCount(), 2);
 
     ASSERT_EQ(tracks[0]->GetTrack()->GetClips().size(), 1u);
     ASSERT_EQ(tracks[1]->GetTrack()->GetClips().size(), 1u);

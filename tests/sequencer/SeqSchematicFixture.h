@@ -142,4 +142,46 @@ protected:
     std::vector<std::unique_ptr<CInst>> m_parts;
 };
 
+// Messages as status, data 1 and data 2.
+using Triples = std::vector<std::vector<int>>;
+
+inline Triples ToTriples(const std::vector<CMidiMessage>& messages)
+{
+    Triples out;
+    for (const CMidiMessage& m : messages)
+        out.push_back({m.GetStatus(), m.GetData1(), m.GetData2()});
+    return out;
+}
+
+inline Triples ToTriples(const std::vector<CMidiMessage*>& messages)
+{
+    Triples out;
+    for (const CMidiMessage* m : messages)
+        out.push_back({m->GetStatus(), m->GetData1(), m->GetData2()});
+    return out;
+}
+
+// A MIDI track component whose output feeds a probe.
+class SeqMidiTrackFixture : public SeqSchematicFixture {
+protected:
+    void SetUp() override
+    {
+        SeqSchematicFixture::SetUp();
+        m_pTrack = Create<CInstSeqMidi>(805);
+        m_pProbe = AddMidiProbe();
+        ASSERT_TRUE(m_pTrack && m_pProbe);
+        Connect(m_pTrack->GetOutput(0), m_pProbe->GetInput(0));
+    }
+    // What reached the probe during one device block.
+    Triples Block(int nFrames = 512)
+    {
+        m_pProbe->m_received.clear();
+        RenderMidiBlock(nFrames);
+        return ToTriples(m_pProbe->m_received);
+    }
+
+    CInstSeqMidi* m_pTrack = nullptr;
+    CMidiProbe* m_pProbe = nullptr;
+};
+
 } // namespace seqschematic_test

@@ -165,30 +165,7 @@ TEST_F(AudioTrackTest, MeterFallsToZeroWhenNothingPassesTheBuffer)
 
 // ---- the MIDI track ------------------------------------------------------------------------------
 
-class MidiTrackTest : public SeqSchematicFixture {
-protected:
-    void SetUp() override
-    {
-        SeqSchematicFixture::SetUp();
-        m_pTrack = Create<CInstSeqMidi>(805);
-        m_pProbe = AddMidiProbe();
-        ASSERT_TRUE(m_pTrack && m_pProbe);
-        Connect(m_pTrack->GetOutput(0), m_pProbe->GetInput(0));
-    }
-    // What the track sent in one block, as status/data1/data2 triples.
-    std::vector<std::vector<int>> Sent(int nFrames = 512)
-    {
-        m_pProbe->m_received.clear();
-        RenderMidiBlock(nFrames);
-        std::vector<std::vector<int>> out;
-        for (const CMidiMessage& m : m_pProbe->m_received)
-            out.push_back({m.GetStatus(), m.GetData1(), m.GetData2()});
-        return out;
-    }
-
-    CInstSeqMidi* m_pTrack = nullptr;
-    CMidiProbe* m_pProbe = nullptr;
-};
+using MidiTrackTest = SeqMidiTrackFixture;
 
 TEST_F(MidiTrackTest, PassesMidiThroughInTheEditorOnly)
 {
@@ -212,14 +189,14 @@ TEST_F(MidiTrackTest, HeldNotesAreEndedBeforeARepeatAndByAllNotesOff)
 {
     CMidiMessage on60 = Msg(0x90, 60, 100), on60ch3 = Msg(0x93, 60, 90);
     m_pTrack->PlayMidiEvents(nullptr, {&on60, &on60ch3});
-    EXPECT_EQ(Sent(), (std::vector<std::vector<int>>{{0x90, 60, 100}, {0x93, 60, 90}}));
+    EXPECT_EQ(Block(), (Triples{{0x90, 60, 100}, {0x93, 60, 90}}));
     EXPECT_EQ(m_pTrack->GetHeldNotes(60), (1 << 0) | (1 << 3));
 
     m_pTrack->PlayMidiEvents(nullptr, {&on60});
-    EXPECT_EQ(Sent(), (std::vector<std::vector<int>>{{0x80, 60, 0}, {0x90, 60, 100}}));
+    EXPECT_EQ(Block(), (Triples{{0x80, 60, 0}, {0x90, 60, 100}}));
 
     m_pTrack->AllNotesOff();
-    EXPECT_EQ(Sent(), (std::vector<std::vector<int>>{{0x80, 60, 0}, {0x83, 60, 0}}));
+    EXPECT_EQ(Block(), (Triples{{0x80, 60, 0}, {0x83, 60, 0}}));
     EXPECT_EQ(m_pTrack->GetHeldNotes(60), 0);
     // A note-on of velocity 0 also lets the note go.
     CMidiMessage on61 = Msg(0x91, 61, 1), off61 = Msg(0x91, 61, 0);

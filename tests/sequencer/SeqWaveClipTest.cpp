@@ -2,6 +2,7 @@
 // chunks and record, the clip's rectangle in a view, and its drawing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
 #include "sequencer/SeqClipWave.h"
+#include "sequencer/AudioFileReader.h"
 #include "sequencer/SeqSharedWave.h"
 #include "sequencer/SeqView.h"
 #include "tests/support/ImageProbe.h"
@@ -283,6 +285,40 @@ TEST_F(WaveClipTest, DrawsFrameTitleAndWaveform)
     EXPECT_EQ(pClip->RenderThumbnail(0.0, 2.0, 100.0f, 48.0f), pFirst);
     EXPECT_NE(pClip->RenderThumbnail(0.0, 1.0, 100.0f, 48.0f), nullptr);
     EXPECT_EQ(pClip->RenderThumbnail(1.0, 1.0, 100.0f, 48.0f), nullptr);
+}
+
+TEST_F(WaveClipTest, ExportsARangeAndImportsAudioFiles)
+{
+    TempDir dir;
+    // 100 samples per beat; frames 50 to 149 of the third channel and the first.
+    CSeqSharedWave* pWave = AddWave(200, 200, 3);
+    const CString path = dir.file("part.wav").c_str();
+    ASSERT_TRUE(pWave->ExportChannels(path, 0.5, 1.0, {0, 2}, 4));
+    CSeqSharedWave imported(nullptr);
+    ASSERT_TRUE(imported.ImportFile(path));
+    EXPECT_EQ(imported.GetFrameCount(), 100u);
+    EXPECT_EQ(imported.GetChannels(), 2u);
+    EXPECT_EQ(imported.GetSampleRate(), 200u);
+    EXPECT_EQ(imported.GetSample(0, 0), 51.0f);
+    EXPECT_EQ(imported.GetSample(0, 1), 51.5f);
+    EXPECT_EQ(imported.GetSample(99, 1), 150.5f);
+
+    // Through the dialog, confirmed as it stands: every channel at 16 bits.
+    const CString all = dir.file("all.wav").c_str();
+    ASSERT_TRUE(pWave->ExportFile(all, 0.0, 10.0));
+    std::unique_ptr<AudioFile::CAbstractAudioFileReader> pReader(OpenAudioFileReader(all.GetString()));
+    ASSERT_NE(pReader, nullptr);
+    EXPECT_EQ(pReader->GetChannels(), 3);
+    EXPECT_EQ(std::filesystem::file_size(all.GetString()), 44u + 200u * 3u * 2u);
+    pReader->Close();
+
+    // Nothing to write, a channel the medium lacks, a file that is no audio: refused, nothing lost.
+    EXPECT_FALSE(pWave->ExportChannels(dir.file("none.wav").c_str(), 5.0, 1.0, {0}, 1));
+    EXPECT_FALSE(pWave->ExportChannels(dir.file("none.wav").c_str(), 0.0, 1.0, {3}, 1));
+    const std::string junk = dir.file("junk.wav");
+    std::ofstream(junk) << "no audio here";
+    EXPECT_FALSE(imported.ImportFile(junk.c_str()));
+    EXPECT_EQ(imported.GetFrameCount(), 100u);
 }
 
 } // namespace
