@@ -109,6 +109,7 @@
 #include "plugin/HostComponents.h"
 #include "ruby/RubyEdit.h"
 #include "sequencer/SeqTrackComponents.h"
+#include "sequencer/WaveFileComponents.h"
 
 namespace {
 

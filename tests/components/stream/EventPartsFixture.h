@@ -125,18 +125,6 @@ protected:
         m_pSource = Add<CSource>();
         m_pSink = Add<CSink>();
     }
-    template <class T> T* Make(WORD typeId)
-    {
-        std::unique_ptr<CInst> p(CreateInstById(typeId, &m_module, nullptr));
-        T* pT = dynamic_cast<T*>(p.get());
-        EXPECT_NE(nullptr, pT) << typeId;
-        if (!pT)
-            return nullptr;
-        pT->SetContentsIndex(static_cast<short>(m_module.GetContents().size()));
-        m_module.GetContents().push_back(pT);
-        m_parts.push_back(std::move(p));
-        return pT;
-    }
     void Wire(int sourceOutput, CInst* pTo, int input) { Connect(m_pSource->GetOutput(sourceOutput), pTo->GetInput(input)); }
     void ToSink(CInst* pFrom, int output, int sinkInput) { Connect(pFrom->GetOutput(output), m_pSink->GetInput(sinkInput)); }
     void Trigger(CInst* p, int input)

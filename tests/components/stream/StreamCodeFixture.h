@@ -11,6 +11,7 @@
 
 #include "components/stream/StreamCode.h"
 #include "core/Connector.h"
+#include "core/InstFactory.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstCustomFwd.h"
 #include "core/InstSymbol.h"
@@ -100,6 +101,19 @@ protected:
         m_module.GetContents().push_back(raw);
         m_parts.push_back(std::move(p));
         return raw;
+    }
+    // Through the factory, as a schematic load makes it; the test fails unless it is a T.
+    template <class T> T* Make(WORD typeId)
+    {
+        std::unique_ptr<CInst> p(CreateInstById(typeId, &m_module, nullptr));
+        T* pT = dynamic_cast<T*>(p.get());
+        EXPECT_NE(nullptr, pT) << typeId;
+        if (!pT)
+            return nullptr;
+        pT->SetContentsIndex(static_cast<short>(m_module.GetContents().size()));
+        m_module.GetContents().push_back(pT);
+        m_parts.push_back(std::move(p));
+        return pT;
     }
     CInstStreamCode* AddCode(WORD typeId, const char* pszText)
     {
