@@ -87,6 +87,9 @@ public:
     // Interpreter thread only.
     void RunMethodWithArray(const CString& name, RubyValue args);
     void RunDraw(int index, const CString& label);
+    // Drops the component's timed events still queued in the engine (the editor refreshes stay)
+    // and every event in the interpreter's pending lists. Interpreter thread only.
+    void CancelPendingEvents();
 
     CString GetErrorText();
     // Replaces the error text and its code line (-1 for none).

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "codeeditor/ColourSpan.h"
+#include "codeeditor/SpanRecorder.h"
 #include "core/Connector.h"
+#include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvents.h"
@@ -24,6 +27,7 @@ namespace {
 
 VALUE g_cRubyEdit = Qfalse;
 VALUE g_cCustomModule = Qfalse;
+VALUE g_cLineFormat = Qfalse;
 
 // The call records that "hrwdRunMethod" may run: only those a timed call has handed out, so that a
 // script cannot make it run from a made-up number. Touched only while holding Ruby's lock.
@@ -226,7 +230,8 @@ void SendInput(CInstRubyEdit* pComponent, VALUE connector, VALUE v, double t)
     GetRubyInterpreter()->QueueScheduledEvent(pEvent);
 }
 
-VALUE MethodInput(int argc, VALUE* argv, VALUE self)
+// "input" and "output": (v) on connector 0 now, (c, v) now, (c, v, t) at time t.
+VALUE SendByArguments(int argc, VALUE* argv, VALUE self, void (*send)(CInstRubyEdit*, VALUE, VALUE, double))
 {
     if (argc == 0)
         return Qnil;
@@ -236,10 +241,15 @@ VALUE MethodInput(int argc, VALUE* argv, VALUE self)
         return Qnil;
     const double t = argc >= 3 ? rb_num2dbl(argv[2]) : pSynth->GetEventTime();
     if (argc == 1)
-        SendInput(pComponent, INT2FIX(0), argv[0], t);
+        send(pComponent, INT2FIX(0), argv[0], t);
     else
-        SendInput(pComponent, argv[0], argv[1], t);
+        send(pComponent, argv[0], argv[1], t);
     return Qnil;
+}
+
+VALUE MethodInput(int argc, VALUE* argv, VALUE self)
+{
+    return SendByArguments(argc, argv, self, SendInput);
 }
 
 VALUE MethodScheduleMethod(int argc, VALUE* argv, VALUE self)
@@ -426,6 +436,137 @@ VALUE MethodSetShowInParent(int argc, VALUE* argv, VALUE self)
     return Qnil;
 }
 
+void SendOutput(CInstRubyEdit* pComponent, VALUE connector, VALUE v, double t)
+{
+    CSynth* pSynth = Engine(pComponent);
+    const int index = RubyFindOutputIndex(pComponent, connector);
+    if (!pSynth || index < 0 || index >= pComponent->GetOutputCount())
+        return;
+    CConnectorOut* pOutput = pComponent->GetOutput(index);
+    const int type = pOutput->GetType();
+    if (type != kConnectorValue && RubyIsClassNamed(v, "ConsoleOut")) {
+        int state = 0;
+        const VALUE text = rb_protect(RubyCallToS, v, &state);
+        if (state != 0)
+            rb_set_errinfo(Qnil);
+        else
+            v = text;
+    }
+    const double now = pSynth->GetEventTime();
+    const int id = static_cast<int>(pComponent->NewTriggerId());
+    if (type == kConnectorValue || t > now) {
+        pComponent->SetGlobalValue(id, v);
+        if (t == now)
+            pComponent->SetOutputValue(index, v);
+        auto* pEvent = new CTimedEventValue(pComponent);
+        pEvent->m_bMadeByRuby = 1;
+        pEvent->m_pConnector = pOutput;
+        pEvent->m_value = v;
+        pEvent->m_outIndex = index;
+        pEvent->m_valueId = id;
+        pEvent->m_time = t;
+        GetRubyInterpreter()->QueueScheduledEvent(pEvent);
+        return;
+    }
+    pComponent->SetOutputValue(index, v);
+    pComponent->SetGlobalValue(id, v);
+    auto* pEvent = new CTimedEventTrigger(pComponent);
+    pEvent->m_bMadeByRuby = 1;
+    pEvent->m_pConnector = pOutput;
+    pEvent->m_value = v;
+    pEvent->m_valueId = id;
+    pEvent->m_time = t;
+    QueueMain(pEvent);
+}
+
+VALUE MethodOutput(int argc, VALUE* argv, VALUE self)
+{
+    return SendByArguments(argc, argv, self, SendOutput);
+}
+
+VALUE MethodClearEvents(int argc, VALUE* argv, VALUE self)
+{
+    (void)argc;
+    (void)argv;
+    if (CInstRubyEdit* pComponent = Component(self))
+        pComponent->CancelPendingEvents();
+    return Qnil;
+}
+
+// nil gives input 0; an index that is not an input gives -1.
+int PopUpInput(CInstRubyEdit* pComponent, VALUE value)
+{
+    const int index = NIL_P(value) ? 0 : RubyFindInputIndex(pComponent, value);
+    return index >= 0 && index < pComponent->GetInputCount() ? index : -1;
+}
+
+VALUE MethodCreateEdit(int argc, VALUE* argv, VALUE self)
+{
+    CInstRubyEdit* pComponent = Component(self);
+    CSynth* pSynth = Engine(pComponent);
+    if (argc < 3 || !pSynth)
+        return Qfalse;
+    const int index = PopUpInput(pComponent, argv[0]);
+    Gdiplus::RectF rect;
+    if (index < 0 || !RubyValueToRect(argv[2], 1.0f, rect))
+        return Qfalse;
+    // What may raise comes first, before anything is made that a Ruby exception would leak.
+    const int id = RubyValueToInt(argv[1]);
+    const Gdiplus::ARGB textColour = argc > 5 ? RubyValueToColor(argv[5]) : 0xFF000000;
+    const Gdiplus::ARGB backColour = argc > 6 ? RubyValueToColor(argv[6]) : 0xFFFFFFFF;
+    auto* pEvent = new CTimedEventCreateEdit();
+    pEvent->m_pOwner = pComponent;
+    pEvent->m_pComponent = pComponent;
+    pEvent->m_bMadeByRuby = 1;
+    pEvent->m_time = pSynth->GetEventTime();
+    pEvent->m_inIndex = index;
+    pEvent->m_id = id;
+    pEvent->m_rect = rect;
+    if (argc > 3)
+        pEvent->m_text = RubyValueToText(argv[3]);
+    // Font objects come with the script's drawing classes; until then the edit uses its default font.
+    pEvent->m_textColour = textColour;
+    pEvent->m_backColour = backColour;
+    const bool password = argc > 8 && argv[8] == Qtrue;
+    pEvent->m_bPassword = password ? 1 : 0;
+    pEvent->m_bMultiLine = !password && argc > 7 && argv[7] == Qtrue ? 1 : 0;
+    QueueMain(pEvent);
+    return Qtrue;
+}
+
+VALUE MethodCreateDropList(int argc, VALUE* argv, VALUE self)
+{
+    CInstRubyEdit* pComponent = Component(self);
+    CSynth* pSynth = Engine(pComponent);
+    if (argc < 4 || !pSynth)
+        return Qfalse;
+    const int index = PopUpInput(pComponent, argv[0]);
+    Gdiplus::PointF point;
+    if (index < 0 || !RubyValueToPoint(argv[2], 1.0f, point))
+        return Qfalse;
+    const int id = RubyValueToInt(argv[1]);
+    const int marked = argc > 4 ? RubyValueToInt(argv[4]) : -1;
+    const int disabledOne = argc > 6 && RB_INTEGER_TYPE_P(argv[6]) ? RubyValueToInt(argv[6]) : -1;
+    auto* pEvent = new CTimedEventCreateDropList();
+    pEvent->m_pOwner = pComponent;
+    pEvent->m_pComponent = pComponent;
+    pEvent->m_bMadeByRuby = 1;
+    pEvent->m_time = pSynth->GetEventTime();
+    pEvent->m_inIndex = index;
+    pEvent->m_id = id;
+    pEvent->m_point = point;
+    pEvent->m_items = RubyValueToText(argv[3]);
+    pEvent->m_marked = marked;
+    if (argc > 5)
+        pEvent->m_columns = RubyValueToText(argv[5]);
+    if (argc > 6 && RB_TYPE_P(argv[6], T_ARRAY))
+        RubyArrayToInts(argv[6], pEvent->m_disabled);
+    else if (disabledOne >= 0)
+        pEvent->m_disabled.push_back(disabledOne);
+    QueueMain(pEvent);
+    return Qtrue;
+}
+
 VALUE MethodCaption(VALUE self)
 {
     CInstRubyEdit* pComponent = Component(self);
@@ -474,6 +615,65 @@ VALUE MethodNil1(VALUE self, VALUE v)
 {
     (void)self;
     (void)v;
+    return Qnil;
+}
+
+// ---- LineFormat ---------------------------------------------------------------------------------
+
+const char* const kColourKinds[] = {"ident", "delimeter", "operator", "keyword", "class", "method", "comment",
+                                    "class_variable", "instance_variable", "global_variable", "symbol", "constant",
+                                    "integer", "float", "char", "content", "string", "regexp", "shell", "schematic"};
+VALUE g_colourKinds[std::size(kColourKinds)] = {};
+
+CLineSpanTable* Lines(VALUE self)
+{
+    return RB_TYPE_P(self, T_DATA) ? static_cast<CLineSpanTable*>(DATA_PTR(self)) : nullptr;
+}
+
+VALUE LineFormatNewLine(VALUE self)
+{
+    if (CLineSpanTable* pLines = Lines(self))
+        pLines->emplace_back();
+    return Qnil;
+}
+
+VALUE LineFormatAddSection(VALUE self, VALUE start, VALUE end, VALUE kind)
+{
+    const int first = RubyValueToInt(start);
+    const int last = RubyValueToInt(end);
+    CLineSpanTable* pLines = Lines(self);
+    if (!pLines || last < first || pLines->empty())
+        return Qnil;
+    int code = 0;
+    for (size_t i = 0; i < std::size(g_colourKinds); ++i) {
+        if (g_colourKinds[i] == kind) {
+            code = static_cast<int>(i);
+            break;
+        }
+    }
+    pLines->back().push_back(new CColourSpan(first, last, code));
+    return Qnil;
+}
+
+VALUE LineFormatEndLine(VALUE self, VALUE length)
+{
+    const int n = RubyValueToInt(length);
+    CLineSpanTable* pLines = Lines(self);
+    if (!pLines || pLines->empty())
+        return Qnil;
+    CLineSpans& line = pLines->back();
+    std::stable_sort(line.begin(), line.end(),
+                     [](const CColourSpan* a, const CColourSpan* b) { return a->start < b->start; });
+    CLineSpans covered = BuildLineSpans(line, 0, n - 1);
+    DeleteSpans(line);
+    line = std::move(covered);
+    return Qnil;
+}
+
+VALUE LineFormatClear(VALUE self)
+{
+    if (CLineSpanTable* pLines = Lines(self))
+        FreeLineSpanTable(*pLines);
     return Qnil;
 }
 
@@ -551,6 +751,10 @@ void DefineRubyScriptClasses()
     QN_DEFINE_BOTH("parent", MethodParent, 0);
     QN_DEFINE_BOTH("setTimeout", MethodSetTimeout, 1);
     QN_DEFINE_BOTH("timeout", MethodTimeout, 0);
+    QN_DEFINE_BOTH("output", MethodOutput, -1);
+    QN_DEFINE_BOTH("clearEvents", MethodClearEvents, -1);
+    QN_DEFINE_BOTH("createEdit", MethodCreateEdit, -1);
+    QN_DEFINE_BOTH("createDropList", MethodCreateDropList, -1);
     rb_define_method(g_cRubyEdit, "hrwdRunMethod", MethodHrwdRunMethod, 1);
     rb_define_method(g_cRubyEdit, "saveState", MethodNil, 0);
     rb_define_method(g_cRubyEdit, "loadState", MethodNil1, 1);
@@ -562,6 +766,21 @@ void DefineRubyScriptClasses()
     rb_gc_register_address(&g_cCustomModule);
     rb_undef_alloc_func(g_cCustomModule);
     rb_define_method(g_cCustomModule, "caption", ModuleCaption, 0);
+
+    g_cLineFormat = rb_define_class("LineFormat", rb_cObject);
+    rb_gc_register_address(&g_cLineFormat);
+    rb_undef_alloc_func(g_cLineFormat);
+    for (size_t i = 0; i < std::size(kColourKinds); ++i)
+        g_colourKinds[i] = ID2SYM(rb_intern(kColourKinds[i]));
+    rb_define_method(g_cLineFormat, "newLine", LineFormatNewLine, 0);
+    rb_define_method(g_cLineFormat, "addSection", LineFormatAddSection, 3);
+    rb_define_method(g_cLineFormat, "endLine", LineFormatEndLine, 1);
+    rb_define_method(g_cLineFormat, "clear", LineFormatClear, 0);
+}
+
+RubyValue RubyWrapLineFormat(CLineSpanTable* pLines)
+{
+    return rb_data_object_wrap(g_cLineFormat, pLines, nullptr, nullptr);
 }
 
 RubyValue RubyWrapComponent(CInstRubyEdit* pComponent)

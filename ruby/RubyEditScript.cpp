@@ -4,6 +4,7 @@
 #include "core/Connector.h"
 #include "core/InstCustom.h"
 #include "engine/Synth.h"
+#include "engine/TimedEvents.h"
 #include "platform/win32/Resources.h"
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
@@ -98,6 +99,14 @@ void CInstRubyEdit::RunDraw(int index, const CString& label)
 {
     (void)index;
     (void)label;
+}
+
+void CInstRubyEdit::CancelPendingEvents()
+{
+    if (m_pSynth)
+        m_pSynth->CancelEvents(this, true, {kTimedEventKindRefreshRubyEditor});
+    if (CRubyInterpreter* pInterpreter = FindRubyInterpreter())
+        pInterpreter->ClearPendingEvents();
 }
 
 void CInstRubyEdit::ForgetGlobalValues()

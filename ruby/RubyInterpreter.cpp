@@ -82,6 +82,49 @@ RubyValue MakeInteger(long long n)
     return rb_ll2inum(n);
 }
 
+// The engine's requests for a script component, as work items. Items of a removed component, and
+// unforced ones while its interpreter is off, are dropped; a value id is always released.
+CInstRubyEdit* TakingComponent(CInst* pInst, bool bForced)
+{
+    auto* pRuby = dynamic_cast<CInstRubyEdit*>(pInst);
+    if (!pRuby || pRuby->IsRemoved(true) || (!bForced && pRuby->IsInterpreterOff()))
+        return nullptr;
+    return pRuby;
+}
+
+void PostSetOutValue(CInst* pInst, int outIndex, int valueId, RubyValue value)
+{
+    CInstRubyEdit* pRuby = TakingComponent(pInst, false);
+    if (!pRuby)
+        return;
+    auto* pItem = new CRubyThreadEventSetOutValue(pRuby);
+    pItem->m_outIndex = outIndex;
+    pItem->m_valueId = valueId;
+    pItem->m_value = value;
+    GetRubyInterpreter()->PostEvent(pItem);
+}
+
+void PostRemoveGlobalValue(CInst* pInst, int valueId)
+{
+    if (CInstRubyEdit* pRuby = TakingComponent(pInst, true))
+        GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(
+            pRuby, [pRuby, valueId] { pRuby->RemoveGlobalValue(valueId); }, true, "RemoveGlobalValue"));
+}
+
+void PostRunScheduledMethod(CInst* pInst, const CString& method, RubyValue args, int valueId)
+{
+    CInstRubyEdit* pRuby = TakingComponent(pInst, false);
+    if (!pRuby) {
+        PostRemoveGlobalValue(pInst, valueId);
+        return;
+    }
+    auto* pItem = new CRubyThreadEventRunScheduledMethod(pRuby);
+    pItem->m_methodName = method;
+    pItem->m_args = args;
+    pItem->m_valueId = valueId;
+    GetRubyInterpreter()->PostEvent(pItem);
+}
+
 bool RunExportWorkItem(const char* pszName, const std::function<void()>& work)
 {
     return GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, work, false, pszName));
@@ -105,6 +148,9 @@ void InstallEngineHooks()
     hooks.pfnMakeInteger = MakeInteger;
     hooks.pfnDisposeEvent = DisposeScriptEvent;
     hooks.pfnSwitchInterpreterOff = SwitchScriptOff;
+    hooks.pfnSetOutValue = PostSetOutValue;
+    hooks.pfnRemoveGlobalValue = PostRemoveGlobalValue;
+    hooks.pfnRunScheduledMethod = PostRunScheduledMethod;
     InstallRubyEventHooks(hooks);
     SetRubyWorkItemRunner(RunExportWorkItem);
     SetRubyGlobalStringsReader(ReadGlobalStrings);
@@ -115,6 +161,9 @@ void RemoveEngineHooks()
     CRubyEventHooks hooks = GetRubyEventHooks();
     hooks.pfnDisposeEvent = nullptr;
     hooks.pfnSwitchInterpreterOff = nullptr;
+    hooks.pfnSetOutValue = nullptr;
+    hooks.pfnRemoveGlobalValue = nullptr;
+    hooks.pfnRunScheduledMethod = nullptr;
     InstallRubyEventHooks(hooks);
     SetRubyWorkItemRunner(nullptr);
     SetRubyGlobalStringsReader(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // The classes and functions that scripts see, defined on the interpreter thread when it starts.
 
+#include "codeeditor/ColourSpan.h"
 #include "ruby/RubyThreadEvents.h"
 
 class CInstCustom;
@@ -13,6 +14,8 @@ void DefineRubyScriptClasses();
 RubyValue RubyWrapComponent(CInstRubyEdit* pComponent);
 // A CustomModule object for the module, not owning it. Interpreter thread.
 RubyValue RubyWrapModule(CInstCustom* pModule);
+// A LineFormat object over the code parser's per-line span lists, not owning them. Interpreter thread.
+RubyValue RubyWrapLineFormat(CLineSpanTable* pLines);
 // A new Frame with an empty sample block; Qundef while the Frame class is not defined. Interpreter thread.
 RubyValue RubyNewEmptyFrame();
 

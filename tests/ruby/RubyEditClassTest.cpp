@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <functional>
 
+#include "codeeditor/ColourSpan.h"
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "engine/Scheduler.h"
@@ -50,6 +54,22 @@ struct CScriptFixture {
             f(RubyInstanceEvalProtected(keeper, "first", state));
         }, false, "Test")));
     }
+    void AddInput(int type, const char* label)
+    {
+        auto* p = new CConnectorIn(pRuby, pRuby->GetInputCount(), 0, static_cast<SHORT>(2 * pRuby->GetInputCount() + 1));
+        p->SetType(type);
+        p->SetLabel(label);
+        pRuby->GetInputs().push_back(p);
+    }
+    void AddOutput(int type, const char* label)
+    {
+        auto* p = new CConnectorOut(pRuby, pRuby->GetOutputCount(), 22, static_cast<SHORT>(2 * pRuby->GetOutputCount() + 1));
+        p->SetType(type);
+        p->SetLabel(label);
+        pRuby->GetOutputs().push_back(p);
+    }
+    size_t Scheduled() { return synth.GetScheduler()->GetScheduledCount(); }
+    size_t Posted() { return synth.GetScheduler()->GetPostedCount(); }
     CString Eval(const CString& code)
     {
         CString text;
@@ -199,7 +219,136 @@ TEST(RubyEditClassTest, TimedCallGivesUpOnALoopingMethodInTheEditorOnly)
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(text, c.result) << c.method;
         EXPECT_EQ(f.pRuby->IsInterpreterOff(), c.off) << c.method;
-        if (c.off)
+        if (c.off) {
             EXPECT_LT(took, std::chrono::milliseconds(2000));
+        }
+    }
+}
+
+TEST(RubyEditClassTest, OutputsGoOutThroughTheEngineByTypeAndTime)
+{
+    CScriptFixture f;
+    f.AddOutput(kConnectorFloat, "level");
+    f.AddOutput(kConnectorValue, "any");
+    struct Case {
+        const char* code;
+        size_t scheduled;
+        size_t posted;
+        int versions;
+    };
+    const Case cases[] = {
+        // Now or earlier at a Float output: set at once, fired from the main thread.
+        {"output 5", 0, 1, 1},
+        {"output 'level', 5, time - 1", 0, 1, 1},
+        // Later: the value goes out at its time.
+        {"output 0, 5, time + 1", 1, 0, 0},
+        // A Value output always goes through the timed heap, set at once when it is now.
+        {"output 'any', 5", 1, 0, 1},
+        {"output 1, 5, time + 2", 1, 0, 0},
+        // Unknown connectors and no arguments do nothing.
+        {"output 'nolabel', 1; output 7, 1; output", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const size_t scheduled = f.Scheduled();
+        const size_t posted = f.Posted();
+        const int version = f.pRuby->GetOutputVersion();
+        EXPECT_EQ(f.Eval(c.code), "") << c.code;
+        EXPECT_EQ(f.Scheduled() - scheduled, c.scheduled) << c.code;
+        EXPECT_EQ(f.Posted() - posted, c.posted) << c.code;
+        EXPECT_EQ(f.pRuby->GetOutputVersion() - version, c.versions) << c.code;
+    }
+    // clearEvents drops what is queued for the component and what the item collected so far.
+    EXPECT_EQ(f.Eval("output 0, 1, time + 3; clearEvents; output 0, 2, time + 4"), "");
+    EXPECT_EQ(f.Scheduled(), 1u);
+    EXPECT_EQ(f.Posted(), 0u);
+}
+
+TEST(RubyEditClassTest, EditBoxesAndDropListsAreQueuedForTheMainThread)
+{
+    CScriptFixture f;
+    f.AddInput(kConnectorView, "view");
+    struct Case {
+        const char* code;
+        const char* result;
+        size_t posted;
+    };
+    const Case cases[] = {
+        {"createEdit nil, 1, [0, 0, 10, 2]", "True", 1},
+        {"createEdit 'view', 1, [0, 0, 10, 2], 'text', nil, [255, 0, 0], :white, true, true", "True", 1},
+        {"createEdit 0, 1", "", 0},
+        {"createEdit 3, 1, [0, 0, 10, 2]", "", 0},
+        {"createEdit 0, 1, [0, 0]", "", 0},
+        {"createDropList 0, 2, [1, 1], 'a,b,c', 1, 'Scroll', [0, 2]", "True", 1},
+        {"createDropList 0, 2, [1, 1], 'a,b'", "True", 1},
+        {"createDropList 0, 2, [1, 1]", "", 0},
+        {"createDropList 0, 2, 5, 'a'", "", 0},
+    };
+    for (const Case& c : cases) {
+        const size_t posted = f.Posted();
+        EXPECT_EQ(f.Eval(c.code), c.result) << c.code;
+        EXPECT_EQ(f.Posted() - posted, c.posted) << c.code;
+    }
+}
+
+TEST(RubyEditClassTest, LineFormatColoursTheLinesOfTheParser)
+{
+    CScriptFixture f;
+    CLineSpanTable lines;
+    // Evaluated with the LineFormat object as self.
+    const char* code =
+        "addSection 0, 1, :keyword\n"   // before any line: nothing
+        "newLine\n"
+        "addSection 5, 3, :keyword\n"   // end before start: nothing
+        "addSection 4, 6, :comment\n"
+        "addSection 0, 1, :nosuchkind\n"
+        "endLine 9\n"
+        "newLine\n"
+        "endLine 3\n";
+    f.Run([&](RubyValue) {
+        int state = 0;
+        RubyInstanceEvalProtected(RubyWrapLineFormat(&lines), code, state);
+        EXPECT_EQ(state, 0) << RubyTakeErrorText().GetString();
+    });
+    ASSERT_EQ(lines.size(), 2u);
+    std::vector<std::array<int, 3>> first;
+    for (const CColourSpan* p : lines[0])
+        first.push_back({p->start, p->end, p->code});
+    EXPECT_EQ(first, (std::vector<std::array<int, 3>>{{0, 1, 0}, {2, 3, -1}, {4, 6, 6}, {7, 8, -1}}));
+    ASSERT_EQ(lines[1].size(), 1u);
+    EXPECT_EQ(lines[1][0]->code, -1);
+    EXPECT_EQ(lines[1][0]->end, 2);
+    f.Run([&](RubyValue) {
+        int state = 0;
+        const RubyValue format = RubyWrapLineFormat(&lines);
+        RubyInstanceEvalProtected(format, "clear", state);
+    });
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(RubyEditClassTest, FiredScriptEventsReleaseTheirValuesOnTheInterpreterThread)
+{
+    CScriptFixture f;
+    f.AddOutput(kConnectorValue, "any");
+    struct Case {
+        const char* code;
+        int firedVersions;   // output values set when the event fires
+    };
+    const Case cases[] = {
+        {"input 0, [1, 2]", 0},
+        {"output 'any', [1, 2]", 1},
+        {"scheduleMethod 'tick', 1, time", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(f.Eval(c.code), "") << c.code;
+        const int id = static_cast<int>(f.synth.m_triggerId);
+        const int version = f.pRuby->GetOutputVersion();
+        CString kept;
+        f.Run([&](RubyValue) { kept = RubyValueToText(f.pRuby->FindGlobalValue(id)); });
+        EXPECT_FALSE(kept.IsEmpty()) << c.code;
+        f.synth.GetScheduler()->FireDueTimed();
+        EXPECT_EQ(f.Scheduled(), 0u) << c.code;
+        f.Run([&](RubyValue) { kept = RubyValueToText(f.pRuby->FindGlobalValue(id)); });
+        EXPECT_EQ(kept, "") << c.code;
+        EXPECT_EQ(f.pRuby->GetOutputVersion() - version, c.firedVersions) << c.code;
     }
 }
