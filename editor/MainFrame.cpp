@@ -6,6 +6,7 @@
 
 #include "core/InstCustom.h"
 #include "editor/ComponentClipboard.h"
+#include "editor/SeqViewWnd.h"
 #include "editor/support/export/ExportCommands.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/undo/ActionManager.h"
@@ -112,7 +113,11 @@ const std::vector<SMenuColumn>& MenuColumns()
           {kCmdEditPaste, "&Paste\tCtrl+V"},
           {kCmdEditDelete, "&Delete\tDel"}}},
         {"&View",
-         {{kCmdZoomIn, "Zoom &In\tCtrl++"}, {kCmdZoomOut, "Zoom &Out\tCtrl+-"}, {kCmdZoomReset, "&Reset Zoom\tCtrl+0"}}},
+         {{kCmdZoomIn, "Zoom &In\tCtrl++"},
+          {kCmdZoomOut, "Zoom &Out\tCtrl+-"},
+          {kCmdZoomReset, "&Reset Zoom\tCtrl+0"},
+          {0, nullptr},
+          {kCmdViewSequencer, "&Sequencer"}}},
         {"&Options", PreferenceEntries()},
     };
     return columns;
@@ -141,6 +146,7 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    CloseSequencerView();
     if (m_hWnd)
         DestroyWindow();
     if (AfxGetMainWnd() == this)
@@ -207,6 +213,7 @@ void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CStri
                 dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
             pOut->StopDevice();
     }
+    CloseSequencerView();
     m_schematic.BindEngine(nullptr);
     m_pDocument = std::move(pDocument);
     m_path = path;
@@ -226,6 +233,25 @@ void CMainFrame::StartAudio()
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
         pOut->StartDevice();
 }
+
+CSeqViewWnd* CMainFrame::GetSequencerView() const
+{
+    return m_pSeqView && m_pSeqView->m_hWnd ? m_pSeqView.get() : nullptr;
+}
+
+void CMainFrame::ToggleSequencerView()
+{
+    if (GetSequencerView()) {
+        CloseSequencerView();
+        return;
+    }
+    // A view the user closed by its frame leaves the object behind.
+    m_pSeqView = std::make_unique<CSeqViewWnd>(&m_pDocument->GetSynth());
+    if (!m_pSeqView->Create(m_hWnd, true))
+        m_pSeqView.reset();
+}
+
+void CMainFrame::CloseSequencerView() { m_pSeqView.reset(); }
 
 void CMainFrame::NewDocument() { Show(std::make_unique<CSchematicDocument>(), CString()); }
 
@@ -477,6 +503,9 @@ void CMainFrame::RunCommand(UINT id)
     case kCmdZoomReset:
         Zoom(0);
         break;
+    case kCmdViewSequencer:
+        ToggleSequencerView();
+        break;
     default:
         if (TogglePreference(id))
             break;
@@ -547,6 +576,8 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
         pPopupMenu->EnableMenuItem(id, MF_BYCOMMAND | (IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
         if (FindPreference(id))
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (IsPreferenceOn(id) ? MF_CHECKED : MF_UNCHECKED));
+        if (id == kCmdViewSequencer)
+            pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (GetSequencerView() ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 
@@ -556,6 +587,7 @@ void CMainFrame::OnClose()
         return;
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
         pOut->StopDevice();
+    CloseSequencerView();
     DestroyWindow();
     ::PostQuitMessage(0);
 }

@@ -13,6 +13,7 @@
 
 class CSchematicDocument;
 class CAction;
+class CSeqViewWnd;
 
 // The menu's command ids.
 enum : UINT {
@@ -32,6 +33,7 @@ enum : UINT {
     kCmdZoomIn = 0x8110,
     kCmdZoomOut = 0x8111,
     kCmdZoomReset = 0x8112,
+    kCmdViewSequencer = 0x8113,
     // The preference switches of the Options menu, one id each from here on.
     kCmdPreferenceFirst = 0x8130,
 };
@@ -75,6 +77,10 @@ public:
     CSchematicDocument& GetDocument() const { return *m_pDocument; }
     CSchematicWnd& GetSchematicWnd() { return m_schematic; }
     CToolboxWnd& GetToolbox() { return m_toolbox; }
+    // The open schematic's sequencer view while its window is open, else null.
+    CSeqViewWnd* GetSequencerView() const;
+    // Opens the view, or closes it when it is open.
+    void ToggleSequencerView();
     // The toolbox pane's width; the schematic window takes the rest beside the splitter.
     int GetToolboxWidth() const { return m_toolboxWidth; }
     // Kept so that the toolbox and the schematic window each keep a usable width; the panes are
@@ -116,11 +122,14 @@ private:
     // The open and save dialogs: schematic files, starting in the open file's folder.
     CommonDialogRecord FileDialog(ECommonDialog kind, const char* pszTitle, DWORD flags) const;
     void StartAudio();
+    void CloseSequencerView();
     // Toolbox, splitter and schematic window side by side above the status line.
     void LayoutPanes();
     int ClampToolboxWidth(int width) const;
 
     std::unique_ptr<CSchematicDocument> m_pDocument;
+    // Shows the document's engine; closed before that engine goes.
+    std::unique_ptr<CSeqViewWnd> m_pSeqView;
     CSchematicWnd m_schematic;
     // The entries the schematic window inserts from (shortcut keys, read-outs, usage).
     CToolboxWnd m_toolbox;

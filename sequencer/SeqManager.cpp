@@ -307,10 +307,42 @@ void CSeqManager::SetLoop(ULONGLONG start, ULONGLONG end, bool bEnabled)
     m_loopEnabled = bEnabled;
 }
 
+void CSeqManager::GetLoop(ULONGLONG& start, ULONGLONG& end, bool& bEnabled)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    start = m_loopStart;
+    end = m_loopEnd;
+    bEnabled = m_loopEnabled;
+}
+
 void CSeqManager::SetReferencePosition(ULONGLONG position)
 {
     CSingleLock lock(&m_lock, TRUE);
     m_referencePosition = position;
+}
+
+ULONGLONG CSeqManager::GetReferencePosition()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_referencePosition;
+}
+
+bool CSeqManager::SetTimeSignature(int numerator, int denominator)
+{
+    const bool bPowerOfTwo = denominator > 0 && (denominator & (denominator - 1)) == 0;
+    if (numerator < 1 || numerator > 64 || !bPowerOfTwo || denominator > 64)
+        return false;
+    CSingleLock lock(&m_lock, TRUE);
+    m_signatureNumerator = numerator;
+    m_signatureDenominator = denominator;
+    return true;
+}
+
+void CSeqManager::GetTimeSignature(int& numerator, int& denominator)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    numerator = m_signatureNumerator;
+    denominator = m_signatureDenominator;
 }
 
 // ---- the schematic file -------------------------------------------------------------------------

@@ -58,7 +58,12 @@ public:
     void SetTempo(double tempo);
     double GetTempo();
     void SetLoop(ULONGLONG start, ULONGLONG end, bool bEnabled);
+    void GetLoop(ULONGLONG& start, ULONGLONG& end, bool& bEnabled);
     void SetReferencePosition(ULONGLONG position);
+    ULONGLONG GetReferencePosition();
+    // A numerator of 1 to 64 over a power of two from 1 to 64; false, and nothing changes, for others.
+    bool SetTimeSignature(int numerator, int denominator);
+    void GetTimeSignature(int& numerator, int& denominator);
 
     CSeqMediaPool& GetMediaPool() { return m_mediaPool; }
     // The schematic file's part (main thread, transport stopped). Before the components are

@@ -20,10 +20,12 @@
 #include "editor/ComponentClipboard.h"
 #include "editor/MainFrame.h"
 #include "editor/SchematicLink.h"
+#include "editor/SeqViewWnd.h"
 #include "editor/support/undo/ActionManager.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/toolbox/ToolboxItem.h"
 #include "editor/support/undo/LinkActions.h"
+#include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/CommonDialogs.h"
@@ -32,6 +34,8 @@
 #include "plugin/AppSettings.h"
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
+#include "sequencer/SeqIO.h"
+#include "sequencer/SeqManager.h"
 #include "tests/support/HeadlessFixture.h"
 #include "tests/support/HomeScope.h"
 #include "tests/support/TempDir.h"
@@ -577,6 +581,94 @@ TEST_F(MainFrameTest, StatusTextsShowInTheStatusLine)
         EXPECT_EQ(m_pFrame->GetStatusTitle(), title);
         EXPECT_EQ(m_pFrame->GetStatusText(), "over a component");
     }
+}
+
+// The engines made from here on have a sequencer, as in the application; the fixture's own frame
+// goes first so that no engine outlives the seams.
+class MainFrameSequencerTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        InstallSequencerSeams();
+        m_pFrame->NewDocument();
+    }
+    void TearDown() override
+    {
+        m_pFrame.reset();
+        SHostSeam& seam = GetHostSeam();
+        seam.pfnCreateSeqManager = nullptr;
+        seam.pfnDeleteSeqManager = nullptr;
+        seam.pfnSeqSetSampleRate = nullptr;
+        seam.pfnSeqPlanBlock = nullptr;
+        seam.pfnSeqFinishBlock = nullptr;
+        MainFrameTest::TearDown();
+    }
+    CSeqManager& Sequencer() { return *m_pFrame->GetDocument().GetSynth().GetSeqManager(); }
+};
+
+// The View menu's Sequencer entry opens the open schematic's sequencer view and closes it again;
+// a view closed by its frame opens anew, and a schematic that goes takes its view with it.
+TEST_F(MainFrameSequencerTest, SequencerCommandOpensAndClosesTheView)
+{
+    HMENU hView = ::GetSubMenu(::GetMenu(m_pFrame->m_hWnd), 2);
+    ASSERT_TRUE(hView);
+    ASSERT_NE(::GetMenuState(hView, kCmdViewSequencer, MF_BYCOMMAND), static_cast<UINT>(-1));
+    auto checked = [&] {
+        ::SendMessage(m_pFrame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hView), 2);
+        return (::GetMenuState(hView, kCmdViewSequencer, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
+    EXPECT_EQ(m_pFrame->GetSequencerView(), nullptr);
+    EXPECT_FALSE(checked());
+
+    ::SendMessage(m_pFrame->m_hWnd, WM_COMMAND, kCmdViewSequencer, 0);
+    Headless::RunUntilIdle();
+    CSeqViewWnd* pView = m_pFrame->GetSequencerView();
+    ASSERT_NE(pView, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(pView->m_hWnd));
+    EXPECT_EQ(pView->GetSynth(), &m_pFrame->GetDocument().GetSynth());
+    EXPECT_EQ(Sequencer().GetView(), pView);
+    EXPECT_TRUE(checked());
+
+    ::SendMessage(m_pFrame->m_hWnd, WM_COMMAND, kCmdViewSequencer, 0);
+    EXPECT_EQ(m_pFrame->GetSequencerView(), nullptr);
+    EXPECT_EQ(Sequencer().GetView(), nullptr);
+    EXPECT_FALSE(checked());
+
+    m_pFrame->RunCommand(kCmdViewSequencer);
+    ASSERT_NE(m_pFrame->GetSequencerView(), nullptr);
+    ::SendMessage(m_pFrame->GetSequencerView()->m_hWnd, WM_CLOSE, 0, 0);
+    Headless::RunUntilIdle();
+    EXPECT_EQ(m_pFrame->GetSequencerView(), nullptr);
+    EXPECT_EQ(Sequencer().GetView(), nullptr);
+    m_pFrame->RunCommand(kCmdViewSequencer);
+    EXPECT_NE(m_pFrame->GetSequencerView(), nullptr);
+
+    m_pFrame->NewDocument();
+    EXPECT_EQ(m_pFrame->GetSequencerView(), nullptr);
+    EXPECT_EQ(Sequencer().GetView(), nullptr);
+}
+
+// A save stores each track's place in the sequencer's list, so the reopened schematic shows the
+// tracks in the order they had.
+TEST_F(MainFrameSequencerTest, SavedTracksKeepTheSequencersOrder)
+{
+    for (float x : {4.0f, 30.0f}) {
+        const float at[2] = {x, 4.0f};
+        CInst* pPreset = CreateInstById(189, Root(), at);
+        ASSERT_NE(pPreset, nullptr);
+        Root()->GetModuleContents().AddInst(pPreset);
+    }
+    std::vector<ISeqIO*> tracks = Sequencer().GetTracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    ASSERT_TRUE(Sequencer().MoveTrack(tracks[1], tracks[0], false));
+    const std::string path = m_dir.file("tracks.qnm");
+    ASSERT_TRUE(m_pFrame->SaveFile(path.c_str()));
+    ASSERT_TRUE(m_pFrame->OpenFile(path.c_str()));
+    tracks = Sequencer().GetTracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(dynamic_cast<CInst*>(tracks[0])->GetX(), 30);
+    EXPECT_EQ(dynamic_cast<CInst*>(tracks[1])->GetX(), 4);
 }
 
 } // namespace

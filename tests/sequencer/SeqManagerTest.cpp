@@ -219,4 +219,21 @@ TEST_F(SeqManager, PlayingAdvancesThePositionAndJumpsMarkDiscontinuities)
     Manager().FinishBlock();
 }
 
+TEST_F(SeqManager, TimeSignatureTakesPowersOfTwoBelowItsLimits)
+{
+    const struct {
+        int numerator, denominator;
+        bool expectTaken;
+    } cases[] = {{7, 8, true}, {64, 64, true}, {1, 1, true}, {0, 4, false}, {65, 4, false},
+                 {4, 3, false}, {4, 0, false}, {4, 128, false}, {-3, 4, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Manager().SetTimeSignature(3, 4));
+        EXPECT_EQ(Manager().SetTimeSignature(c.numerator, c.denominator), c.expectTaken) << c.numerator << "/" << c.denominator;
+        int n = 0, d = 0;
+        Manager().GetTimeSignature(n, d);
+        EXPECT_EQ(n, c.expectTaken ? c.numerator : 3);
+        EXPECT_EQ(d, c.expectTaken ? c.denominator : 4);
+    }
+}
+
 } // namespace
