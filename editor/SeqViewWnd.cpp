@@ -74,27 +74,6 @@ bool IsHeaderButton(int kind)
            kind == CGOSeqTrackRecordBtn::kKind;
 }
 
-// A clip's frame and name at its view rectangle, in its colour set.
-void DrawClip(Gdiplus::Graphics& g, CSeqClip* pClip)
-{
-    float v[4];
-    pClip->GetViewRect(v);
-    if (v[2] <= 0 || v[3] <= 0)
-        return;
-    const int set = std::clamp(pClip->GetColorIndex(), 0, 10);
-    const int first = UiStyle::ColorSequencerClipColor1Background + 14 * set + (pClip->IsSelected() ? 7 : 0);
-    const RectF r(v[0], v[1], v[2], v[3]);
-    CAntiAliasScope smooth(&g, false);
-    const float corner = std::min(GetUiStyle(UiStyle::FloatSequencerClipCorner).m_float, 0.25f * std::min(r.Width, r.Height)) * 2;
-    const Gdiplus::SolidBrush fill{Gdiplus::Color(UiColour(first))};
-    FillRoundRect(&g, &fill, r, corner, corner, corner, corner);
-    std::unique_ptr<Gdiplus::Font> pFont(CreateStyleFont(58, 10));
-    DrawStringInRect(&g, RectF(r.X + 3, r.Y, r.Width - 6, std::min(12.0f, r.Height)), pClip->GetName(), pFont.get(),
-                     Gdiplus::Color(UiColour(first + 4)), 0, 1, false);
-    const Gdiplus::Pen border(Gdiplus::Color(UiColour(first + 6)), 1.0f);
-    DrawRoundRect(&g, &border, r, corner, corner, corner, corner);
-}
-
 ULONGLONG BeatsToSamples(double beats, double samplesPerBeat)
 {
     const double samples = std::max(0.0, beats) * samplesPerBeat;
@@ -923,11 +902,15 @@ void CSeqViewWnd::DrawTimeline(Gdiplus::Graphics& g)
         const RectF r(lane[0], lane[1], lane[2], lane[3]);
         if (r.Y + r.Height <= pane.Y || r.Y >= pane.Y + pane.Height)
             continue;
+        DWORD colours[5];
+        pTrack->GetColors(colours);
+        auto fill = [&g](const RectF& area, DWORD colour) {
+            const Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
+            g.FillRectangle(&brush, area);
+        };
         {
             CNoAntiAliasScope crisp(&g, false);
-            Fill(g, r,
-                 pTrack->IsCurrentTrack() ? UiStyle::ColorSequencerTrackSelectedBackground
-                                          : UiStyle::ColorSequencerTrackBackground);
+            fill(r, colours[0]);
             // Beat lines where they are at least 6 pixels apart, bar lines always.
             const bool bBeats = m_pixelsPerBeat >= 6;
             const double firstBeat = std::floor(m_scrollBeats);
@@ -938,16 +921,16 @@ void CSeqViewWnd::DrawTimeline(Gdiplus::Graphics& g)
                     continue;
                 const float x = std::floor(XOfBeat(beat));
                 if (x >= r.X)
-                    Fill(g, RectF(x, r.Y, 1, r.Height),
-                         bBar ? UiStyle::ColorSequencerTrackGridMainLine : UiStyle::ColorSequencerTrackGridSubLine);
+                    fill(RectF(x, r.Y, 1, r.Height), bBar ? colours[2] : colours[3]);
             }
-            Fill(g, RectF(r.X, r.Y + r.Height - 1, r.Width, 1), UiStyle::ColorSequencerTrackBorderBottom);
+            fill(RectF(r.X, r.Y + r.Height - 1, r.Width, 1), colours[1]);
         }
         for (CSeqClip* pClip : pTrack->GetClips())
-            DrawClip(g, pClip);
+            pClip->Draw(&g);
+        pTrack->DrawRecordingClip(&g);
         if (!pTrack->IsAudible()) {
             CNoAntiAliasScope crisp(&g, false);
-            Fill(g, r, UiStyle::ColorSequencerTrackMuteOverlay);
+            fill(r, colours[4]);
         }
     }
 }
