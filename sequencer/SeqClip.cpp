@@ -93,7 +93,8 @@ void CSeqClip::Load(CArchive& ar, WORD version)
     ar >> m_length.m_value;
     ar >> m_mediaOffset;
     ar >> mediaIndex;
-    if (unit != CSeqLength::kSamples && unit != CSeqLength::kBeats)
+    if ((unit != CSeqLength::kSamples && unit != CSeqLength::kBeats) || !std::isfinite(m_start) ||
+        !std::isfinite(m_length.m_value) || !std::isfinite(m_mediaOffset))
         throw CArchiveException(CArchiveException::badSchema);
     m_length.m_unit = unit;
     CSeqManager* pManager = GetManager();

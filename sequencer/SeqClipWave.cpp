@@ -15,6 +15,19 @@
 #include "sequencer/SeqManager.h"
 #include "sequencer/SeqSharedWave.h"
 
+namespace {
+
+// A sample position from a double, kept inside the range positions can take.
+ULONGLONG ToFrames(double value)
+{
+    constexpr double kMax = 9.0e18;
+    if (!(value > 0.0))
+        return 0;
+    return static_cast<ULONGLONG>(std::min(value, kMax));
+}
+
+} // namespace
+
 CSeqSharedWave* CSeqClipWave::GetWaveMedia() const
 {
     return m_pMedia && m_pMedia->GetType() == 0 ? static_cast<CSeqSharedWave*>(m_pMedia) : nullptr;
@@ -47,13 +60,13 @@ void CSeqClipWave::PlayWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* 
         return;
     const double s = pBlock->m_samplesPerBeat;
     const double clipStart = std::floor(s * m_start);
-    if (clipStart < 0.0 || clipStart >= static_cast<double>(pSegment->m_end))
+    if (!(clipStart >= 0.0) || clipStart >= static_cast<double>(pSegment->m_end))
         return;
-    const ULONGLONG start = static_cast<ULONGLONG>(clipStart);
-    const ULONGLONG offset = static_cast<ULONGLONG>(std::ceil(std::max(0.0, s * m_mediaOffset)));
+    const ULONGLONG start = ToFrames(clipStart);
+    const ULONGLONG offset = ToFrames(std::ceil(s * m_mediaOffset));
     const double r = pMedia->GetSampleRate() / pBlock->m_sampleRate;
-    const ULONGLONG clipEnd = start + static_cast<ULONGLONG>(std::ceil(std::max(0.0, GetLengthInSamples(s))));
-    const ULONGLONG mediaFrames = static_cast<ULONGLONG>(std::ceil(pMedia->GetFrameCount() / r));
+    const ULONGLONG clipEnd = start + ToFrames(std::ceil(GetLengthInSamples(s)));
+    const ULONGLONG mediaFrames = ToFrames(std::ceil(pMedia->GetFrameCount() / r));
     // A media offset past the media's end leaves nothing to play.
     if (start + mediaFrames <= offset)
         return;
@@ -116,8 +129,8 @@ Gdiplus::Bitmap* CSeqClipWave::RenderThumbnail(double from, double to, float wid
     if (w <= 0 || h <= 0 || !(from < to) || !pMedia || pMedia->GetFrameCount() == 0 || !pManager)
         return nullptr;
     const double s = pManager->GetSamplesPerBeat();
-    const LONGLONG rangeStart = static_cast<LONGLONG>(std::ceil(s * from));
-    const LONGLONG rangeEnd = static_cast<LONGLONG>(std::ceil(s * to));
+    const LONGLONG rangeStart = static_cast<LONGLONG>(ToFrames(std::ceil(s * from)));
+    const LONGLONG rangeEnd = static_cast<LONGLONG>(ToFrames(std::ceil(s * to)));
     const int bw = std::max(w, 2), bh = std::max(h, 1);
     auto pBitmap = std::make_unique<Gdiplus::Bitmap>(bw, bh, PixelFormat32bppPARGB);
     Gdiplus::Graphics graphics(pBitmap.get());

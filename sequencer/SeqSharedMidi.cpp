@@ -1,5 +1,7 @@
 #include "sequencer/SeqSharedMidi.h"
 
+#include <cmath>
+
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "sequencer/MidiFile.h"
@@ -44,7 +46,7 @@ void CSeqSharedMidi::Load(CArchive& ar, WORD version)
     double length = 0.0;
     int count = 0;
     ar >> length >> count;
-    if (count < 0)
+    if (count < 0 || !std::isfinite(length))
         throw CArchiveException(CArchiveException::badIndex);
     if (count == 0 && length <= 0.0)
         return;
@@ -56,6 +58,8 @@ void CSeqSharedMidi::Load(CArchive& ar, WORD version)
         double time = 0.0;
         DWORD n = 0;
         ar >> time >> n;
+        if (!std::isfinite(time))
+            throw CArchiveException(CArchiveException::badSchema);
         ar.CheckAvailable(n);
         bytes.resize(n);
         if (n && ar.Read(bytes.data(), n) != n)

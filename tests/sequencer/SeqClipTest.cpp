@@ -9,7 +9,9 @@
 #include "sequencer/SeqClipFloat.h"
 #include "sequencer/SeqSharedFloat.h"
 #include "tests/sequencer/SeqTestOwner.h"
+#include "platform/gdiplus/Bitmap.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/ImageProbe.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -247,7 +249,7 @@ TEST_F(SeqClip, PoolRecordsRejectUnknownKindsAndShortCounts)
         const char* what;
         std::function<void(CArchive&)> write;
     } cases[] = {
-        {"a wave medium", [](CArchive& ar) { ar << 1 << 0 << CString("w") << BYTE(1); }},
+        {"a wave medium cut short", [](CArchive& ar) { ar << 1 << 0 << CString("w") << BYTE(1); }},
         {"a negative count", [](CArchive& ar) { ar << -2; }},
         {"more media than bytes", [](CArchive& ar) { ar << 100000; }},
         {"more points than bytes", [](CArchive& ar) { ar << 1 << 2 << CString("f") << BYTE(1) << 100000; }},
@@ -257,6 +259,25 @@ TEST_F(SeqClip, PoolRecordsRejectUnknownKindsAndShortCounts)
         EXPECT_THROW(Read(bytes, [&](CArchive& ar) { Manager().GetMediaPool().Load(ar, 171); }), CArchiveException)
             << c.what;
     }
+}
+
+TEST_F(SeqClip, FloatThumbnailJoinsThePointsInTheRange)
+{
+    CTestSeqOwner& owner = AddOwner();
+    CSeqClipFloat clip(owner.GetTrack());
+    clip.AddPoint(0.0, 0.5f);
+    clip.AddPoint(3.0, 0.5f);
+    clip.AddPoint(3.5, 1.0f);
+    Gdiplus::Bitmap* pBitmap = clip.RenderThumbnail(0.0, 4.0, 40.0f, 20.0f);
+    ASSERT_NE(pBitmap, nullptr);
+    DWORD colors[7];
+    clip.GetColors(colors);
+    // Value 0.5 runs along the middle row, value 1 reaches the top.
+    EXPECT_TRUE(probe::Near(probe::At(*pBitmap, 15, 10), colors[1], 40));
+    EXPECT_EQ(probe::At(*pBitmap, 15, 3) >> 24, 0u);
+    EXPECT_EQ(probe::At(*pBitmap, 15, 17) >> 24, 0u);
+    // No point in the range: no picture.
+    EXPECT_EQ(clip.RenderThumbnail(3.6, 4.0, 40.0f, 20.0f), nullptr);
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 // MIDI file import and export.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "SeqSchematicFixture.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/mfc/Archive.h"
+#include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
 #include "sequencer/MidiFile.h"
 #include "sequencer/SeqClipMidi.h"
@@ -157,6 +160,35 @@ TEST_F(MidiClipTest, MediumRecordRoundTrips)
     std::vector<CMidiMessage*> sounding;
     EXPECT_EQ(copy.CollectSounding(1.0, sounding), 1);
     EXPECT_EQ(empty.GetBuffer(), nullptr);
+}
+
+TEST_F(MidiClipTest, DamagedMediumRecordsAreRefused)
+{
+    struct Case {
+        const char* name;
+        double length;
+        int count;
+        double time;
+        DWORD bytes;
+    } cases[] = {
+        {"negative count", 1.0, -1, 0.0, 0},
+        {"more entries than bytes", 1.0, 100000, 0.0, 0},
+        {"a time that is no number", 1.0, 1, std::nan(""), 0},
+        {"a length that is no number", std::nan(""), 1, 0.0, 0},
+        {"message bytes missing", 1.0, 1, 0.0, 1000},
+    };
+    for (const Case& c : cases) {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << CString("m") << static_cast<BYTE>(1) << c.length << c.count << c.time << c.bytes;
+            ar.Close();
+        }
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load);
+        CSeqSharedMidi midi(nullptr);
+        EXPECT_THROW(midi.Load(ar, 171), CArchiveException) << c.name;
+    }
 }
 
 TEST_F(MidiClipTest, ExportedRangeAndImportedFile)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -250,6 +251,10 @@ TEST_F(SeqTrack, BadTrackRecordsRaiseArchiveErrors)
         {"more clips than bytes", [&](CArchive& ar) { header(ar); ar << 1000000; }},
         {"an unknown clip type", [&](CArchive& ar) { header(ar); ar << 1 << 9; clipFields(ar, 1); }},
         {"a length unit that is neither", [&](CArchive& ar) { header(ar); ar << 1 << 2; clipFields(ar, 7); }},
+        {"a start that is no number", [&](CArchive& ar) {
+             header(ar);
+             ar << 1 << 2 << CString("c") << 8 << std::nan("") << 1 << 1.0 << 0.0 << -1;
+         }},
         {"a clip cut short", [&](CArchive& ar) {
              header(ar);
              ar << 2 << 2;
