@@ -99,13 +99,21 @@ CSeqSharedMedia* CSeqMediaPool::GetMedia(int index) const
 
 void CSeqMediaPool::Add(CSeqSharedMedia* pMedia)
 {
-    if (pMedia && std::find(m_media.begin(), m_media.end(), pMedia) == m_media.end())
+    if (pMedia && std::find(m_media.begin(), m_media.end(), pMedia) == m_media.end()) {
         m_media.push_back(pMedia);
+        pMedia->m_index = GetCount() - 1;
+    }
 }
 
 void CSeqMediaPool::Remove(CSeqSharedMedia* pMedia)
 {
-    m_media.erase(std::remove(m_media.begin(), m_media.end(), pMedia), m_media.end());
+    const auto it = std::find(m_media.begin(), m_media.end(), pMedia);
+    if (it == m_media.end())
+        return;
+    pMedia->m_index = -1;
+    m_media.erase(it);
+    // The media after it move up; clips copied from now on must name them where they stand.
+    AssignIndices();
 }
 
 void CSeqMediaPool::AssignIndices()

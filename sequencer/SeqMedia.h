@@ -35,6 +35,7 @@ public:
     CSeqMediaPool* GetPool() const { return m_pPool; }
     CSeqManager* GetManager() const;
 
+    // Its place in the pool (-1 outside one), as clips store it.
     int m_index = -1;
     CString m_name;
     bool m_flag = true;

@@ -105,7 +105,7 @@ void CInstSeqMidi::L2R_MidiEvent(DWORD id, const CMidiMessage& message, int inde
     if (m_pTrack) {
         m_pTrack->RecordMidi(message);
         if (m_pTrack->IsRecording())
-            m_lastActivity = timeGetTime();
+            SetLastActivity(timeGetTime());
     }
     if (CConnectorOut* pOut = GetOutput(0))
         pOut->L2R_MidiEvent(id, message);
@@ -120,7 +120,7 @@ void CInstSeqMidi::PlayOne(const CMidiMessage& message)
         pEvent->m_pConnector = GetOutput(0);
         pSynth->ScheduleEvent(pEvent);
         if (m_pTrack && m_pTrack->IsAudible())
-            m_lastActivity = timeGetTime();
+            SetLastActivity(timeGetTime());
     }
     const BYTE status = message.GetStatus();
     if (!message.IsChannelMessage())
@@ -165,9 +165,12 @@ void CInstSeqMidi::AllNotesOff()
 float CInstSeqMidi::GetMeterLevel()
 {
     const DWORD now = timeGetTime();
-    if (m_lastActivity > now)
-        m_lastActivity = 0;
-    return now < m_lastActivity + kActivityMs ? 1.0f : 0.0f;
+    DWORD last = GetLastActivity();
+    if (last > now) {
+        last = 0;
+        SetLastActivity(0);
+    }
+    return now < last + kActivityMs ? 1.0f : 0.0f;
 }
 
 // ---- the audio track -----------------------------------------------------------------------------
@@ -258,7 +261,8 @@ void CInstSeqStream::InitData(DWORD id, CMonoSoundProcess* pProcess) { R2L_InitD
 
 void CInstSeqStream::BeginBlock(CSeqBlockInfo* pBlock)
 {
-    m_mode = m_pTrack && m_pTrack->IsRecording() ? -1 : 0;
+    // Without its buffer the code must not store or read anything.
+    m_mode = m_buffer && m_pTrack && m_pTrack->IsRecording() ? -1 : 0;
     m_counter = 0;
     if (m_buffer && pBlock) {
         const size_t floats = std::min<size_t>(static_cast<size_t>(std::max(pBlock->m_frames, 0)) * 4, kBufferFloats);
@@ -288,15 +292,16 @@ void CInstSeqStream::EndBlock(CSeqBlockInfo* pBlock)
 {
     const int n = std::min(m_counter, kBufferFloats);
     if (n < 1 || !m_buffer || !pBlock) {
-        m_meterLevel = 0.0f;
+        m_meterLevel.store(0.0f, std::memory_order_relaxed);
         return;
     }
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
         peak = std::max(peak, std::fabs(m_buffer[i]));
-    const float t = peak > m_meterLevel ? 0.005f : 0.5f;
+    const float level = m_meterLevel.load(std::memory_order_relaxed);
+    const float t = peak > level ? 0.005f : 0.5f;
     const float k = 1.0f / ((static_cast<float>(pBlock->m_sampleRate) / static_cast<float>(n)) * t);
-    m_meterLevel = std::pow(0.01f, k) * (m_meterLevel - peak) + peak;
+    m_meterLevel.store(std::pow(0.01f, k) * (level - peak) + peak, std::memory_order_relaxed);
 }
 
 float* CInstSeqStream::GetRecordBuffer(DWORD& floatCount)

@@ -7,6 +7,8 @@
 // Threads: built, loaded and saved on the main thread; the block calls of ISeqIO run on the audio
 // thread under the sequencer manager's lock; the stream code runs on the audio thread.
 
+#include <atomic>
+
 #include "core/Inst.h"
 #include "core/Listeners.h"
 #include "engine/StreamBase.h"
@@ -38,8 +40,8 @@ public:
 
     // Bit c of entry n is set while note n is held on channel c.
     WORD GetHeldNotes(int note) const { return m_heldNotes[note & 127]; }
-    DWORD GetLastActivity() const { return m_lastActivity; }
-    void SetLastActivity(DWORD ms) { m_lastActivity = ms; }
+    DWORD GetLastActivity() const { return m_lastActivity.load(std::memory_order_relaxed); }
+    void SetLastActivity(DWORD ms) { m_lastActivity.store(ms, std::memory_order_relaxed); }
 
 private:
     // Schedules the message out of output 0 at the engine's current event time and keeps the
@@ -47,7 +49,8 @@ private:
     void PlayOne(const CMidiMessage& message);
 
     WORD m_heldNotes[128] = {};
-    DWORD m_lastActivity = 0;
+    // Written by the threads that send or record, read by the user-interface thread.
+    std::atomic<DWORD> m_lastActivity{0};
 };
 
 class CInstSeqStream : public CInstStreamBase, public IStreamEndPoint, public ISeqIO {
@@ -80,7 +83,7 @@ public:
     void AddStreamData(CSeqBlockInfo* pBlock, DWORD firstFrame, DWORD frames, DWORD lanes, const float* pFrames) override;
     float* GetRecordBuffer(DWORD& floatCount) override;
     // User-interface thread, without a lock: a single float.
-    float GetMeterLevel() override { return m_meterLevel; }
+    float GetMeterLevel() override { return m_meterLevel.load(std::memory_order_relaxed); }
 
     int GetMode() const { return m_mode; }
     int GetCounter() const { return m_counter; }
@@ -96,5 +99,6 @@ private:
 
     // Four float lanes per frame; bound to p_buffer. Null when it could not be allocated.
     float* m_buffer = nullptr;
-    float m_meterLevel = 0.0f;
+    // Written at the end of each block, read by the user-interface thread.
+    std::atomic<float> m_meterLevel{0.0f};
 };

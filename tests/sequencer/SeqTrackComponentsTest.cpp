@@ -155,6 +155,26 @@ TEST_F(AudioTrackTest, ANewRecordingStartsAtEveryJump)
     EXPECT_DOUBLE_EQ(clips[1]->GetStart(), 1000.0 / Manager().GetSamplesPerBeat());
 }
 
+TEST_F(AudioTrackTest, ACopyOfTheTrackSharesItsClipsMedium)
+{
+    // A medium made and dropped before the recording moves it up in the pool.
+    CSeqClip* pEarlier = m_pTrack->GetTrack()->CreateClip(0);
+    pEarlier->RecordWave(m_pTrack, const_cast<CSeqBlockInfo*>(&Manager().GetBlockInfo()),
+                         const_cast<CSeqSegment*>(&Manager().GetSegment(0)));
+    CSeqClip* pClip = RecordTwoBlocks();
+    ASSERT_NE(pClip, nullptr);
+    delete pEarlier;
+    ASSERT_EQ(Manager().GetMediaPool().GetCount(), 1);
+    CInst* pCopy = CloneInst(m_pTrack, m_pModule.get());
+    ASSERT_NE(pCopy, nullptr);
+    m_parts.emplace_back(pCopy);
+    auto* pTrackCopy = dynamic_cast<CInstSeqStream*>(pCopy);
+    ASSERT_NE(pTrackCopy, nullptr);
+    ASSERT_EQ(pTrackCopy->GetTrack()->GetClips().size(), 1u);
+    EXPECT_EQ(pTrackCopy->GetTrack()->GetClips()[0]->GetMedia(), pClip->GetMedia());
+    EXPECT_EQ(pClip->GetMedia()->GetOwners().size(), 2u);
+}
+
 TEST_F(AudioTrackTest, MeterFallsToZeroWhenNothingPassesTheBuffer)
 {
     std::vector<float> out;
