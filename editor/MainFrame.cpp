@@ -545,6 +545,18 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     return CWnd::OnNotify(wParam, lParam, pResult);
 }
 
+void CMainFrame::OnNcDestroy()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, WM_NOTIFY, WM_NOTIFY, PM_REMOVE))
+        if (msg.wParam == kStatusTextNotifyId && msg.lParam) {
+            auto* pRecord = reinterpret_cast<CStatusTextRecord*>(msg.lParam);
+            if (pRecord->deleteFlag)
+                delete pRecord;
+        }
+    CWnd::OnNcDestroy();
+}
+
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message != WM_KEYDOWN || !KeyDown(VK_CONTROL) || KeyDown(VK_MENU))

@@ -100,6 +100,8 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void OnClose() override;
+    // Status texts still queued when the window goes are freed here: the queue drops them unread.
+    void OnNcDestroy() override;
     void OnSize(UINT nType, int cx, int cy) override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnPaint() override;
