@@ -9,4 +9,6 @@ public:
     virtual ~CAppHost() = default;
     // A full-screen component was triggered (its trigger id and input).
     virtual void FullScreen(DWORD id, int index) { (void)id, (void)index; }
+    // A quit component was triggered (its trigger id and input): the application is asked to end.
+    virtual void Quit(DWORD id, int index) { (void)id, (void)index; }
 };

@@ -87,6 +87,7 @@ CExeRuntime::CExeRuntime()
     synth.m_pFontStore = m_pFonts.get();
     synth.m_pBitmapStore = m_pBitmaps.get();
     synth.m_pRuntimeFrame = this;
+    synth.m_pAppHost = this;
     if (!synth.m_pTopModule) {
         synth.m_pTopModule = new CInstCustom(0, nullptr, nullptr, &synth);
         synth.m_pRootModule = synth.m_pShownModule = synth.m_pTopModule;
@@ -218,6 +219,14 @@ void CExeRuntime::SetZoom(float zoom)
         ShowRootPanel();
         m_pWnd->RedrawView(1);
     }
+}
+
+void CExeRuntime::Quit(DWORD id, int index)
+{
+    (void)id, (void)index;
+    // Posted: the trigger that asks may come from inside the frame's own message handling.
+    if (m_pFrame && m_pFrame->m_hWnd)
+        m_pFrame->PostMessage(WM_CLOSE, 0, 0);
 }
 
 namespace {

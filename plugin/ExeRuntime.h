@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/AppHost.h"
 #include "engine/RuntimeFrame.h"
 #include "platform/win32/Types.h"
 #include "platform/mfc/CString.h"
@@ -23,7 +24,7 @@ class CWnd;
 class CInst;
 class CMidiInputChoice;
 
-class CExeRuntime final : public CRuntimeFrame {
+class CExeRuntime final : public CRuntimeFrame, public CAppHost {
 public:
     CExeRuntime();
     ~CExeRuntime() override;
@@ -57,6 +58,8 @@ public:
 
     void SetZoom(float zoom) override;
     float GetZoom() const override { return m_zoom; }
+    // A quit component's request: the frame closes as when the user closes it.
+    void Quit(DWORD id, int index) override;
 
     // With the loading-screen option: the window shown from the moment the archive's header is
     // read until the frame shows the panel; null otherwise.

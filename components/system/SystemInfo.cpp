@@ -4,6 +4,7 @@
 #include "core/ConnectorTypes.h"
 #include "core/InstSymbol.h"
 #include "core/SymbolTable.h"
+#include "engine/AppHost.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
@@ -288,6 +289,19 @@ void CInstGenerateGuid::LoadData(CArchive& ar, short version)
 }
 
 void CInstGenerateGuid::SaveData(CArchive& ar) { ar << m_text; }
+
+// ---- CInstQuitExe ----------------------------------------------------------------------------
+
+CInstQuitExe::CInstQuitExe(WORD typeId, CInstCustom* pParent, const float* pPosition) : CInst(typeId, pParent, pPosition) {}
+
+CString CInstQuitExe::GetName() { return LoadResString(24900); }
+CString CInstQuitExe::GetDescription() { return LoadResString(24899); }
+
+void CInstQuitExe::L2R_TriggerId(DWORD id, int index)
+{
+    if (CSynth* pSynth = GetSynth(); pSynth && pSynth->m_pAppHost)
+        pSynth->m_pAppHost->Quit(id, index);
+}
 
 void BuildSystemInfoSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int firstId, int lastId)
 {

@@ -117,5 +117,15 @@ public:
     static bool IsCursorShown();
 };
 
+// A trigger asks the application around the engine to end; in the plug-in, which has none, nothing.
+class CInstQuitExe : public CInst {
+public:
+    CInstQuitExe(WORD typeId, CInstCustom* pParent, const float* pPosition);
+
+    CString GetName() override;
+    CString GetDescription() override;
+    void L2R_TriggerId(DWORD id, int index) override;
+};
+
 // The descriptor of 1066 when it lies in firstId to lastId. Main thread, while the table is built.
 void BuildSystemInfoSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int firstId, int lastId);

@@ -61,6 +61,7 @@ CInst* Add(CInstCustom* pModule, WORD typeId)
 }
 
 constexpr WORD kBackgroundColourTypeId = 1055;
+constexpr WORD kQuitTypeId = 558;
 
 class ExeProgramTest : public ::testing::Test {
 protected:
@@ -240,6 +241,31 @@ TEST_F(ExeProgramTest, RuntimeFrameHasThePanelsSizeAndClosesByEscOnlyWithTheOpti
         }
         Headless::Reset();
     }
+}
+
+TEST_F(ExeProgramTest, QuitComponentClosesTheProgram)
+{
+    Add(m_document.GetRoot(), kQuitTypeId);
+    const std::string path = m_dir.file("quits");
+    ASSERT_TRUE(Export(path, false));
+    vst3_test::CRunModeScope mode(kRunModeExe);
+    Headless::Reset();
+    {
+        CExeRuntime runtime;
+        ASSERT_TRUE(Open(runtime, path));
+        Headless::RunUntilIdle();
+        CInst* pQuit = nullptr;
+        for (CInst* p : runtime.GetRoot()->GetContents())
+            if (p->GetTypeId() == kQuitTypeId)
+                pQuit = p;
+        ASSERT_TRUE(pQuit);
+        pQuit->L2R_TriggerId(pQuit->NewTriggerId(), 0);
+        Headless::RunUntilIdle();
+        MSG msg;
+        EXPECT_TRUE(::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        EXPECT_FALSE(::IsWindow(runtime.GetFrameWindow()));
+    }
+    Headless::Reset();
 }
 
 // The loading screen: from the moment the archive's header is read until the frame shows the

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "components/system/SystemInfo.h"
+#include "engine/AppHost.h"
 #include "engine/EngineSeams.h"
 #include "platform/mfc/Exceptions.h"
 #include "plugin/FontStore.h"
@@ -242,6 +243,27 @@ TEST_F(SystemInfoTest, ShowCursorNeverHidesOrShowsTwiceInARow)
     p->L2R_TriggerId(NewId(), 1);
     EXPECT_TRUE(CInstShowCursor::IsCursorShown());
     SetWindowSeam(pBefore);
+}
+
+// Records the quit requests it is handed.
+class CQuitLog : public CAppHost {
+public:
+    void Quit(DWORD id, int index) override { m_calls.emplace_back(id, index); }
+    std::vector<std::pair<DWORD, int>> m_calls;
+};
+
+TEST_F(SystemInfoTest, QuitPassesTheTriggerToTheApplication)
+{
+    auto* p = Make<CInstQuitExe>(558);
+    ASSERT_TRUE(p);
+    // The plug-in has no application around it: nothing happens.
+    p->L2R_TriggerId(NewId(), 0);
+    CQuitLog host;
+    m_synth.m_pAppHost = &host;
+    const DWORD id = NewId();
+    p->L2R_TriggerId(id, 0);
+    m_synth.m_pAppHost = nullptr;
+    EXPECT_EQ(host.m_calls, (std::vector<std::pair<DWORD, int>>{{id, 0}}));
 }
 
 } // namespace
