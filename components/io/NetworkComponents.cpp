@@ -5,6 +5,7 @@
 
 #include "components/maths/HexComponents.h"
 #include "core/Connector.h"
+#include "engine/EngineMutex.h"
 #include "platform/win32/Resources.h"
 
 const char kNetworkHandshake[] = "@QN:HANDSHAKE@";
@@ -238,6 +239,8 @@ void CInstNetworkClient::L2R_TriggerId(DWORD id, int index)
 
 void CInstNetworkClient::OnSyncEvent(SyncEvent* pEvent)
 {
+    // A socket's news changes the running schematic like any other user-interface change.
+    CEngineLock lock(g_engineMutex);
     const DWORD id = NewTriggerId();
     const CString* pText = pEvent->GetString();
     switch (pEvent->m_id) {
@@ -482,6 +485,8 @@ void CInstNetworkServer::L2R_TriggerId(DWORD id, int index)
 
 void CInstNetworkServer::OnSyncEvent(SyncEvent* pEvent)
 {
+    // A socket's news changes the running schematic like any other user-interface change.
+    CEngineLock lock(g_engineMutex);
     const DWORD id = NewTriggerId();
     const CString* pText = pEvent->GetString();
     switch (pEvent->m_id) {
