@@ -3,8 +3,6 @@
 // headless it writes what it showed and played.
 //
 //   PROGRAM [--headless] [--seconds N] [--screenshot OUT.png] [--wav OUT.wav]
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "plugin/BundleReader.h"
 #include "plugin/ExeRuntime.h"
 #include "plugin/RunMode.h"
+#include "sequencer/WaveFileWriter.h"
 
 namespace {
 
@@ -37,16 +36,12 @@ struct SOptions {
 
 bool WriteWav(const std::string& path, const std::vector<float>& samples, int nChannels, int rate)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = nChannels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* pFile = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!pFile)
+    CWaveFileWriter writer;
+    if (!writer.Open(path.c_str(), WAVE_SAMPLE_FLOAT32, rate, nChannels))
         return false;
-    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(nChannels));
-    const bool ok = sf_writef_float(pFile, samples.data(), frames) == frames;
-    return sf_close(pFile) == 0 && ok;
+    const bool ok = samples.empty() || writer.WriteSamples(samples.data(), static_cast<unsigned>(samples.size()));
+    writer.Close();
+    return ok;
 }
 
 int RunHeadless(CExeRuntime& runtime, const SOptions& o)
@@ -57,7 +52,7 @@ int RunHeadless(CExeRuntime& runtime, const SOptions& o)
     int nChannels = 0;
     const std::vector<float> samples = runtime.Render(frames, nChannels);
     if (!o.wav.empty() && !WriteWav(o.wav, samples, nChannels, static_cast<int>(rate))) {
-        std::fprintf(stderr, "cannot write %s: %s\n", o.wav.c_str(), sf_strerror(nullptr));
+        std::fprintf(stderr, "cannot write %s\n", o.wav.c_str());
         rc = 1;
     }
     if (!o.screenshot.empty()) {
