@@ -61,14 +61,21 @@ VALUE LookUpClass(VALUE name)
     return rb_const_defined(rb_cObject, id) ? rb_const_get(rb_cObject, id) : Qfalse;
 }
 
+// Hooks run on engine threads, also while the process shuts down: they never make an interpreter.
+bool PostToInterpreter(CRubyThreadEvent* pItem)
+{
+    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+    if (!pInterpreter) {
+        delete pItem;
+        return false;
+    }
+    return pInterpreter->PostEvent(pItem);
+}
+
 // The engine's side of script-made timed events: they are deleted on the interpreter thread.
 bool DisposeScriptEvent(CTimedEventBase* pEvent)
 {
-    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
-    if (!pInterpreter)
-        return false;
-    return pInterpreter->PostEvent(
-        new CRubyThreadEventCustom(nullptr, [pEvent] { delete pEvent; }, false, "Delete Event"));
+    return PostToInterpreter(new CRubyThreadEventCustom(nullptr, [pEvent] { delete pEvent; }, false, "Delete Event"));
 }
 
 void SwitchScriptOff(CInst* pOwner)
@@ -101,13 +108,13 @@ void PostSetOutValue(CInst* pInst, int outIndex, int valueId, RubyValue value)
     pItem->m_outIndex = outIndex;
     pItem->m_valueId = valueId;
     pItem->m_value = value;
-    GetRubyInterpreter()->PostEvent(pItem);
+    PostToInterpreter(pItem);
 }
 
 void PostRemoveGlobalValue(CInst* pInst, int valueId)
 {
     if (CInstRubyEdit* pRuby = TakingComponent(pInst, true))
-        GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(
+        PostToInterpreter(new CRubyThreadEventCustom(
             pRuby, [pRuby, valueId] { pRuby->RemoveGlobalValue(valueId); }, true, "RemoveGlobalValue"));
 }
 
@@ -122,12 +129,12 @@ void PostRunScheduledMethod(CInst* pInst, const CString& method, RubyValue args,
     pItem->m_methodName = method;
     pItem->m_args = args;
     pItem->m_valueId = valueId;
-    GetRubyInterpreter()->PostEvent(pItem);
+    PostToInterpreter(pItem);
 }
 
 bool RunExportWorkItem(const char* pszName, const std::function<void()>& work)
 {
-    return GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, work, false, pszName));
+    return PostToInterpreter(new CRubyThreadEventCustom(nullptr, work, false, pszName));
 }
 
 void ReadGlobalStrings(const char* pszGlobal, std::vector<CString>& out)
@@ -208,9 +215,8 @@ bool CRubyInterpreter::IsInterpreterThread() const
 
 void CRubyInterpreter::Start()
 {
-    if (m_started)
+    if (m_started.exchange(1))
         return;
-    m_started = 1;
     if (g_rubyFinished) {
         // The thread would find Ruby unusable; posts are refused instead.
         m_started = 0;

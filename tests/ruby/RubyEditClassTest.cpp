@@ -352,3 +352,14 @@ TEST(RubyEditClassTest, FiredScriptEventsReleaseTheirValuesOnTheInterpreterThrea
         EXPECT_EQ(f.pRuby->GetOutputVersion() - version, c.firedVersions) << c.code;
     }
 }
+
+TEST(RubyEditClassTest, WorkPostedFromAScriptsOwnThreadRunsAtOnce)
+{
+    CScriptFixture f;
+    EXPECT_EQ(f.Eval("input 0, 1, time + 5"), "");
+    ASSERT_EQ(f.Scheduled(), 1u);
+    // Cancelling disposes the script-made event through a work item, here from a Ruby Thread
+    // while the test thread waits for the item.
+    EXPECT_EQ(f.Eval("Thread.new { clearEvents; 7 }.value"), "7");
+    EXPECT_EQ(f.Scheduled(), 0u);
+}
