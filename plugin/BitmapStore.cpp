@@ -389,6 +389,8 @@ void CBitmapStore::FinishLoad()
         DeleteLocked(pEntry);
 }
 
+bool UseBitmapStoreReferences = true;
+
 CBitmapStore& GetGlobalBitmapStore()
 {
     static CBitmapStore store;

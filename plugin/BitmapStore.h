@@ -96,3 +96,7 @@ private:
 
 // The store of components without an engine.
 CBitmapStore& GetGlobalBitmapStore();
+
+// Whether a script bitmap equal to a stored one is written as its store index; off while the
+// toolbox loads or writes a module file of its own, whose bitmaps no store holds. Main thread sets it.
+extern bool UseBitmapStoreReferences;

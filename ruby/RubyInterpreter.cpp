@@ -18,6 +18,7 @@
 #include "plugin/RunMode.h"
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
+#include "ruby/RubyDrawing.h"
 #include "ruby/RubyScriptClasses.h"
 #include "ruby/RubyValues.h"
 
@@ -318,6 +319,7 @@ DWORD CRubyInterpreter::RunThread()
     ruby_script("embedded");
 
     DefineRubyScriptClasses();
+    DefineRubyDrawingClasses();
     for (int i = 0; i < static_cast<int>(ERubyClass::Count); ++i) {
         int state = 0;
         VALUE found = rb_protect(LookUpClass, reinterpret_cast<VALUE>(kClassNames[i]), &state);

@@ -16,24 +16,6 @@ namespace {
 
 constexpr ULONGLONG kPathEntryBytes = 9;
 
-// The stream's whole content; empty when it cannot be read.
-std::vector<BYTE> ReadAll(IStream* pStream)
-{
-    std::vector<BYTE> bytes;
-    STATSTG stat{};
-    if (pStream->Stat(&stat, STATFLAG_NONAME) < 0 || stat.cbSize.QuadPart > kMaxMemoryStreamBytes)
-        return bytes;
-    LARGE_INTEGER start{};
-    if (pStream->Seek(start, STREAM_SEEK_SET, nullptr) < 0)
-        return bytes;
-    bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
-    ULONG nRead = 0;
-    if (!bytes.empty() && pStream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &nRead) < 0)
-        nRead = 0;
-    bytes.resize(nRead);
-    return bytes;
-}
-
 Gdiplus::Bitmap* ReadEncodedImage(CArchive& ar)
 {
     DWORD nBytes = 0;
@@ -63,7 +45,7 @@ void WriteEncodedImage(CArchive& ar, const Gdiplus::Image* pImage, const CString
     if (pImage && GetEncoderClsid(mimeType, &clsid) >= 0 && CreateStreamOnHGlobal(nullptr, TRUE, &pStream) >= 0 &&
         pStream) {
         if (pImage->Save(pStream, &clsid) == Gdiplus::Ok)
-            bytes = ReadAll(pStream);
+            bytes = ReadAllStreamBytes(pStream);
         pStream->Release();
     }
     ar << static_cast<DWORD>(bytes.size());
@@ -72,6 +54,23 @@ void WriteEncodedImage(CArchive& ar, const Gdiplus::Image* pImage, const CString
 }
 
 } // namespace
+
+std::vector<BYTE> ReadAllStreamBytes(IStream* pStream)
+{
+    std::vector<BYTE> bytes;
+    STATSTG stat{};
+    if (pStream->Stat(&stat, STATFLAG_NONAME) < 0 || stat.cbSize.QuadPart > kMaxMemoryStreamBytes)
+        return bytes;
+    LARGE_INTEGER start{};
+    if (pStream->Seek(start, STREAM_SEEK_SET, nullptr) < 0)
+        return bytes;
+    bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+    ULONG nRead = 0;
+    if (!bytes.empty() && pStream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &nRead) < 0)
+        nRead = 0;
+    bytes.resize(nRead);
+    return bytes;
+}
 
 void ReadPointF(CArchive& ar, PointF& point) { ar >> point.X >> point.Y; }
 

@@ -3,10 +3,13 @@
 // type. Reads past the end raise the archive's end-of-file error; counts and lengths are checked
 // against the bytes left before anything is made for them. The thread of the archive.
 
+#include <vector>
+
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/GraphicsPath.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/Guid.h"
+#include "platform/win32/Stream.h"
 
 class CArchive;
 
@@ -30,3 +33,6 @@ void WriteImage(CArchive& ar, const Gdiplus::Image* pImage, const CString& mimeT
 // The index of the first encoder whose MIME type is exactly the given one (case counts), with its
 // class id; -1 and the class id untouched when there is none.
 int GetEncoderClsid(const CString& mimeType, CLSID* pClsid);
+
+// The stream's whole content from its start; empty when it cannot be read.
+std::vector<BYTE> ReadAllStreamBytes(IStream* pStream);

@@ -135,8 +135,8 @@ CPtPathGradientBrush* LoadPathGradient(CArchive& ar)
 // ---- brushes that keep their construction data --------------------------------------------------
 
 CPtLinearGradientBrush::CPtLinearGradientBrush(const Gdiplus::RectF& rect, const Color& color1, const Color& color2,
-                                               float angle)
-    : Gdiplus::LinearGradientBrush(rect, color1, color2, angle, FALSE), m_angle(angle)
+                                               float angle, bool bAngleScalable)
+    : Gdiplus::LinearGradientBrush(rect, color1, color2, angle, bAngleScalable ? TRUE : FALSE), m_angle(angle)
 {
 }
 

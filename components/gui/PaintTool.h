@@ -3,6 +3,7 @@
 // view for drawing, its archive record and its text form. Copies never share drawing objects. A
 // value belongs to one thread at a time (the user-interface thread while it draws).
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/gdiplus/Brushes.h"
@@ -11,12 +12,14 @@
 #include "platform/mfc/CString.h"
 
 class CArchive;
+// A Ruby value, as ruby/ passes it around.
+using RubyValue = std::uint64_t;
 
 // A linear gradient that remembers the angle it was made with, for the archive.
 class CPtLinearGradientBrush : public Gdiplus::LinearGradientBrush {
 public:
     CPtLinearGradientBrush(const Gdiplus::RectF& rect, const Gdiplus::Color& color1, const Gdiplus::Color& color2,
-                           float angle);
+                           float angle, bool bAngleScalable = false);
     Gdiplus::Brush* Clone() const override;
     float GetAngle() const { return m_angle; }
 
@@ -66,6 +69,12 @@ public:
     // Takes the pen (kind 1) or a brush of kinds 2 to 6; anything held before goes.
     void SetPen(Gdiplus::Pen* pPen);
     void SetBrush(int kind, Gdiplus::Brush* pBrush);
+    // From a Ruby pen or brush object (a copy of what it holds), nothing for nil, else a solid brush
+    // of the value read as a colour. Interpreter thread; a pen or brush class name on an object that
+    // is not a data object raises TypeError.
+    void SetFromRuby(RubyValue value);
+    // A new Ruby object of the kind's class holding a copy; nil for none. Interpreter thread.
+    static RubyValue ToRuby(const CPaintTool& tool);
 
     // Owned by the value; none for another kind.
     Gdiplus::Pen* GetPen() const { return m_kind == kPen ? m_pPen.get() : nullptr; }
