@@ -132,7 +132,7 @@ VALUE PathGradientNew(VALUE klass, VALUE shape)
     std::vector<PointF> points;
     if (!RB_TYPE_P(shape, T_ARRAY) || RARRAY_LEN(shape) == 0)
         return Qnil;
-    RubyArrayToPoints(shape, points, 1.0f);
+    RubyPointList(shape, 1.0f, points);
     if (points.empty())
         return Qnil;
     auto* pBrush = new CPtPathGradientBrush(points.data(), static_cast<int>(points.size()), WrapModeClamp);

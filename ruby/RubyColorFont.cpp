@@ -44,6 +44,18 @@ ARGB RubyReadArgbParts(CString& rest)
     return argb;
 }
 
+void RubyPointList(VALUE list, float scale, std::vector<PointF>& points)
+{
+    points.clear();
+    if (!RB_TYPE_P(list, T_ARRAY))
+        return;
+    for (long i = 0; i < RARRAY_LEN(list); ++i) {
+        PointF point;
+        if (RubyValueToPoint(rb_ary_entry(list, i), scale, point))
+            points.push_back(point);
+    }
+}
+
 CString RubyKeyword(VALUE value)
 {
     CString text = RubyValueToText(value);

@@ -3,6 +3,7 @@
 // the small readers every class uses.
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdiplus/GdiplusEnums.h"
 #include "platform/gdiplus/GdiplusTypes.h"
@@ -51,6 +52,8 @@ inline double RubyTextToDouble(const CString& text) { return std::strtod(text.Ge
 CString RubyArgbText(Gdiplus::ARGB argb);
 // Four parts cut at colons off rest, each a decimal of which the low 8 bits count, from alpha down.
 Gdiplus::ARGB RubyReadArgbParts(CString& rest);
+// The points of an Array of [x, y] Arrays at the scale; elements that are no point are skipped.
+void RubyPointList(VALUE list, float scale, std::vector<Gdiplus::PointF>& points);
 // The text of a keyword argument, lower-cased.
 CString RubyKeyword(VALUE value);
 

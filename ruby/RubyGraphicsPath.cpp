@@ -64,7 +64,7 @@ bool PointList(int argc, VALUE* argv, std::vector<PointF>& points)
 {
     if (argc < 1 || !RB_TYPE_P(argv[0], T_ARRAY) || RARRAY_LEN(argv[0]) == 0)
         return false;
-    RubyArrayToPoints(argv[0], points, 1.0f);
+    RubyPointList(argv[0], 1.0f, points);
     return !points.empty();
 }
 
