@@ -2,6 +2,7 @@
 // name survive saving and loading the document.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -153,6 +154,25 @@ TEST_F(SeqDocumentTest, TracksClipsAndMediaRoundTrip)
     ASSERT_EQ(pWave->GetFrameCount(), 128u);
     for (DWORD i = 0; i < 128; ++i)
         ASSERT_EQ(pWave->GetSample(i, 0), 0.01f * static_cast<float>(i)) << i;
+}
+
+TEST_F(SeqDocumentTest, FilesWrittenBeforeTheMediaBlockStillLoad)
+{
+    TempDir dir;
+    const std::string path = dir.file("old.qnm");
+    {
+        CSchematicDocument document;
+        Add(document.GetRoot(), 805);
+        CString error;
+        ASSERT_TRUE(document.Save(path.c_str(), error)) << error.GetString();
+    }
+    // Without media the block is its count alone: cut it off.
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4);
+    CString error;
+    std::unique_ptr<CSchematicDocument> pLoaded = CSchematicDocument::Load(path.c_str(), error);
+    ASSERT_NE(pLoaded, nullptr) << error.GetString();
+    EXPECT_EQ(pLoaded->GetSynth().GetSeqManager()->GetTracks().size(), 1u);
+    EXPECT_EQ(pLoaded->GetSynth().GetSeqManager()->GetMediaPool().GetCount(), 0);
 }
 
 } // namespace
