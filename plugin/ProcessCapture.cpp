@@ -48,29 +48,34 @@ int WaitForExit(pid_t pid)
     return -1;
 }
 
-// Owns the spawn attributes for the length of one start.
-class CSpawnActions {
+// Owns one of posix_spawn's setting objects for the length of one start.
+template <class T, int (*Init)(T*), int (*Destroy)(T*)>
+class CSpawnObject {
 public:
-    CSpawnActions() { m_bReady = posix_spawn_file_actions_init(&m_actions) == 0; }
-    ~CSpawnActions()
+    CSpawnObject() { m_bReady = Init(&m_object) == 0; }
+    ~CSpawnObject()
     {
         if (m_bReady)
-            posix_spawn_file_actions_destroy(&m_actions);
+            Destroy(&m_object);
     }
-    CSpawnActions(const CSpawnActions&) = delete;
-    CSpawnActions& operator=(const CSpawnActions&) = delete;
+    CSpawnObject(const CSpawnObject&) = delete;
+    CSpawnObject& operator=(const CSpawnObject&) = delete;
     bool Ready() const { return m_bReady; }
-    posix_spawn_file_actions_t* Get() { return &m_actions; }
+    T* Get() { return &m_object; }
 
 private:
-    posix_spawn_file_actions_t m_actions;
+    T m_object;
     bool m_bReady = false;
 };
+
+using CSpawnActions =
+    CSpawnObject<posix_spawn_file_actions_t, &posix_spawn_file_actions_init, &posix_spawn_file_actions_destroy>;
+using CSpawnAttributes = CSpawnObject<posix_spawnattr_t, &posix_spawnattr_init, &posix_spawnattr_destroy>;
 
 } // namespace
 
 CProcessOutput RunProcess(const CString& program, const std::vector<CString>& arguments, const CString& workingFolder,
-                          bool bWait, bool bPump)
+                          bool bWait, bool bPump, const std::function<void(int pid)>& onStarted)
 {
     CProcessOutput result;
     const std::string path = ToNativePath(program);
@@ -106,8 +111,15 @@ CProcessOutput RunProcess(const CString& program, const std::vector<CString>& ar
         folder = ToNativePath(workingFolder);
         bOk = bOk && posix_spawn_file_actions_addchdir_np(actions.Get(), folder.c_str()) == 0;
     }
+    CSpawnAttributes attributes;
+    bOk = bOk && attributes.Ready();
+    if (onStarted) {
+        bOk = bOk && posix_spawnattr_setpgroup(attributes.Get(), 0) == 0;
+        bOk = bOk && posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETPGROUP) == 0;
+    }
     pid_t pid = -1;
-    const int spawnError = bOk ? posix_spawn(&pid, path.c_str(), actions.Get(), nullptr, argv.data(), environ) : -1;
+    const int spawnError =
+        bOk ? posix_spawn(&pid, path.c_str(), actions.Get(), attributes.Get(), argv.data(), environ) : -1;
     if (bWait)
         close(pipeFds[1]);
     if (spawnError != 0) {
@@ -119,6 +131,8 @@ CProcessOutput RunProcess(const CString& program, const std::vector<CString>& ar
         return result;
     }
     result.bStarted = true;
+    if (onStarted)
+        onStarted(static_cast<int>(pid));
     if (!bWait) {
         // Nobody waits for it, so reap it in the background rather than leave a zombie.
         std::thread([pid] { WaitForExit(pid); }).detach();

@@ -20,9 +20,11 @@ struct CProcessOutput {
 // bWait the pipe is read in pieces of at most 100 bytes until it closes (the message pump runs
 // after each piece when bPump is set) and then the program is waited for. Without bWait the call
 // returns once the program has started; its output is discarded. Any thread; it blocks until the
-// program has ended when bWait is set.
+// program has ended when bWait is set. With onStarted the program leads a process group of its
+// own, so that a caller can end it together with what it started, and onStarted gets its process
+// id as soon as it runs (on the calling thread, before any output is read).
 CProcessOutput RunProcess(const CString& program, const std::vector<CString>& arguments, const CString& workingFolder,
-                          bool bWait, bool bPump);
+                          bool bWait, bool bPump, const std::function<void(int pid)>& onStarted = {});
 // The same, answering only the text (what the export's packer step reads).
 CString RunProcessCapture(const CString& program, const std::vector<CString>& arguments,
                           const CString& workingFolder, bool bWait, bool bPump);

@@ -1,14 +1,25 @@
 #include "editor/support/controls/ShellOpen.h"
 
+#include <unistd.h>
+
+#include "platform/win32/DebugOutput.h"
 #include "plugin/ProcessCapture.h"
 
 namespace {
 
 ShellOpenFn s_pfnOpener = nullptr;
 
+const char* const kDesktopOpener = "/usr/bin/xdg-open";
+
 bool DesktopOpen(const CString& target, const CString& workingFolder)
 {
-    return RunProcess("/usr/bin/xdg-open", {target}, workingFolder, false, false).bStarted;
+    if (access(kDesktopOpener, X_OK) != 0) {
+        CString message;
+        message.Format("Cannot open %s: the desktop's opener xdg-open is not installed\n", target.GetString());
+        OutputDebugStringA(message);
+        return false;
+    }
+    return RunProcess(kDesktopOpener, {target}, workingFolder, false, false).bStarted;
 }
 
 }  // namespace

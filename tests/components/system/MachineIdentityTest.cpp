@@ -8,6 +8,7 @@
 #include "components/system/MachineIdentity.h"
 #include "core/InstFactory.h"
 #include "tests/components/maths/AllMathsFixture.h"
+#include "tests/components/system/BaseRecordCheck.h"
 #include "tests/support/ArchiveBytes.h"
 
 namespace {
@@ -132,17 +133,8 @@ TEST_F(MachineIdentityTest, SerialIsReadAtConstructionAndAgainAtATrigger)
 
 TEST_F(MachineIdentityTest, RecordsAreTheBaseRecord)
 {
-    for (WORD typeId : {WORD(530), WORD(531), WORD(405)}) {
-        SCOPED_TRACE(typeId);
-        std::unique_ptr<CInst> p(CreateInstById(typeId, &m_module, nullptr));
-        ASSERT_TRUE(p);
-        const Bytes saved = SaveRecord(*p);
-        std::unique_ptr<CInst> pCopy;
-        EXPECT_EQ(Read(saved, [&](CArchive& ar) { pCopy.reset(ReadInstFromArchive(ar, 171, &m_module)); }), 0u);
-        ASSERT_TRUE(pCopy);
-        EXPECT_EQ(typeid(*pCopy), typeid(*p));
-        EXPECT_EQ(SaveRecord(*pCopy), saved);
-    }
+    for (WORD typeId : {WORD(530), WORD(531), WORD(405)})
+        ExpectRecordRoundTrips(m_module, typeId);
     std::unique_ptr<CInst> pLow(CreateInstById(405, &m_module, nullptr));
     EXPECT_TRUE(dynamic_cast<CInstLowLevel*>(pLow.get()));
     EXPECT_EQ(pLow->GetInputCount() + pLow->GetOutputCount(), 0);

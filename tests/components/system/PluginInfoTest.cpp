@@ -7,6 +7,7 @@
 #include "plugin/AppSettings.h"
 #include "plugin/RunMode.h"
 #include "tests/components/maths/AllMathsFixture.h"
+#include "tests/components/system/BaseRecordCheck.h"
 #include "tests/support/ArchiveBytes.h"
 
 namespace {
@@ -168,11 +169,7 @@ TEST_F(PluginInfoTest, ExportDialogsStartFromTheComponent)
 
 TEST_F(PluginInfoTest, RecordIsTheBaseRecordAndRoundTrips)
 {
-    const Bytes saved = SaveRecord(*m_pInfo);
-    std::unique_ptr<CInst> pCopy;
-    EXPECT_EQ(Read(saved, [&](CArchive& ar) { pCopy.reset(ReadInstFromArchive(ar, 171, &m_module)); }), 0u);
-    ASSERT_TRUE(dynamic_cast<CInstVstPluginInfo*>(pCopy.get()));
-    EXPECT_EQ(SaveRecord(*pCopy), saved);
+    ExpectRecordRoundTrips(m_module, kPluginInfo);
 }
 
 } // namespace
