@@ -446,7 +446,7 @@ void SendOutput(CInstRubyEdit* pComponent, VALUE connector, VALUE v, double t)
     const int type = pOutput->GetType();
     if (type != kConnectorValue && RubyIsClassNamed(v, "ConsoleOut")) {
         int state = 0;
-        const VALUE text = rb_protect(RubyCallToS, v, &state);
+        const VALUE text = RubyProtectCall(RubyCallToS, v, &state);
         if (state != 0)
             rb_set_errinfo(Qnil);
         else

@@ -46,7 +46,7 @@ VALUE RequireProtected(VALUE name)
 bool Require(const char* pszFeature)
 {
     int state = 0;
-    rb_protect(RequireProtected, reinterpret_cast<VALUE>(pszFeature), &state);
+    RubyProtectCall(RequireProtected, reinterpret_cast<VALUE>(pszFeature), &state);
     if (state == 0)
         return true;
     rb_set_errinfo(Qnil);
@@ -322,7 +322,7 @@ DWORD CRubyInterpreter::RunThread()
     DefineRubyDrawingClasses();
     for (int i = 0; i < static_cast<int>(ERubyClass::Count); ++i) {
         int state = 0;
-        VALUE found = rb_protect(LookUpClass, reinterpret_cast<VALUE>(kClassNames[i]), &state);
+        VALUE found = RubyProtectCall(LookUpClass, reinterpret_cast<VALUE>(kClassNames[i]), &state);
         m_classes[i] = state == 0 ? found : Qfalse;
         if (state != 0)
             rb_set_errinfo(Qnil);
@@ -363,6 +363,7 @@ void CRubyInterpreter::RunQueuedEvents()
         CRubyThreadEvent* pItem = m_queue.back();
         m_queue.pop_back();
         m_currentComponent = pItem->m_pOwner;
+        RubySettleStack();
         pItem->Run();
         m_currentComponent = nullptr;
         FinishItem(pItem);

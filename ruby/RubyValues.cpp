@@ -155,7 +155,7 @@ CString RubyValueToText(RubyValue value)
     if (RB_TYPE_P(value, T_STRING))
         return StringToAnsi(value);
     int state = 0;
-    VALUE text = rb_protect(RubyCallToS, value, &state);
+    VALUE text = RubyProtectCall(RubyCallToS, value, &state);
     if (state != 0) {
         rb_set_errinfo(Qnil);
         return CString();
@@ -338,14 +338,14 @@ int RubyStringToBytes(RubyValue value, std::uint8_t*& pBytes)
 RubyValue RubyEvalProtected(const CString& code, int& state)
 {
     state = 0;
-    return rb_eval_string_protect(AnsiToUtf8(CString("#encoding:utf-8\n") + code).GetString(), &state);
+    return RubyEvalStringProtect(AnsiToUtf8(CString("#encoding:utf-8\n") + code).GetString(), &state);
 }
 
 RubyValue RubyInstanceEvalProtected(RubyValue self, const CString& code, int& state)
 {
     state = 0;
     SInstanceEval call{self, EvalText(code)};
-    return rb_protect(CallInstanceEval, reinterpret_cast<VALUE>(&call), &state);
+    return RubyProtectCall(CallInstanceEval, reinterpret_cast<VALUE>(&call), &state);
 }
 
 void RubyListSingletonMethods(RubyValue value, std::vector<CString>& names)
@@ -384,13 +384,13 @@ RubyValue RubyIntern(const char* pszName)
 RubyValue RubyProtect(RubyValue (*f)(RubyValue), RubyValue arg, int& state)
 {
     state = 0;
-    return rb_protect(f, arg, &state);
+    return RubyProtectCall(f, arg, &state);
 }
 
 RubyValue RubyCallProtected(const SRubyCallRecord& record, int& state)
 {
     state = 0;
-    return rb_protect(RubyCallMethod, reinterpret_cast<VALUE>(&record), &state);
+    return RubyProtectCall(RubyCallMethod, reinterpret_cast<VALUE>(&record), &state);
 }
 
 CString RubyTakeErrorText()
