@@ -14,6 +14,9 @@
 #include "plugin/AppSettings.h"
 #include "plugin/Paths.h"
 #include "plugin/RunMode.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubyThreadEvents.h"
+#include "ruby/RubyValues.h"
 
 namespace {
 
@@ -103,6 +106,9 @@ CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPo
     : CInst(typeId, pParent, pPosition)
 {
     InstallScriptServices();
+    GetRubyInterpreter();
+    StartRubyThread();
+    RegisterRoots();
     if (m_pSynth)
         Resize(Gdiplus::SizeF(44.0f, 27.0f));
     AddToAttachList();
@@ -112,7 +118,10 @@ CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPo
 
 CInstRubyEdit::~CInstRubyEdit()
 {
-    ForgetGlobalValues();
+    // Deleted without being released (a caller that owns it outright): its roots go now.
+    UnregisterRoots();
+    for (SOutputCacheEntry& entry : m_outputCache)
+        ClearOutputCacheEntry(entry);
 }
 
 void CInstRubyEdit::ReleaseResources()
@@ -125,7 +134,8 @@ void CInstRubyEdit::ReleaseResources()
     m_pParentInstCustom = nullptr;
     m_pSynth = nullptr;
     m_released = 1;
-    // Nothing else can hold it: the Ruby object that would have is only made when code runs.
+    UnregisterRoots();
+    // Without a Ruby object nothing would ever delete it.
     if (m_rubyObject == kRubyFalse)
         delete this;
 }
@@ -151,39 +161,145 @@ void CInstRubyEdit::Attach(CInst* pArg)
     (void)pArg;
     if (m_pParentInstCustom && HasError())
         m_pParentInstCustom->SetErrorInside();
+    for (CConnectorIn* pIn : m_inputs)
+        if (pIn->GetType() == kConnectorView)
+            pIn->R2L_Redraw(NewTriggerId());
 }
 
 void CInstRubyEdit::Init()
 {
-    if (GetRunMode() != 0 || !m_useDefaultCode)
-        return;
-    m_state.m_text = GetDefaultCode();
-    ++m_editCount;
-    m_useDefaultCode = 0;
-    PostInitCode(true);
+    if (GetRunMode() == kRunModeEditor && m_useDefaultCode) {
+        m_state.m_text = GetDefaultCode();
+        ++m_editCount;
+        m_useDefaultCode = 0;
+        PostInitCode(true);
+    }
+    if (HasEventMethod("ready")) {
+        CRubyEventValue result;
+        PostRunMethod(result, "ready", 0, nullptr);
+    }
 }
 
 // ---- running code -------------------------------------------------------------------------------------
 
-bool CInstRubyEdit::RunRubyEvent(const CString& name, bool forced)
+bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem)
 {
-    if (IsRemoved(true) || (m_interpreterOff && !forced))
+    if (!pItem)
         return false;
-    CString line;
-    line.Format("Ruby: \"%s\" was not run: no Ruby interpreter\r\n", name.GetString());
-    OutputDebugString(line.GetString());
-    return false;
+    if (IsRemoved(true) || (m_interpreterOff && !pItem->IsForced())) {
+        delete pItem;
+        return false;
+    }
+    const CString before = GetErrorText();
+    const CString name = pItem->GetName();
+    if (!m_lastErrorEvent.IsEmpty() && name == m_lastErrorEvent)
+        SetErrorText(CString(), -1);
+    const bool ran = GetRubyInterpreter()->PostEvent(pItem);
+    const CString after = GetErrorText();
+    if (!after.IsEmpty() && after != before)
+        m_lastErrorEvent = name;
+    UpdateParentError();
+    return ran;
+}
+
+void CInstRubyEdit::UpdateParentError()
+{
+    if (!m_pSynth || IsEngineClosing() || !m_pParentInstCustom)
+        return;
+    const bool error = HasError();
+    if (error && !m_pParentInstCustom->HasError())
+        m_pParentInstCustom->SetErrorInside();
+    else if (!error && m_pParentInstCustom->HasError())
+        m_pParentInstCustom->UpdateErrorInside(true);
+}
+
+bool CInstRubyEdit::IsInSystemModule()
+{
+    return m_pSynth && m_pParentInstCustom && m_pParentInstCustom->GetLabel() == "___SYSTEM___";
 }
 
 bool CInstRubyEdit::PostInitCode(bool initial)
 {
-    (void)initial;
-    if (RunRubyEvent("InitCode", false))
-        return true;
-    // Empty code has nothing to run; code that should have run shows why it did not.
-    if (!m_state.m_text.IsEmpty() && !IsRemoved(true) && !m_interpreterOff)
-        SetErrorText(kNoInterpreterText, -1);
-    return false;
+    const bool system = IsInSystemModule();
+    return RunRubyEvent(new CRubyThreadEventCustom(
+        this, [this, initial, system] { CompileCode(initial, system); }, false, "InitCode"));
+}
+
+CRubyEventValue& CInstRubyEdit::PostRunMethod(CRubyEventValue& result, const CString& name, int argc,
+                                              CRubyEventValue* args)
+{
+    result.Clear();
+    RunRubyEvent(new CRubyThreadEventCustom(this, [this, &result, name, argc, args] {
+        result.SetRubyValue(RunMethod(name, argc, args));
+    }, false, "RunMethod-" + name));
+    return result;
+}
+
+void CInstRubyEdit::OnCodeChanged()
+{
+    PostInitCode(true);
+    if (HasEventMethod("ready")) {
+        CRubyEventValue result;
+        PostRunMethod(result, "ready", 0, nullptr);
+    }
+    for (CConnectorIn* pIn : m_inputs)
+        if (pIn->GetType() == kConnectorView)
+            pIn->R2L_Redraw(NewTriggerId());
+}
+
+void CInstRubyEdit::SetData(CStateData* pData)
+{
+    auto* pState = dynamic_cast<CMultiLineStateData*>(pData);
+    if (!pState)
+        return;
+    m_state = *pState;
+    ++m_editCount;
+    OnCodeChanged();
+}
+
+void CInstRubyEdit::L2R_TriggerId(DWORD id, int index)
+{
+    if (index < 0 || index >= GetInputCount() || m_interpreterOff)
+        return;
+    CConnectorIn* pInput = m_inputs[static_cast<size_t>(index)];
+    if (pInput->GetType() == kConnectorValue)
+        return;
+    CRubyEventValue value;
+    value.ReadInput(pInput, id);
+    m_inTrigger = 1;
+    PostInputEvent(index, value, m_pSynth ? m_pSynth->GetEventTime() : 0.0);
+    m_inTrigger = 0;
+    std::vector<int> outputs;
+    std::vector<int> ids;
+    outputs.swap(m_pendingOutputs);
+    ids.swap(m_pendingValueIds);
+    size_t next = 0;
+    for (int o : outputs) {
+        if (o < 0 || o >= GetOutputCount())
+            continue;
+        if (next < ids.size()) {
+            auto* pItem = new CRubyThreadEventSetOutValue(this);
+            pItem->m_outIndex = o;
+            pItem->m_valueId = ids[next++];
+            pItem->m_bUseGlobalValue = 1;
+            RunRubyEvent(pItem);
+        }
+        m_outputs[static_cast<size_t>(o)]->Trigger(NewTriggerId());
+    }
+}
+
+void CInstRubyEdit::L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index)
+{
+    (void)id;
+    CRubyEventValue value;
+    value.SetMidi(message);
+    PostInputEvent(index, value, m_pSynth ? m_pSynth->GetEventTime() : 0.0);
+}
+
+void CInstRubyEdit::AddPendingOutput(int outIndex, int valueId)
+{
+    m_pendingOutputs.push_back(outIndex);
+    m_pendingValueIds.push_back(valueId);
 }
 
 CString CInstRubyEdit::GetErrorText()
@@ -195,7 +311,7 @@ CString CInstRubyEdit::GetErrorText()
 void CInstRubyEdit::SetErrorText(const CString& text, int line)
 {
     std::lock_guard<std::mutex> lock(m_textLock);
-    m_errorText = text;
+    m_errorText = text.Left(kMaxTextLength);
     m_errorLine = line;
     m_textsChanged = 1;
 }
@@ -206,7 +322,57 @@ int CInstRubyEdit::GetErrorLine()
     return m_errorLine;
 }
 
+CString CInstRubyEdit::GetValueText()
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_valueText;
+}
+
+void CInstRubyEdit::SetValueText(const CString& text)
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    m_valueText = text.Left(kMaxTextLength);
+    m_textsChanged = 1;
+}
+
 bool CInstRubyEdit::HasError() { return !GetErrorText().IsEmpty(); }
+
+// ---- output cache -------------------------------------------------------------------------------------
+
+void* CInstRubyEdit::FindOutputCache(int index, short kind)
+{
+    if (index < 0 || index >= static_cast<int>(m_outputCache.size()))
+        return nullptr;
+    const SOutputCacheEntry& entry = m_outputCache[static_cast<size_t>(index)];
+    return entry.kind == kind && entry.version == m_outputVersion ? entry.pObject : nullptr;
+}
+
+void CInstRubyEdit::SetOutputCacheEntry(int index, int version, void* pObject, short kind)
+{
+    if (index < 0)
+        return;
+    if (static_cast<int>(m_outputCache.size()) <= index)
+        m_outputCache.resize(static_cast<size_t>(index) + 1);
+    SOutputCacheEntry& entry = m_outputCache[static_cast<size_t>(index)];
+    ClearOutputCacheEntry(entry);
+    entry.version = version;
+    entry.pObject = pObject;
+    entry.kind = kind;
+}
+
+void CInstRubyEdit::ClearOutputCacheEntry(SOutputCacheEntry& entry)
+{
+    switch (entry.kind) {
+    case kConnectorArea: delete static_cast<Gdiplus::RectF*>(entry.pObject); break;
+    case kConnectorFloatArray: delete static_cast<std::vector<float>*>(entry.pObject); break;
+    case kConnectorIntArray: delete static_cast<std::vector<int>*>(entry.pObject); break;
+    case kConnectorPointArray: delete static_cast<std::vector<Gdiplus::PointF>*>(entry.pObject); break;
+    case kConnectorStringArray: delete static_cast<std::vector<CString>*>(entry.pObject); break;
+    default: break;
+    }
+    entry.pObject = nullptr;
+    entry.kind = 0;
+}
 
 // ---- geometry -----------------------------------------------------------------------------------------
 
@@ -300,15 +466,19 @@ CString CInstRubyEdit::GetConnectorSnippet(EConnectorOp op, int i, bool up)
 
 void CInstRubyEdit::OnConnectorListChanged(EConnectorOp op, int n, bool up)
 {
-    (void)n;
-    (void)up;
     const bool input = op == EConnectorOp::InsertInput || op == EConnectorOp::RemoveInput ||
                        op == EConnectorOp::MoveInput;
     // Before the code first runs there are no Arrays; they are built from the list as it is then.
     if ((input ? m_rubyIns : m_rubyOuts) == kRubyFalse)
         return;
-    // The item would evaluate GetConnectorSnippet(op, n, up) on the component's Ruby object.
-    RunRubyEvent(GetConnectorOpName(op), false);
+    const CString snippet = GetConnectorSnippet(op, n, up);
+    RunRubyEvent(new CRubyThreadEventCustom(this, [this, snippet] {
+        int state = 0;
+        RubyInstanceEvalProtected(m_rubyObject, snippet, state);
+        // A failed snippet leaves the Arrays as they were and reports nothing of its own.
+        if (state != 0)
+            RubyTakeErrorText();
+    }, false, GetConnectorOpName(op)));
     PostInitCode(false);
 }
 
@@ -396,9 +566,20 @@ void CInstRubyEdit::LoadData(CArchive& ar, short version)
             }
         }
     }
-    // Handed to the code once it can run; until then it is kept so that a save writes it back.
-    if (!m_keptState.empty() && RunRubyEvent("Load", GetAppSettings().m_bAllowSaveIoWhenRubyOff))
-        m_keptState.clear();
+    // Kept when the code cannot take it, so that a save writes it back instead of losing it.
+    if (!m_keptState.empty()) {
+        bool taken = false;
+        RunRubyEvent(new CRubyThreadEventCustom(this, [this, &taken] {
+            if (m_rubyObject == kRubyFalse)
+                return;
+            BYTE* pBuffer = m_keptState.data();
+            int size = static_cast<int>(m_keptState.size());
+            RunSaveState(pBuffer, size, true);
+            taken = true;
+        }, GetAppSettings().m_bAllowSaveIoWhenRubyOff, "Load"));
+        if (taken)
+            m_keptState.clear();
+    }
 }
 
 void CInstRubyEdit::SaveData(CArchive& ar)
@@ -408,11 +589,30 @@ void CInstRubyEdit::SaveData(CArchive& ar)
     ar << GetInputCount() << GetOutputCount();
     WriteConnectors(ar, m_inputs);
     WriteConnectors(ar, m_outputs);
-    // The code's own state comes from "doSave"; without it the state loaded last is written back.
-    RunRubyEvent("Save", GetAppSettings().m_bAllowSaveIoWhenRubyOff);
-    ar << static_cast<int>(m_keptState.size());
-    if (!m_keptState.empty())
+    // The code's own state comes from "doSave"; a state loaded but never taken is written back.
+    BYTE* pBuffer = nullptr;
+    int size = 0;
+    bool saved = false;
+    if (m_keptState.empty()) {
+        RunRubyEvent(new CRubyThreadEventCustom(this, [this, &pBuffer, &size, &saved] {
+            RunSaveState(pBuffer, size, false);
+            saved = true;
+        }, GetAppSettings().m_bAllowSaveIoWhenRubyOff, "Save"));
+    }
+    if (!saved || size <= 0 || !pBuffer) {
+        delete[] pBuffer;
+        pBuffer = nullptr;
+        size = 0;
+    }
+    if (!pBuffer && !m_keptState.empty()) {
+        ar << static_cast<int>(m_keptState.size());
         ar.Write(m_keptState.data(), static_cast<UINT>(m_keptState.size()));
+    } else {
+        ar << size;
+        if (size > 0)
+            ar.Write(pBuffer, static_cast<UINT>(size));
+    }
+    delete[] pBuffer;
     ar << static_cast<int>(m_state.m_lineFlags.size());
     for (const auto& [line, flags] : m_state.m_lineFlags)
         ar << line << flags;

@@ -3,19 +3,21 @@
 // and outputs are made by the user, every one of the 20 value types; the code sees them as the
 // Arrays @ins and @outs, which the connector notices keep in step.
 //
-// This build has no Ruby interpreter: every work item that would run code is refused with a line
-// on the debugger output ("... was not run: no Ruby interpreter"), and code that should have run
-// shows the error text kNoInterpreterText. The record is still read and written in full, the saved
-// Ruby state included, so schematics with scripts load and save without loss.
+// The code runs on the interpreter thread with the component's RubyEdit object as self; every call
+// goes through a work item that the calling thread waits for (RunRubyEvent).
 //
 // Construction, the connector notices, loading, saving and release run on the main thread.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "components/stream/MultiLineStateData.h"
 #include "core/Inst.h"
+#include "ruby/RubyEventValue.h"
+
+class CRubyThreadEvent;
 
 // A Ruby object reference; 0 is Ruby's false, which every field holds until the code first runs.
 using RubyValue = std::uint64_t;
@@ -24,7 +26,8 @@ constexpr RubyValue kRubyFalse = 0;
 class CInstRubyEdit : public CInst {
 public:
     static constexpr WORD kTypeId = 1110;
-    static constexpr const char* kNoInterpreterText = "Ruby code cannot run: no Ruby interpreter";
+    static constexpr int kEventMethodCount = 31;
+    static constexpr int kMaxTextLength = 20000;
     // The message shown while the interpreter is switched off.
     static constexpr UINT kIdsInterpreterOff = 11242;
 
@@ -56,6 +59,24 @@ public:
     void OnOutputRemoved(int n) override;
     void OnOutputInserted(int n) override;
     void OnOutputMoved(int n, bool up) override;
+    void SetInputType(int index, int connectorType) override;
+    void SetOutputType(int index, int connectorType) override;
+    void SetData(CStateData* pData) override;
+    // Input events; the delivering thread (audio or main) waits for the work item.
+    void L2R_TriggerId(DWORD id, int index) override;
+    void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;
+    void T_Event(CTimedEventBase* pEvent, int index) override;
+    // Output values, converted from @outs on the interpreter thread; the caller waits.
+    bool R2L_GetBoolean(DWORD id, int index) override;
+    int R2L_GetInt(DWORD id, int index) override;
+    float R2L_GetFloat(DWORD id, int index) override;
+    CString R2L_GetString(DWORD id, int index) override;
+    Gdiplus::RectF* R2L_GetArea(DWORD id, int index) override;
+    Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
+    std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
+    std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
+    std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
+    std::vector<CString>* R2L_GetStringArray(DWORD id, int index) override;
 
     // The teardown used instead of delete: connectors go, the engine and parent are forgotten. The
     // component then deletes itself, since no Ruby object was ever made that could still hold it.
@@ -63,10 +84,28 @@ public:
 
     // Posts the "InitCode" work item (compile and evaluate the code); false when it did not run.
     bool PostInitCode(bool initial);
-    // Runs a work item for this component; false when it did not run. Items of a removed component,
-    // and unforced ones while the interpreter is off, are dropped silently; any other item is
-    // refused with a debugger-output line, as no interpreter is built in.
-    bool RunRubyEvent(const CString& name, bool forced);
+    // Runs a work item for this component and waits for it; takes the item in every case. False
+    // when it did not run: a removed component, or an unforced item while the interpreter is off.
+    // Any thread.
+    bool RunRubyEvent(CRubyThreadEvent* pItem);
+    // Runs the method through a "RunMethod-" item; the result's kind is 0 when it did not run.
+    CRubyEventValue& PostRunMethod(CRubyEventValue& result, const CString& name, int argc, CRubyEventValue* args);
+    // Runs "event" for a value at input i, or evaluates the code again when there is none.
+    void PostInputEvent(int index, const CRubyEventValue& value, double time);
+    // Re-evaluation after the code text changed.
+    void OnCodeChanged();
+
+    // ---- interpreter thread only -----------------------------------------------------------------
+    void CompileCode(bool runInit, bool inSystemModule);
+    RubyValue RunMethod(const CString& name, int argc, CRubyEventValue* args);
+    int GetMethodArgCount(const CString& name);
+    void ScanEventMethods();
+    void ReportRubyError(const CString& methodName);
+    void InitInputValues();
+    void UpdateRubyVariables();
+    // Load: hands the bytes to "doLoad". Save: the bytes "doSave" answered (null and 0 for none).
+    void RunSaveState(BYTE*& pBuffer, int& size, bool load);
+    bool HasEventMethod(const char* pszName) const;
 
     // Switches the component's interpreter off (with the switched-off message when showMessage) or
     // back on. Any thread.
@@ -95,6 +134,12 @@ public:
     // Replaces the error text and its code line (-1 for none).
     void SetErrorText(const CString& text, int line);
     int GetErrorLine();
+    CString GetValueText();
+    void SetValueText(const CString& text);
+    CString GetLastErrorEvent() const { return m_lastErrorEvent; }
+    // Outputs the code fired while a trigger is handled, fired when the handling ends.
+    bool IsInTrigger() const { return m_inTrigger != 0; }
+    void AddPendingOutput(int outIndex, int valueId);
 
     const CString& GetCode() const { return m_state.m_text; }
     const CMultiLineStateData& GetState() const { return m_state; }
@@ -104,8 +149,9 @@ public:
     float GetOutputPaneOther() const { return m_outputPaneOther; }
     bool IsInterpreterOff() const { return m_interpreterOff != 0; }
     bool IsReleased() const { return m_released != 0; }
-    // The saved Ruby state read by the last load and not yet handed to the code.
+    // The saved Ruby state read by the last load that the code never took.
     const std::vector<BYTE>& GetKeptState() const { return m_keptState; }
+    RubyValue GetRubyObject() const { return m_rubyObject; }
 
     // The Ruby text that brings @ins or @outs in step with op at connector i (up: towards 0).
     static CString GetConnectorSnippet(EConnectorOp op, int i, bool up);
@@ -117,9 +163,23 @@ public:
     static CString GetDefaultCodePath();
 
 private:
+    struct SOutputCacheEntry {
+        int version = -1;
+        void* pObject = nullptr;
+        short kind = 0;
+    };
     void OnConnectorListChanged(EConnectorOp op, int n, bool up);
-    // Drops the value Hash from the interpreter's keeping (on the interpreter thread).
-    void ForgetGlobalValues();
+    void RegisterRoots();
+    void UnregisterRoots();
+    void StoreInput(int index, const CRubyEventValue& value);
+    bool IsInSystemModule();
+    void UpdateParentError();
+    // The cached object of output index when it is of kind and current, else null.
+    void* FindOutputCache(int index, short kind);
+    void SetOutputCacheEntry(int index, int version, void* pObject, short kind);
+    static void ClearOutputCacheEntry(SOutputCacheEntry& entry);
+    // Runs f on the interpreter thread with @outs[index] when there is one; false otherwise.
+    template <class F> bool ReadOutput(int index, const char* pszName, F f);
 
     float m_innerWidth = 20.0f;
     float m_innerHeight = 18.0f;
@@ -137,9 +197,18 @@ private:
     float m_outputPaneHeight = 6.0f;
     float m_outputPaneOther = 0.5f;
     int m_timeout = -1000;
-    int m_outputVersion = 0;
+    int m_outputVersion = -1;
+    BYTE m_valuesReady = 0;
+    BYTE m_inTrigger = 0;
+    BYTE m_rootsRegistered = 0;
+    BYTE m_eventMethods[kEventMethodCount] = {};
+    CString m_lastErrorEvent;
+    std::vector<int> m_pendingOutputs;
+    std::vector<int> m_pendingValueIds;
+    std::vector<SOutputCacheEntry> m_outputCache;
     std::mutex m_textLock;
     CString m_errorText;
+    CString m_valueText;
     int m_errorLine = -1;
     BYTE m_textsChanged = 1;
     std::vector<BYTE> m_keptState;

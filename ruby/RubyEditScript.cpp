@@ -12,15 +12,6 @@
 
 namespace {
 
-// Every component's value Hash, by the component's address: the Hashes stay reachable for the
-// collector without a root inside the component, which may be freed on any thread.
-VALUE g_valueHashes = Qfalse;
-
-VALUE ComponentKey(const CInstRubyEdit* pComponent)
-{
-    return rb_ull2inum(reinterpret_cast<uintptr_t>(pComponent));
-}
-
 bool IsReservedLabel(const CString& label)
 {
     return label.IsEmpty() || label == "in" || label == "ins" || label == "outs";
@@ -50,14 +41,9 @@ void CInstRubyEdit::SetInterpreterOff(bool off, bool showMessage)
 
 void CInstRubyEdit::SetGlobalValue(int id, RubyValue value)
 {
-    if (m_globalValues == kRubyFalse) {
-        if (g_valueHashes == Qfalse) {
-            g_valueHashes = rb_hash_new();
-            rb_gc_register_address(&g_valueHashes);
-        }
+    // The Hash is a garbage-collector root of the component (registered at construction).
+    if (m_globalValues == kRubyFalse)
         m_globalValues = rb_hash_new();
-        rb_hash_aset(g_valueHashes, ComponentKey(this), m_globalValues);
-    }
     rb_hash_aset(m_globalValues, INT2NUM(id), value);
 }
 
@@ -87,20 +73,6 @@ void CInstRubyEdit::SetOutputValue(int index, RubyValue value)
     ++m_outputVersion;
 }
 
-// Both call into the object that compiling the component's code makes; this build does not compile
-// the code, so there is never an object and nothing is called.
-void CInstRubyEdit::RunMethodWithArray(const CString& name, RubyValue args)
-{
-    (void)name;
-    (void)args;
-}
-
-void CInstRubyEdit::RunDraw(int index, const CString& label)
-{
-    (void)index;
-    (void)label;
-}
-
 void CInstRubyEdit::CancelPendingEvents()
 {
     if (m_pSynth)
@@ -109,17 +81,3 @@ void CInstRubyEdit::CancelPendingEvents()
         pInterpreter->ClearPendingEvents();
 }
 
-void CInstRubyEdit::ForgetGlobalValues()
-{
-    if (m_globalValues == kRubyFalse)
-        return;
-    m_globalValues = kRubyFalse;
-    auto forget = [pThis = this] {
-        if (g_valueHashes != Qfalse)
-            rb_hash_delete(g_valueHashes, ComponentKey(pThis));
-    };
-    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
-    // Left in the registry when the interpreter cannot take the item: a stale entry holds no pointer.
-    if (pInterpreter)
-        pInterpreter->PostEvent(new CRubyThreadEventCustom(nullptr, forget, true, "FreeGlobalValue"));
-}

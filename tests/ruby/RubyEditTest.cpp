@@ -124,6 +124,8 @@ protected:
 
 TEST_F(RubyEditTest, RecordRoundTripsByteForByteWithItsSavedState)
 {
+    // Switched off without save IO: the code never takes the state, the record keeps it.
+    GetAppSettings().m_bAllowSaveIoWhenRubyOff = false;
     const SRecord r;
     const Bytes data = WriteData(r, 171);
     auto pRuby = MakeRuby();
@@ -153,6 +155,7 @@ TEST_F(RubyEditTest, RecordRoundTripsByteForByteWithItsSavedState)
 
 TEST_F(RubyEditTest, OlderRecordsReadOnlyTheirFields)
 {
+    GetAppSettings().m_bAllowSaveIoWhenRubyOff = false;
     SRecord r;
     r.flagArray = {0, 3, 0};
     struct Case {
@@ -160,14 +163,14 @@ TEST_F(RubyEditTest, OlderRecordsReadOnlyTheirFields)
         size_t inputs;
         float pane;
         bool off;
-        size_t stateBytes;
+        size_t stateBytes;  // kept only while the code cannot take it (switched off)
         std::map<int, int> flags;
     };
     const Case cases[] = {
         {115, 0, 6.0f, false, 0, {}},
         {116, 2, 6.0f, false, 0, {}},
-        {118, 2, 6.0f, false, 5, {}},
-        {119, 2, 4.0f, false, 5, {}},
+        {118, 2, 6.0f, false, 0, {}},
+        {119, 2, 4.0f, false, 0, {}},
         {120, 2, 4.0f, true, 5, {}},
         {152, 2, 4.0f, true, 5, {{1, 3}}},
         {153, 2, 4.0f, true, 5, {{1, 3}, {4, 1}}},
@@ -258,19 +261,15 @@ TEST_F(RubyEditTest, CodeThatCannotRunSaysSo)
     EXPECT_EQ(pPlain->GetErrorLine(), 4);
     EXPECT_TRUE(TakeDebugOutput().empty());
 
-    // Code with methods would be compiled: no interpreter, so it is refused and the face says why.
+    // Code with methods is compiled and evaluated at load, without "init".
     SRecord methods;
     methods.off = 0;
+    methods.state.clear();
     auto pMethods = MakeRuby();
-    EXPECT_FALSE(pMethods->HasError());
-    ClearDebugOutput();
     LoadData(*pMethods, WriteData(methods, 171), 171);
-    EXPECT_TRUE(pMethods->HasError());
-    EXPECT_EQ(pMethods->GetErrorText(), CInstRubyEdit::kNoInterpreterText);
-    const std::vector<CString> lines = TakeDebugOutput();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Ruby: \"InitCode\" was not run: no Ruby interpreter\r\n");
-    EXPECT_EQ(lines[1], "Ruby: \"Load\" was not run: no Ruby interpreter\r\n");
+    EXPECT_FALSE(pMethods->HasError()) << pMethods->GetErrorText().GetString();
+    EXPECT_EQ(pMethods->GetValueText(), "event");
+    EXPECT_TRUE(pMethods->HasEventMethod("event"));
 
     // Switched off, unforced items are dropped without a word.
     SRecord off;

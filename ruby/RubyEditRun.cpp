@@ -1,0 +1,823 @@
+// The interpreter-thread side of CInstRubyEdit: compiling and running its code, error reports,
+// the Ruby variables of its connectors, its output values and its saved state.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/InstCustom.h"
+#include "engine/MidiMessage.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvents.h"
+#include "ruby/RubyApi_p.h"
+#include "ruby/RubyEdit.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubyValues.h"
+
+namespace {
+
+const char* const kEventMethodNames[CInstRubyEdit::kEventMethodCount] = {
+    "init", "ready", "event", "draw", "viewSize", "isInMousePoint", "mouseCursor", "mouseTooltip",
+    "mouseMove", "mouseMoveCaptured", "mouseLDown", "mouseLUp", "mouseLDouble", "mouseRDown", "mouseRUp",
+    "mouseRDouble", "mouseLUpCaptured", "mouseWheel", "mouseWheelCaptured", "mouseEnter", "mouseLeave",
+    "keyDown", "keyUp", "mouseDrop", "mouseDragLeave", "mouseDragOver", "editChanged", "editFinished",
+    "messageBoxFinished", "dropListFinished", "dropListCanceled"};
+
+bool IsReservedLabel(const CString& label)
+{
+    return label.IsEmpty() || label == "in" || label == "ins" || label == "outs";
+}
+
+// The RubyEdit object's free function: a released component lives only through its object.
+void FreeComponent(void* p)
+{
+    auto* pComponent = static_cast<CInstRubyEdit*>(p);
+    if (pComponent && pComponent->IsReleased())
+        delete pComponent;
+}
+
+VALUE SingletonNil(VALUE self)
+{
+    (void)self;
+    return Qnil;
+}
+
+VALUE SingletonNil1(VALUE self, VALUE v)
+{
+    (void)self;
+    (void)v;
+    return Qnil;
+}
+
+VALUE MethodSetupInputVariables(VALUE self)
+{
+    if (CInstRubyEdit* pComponent = RubyGetComponent(self))
+        pComponent->UpdateRubyVariables();
+    return Qnil;
+}
+
+// The number at the start of text, -1 without one.
+int LeadingNumber(const CString& text)
+{
+    const char* p = text.GetString();
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+        return -1;
+    return std::atoi(p);
+}
+
+RubyValue CallTimed(RubyValue receiver, const char* pszMethod, int argc, const VALUE* argv, int& state)
+{
+    const SRubyCallRecord record{receiver, rb_intern(pszMethod), argc, argv};
+    return RubyProtect(RubyCallMethodWithTimeout, reinterpret_cast<RubyValue>(&record), state);
+}
+
+VALUE VectorToArray(const std::vector<float>* p)
+{
+    VALUE a = rb_ary_new();
+    if (p)
+        for (float x : *p)
+            rb_ary_push(a, DBL2NUM(x));
+    return a;
+}
+
+}  // namespace
+
+// ---- CRubyEventValue ------------------------------------------------------------------------------
+
+CRubyEventValue::CRubyEventValue(const CRubyEventValue& other) { *this = other; }
+
+CRubyEventValue& CRubyEventValue::operator=(const CRubyEventValue& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    m_kind = other.m_kind;
+    m_text = other.m_text;
+    if (m_kind == kConnectorMidi && other.m_payload.pMidi)
+        m_payload.pMidi = new CMidiMessage(*other.m_payload.pMidi);
+    else if (m_kind == kConnectorPoint && other.m_payload.pPoint)
+        m_payload.pPoint = new Gdiplus::PointF(*other.m_payload.pPoint);
+    else
+        m_payload.raw = other.m_payload.raw;
+    return *this;
+}
+
+CRubyEventValue::~CRubyEventValue() { Clear(); }
+
+void CRubyEventValue::Clear()
+{
+    if (m_kind == kConnectorMidi)
+        delete m_payload.pMidi;
+    else if (m_kind == kConnectorPoint)
+        delete m_payload.pPoint;
+    m_payload.raw = 0;
+    m_kind = 0;
+    m_text.Empty();
+}
+
+void CRubyEventValue::SetBoolean(bool b)
+{
+    Clear();
+    m_kind = kConnectorBoolean;
+    m_payload.b = b ? 1 : 0;
+}
+
+void CRubyEventValue::SetConnector(int index, const CString& label)
+{
+    Clear();
+    m_kind = kKindConnector;
+    m_payload.n = index;
+    m_text = label;
+}
+
+void CRubyEventValue::SetFloat(float x)
+{
+    Clear();
+    m_kind = kConnectorFloat;
+    m_payload.f = x;
+}
+
+void CRubyEventValue::SetInt(int n)
+{
+    Clear();
+    m_kind = kConnectorInt;
+    m_payload.n = n;
+}
+
+void CRubyEventValue::SetMidi(const CMidiMessage& message)
+{
+    Clear();
+    m_kind = kConnectorMidi;
+    m_payload.pMidi = new CMidiMessage(message);
+}
+
+void CRubyEventValue::SetString(const CString& text)
+{
+    Clear();
+    m_kind = kConnectorString;
+    m_text = text;
+}
+
+void CRubyEventValue::SetStringArray(std::vector<CString>* pList)
+{
+    Clear();
+    m_kind = kConnectorStringArray;
+    m_payload.p = pList;
+}
+
+void CRubyEventValue::SetRubyValue(RubyValue value)
+{
+    Clear();
+    m_kind = kKindRubyValue;
+    m_payload.value = value;
+}
+
+void CRubyEventValue::ReadInput(CConnectorIn* pInput, unsigned long id)
+{
+    Clear();
+    if (!pInput)
+        return;
+    const DWORD trigger = static_cast<DWORD>(id);
+    const int type = pInput->GetType();
+    switch (type) {
+    case kConnectorString: m_text = pInput->GetString(trigger); break;
+    case kConnectorFloat: m_payload.f = pInput->GetFloat(trigger); break;
+    case kConnectorInt: m_payload.n = pInput->GetInt(trigger); break;
+    case kConnectorBoolean: m_payload.b = pInput->GetBoolean(trigger) ? 1 : 0; break;
+    case kConnectorPoint: m_payload.pPoint = new Gdiplus::PointF(pInput->GetPoint(trigger)); break;
+    case kConnectorArea: m_payload.p = pInput->GetArea(trigger); break;
+    case kConnectorColour: m_payload.p = pInput->GetColor(trigger); break;
+    case kConnectorBitmap: m_payload.p = pInput->GetBitmap(trigger); break;
+    case kConnectorFloatArray: m_payload.p = pInput->GetFloatArray(trigger); break;
+    case kConnectorIntArray: m_payload.p = pInput->GetIntArray(trigger); break;
+    case kConnectorPointArray: m_payload.p = pInput->GetPointArray(trigger); break;
+    case kConnectorStringArray: m_payload.p = pInput->GetStringArray(trigger); break;
+    case kConnectorTrigger: break;
+    default: return;
+    }
+    m_kind = type;
+}
+
+RubyValue CRubyEventValue::ToRuby() const
+{
+    switch (m_kind) {
+    case kConnectorString: return RubyTextToString(m_text);
+    case kConnectorFloat: return DBL2NUM(m_payload.f);
+    case kConnectorInt: return INT2NUM(m_payload.n);
+    case kConnectorBoolean: return m_payload.b ? Qtrue : Qfalse;
+    case kKindRubyValue: return m_payload.value;
+    case kConnectorPoint: {
+        const Gdiplus::PointF p = m_payload.pPoint ? *m_payload.pPoint : Gdiplus::PointF();
+        return rb_ary_new_from_args(2, DBL2NUM(p.X), DBL2NUM(p.Y));
+    }
+    case kConnectorArea: {
+        VALUE a = rb_ary_new();
+        if (const auto* r = static_cast<const Gdiplus::RectF*>(m_payload.p))
+            for (float x : {r->X, r->Y, r->Width, r->Height})
+                rb_ary_push(a, DBL2NUM(x));
+        return a;
+    }
+    case kConnectorFloatArray: return VectorToArray(static_cast<const std::vector<float>*>(m_payload.p));
+    case kConnectorIntArray: {
+        VALUE a = rb_ary_new();
+        if (const auto* p = static_cast<const std::vector<int>*>(m_payload.p))
+            for (int n : *p)
+                rb_ary_push(a, INT2NUM(n));
+        return a;
+    }
+    case kConnectorPointArray: {
+        VALUE a = rb_ary_new();
+        if (const auto* p = static_cast<const std::vector<Gdiplus::PointF>*>(m_payload.p))
+            for (const Gdiplus::PointF& pt : *p)
+                rb_ary_push(a, rb_ary_new_from_args(2, DBL2NUM(pt.X), DBL2NUM(pt.Y)));
+        return a;
+    }
+    case kConnectorStringArray: {
+        VALUE a = rb_ary_new();
+        if (const auto* p = static_cast<const std::vector<CString>*>(m_payload.p))
+            for (const CString& s : *p)
+                rb_ary_push(a, RubyTextToString(s));
+        return a;
+    }
+    case kKindConnector: {
+        CRubyInterpreter* pInterpreter = GetRubyInterpreter();
+        const VALUE cls = pInterpreter->GetClass(ERubyClass::RubyEditConnector);
+        if (cls == Qfalse)
+            return INT2NUM(m_payload.n);
+        VALUE args[2] = {INT2NUM(m_payload.n), RubyTextToString(m_text)};
+        return rb_class_new_instance(2, args, cls);
+    }
+    default:
+        // Midi, Colour, Paint Tool, Bitmap, Font and StringFormat need their script classes.
+        return Qnil;
+    }
+}
+
+// ---- garbage-collector roots ----------------------------------------------------------------------
+
+void CInstRubyEdit::RegisterRoots()
+{
+    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+    if (!pInterpreter)
+        return;
+    pInterpreter->PostEvent(new CRubyThreadEventCustom(nullptr, [this] {
+        for (RubyValue* p : {&m_rubyObject, &m_rubyIn, &m_rubyIns, &m_rubyOuts, &m_globalValues})
+            rb_gc_register_address(p);
+        m_rootsRegistered = 1;
+    }, true, "RegisterRoots"));
+}
+
+void CInstRubyEdit::UnregisterRoots()
+{
+    if (!m_rootsRegistered)
+        return;
+    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+    if (!pInterpreter)
+        return;
+    const bool deleting = !m_released;
+    pInterpreter->PostEvent(new CRubyThreadEventCustom(nullptr, [this, deleting] {
+        for (RubyValue* p : {&m_rubyObject, &m_rubyIn, &m_rubyIns, &m_rubyOuts, &m_globalValues})
+            rb_gc_unregister_address(p);
+        // Deleted while its object lives: the object must not reach the component any more.
+        if (deleting && m_rubyObject != kRubyFalse)
+            DATA_PTR(m_rubyObject) = nullptr;
+        m_rootsRegistered = 0;
+    }, true, "UnregisterRoots"));
+}
+
+// ---- compiling and running --------------------------------------------------------------------------
+
+bool CInstRubyEdit::HasEventMethod(const char* pszName) const
+{
+    for (int i = 0; i < kEventMethodCount; ++i)
+        if (std::strcmp(kEventMethodNames[i], pszName) == 0)
+            return m_eventMethods[i] != 0;
+    return false;
+}
+
+void CInstRubyEdit::CompileCode(bool runInit, bool inSystemModule)
+{
+    SetErrorText(CString(), -1);
+    SetValueText(CString());
+    CRubyInterpreter* pInterpreter = GetRubyInterpreter();
+    if (m_rubyObject == kRubyFalse) {
+        const VALUE cls = pInterpreter->GetClass(ERubyClass::RubyEdit);
+        if (cls == Qfalse)
+            return;
+        static bool s_setupDefined = false;
+        if (!s_setupDefined) {
+            rb_define_private_method(cls, "setupInputVariables", MethodSetupInputVariables, 0);
+            s_setupDefined = true;
+        }
+        m_rubyObject = rb_data_object_wrap(cls, this, nullptr, FreeComponent);
+    }
+    InitInputValues();
+    UpdateRubyVariables();
+    if (!inSystemModule) {
+        std::fill(std::begin(m_eventMethods), std::end(m_eventMethods), 0);
+        RubyUndefSingletonMethodsExcept(m_rubyObject, {"hrwdEvalProc"});
+        const VALUE singleton = rb_singleton_class(m_rubyObject);
+        rb_define_method(singleton, "saveState", SingletonNil, 0);
+        rb_define_method(singleton, "loadState", SingletonNil1, 1);
+    }
+    if (m_state.m_text.IsEmpty())
+        return;
+    int state = 0;
+    if (m_editCount != m_compiledCount) {
+        CancelPendingEvents();
+        const VALUE proc = RubyEvalProtected("Proc.new do \n" + m_state.m_text + "\n end", state);
+        if (state == 0)
+            rb_iv_set(m_rubyObject, "@intern_hrwdEvalProc", proc);
+        m_compiledCount = m_editCount;
+    }
+    VALUE result = Qnil;
+    if (state == 0) {
+        if (inSystemModule)
+            result = RubyCallProtected(SRubyCallRecord{m_rubyObject, rb_intern("hrwdEvalProc"), 0, nullptr}, state);
+        else
+            result = CallTimed(m_rubyObject, "hrwdEvalProc", 0, nullptr, state);
+    }
+    if (m_interpreterOff)
+        return;
+    if (state != 0) {
+        ReportRubyError(CString());
+        return;
+    }
+    ScanEventMethods();
+    if (runInit && HasEventMethod("init")) {
+        CallTimed(m_rubyObject, "init", 0, nullptr, state);
+        if (state != 0) {
+            if (!HasError())
+                ReportRubyError("init");
+            else
+                rb_set_errinfo(Qnil);
+            return;
+        }
+    }
+    SetValueText(RubyValueToText(result));
+    SetErrorText(CString(), -1);
+}
+
+void CInstRubyEdit::ScanEventMethods()
+{
+    std::vector<CString> names;
+    RubyListSingletonMethods(m_rubyObject, names);
+    std::fill(std::begin(m_eventMethods), std::end(m_eventMethods), 0);
+    for (const CString& name : names)
+        for (int i = 0; i < kEventMethodCount; ++i)
+            if (name == kEventMethodNames[i])
+                m_eventMethods[i] = 1;
+}
+
+int CInstRubyEdit::GetMethodArgCount(const CString& name)
+{
+    if (m_rubyObject == kRubyFalse)
+        return -999;
+    const VALUE arg = RubyTextToString(name);
+    int state = 0;
+    const VALUE n = RubyCallProtected(SRubyCallRecord{m_rubyObject, rb_intern("methodArgCount"), 1, &arg}, state);
+    if (state != 0) {
+        rb_set_errinfo(Qnil);
+        return 0;
+    }
+    return RB_INTEGER_TYPE_P(n) ? RubyValueToInt(n) : 0;
+}
+
+RubyValue CInstRubyEdit::RunMethod(const CString& name, int argc, CRubyEventValue* args)
+{
+    UpdateRubyVariables();
+    const int n = GetMethodArgCount(name);
+    if (n == -999)
+        return Qnil;
+    int first = 0;
+    int count = argc;
+    if (n == 0) {
+        count = 0;
+    } else if (n > 0 && n < argc) {
+        if (name == "event" || name.Left(3) == "key") {
+            count = n;
+        } else {
+            first = 1;
+            count = argc - 1;
+        }
+    }
+    VALUE argv[8];
+    count = std::min(count, 8);
+    for (int k = 0; k < count; ++k)
+        argv[k] = args[first + k].ToRuby();
+    int state = 0;
+    const VALUE result = CallTimed(m_rubyObject, name.GetString(), count, argv, state);
+    if (m_interpreterOff)
+        return Qnil;
+    if (state == 0)
+        return result;
+    if (GetErrorText().IsEmpty())
+        ReportRubyError(name);
+    else
+        rb_set_errinfo(Qnil);
+    return Qnil;
+}
+
+void CInstRubyEdit::RunMethodWithArray(const CString& name, RubyValue args)
+{
+    UpdateRubyVariables();
+    const int n = GetMethodArgCount(name);
+    if (n == -999)
+        return;
+    const long m = RB_TYPE_P(args, T_ARRAY) ? RARRAY_LEN(args) : 0;
+    const long count = n < 0 ? m : std::min<long>(n, m);
+    std::vector<VALUE> argv;
+    for (long k = 0; k < count; ++k)
+        argv.push_back(rb_ary_entry(args, k));
+    int state = 0;
+    CallTimed(m_rubyObject, name.GetString(), static_cast<int>(count), argv.data(), state);
+    if (m_interpreterOff || state == 0)
+        return;
+    if (GetErrorText().IsEmpty())
+        ReportRubyError(name);
+    else
+        rb_set_errinfo(Qnil);
+}
+
+void CInstRubyEdit::RunDraw(int index, const CString& label)
+{
+    // Drawing needs the View class of the drawing scripts; without it nothing is drawn.
+    (void)index;
+    (void)label;
+}
+
+void CInstRubyEdit::ReportRubyError(const CString& methodName)
+{
+    const VALUE e = rb_gv_get("$!");
+    if (e == Qfalse || e == Qnil)
+        return;
+    CString message = RubyValueToText(RubyCallToS(e));
+    CString where;
+    const VALUE b = rb_gv_get("$@");
+    if (b != Qnil && RB_TYPE_P(b, T_ARRAY) && RARRAY_LEN(b) > 0)
+        where = RubyValueToText(RubyCallToS(rb_ary_shift(b)));
+    else
+        where = RubyValueToText(RubyCallToS(b));
+    rb_set_errinfo(Qnil);
+    int line = -1;
+    if (where.Left(5) == "eval:") {
+        where = where.Mid(5);
+        const int n = LeadingNumber(where);
+        if (n >= 0)
+            line = n - 3;
+    }
+    if (message.Left(5) == "eval:") {
+        message = message.Mid(5);
+        if (line == -1) {
+            const int n = LeadingNumber(message);
+            if (n >= 0)
+                line = n - 3;
+        }
+        const int colon = message.Find(':');
+        message = colon >= 0 ? message.Mid(colon + 2) : message.Mid(1);
+    }
+    const int cut = message.FindOneOf("\r\n");
+    if (cut >= 0)
+        message = message.Left(cut);
+    const int object = message.Find("for #<RubyEdit");
+    if (object >= 0) {
+        const int close = message.Find('>', object);
+        if (close >= 0)
+            message = message.Left(object) + message.Mid(close + 1);
+    }
+    message.TrimRight(">^");
+    message.TrimRight();
+    message.TrimLeft();
+    if (line >= 0) {
+        CString prefix;
+        prefix.Format("Line %d: ", line + 1);
+        message = prefix + message;
+    }
+    if (!methodName.IsEmpty()) {
+        CString suffix;
+        suffix.Format(" (in method '%s')", methodName.GetString());
+        message += suffix;
+    }
+    SetErrorText(message, line);
+}
+
+// ---- values in and out ------------------------------------------------------------------------------
+
+void CInstRubyEdit::InitInputValues()
+{
+    if (m_valuesReady)
+        return;
+    m_rubyOuts = rb_ary_new();
+    m_rubyIns = rb_ary_new();
+    if (m_globalValues == kRubyFalse)
+        m_globalValues = rb_hash_new();
+    for (int i = 0; i < GetInputCount(); ++i) {
+        VALUE v = Qnil;
+        switch (m_inputs[static_cast<size_t>(i)]->GetType()) {
+        case kConnectorString: v = RubyTextToString(CString()); break;
+        case kConnectorFloat: v = DBL2NUM(0.0); break;
+        case kConnectorInt: v = INT2FIX(0); break;
+        case kConnectorBoolean: v = Qfalse; break;
+        case kConnectorFloatArray:
+        case kConnectorIntArray:
+        case kConnectorStringArray: v = rb_ary_new(); break;
+        default: break;
+        }
+        rb_ary_store(m_rubyIns, i, v);
+    }
+    m_rubyIn = rb_ary_entry(m_rubyIns, 0);
+    m_valuesReady = 1;
+}
+
+void CInstRubyEdit::UpdateRubyVariables()
+{
+    if (GetInputCount() == 0 || m_rubyIns == kRubyFalse || m_rubyObject == kRubyFalse)
+        return;
+    rb_iv_set(m_rubyObject, "@ins", m_rubyIns);
+    rb_iv_set(m_rubyObject, "@outs", m_rubyOuts);
+    rb_iv_set(m_rubyObject, "@this", m_rubyObject);
+    const long nIns = RARRAY_LEN(m_rubyIns);
+    for (int i = 0; i < GetInputCount() && i < nIns; ++i) {
+        const CString label = m_inputs[static_cast<size_t>(i)]->GetLabel();
+        if (!IsReservedLabel(label))
+            rb_iv_set(m_rubyObject, ("@" + label).GetString(), rb_ary_entry(m_rubyIns, i));
+    }
+    m_rubyIn = rb_ary_entry(m_rubyIns, 0);
+    rb_iv_set(m_rubyObject, "@in", m_rubyIn);
+    const long nOuts = RARRAY_LEN(m_rubyOuts);
+    for (int i = 0; i < GetOutputCount() && i < nOuts; ++i) {
+        const CString label = m_outputs[static_cast<size_t>(i)]->GetLabel();
+        if (!IsReservedLabel(label))
+            rb_iv_set(m_rubyObject, ("@" + label).GetString(), rb_ary_entry(m_rubyOuts, i));
+    }
+}
+
+void CInstRubyEdit::StoreInput(int index, const CRubyEventValue& value)
+{
+    InitInputValues();
+    if (index >= 0 && value.m_kind != 0)
+        rb_ary_store(m_rubyIns, index, value.ToRuby());
+}
+
+void CInstRubyEdit::RunSaveState(BYTE*& pBuffer, int& size, bool load)
+{
+    if (m_rubyObject == kRubyFalse) {
+        if (!load) {
+            pBuffer = nullptr;
+            size = 0;
+        }
+        return;
+    }
+    UpdateRubyVariables();
+    int state = 0;
+    VALUE answer = Qnil;
+    if (load) {
+        const VALUE data = rb_str_new(reinterpret_cast<const char*>(pBuffer), size);
+        answer = CallTimed(m_rubyObject, "doLoad", 1, &data, state);
+    } else {
+        answer = CallTimed(m_rubyObject, "doSave", 0, nullptr, state);
+    }
+    if (state != 0) {
+        if (GetErrorText().IsEmpty())
+            ReportRubyError(load ? "loadState" : "saveState");
+        else
+            rb_set_errinfo(Qnil);
+    }
+    if (load)
+        return;
+    std::uint8_t* pBytes = nullptr;
+    size = state == 0 ? RubyStringToBytes(answer, pBytes) : 0;
+    pBuffer = size > 0 ? pBytes : nullptr;
+    if (size <= 0) {
+        delete[] pBytes;
+        size = 0;
+    }
+}
+
+// ---- input events -----------------------------------------------------------------------------------
+
+void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, double time)
+{
+    if (HasEventMethod("event")) {
+        RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value, time] {
+            StoreInput(index, value);
+            CRubyEventValue args[3];
+            args[0].SetConnector(index, index >= 0 && index < GetInputCount()
+                                            ? m_inputs[static_cast<size_t>(index)]->GetLabel()
+                                            : CString());
+            args[1] = value;
+            args[2].SetRubyValue(DBL2NUM(time));
+            RunMethod("event", 3, args);
+        }, false, "Event"));
+        return;
+    }
+    RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value] {
+        StoreInput(index, value);
+        CompileCode(false, false);
+    }, false, "InitCode"));
+}
+
+void CInstRubyEdit::SetInputType(int index, int connectorType)
+{
+    CInst::SetInputType(index, connectorType);
+    if (connectorType != kConnectorValue && connectorType != kConnectorMidi) {
+        L2R_TriggerId(NewTriggerId(), index);
+        return;
+    }
+    CRubyEventValue nil;
+    nil.SetRubyValue(Qnil);
+    PostInputEvent(index, nil, m_pSynth ? m_pSynth->GetEventTime() : 0.0);
+}
+
+void CInstRubyEdit::SetOutputType(int index, int connectorType) { CInst::SetOutputType(index, connectorType); }
+
+void CInstRubyEdit::T_Event(CTimedEventBase* pEvent, int index)
+{
+    m_inTrigger = 0;
+    if (!pEvent || static_cast<short>(index) < 0 || m_interpreterOff || m_rubyObject == kRubyFalse)
+        return;
+    CRubyEventValue value;
+    if (pEvent->GetKind() == kTimedEventKindValue) {
+        auto* pValue = dynamic_cast<CTimedEventValue*>(pEvent);
+        if (!pValue)
+            return;
+        value.SetRubyValue(pValue->m_value);
+    } else if (pEvent->GetKind() == kTimedEventKindMidi) {
+        auto* pMidi = dynamic_cast<CTimedEventMIDI*>(pEvent);
+        if (!pMidi)
+            return;
+        value.SetMidi(pMidi->m_message);
+    } else {
+        return;
+    }
+    PostInputEvent(static_cast<short>(index), value, pEvent->m_time);
+}
+
+// ---- output getters ---------------------------------------------------------------------------------
+
+template <class F>
+bool CInstRubyEdit::ReadOutput(int index, const char* pszName, F f)
+{
+    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+    if (!pInterpreter || index < 0)
+        return false;
+    bool read = false;
+    auto work = [this, index, &f, &read] {
+        if (m_rubyOuts == kRubyFalse || index >= RARRAY_LEN(m_rubyOuts))
+            return;
+        f(rb_ary_entry(m_rubyOuts, index));
+        read = true;
+    };
+    // Strings may run to_s: a busy interpreter then switches the component off. Plain values are
+    // answered empty instead.
+    const bool ownsItem = std::strcmp(pszName, "GetString") == 0 || std::strcmp(pszName, "GetStringArray") == 0;
+    pInterpreter->PostEvent(new CRubyThreadEventCustom(ownsItem ? this : nullptr, work, false, pszName));
+    return read;
+}
+
+bool CInstRubyEdit::R2L_GetBoolean(DWORD id, int index)
+{
+    (void)id;
+    bool b = false;
+    ReadOutput(index, "GetBoolean", [&](VALUE e) { b = RubyValueToBool(e); });
+    return b;
+}
+
+int CInstRubyEdit::R2L_GetInt(DWORD id, int index)
+{
+    (void)id;
+    int n = 0;
+    ReadOutput(index, "GetInt", [&](VALUE e) {
+        int state = 0;
+        const VALUE r = RubyProtect([](VALUE v) -> VALUE { return INT2NUM(RubyValueToInt(v)); }, e, state);
+        if (state != 0)
+            rb_set_errinfo(Qnil);
+        else
+            n = NUM2INT(r);
+    });
+    return n;
+}
+
+float CInstRubyEdit::R2L_GetFloat(DWORD id, int index)
+{
+    (void)id;
+    float x = 0.0f;
+    ReadOutput(index, "GetFloat", [&](VALUE e) { x = RubyValueToFloat(e); });
+    return x;
+}
+
+CString CInstRubyEdit::R2L_GetString(DWORD id, int index)
+{
+    (void)id;
+    CString text;
+    ReadOutput(index, "GetString", [&](VALUE e) { text = RubyValueToText(e); });
+    return text;
+}
+
+Gdiplus::PointF CInstRubyEdit::R2L_GetPoint(DWORD id, int index)
+{
+    (void)id;
+    Gdiplus::PointF point;
+    ReadOutput(index, "GetPoint", [&](VALUE e) {
+        if (!RubyValueToPoint(e, 1.0f, point))
+            point = Gdiplus::PointF();
+    });
+    point.X = std::clamp(point.X, -1e8f, 1e8f);
+    point.Y = std::clamp(point.Y, -1e8f, 1e8f);
+    return point;
+}
+
+Gdiplus::RectF* CInstRubyEdit::R2L_GetArea(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorArea)
+        return nullptr;
+    if (void* p = FindOutputCache(index, kConnectorArea))
+        return static_cast<Gdiplus::RectF*>(p);
+    float v[4] = {};
+    const int version = m_outputVersion;
+    if (!ReadOutput(index, "GetArea", [&](VALUE e) {
+            if (!RB_TYPE_P(e, T_ARRAY))
+                return;
+            for (long k = 0; k < 4 && k < RARRAY_LEN(e); ++k) {
+                const VALUE x = rb_ary_entry(e, k);
+                if (RB_FLOAT_TYPE_P(x))
+                    v[k] = static_cast<float>(RFLOAT_VALUE(x));
+                else if (FIXNUM_P(x))
+                    v[k] = static_cast<float>(static_cast<std::int32_t>(FIX2LONG(x)));
+            }
+        }))
+        return nullptr;
+    auto* pRect = new Gdiplus::RectF(v[0], v[1], v[2], v[3]);
+    SetOutputCacheEntry(index, version, pRect, kConnectorArea);
+    return pRect;
+}
+
+std::vector<Gdiplus::PointF>* CInstRubyEdit::R2L_GetPointArray(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorPointArray)
+        return nullptr;
+    if (void* p = FindOutputCache(index, kConnectorPointArray))
+        return static_cast<std::vector<Gdiplus::PointF>*>(p);
+    auto pList = std::make_unique<std::vector<Gdiplus::PointF>>();
+    const int version = m_outputVersion;
+    if (!ReadOutput(index, "GetPointArray", [&](VALUE e) { RubyArrayToPoints(e, *pList, 1.0f); }))
+        return nullptr;
+    SetOutputCacheEntry(index, version, pList.get(), kConnectorPointArray);
+    return pList.release();
+}
+
+std::vector<int>* CInstRubyEdit::R2L_GetIntArray(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorIntArray)
+        return nullptr;
+    if (void* p = FindOutputCache(index, kConnectorIntArray))
+        return static_cast<std::vector<int>*>(p);
+    auto pList = std::make_unique<std::vector<int>>();
+    const int version = m_outputVersion;
+    if (!ReadOutput(index, "GetIntArray", [&](VALUE e) {
+            std::vector<std::int32_t> values;
+            RubyArrayToInts(e, values);
+            pList->assign(values.begin(), values.end());
+        }))
+        return nullptr;
+    SetOutputCacheEntry(index, version, pList.get(), kConnectorIntArray);
+    return pList.release();
+}
+
+std::vector<float>* CInstRubyEdit::R2L_GetFloatArray(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorFloatArray)
+        return nullptr;
+    if (void* p = FindOutputCache(index, kConnectorFloatArray))
+        return static_cast<std::vector<float>*>(p);
+    auto pList = std::make_unique<std::vector<float>>();
+    const int version = m_outputVersion;
+    if (!ReadOutput(index, "GetFloatArray", [&](VALUE e) { RubyArrayToFloats(e, *pList); }))
+        return nullptr;
+    SetOutputCacheEntry(index, version, pList.get(), kConnectorFloatArray);
+    return pList.release();
+}
+
+std::vector<CString>* CInstRubyEdit::R2L_GetStringArray(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorStringArray)
+        return nullptr;
+    if (void* p = FindOutputCache(index, kConnectorStringArray))
+        return static_cast<std::vector<CString>*>(p);
+    if (m_rubyOuts == kRubyFalse)
+        return nullptr;
+    auto pList = std::make_unique<std::vector<CString>>();
+    const int version = m_outputVersion;
+    // A dropped item gives an empty list, cached like a converted one.
+    ReadOutput(index, "GetStringArray", [&](VALUE e) { RubyArrayToStrings(e, *pList); });
+    SetOutputCacheEntry(index, version, pList.get(), kConnectorStringArray);
+    return pList.release();
+}

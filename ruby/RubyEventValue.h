@@ -1,0 +1,52 @@
+#pragma once
+// An engine-side value on its way into a Ruby method call, built on the delivering thread so that
+// the interpreter thread never reads a connector. A MIDI message and a point are owned copies;
+// every other pointer is the engine's object, shared.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/mfc/CString.h"
+#include "ruby/RubyThreadEvents.h"
+
+class CConnectorIn;
+class CMidiMessage;
+
+class CRubyEventValue {
+public:
+    static constexpr int kKindRubyValue = 51;
+    static constexpr int kKindConnector = 1999;
+
+    CRubyEventValue() = default;
+    CRubyEventValue(const CRubyEventValue& other);
+    CRubyEventValue& operator=(const CRubyEventValue& other);
+    ~CRubyEventValue();
+
+    void Clear();
+    void SetBoolean(bool b);
+    void SetConnector(int index, const CString& label);
+    void SetFloat(float x);
+    void SetInt(int n);
+    void SetMidi(const CMidiMessage& message);
+    void SetString(const CString& text);
+    void SetStringArray(std::vector<CString>* pList);
+    void SetRubyValue(RubyValue value);
+    // Reads the input with its typed getter; a type without a Ruby form gives kind 0.
+    void ReadInput(CConnectorIn* pInput, unsigned long id);
+    // Interpreter thread only.
+    RubyValue ToRuby() const;
+
+    int m_kind = 0;
+    union {
+        float f;
+        std::int32_t n;
+        unsigned char b;
+        CMidiMessage* pMidi;
+        Gdiplus::PointF* pPoint;
+        void* p;
+        RubyValue value;
+        std::uint64_t raw;
+    } m_payload{};
+    CString m_text;
+};

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "components/stream/MultiLineStateData.h"
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "core/Link.h"
+#include "core/ModuleContents.h"
+#include "engine/Scheduler.h"
+#include "engine/Synth.h"
+#include "plugin/AppSettings.h"
+#include "ruby/RubyEdit.h"
+#include "ruby/RubyThreadEvents.h"
+#include "tests/support/ArchiveBytes.h"
+
+namespace {
+
+// Ruby components in a root module with an engine; the module releases them.
+struct CRubySchematic {
+    CRubySchematic() : settings(GetAppSettings()), root(1, nullptr, nullptr, &synth) {}
+    ~CRubySchematic() { GetAppSettings() = settings; }
+
+    CInstRubyEdit* Add()
+    {
+        auto* p = dynamic_cast<CInstRubyEdit*>(CreateInstById(CInstRubyEdit::kTypeId, &root, nullptr));
+        root.GetModuleContents().AddInst(p);
+        return p;
+    }
+    // Inserted as the editor does: the component hears of it before the connector exists.
+    static void AddInput(CInstRubyEdit* p, int type, const char* label)
+    {
+        const int n = p->GetInputCount();
+        p->OnInputInserted(n);
+        auto* pIn = new CConnectorIn(p, n, 0, static_cast<SHORT>(2 * n + 1));
+        pIn->SetType(type);
+        pIn->SetLabel(label);
+        p->GetInputs().push_back(pIn);
+    }
+    static void AddOutput(CInstRubyEdit* p, int type, const char* label)
+    {
+        const int n = p->GetOutputCount();
+        p->OnOutputInserted(n);
+        auto* pOut = new CConnectorOut(p, n, 42, static_cast<SHORT>(2 * n + 1));
+        pOut->SetType(type);
+        pOut->SetLabel(label);
+        p->GetOutputs().push_back(pOut);
+    }
+    static void SetCode(CInstRubyEdit* p, const char* code)
+    {
+        CMultiLineStateData state;
+        state.m_text = code;
+        p->SetData(&state);
+    }
+    void Connect(CInst* pFrom, int output, CInst* pTo, int input)
+    {
+        auto* pLink = new CLink(&root);
+        pLink->SetFrom(pFrom->GetOutput(output));
+        pLink->SetTo(pTo->GetInput(input));
+        root.GetModuleContents().GetLinks().push_back(pLink);
+        pLink->NotifyEnds();
+    }
+
+    CAppSettings settings;
+    CSynth synth;
+    CInstCustom root;
+};
+
+}  // namespace
+
+TEST(RubyEditRunTest, CodeIsEvaluatedAndErrorsNameTheirCodeLine)
+{
+    CRubySchematic s;
+    struct Case {
+        const char* code;
+        const char* valueText;
+        const char* errorText;
+        int errorLine;
+    };
+    const Case cases[] = {
+        {"a = 2\na * 21", "42", "", -1},
+        {"def foo\nend", "foo", "", -1},
+        {"x = 1\nnosuch_name", "", "Line 2: undefined local variable or method `nosuch_name'", 1},
+        // The open bracket is closed by the end that wraps the code, one line below it.
+        {"x = 1\ny = (\n", "", "Line 4: syntax error, unexpected `end'", 3},
+        {"def init\n  nosuch_call(1)\nend", "", "Line 2: undefined method `nosuch_call' (in method 'init')", 1},
+        {"raise 'boom'", "", "Line 1: boom", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CInstRubyEdit* p = s.Add();
+        CRubySchematic::SetCode(p, c.code);
+        EXPECT_EQ(p->GetValueText(), c.valueText);
+        EXPECT_EQ(p->GetErrorText(), c.errorText);
+        EXPECT_EQ(p->GetErrorLine(), c.errorLine);
+        EXPECT_EQ(p->HasError(), *c.errorText != 0);
+    }
+    // An error inside shows on the module; fixing the code clears it.
+    EXPECT_TRUE(s.root.HasError());
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::SetCode(p, "nosuch_name");
+    EXPECT_TRUE(p->HasError());
+    CRubySchematic::SetCode(p, "def draw i, v\nend\n1");
+    EXPECT_FALSE(p->HasError());
+    EXPECT_TRUE(p->HasEventMethod("draw"));
+    // A method deleted from the code no longer answers.
+    CRubySchematic::SetCode(p, "respond_to?(:draw)");
+    EXPECT_FALSE(p->HasEventMethod("draw"));
+    EXPECT_EQ(p->GetValueText(), "");
+}
+
+TEST(RubyEditRunTest, ValuesTravelThroughTheEngineBetweenTwoScripts)
+{
+    CRubySchematic s;
+    CInstRubyEdit* pSource = s.Add();
+    CRubySchematic::AddInput(pSource, kConnectorTrigger, "go");
+    CRubySchematic::AddOutput(pSource, kConnectorFloat, "out");
+    CRubySchematic::SetCode(pSource, "def event i, v\n  output 0, 21.0\nend");
+    CInstRubyEdit* pDouble = s.Add();
+    CRubySchematic::AddInput(pDouble, kConnectorFloat, "x");
+    CRubySchematic::AddOutput(pDouble, kConnectorFloat, "y");
+    CRubySchematic::AddOutput(pDouble, kConnectorString, "text");
+    CRubySchematic::SetCode(pDouble, "def event i, v, t\n  output 0, @x * 2\n  output 1, \"#{i.name}=#{v}\"\nend");
+    ASSERT_FALSE(pSource->HasError()) << pSource->GetErrorText().GetString();
+    ASSERT_FALSE(pDouble->HasError()) << pDouble->GetErrorText().GetString();
+    s.Connect(pSource, 0, pDouble, 0);
+
+    pSource->L2R_TriggerId(pSource->NewTriggerId(), 0);
+    // The source's output waits on the main-thread heap; its firing reaches the second script.
+    EXPECT_EQ(pDouble->R2L_GetFloat(0, 0), 0.0f);
+    s.synth.GetScheduler()->PumpPosted();
+    s.synth.GetScheduler()->PumpPosted();
+    EXPECT_EQ(pSource->R2L_GetFloat(0, 0), 21.0f);
+    EXPECT_EQ(pDouble->R2L_GetFloat(0, 0), 42.0f);
+    EXPECT_EQ(pDouble->R2L_GetInt(0, 0), 42);
+    EXPECT_EQ(pDouble->R2L_GetString(0, 1), "x=21.0");
+    // Outputs the code never set answer their empty values.
+    EXPECT_EQ(pDouble->R2L_GetFloat(0, 5), 0.0f);
+    EXPECT_EQ(pDouble->R2L_GetFloatArray(0, 0), nullptr);
+}
+
+TEST(RubyEditRunTest, ConnectorEditsKeepTheInputArrayInStep)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::SetCode(p, "@ins.inspect");
+    CRubyEventValue v;
+    CRubySchematic::AddInput(p, kConnectorFloat, "a");
+    // The evaluation after an edit still sees the list before it: no inputs, no @ins yet; the
+    // Array itself was made empty by the first run.
+    EXPECT_EQ(p->GetValueText(), "nil");
+    p->PostInitCode(false);
+    EXPECT_EQ(p->GetValueText(), "[]");
+    v.SetFloat(1.5f);
+    p->PostInputEvent(0, v, 0.0);
+    EXPECT_EQ(p->GetValueText(), "[1.5]");
+    CRubySchematic::AddInput(p, kConnectorInt, "b");
+    v.SetInt(7);
+    p->PostInputEvent(1, v, 0.0);
+    EXPECT_EQ(p->GetValueText(), "[1.5, 7]");
+    p->OnInputMoved(0, false);
+    EXPECT_EQ(p->GetValueText(), "[7, 1.5]");
+    p->OnInputRemoved(0);
+    EXPECT_EQ(p->GetValueText(), "[1.5]");
+    p->OnInputInserted(1);
+    EXPECT_EQ(p->GetValueText(), "[1.5, nil]");
+}
+
+TEST(RubyEditRunTest, SavedStateComesBackWithTheRecord)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::AddInput(p, kConnectorFloat, "x");
+    CRubySchematic::AddOutput(p, kConnectorFloat, "y");
+    CRubySchematic::SetCode(p, "def event i, v\n  @kept = v * 10\n  output 0, v\nend\n"
+                               "def saveState\n  @kept\nend\ndef loadState v\n  @kept = v\nend");
+    CRubyEventValue v;
+    v.SetFloat(2.5f);
+    p->PostInputEvent(0, v, 0.0);
+    const Bytes record = SaveRecord(*p);
+
+    CInstRubyEdit* pCopy = s.Add();
+    EXPECT_EQ(LoadRecord(*pCopy, record, 171), CInstRubyEdit::kTypeId);
+    EXPECT_FALSE(pCopy->HasError()) << pCopy->GetErrorText().GetString();
+    EXPECT_EQ(pCopy->GetCode(), p->GetCode());
+    ASSERT_EQ(pCopy->GetInputCount(), 1);
+    EXPECT_EQ(pCopy->GetInput(0)->GetLabel(), "x");
+    // @ins, @outs and the code's own state came back through the prelude.
+    EXPECT_EQ(pCopy->R2L_GetFloat(0, 0), 2.5f);
+    CRubyEventValue result;
+    pCopy->PostRunMethod(result, "saveState", 0, nullptr);
+    ASSERT_EQ(result.m_kind, CRubyEventValue::kKindRubyValue);
+    CRubySchematic::SetCode(pCopy, pCopy->GetCode() + "\n[@kept, @ins[0]].inspect");
+    EXPECT_EQ(pCopy->GetValueText(), "[25.0, 2.5]");
+    EXPECT_TRUE(pCopy->GetKeptState().empty());
+    EXPECT_EQ(SaveRecord(*pCopy), SaveRecord(*pCopy));
+}
+
+TEST(RubyEditRunTest, ASwitchedOffComponentRunsOnlyForcedItems)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::SetCode(p, "1 + 1");
+    EXPECT_EQ(p->GetValueText(), "2");
+    p->SetInterpreterOff(true, false);
+    EXPECT_FALSE(p->PostInitCode(true));
+    int runs = 0;
+    for (bool forced : {false, true}) {
+        SCOPED_TRACE(forced);
+        const bool ran = p->RunRubyEvent(new CRubyThreadEventCustom(p, [&runs] { ++runs; }, forced, "Probe"));
+        EXPECT_EQ(ran, forced);
+    }
+    EXPECT_EQ(runs, 1);
+    // A trigger while off changes nothing; switching back on lets the code run again.
+    CRubySchematic::AddInput(p, kConnectorTrigger, "t");
+    p->L2R_TriggerId(p->NewTriggerId(), 0);
+    p->SetInterpreterOff(false, false);
+    EXPECT_TRUE(p->PostInitCode(false));
+    EXPECT_EQ(p->GetValueText(), "2");
+}
