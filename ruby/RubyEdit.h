@@ -180,6 +180,8 @@ private:
     static void ClearOutputCacheEntry(SOutputCacheEntry& entry);
     // Runs f on the interpreter thread with @outs[index] when there is one; false otherwise.
     template <class F> bool ReadOutput(int index, const char* pszName, F f);
+    template <class T, class F>
+    T* GetCachedOutput(int index, short kind, const char* pszName, F convert, bool keepWhenDropped);
 
     float m_innerWidth = 20.0f;
     float m_innerHeight = 18.0f;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
@@ -730,18 +731,30 @@ Gdiplus::PointF CInstRubyEdit::R2L_GetPoint(DWORD id, int index)
     return point;
 }
 
+// The converted object of an output of the required type, built once per output version.
+template <class T, class F>
+T* CInstRubyEdit::GetCachedOutput(int index, short kind, const char* pszName, F convert, bool keepWhenDropped)
+{
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kind)
+        return nullptr;
+    if (void* p = FindOutputCache(index, kind))
+        return static_cast<T*>(p);
+    if (m_rubyOuts == kRubyFalse)
+        return nullptr;
+    auto pObject = std::make_unique<T>();
+    const int version = m_outputVersion;
+    if (!ReadOutput(index, pszName, [&](VALUE e) { convert(e, *pObject); }) && !keepWhenDropped)
+        return nullptr;
+    SetOutputCacheEntry(index, version, pObject.get(), kind);
+    return pObject.release();
+}
+
 Gdiplus::RectF* CInstRubyEdit::R2L_GetArea(DWORD id, int index)
 {
     (void)id;
-    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorArea)
-        return nullptr;
-    if (void* p = FindOutputCache(index, kConnectorArea))
-        return static_cast<Gdiplus::RectF*>(p);
-    float v[4] = {};
-    const int version = m_outputVersion;
-    if (!ReadOutput(index, "GetArea", [&](VALUE e) {
-            if (!RB_TYPE_P(e, T_ARRAY))
-                return;
+    return GetCachedOutput<Gdiplus::RectF>(index, kConnectorArea, "GetArea", [](VALUE e, Gdiplus::RectF& r) {
+        float v[4] = {};
+        if (RB_TYPE_P(e, T_ARRAY)) {
             for (long k = 0; k < 4 && k < RARRAY_LEN(e); ++k) {
                 const VALUE x = rb_ary_entry(e, k);
                 if (RB_FLOAT_TYPE_P(x))
@@ -749,75 +762,40 @@ Gdiplus::RectF* CInstRubyEdit::R2L_GetArea(DWORD id, int index)
                 else if (FIXNUM_P(x))
                     v[k] = static_cast<float>(static_cast<std::int32_t>(FIX2LONG(x)));
             }
-        }))
-        return nullptr;
-    auto* pRect = new Gdiplus::RectF(v[0], v[1], v[2], v[3]);
-    SetOutputCacheEntry(index, version, pRect, kConnectorArea);
-    return pRect;
+        }
+        r = Gdiplus::RectF(v[0], v[1], v[2], v[3]);
+    }, false);
 }
 
 std::vector<Gdiplus::PointF>* CInstRubyEdit::R2L_GetPointArray(DWORD id, int index)
 {
     (void)id;
-    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorPointArray)
-        return nullptr;
-    if (void* p = FindOutputCache(index, kConnectorPointArray))
-        return static_cast<std::vector<Gdiplus::PointF>*>(p);
-    auto pList = std::make_unique<std::vector<Gdiplus::PointF>>();
-    const int version = m_outputVersion;
-    if (!ReadOutput(index, "GetPointArray", [&](VALUE e) { RubyArrayToPoints(e, *pList, 1.0f); }))
-        return nullptr;
-    SetOutputCacheEntry(index, version, pList.get(), kConnectorPointArray);
-    return pList.release();
+    return GetCachedOutput<std::vector<Gdiplus::PointF>>(index, kConnectorPointArray, "GetPointArray",
+        [](VALUE e, std::vector<Gdiplus::PointF>& list) { RubyArrayToPoints(e, list, 1.0f); }, false);
 }
 
 std::vector<int>* CInstRubyEdit::R2L_GetIntArray(DWORD id, int index)
 {
     (void)id;
-    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorIntArray)
-        return nullptr;
-    if (void* p = FindOutputCache(index, kConnectorIntArray))
-        return static_cast<std::vector<int>*>(p);
-    auto pList = std::make_unique<std::vector<int>>();
-    const int version = m_outputVersion;
-    if (!ReadOutput(index, "GetIntArray", [&](VALUE e) {
+    return GetCachedOutput<std::vector<int>>(index, kConnectorIntArray, "GetIntArray",
+        [](VALUE e, std::vector<int>& list) {
             std::vector<std::int32_t> values;
             RubyArrayToInts(e, values);
-            pList->assign(values.begin(), values.end());
-        }))
-        return nullptr;
-    SetOutputCacheEntry(index, version, pList.get(), kConnectorIntArray);
-    return pList.release();
+            list.assign(values.begin(), values.end());
+        }, false);
 }
 
 std::vector<float>* CInstRubyEdit::R2L_GetFloatArray(DWORD id, int index)
 {
     (void)id;
-    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorFloatArray)
-        return nullptr;
-    if (void* p = FindOutputCache(index, kConnectorFloatArray))
-        return static_cast<std::vector<float>*>(p);
-    auto pList = std::make_unique<std::vector<float>>();
-    const int version = m_outputVersion;
-    if (!ReadOutput(index, "GetFloatArray", [&](VALUE e) { RubyArrayToFloats(e, *pList); }))
-        return nullptr;
-    SetOutputCacheEntry(index, version, pList.get(), kConnectorFloatArray);
-    return pList.release();
+    return GetCachedOutput<std::vector<float>>(index, kConnectorFloatArray, "GetFloatArray",
+        [](VALUE e, std::vector<float>& list) { RubyArrayToFloats(e, list); }, false);
 }
 
 std::vector<CString>* CInstRubyEdit::R2L_GetStringArray(DWORD id, int index)
 {
     (void)id;
-    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorStringArray)
-        return nullptr;
-    if (void* p = FindOutputCache(index, kConnectorStringArray))
-        return static_cast<std::vector<CString>*>(p);
-    if (m_rubyOuts == kRubyFalse)
-        return nullptr;
-    auto pList = std::make_unique<std::vector<CString>>();
-    const int version = m_outputVersion;
     // A dropped item gives an empty list, cached like a converted one.
-    ReadOutput(index, "GetStringArray", [&](VALUE e) { RubyArrayToStrings(e, *pList); });
-    SetOutputCacheEntry(index, version, pList.get(), kConnectorStringArray);
-    return pList.release();
+    return GetCachedOutput<std::vector<CString>>(index, kConnectorStringArray, "GetStringArray",
+        [](VALUE e, std::vector<CString>& list) { RubyArrayToStrings(e, list); }, true);
 }

@@ -218,3 +218,34 @@ TEST(RubyEditRunTest, ASwitchedOffComponentRunsOnlyForcedItems)
     EXPECT_TRUE(p->PostInitCode(false));
     EXPECT_EQ(p->GetValueText(), "2");
 }
+
+TEST(RubyEditRunTest, OutputGettersConvertByTypeAndCacheUntilTheNextValue)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::AddOutput(p, kConnectorFloatArray, "list");
+    CRubySchematic::AddOutput(p, kConnectorArea, "area");
+    CRubySchematic::AddOutput(p, kConnectorArea, "text");
+    CRubySchematic::SetCode(p, "output 0, [1, 2.5]\noutput 1, [1, 2.5]\noutput 2, 'abc'\n@list.inspect");
+    ASSERT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+    EXPECT_EQ(p->GetValueText(), "[1, 2.5]");
+    std::vector<float>* pList = p->R2L_GetFloatArray(0, 0);
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(*pList, (std::vector<float>{1.0f, 2.5f}));
+    EXPECT_EQ(p->R2L_GetFloatArray(0, 0), pList);
+    const Gdiplus::RectF* pArea = p->R2L_GetArea(0, 1);
+    ASSERT_NE(pArea, nullptr);
+    EXPECT_EQ(pArea->X, 1.0f);
+    EXPECT_EQ(pArea->Y, 2.5f);
+    EXPECT_EQ(pArea->Width, 0.0f);
+    const Gdiplus::RectF* pText = p->R2L_GetArea(0, 2);
+    ASSERT_NE(pText, nullptr);
+    EXPECT_EQ(pText->X, 0.0f);
+    // Each getter answers only for an output of its own type.
+    EXPECT_EQ(p->R2L_GetFloatArray(0, 1), nullptr);
+    // A new value makes the next answer a new conversion.
+    CRubySchematic::SetCode(p, "output 0, [3]");
+    pList = p->R2L_GetFloatArray(0, 0);
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(*pList, std::vector<float>{3.0f});
+}
