@@ -160,5 +160,8 @@ TEST(RubyBitmapTest, LockedPixelData)
         {"b = Bitmap.new(0.25); d = b.lock; (d.fromArray([1, 'x']) rescue $!.class)", "TypeError"},
         {"b = Bitmap.new(0.25); d = b.lock; d.pixels.is_a?(Integer)", "true"},
         {"(Bitmap.new(1).unlock(3) rescue $!.class)", "TypeError"},
+        // Locked rows keep their bitmap alive; a view keeps the image it draws into.
+        {"d = Bitmap.new(0.25).lock; GC.start; d.toArray.size", "16"},
+        {"v = Bitmap.new(1).view; GC.start; v.fill(:red); v.sizePixels", "[8.0, 8.0]"},
     });
 }
