@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "engine/Synth.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/win32/CodePage.h"
 #include "plugin/BitmapStore.h"
 #include "ruby/RubyDrawing.h"
 #include "ruby/RubyDrawingFixture.h"
+#include "ruby/RubyEdit.h"
 #include "support/ImageProbe.h"
 #include "support/TempDir.h"
 
@@ -164,4 +168,47 @@ TEST(RubyBitmapTest, LockedPixelData)
         {"d = Bitmap.new(0.25).lock; GC.start; d.toArray.size", "16"},
         {"v = Bitmap.new(1).view; GC.start; v.fill(:red); v.sizePixels", "[8.0, 8.0]"},
     });
+}
+
+TEST(RubyBitmapTest, DumpNamesTheEnginesStoredBitmapByIndex)
+{
+    // A script component of an engine whose store holds 13 one-pixel bitmaps, pixel i at alpha i.
+    CSynth synth;
+    CInstCustom root(1, nullptr, nullptr, &synth);
+    std::unique_ptr<CInst> pRuby(CreateInstById(CInstRubyEdit::kTypeId, &root, nullptr));
+    ASSERT_NE(dynamic_cast<CInstRubyEdit*>(pRuby.get()), nullptr);
+    CBitmapStore store;
+    synth.m_pBitmapStore = &store;
+    for (int i = 0; i < 13; ++i) {
+        Bitmap one(1, 1, PixelFormat32bppARGB);
+        one.SetPixel(0, 0, Color(static_cast<BYTE>(i + 1), 0, 0, 0));
+        store.AddBitmap(&one);
+    }
+    struct Case {
+        const char* code;
+        bool bReferences;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"b = Bitmap.new; b.setPixel(0, 0, [6, 0, 0, 0]); b._dump(0)", true, "\"005\""},
+        {"b = Bitmap.new; b.setPixel(0, 0, [13, 0, 0, 0]); b._dump(0)", true, "\"0012 \""},
+        {"b = Bitmap.new; b.setPixel(0, 0, [13, 0, 0, 0]); b._dump(0)[0, 8]", false, "\"89504e47\""},
+        {"b = Bitmap.new; b.setPixel(0, 0, [99, 0, 0, 0]); b._dump(0)[0, 8]", true, "\"89504e47\""},
+        {"Bitmap._load('005').getPixel(0, 0).getARGB", true, "[6, 0, 0, 0]"},
+        {"Bitmap._load('0012 ').getPixel(0, 0).getARGB", true, "[13, 0, 0, 0]"},
+        {"Bitmap._load('0013 ')", true, "nil"},
+    };
+    for (const Case& c : cases) {
+        UseBitmapStoreReferences = c.bReferences;
+        std::string result;
+        StartRubyThread();
+        GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(static_cast<CInstRubyEdit*>(pRuby.get()), [&] {
+            int state = 0;
+            const RubyValue v = RubyEvalProtected((std::string("(") + c.code + ").inspect").c_str(), state);
+            result = state == 0 ? RubyValueToText(v).GetString() : RubyTakeErrorText().GetString();
+        }, false, "Test"));
+        EXPECT_EQ(result, c.expected) << c.code;
+    }
+    UseBitmapStoreReferences = true;
+    synth.m_pBitmapStore = nullptr;
 }

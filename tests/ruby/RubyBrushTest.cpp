@@ -203,3 +203,34 @@ TEST(RubyBrushTest, TextureFillsWithTheBitmapPixels)
                  EXPECT_TRUE(probe::Near(probe::At(b, 11, 10), 0xFF0000FFu, 8));
              });
 }
+
+TEST(RubyBrushTest, PaintToolHandsBackObjectsOfItsKind)
+{
+    struct Case {
+        const char* code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Pen.new(:red, 2)", "Pen 255:255:0:0:2.000000"},
+        {"Brush.new([1, 2, 3])", "Brush 255:1:2:3"},
+        {"HatchBrush.new('cross', :red)", "HatchBrush"},
+        {"LinearGradientBrush.new([0, 0, 4, 4], :red, :blue, 0, false)", "LinearGradientBrush"},
+        {"PathGradientBrush.new([[0, 0], [4, 0], [2, 4]])", "PathGradientBrush"},
+        {"TextureBrush.new(Bitmap.new(1))", "TextureBrush"},
+        {"[0, 0, 255]", "Brush 255:0:0:255"},
+        {"nil", "NilClass"},
+    };
+    for (const Case& c : cases) {
+        WithValue(c.code, [&](RubyValue v) {
+            CPaintTool tool;
+            tool.SetFromRuby(v);
+            const RubyValue back = CPaintTool::ToRuby(tool);
+            int state = 0;
+            SRubyCallRecord describe{RubyEvalProtected("lambda { |o| ([o.class.name] + (o.respond_to?(:_dump) ? "
+                                                       "[o._dump(0)] : [])).join(' ') }",
+                                                       state),
+                                     RubyIntern("call"), 1, &back};
+            EXPECT_STREQ(RubyValueToText(RubyCallProtected(describe, state)).GetString(), c.expected) << c.code;
+        });
+    }
+}
