@@ -5,9 +5,11 @@
 
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
+#include "components/gui/PaintTool.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
 #include "engine/Synth.h"
+#include "platform/gdiplus/Region.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/DebugOutput.h"
@@ -103,7 +105,7 @@ void DestroyConnectors(std::vector<Connector*>& list)
 // ---- construction and release -----------------------------------------------------------------------
 
 CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(typeId, pParent, pPosition)
+    : CInst(typeId, pParent, pPosition), m_clipRegion(std::make_unique<Gdiplus::Region>())
 {
     InstallScriptServices();
     GetRubyInterpreter();
@@ -364,6 +366,8 @@ void CInstRubyEdit::ClearOutputCacheEntry(SOutputCacheEntry& entry)
 {
     switch (entry.kind) {
     case kConnectorArea: delete static_cast<Gdiplus::RectF*>(entry.pObject); break;
+    case kConnectorColour: delete static_cast<Gdiplus::ARGB*>(entry.pObject); break;
+    case kConnectorPaintTool: delete static_cast<CPaintTool*>(entry.pObject); break;
     case kConnectorFloatArray: delete static_cast<std::vector<float>*>(entry.pObject); break;
     case kConnectorIntArray: delete static_cast<std::vector<int>*>(entry.pObject); break;
     case kConnectorPointArray: delete static_cast<std::vector<Gdiplus::PointF>*>(entry.pObject); break;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "ruby/RubyEventValue.h"
 
 class CRubyThreadEvent;
+namespace Gdiplus {
+class Region;
+}
 
 // A Ruby object reference; 0 is Ruby's false, which every field holds until the code first runs.
 using RubyValue = std::uint64_t;
@@ -66,6 +70,9 @@ public:
     void L2R_TriggerId(DWORD id, int index) override;
     void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;
     void T_Event(CTimedEventBase* pEvent, int index) override;
+    // Main thread: the code's "draw" for the view on input index, then the View outputs.
+    void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
+                  const Gdiplus::RectF* pClip, int flags, int index) override;
     // Output values, converted from @outs on the interpreter thread; the caller waits.
     bool R2L_GetBoolean(DWORD id, int index) override;
     int R2L_GetInt(DWORD id, int index) override;
@@ -73,6 +80,11 @@ public:
     CString R2L_GetString(DWORD id, int index) override;
     Gdiplus::RectF* R2L_GetArea(DWORD id, int index) override;
     Gdiplus::PointF R2L_GetPoint(DWORD id, int index) override;
+    Gdiplus::ARGB* R2L_GetColor(DWORD id, int index) override;
+    CPaintTool* R2L_GetPaintTool(DWORD id, int index) override;
+    CFontSpec* R2L_GetFont(DWORD id, CConnectorOut* pAsking, int index) override;
+    Gdiplus::StringFormat* R2L_GetStringFormat(DWORD id, int index) override;
+    Gdiplus::Bitmap* R2L_GetBitmap(DWORD id, int index) override;
     std::vector<Gdiplus::PointF>* R2L_GetPointArray(DWORD id, int index) override;
     std::vector<int>* R2L_GetIntArray(DWORD id, int index) override;
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
@@ -214,4 +226,8 @@ private:
     int m_errorLine = -1;
     BYTE m_textsChanged = 1;
     std::vector<BYTE> m_keptState;
+    Gdiplus::Graphics* m_drawGraphics = nullptr;
+    float m_drawScale = 8.0f;
+    Gdiplus::RectF m_drawArea;
+    std::unique_ptr<Gdiplus::Region> m_clipRegion;
 };

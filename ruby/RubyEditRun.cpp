@@ -13,6 +13,11 @@
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvents.h"
+#include "components/gui/PaintTool.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
+#include "platform/gdiplus/Region.h"
+#include "ruby/RubyDrawing.h"
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
 #include "ruby/RubyInterpreter.h"
@@ -251,8 +256,24 @@ RubyValue CRubyEventValue::ToRuby() const
         VALUE args[2] = {INT2NUM(m_payload.n), RubyTextToString(m_text)};
         return rb_class_new_instance(2, args, cls);
     }
+    case kConnectorColour: {
+        const auto* pArgb = static_cast<const Gdiplus::ARGB*>(m_payload.p);
+        return pArgb ? RubyNewColor(*pArgb) : Qnil;
+    }
+    case kConnectorPaintTool: {
+        const auto* pTool = static_cast<const CPaintTool*>(m_payload.p);
+        return pTool ? CPaintTool::ToRuby(*pTool) : Qnil;
+    }
+    case kConnectorBitmap: {
+        const auto* pBitmap = static_cast<const Gdiplus::Bitmap*>(m_payload.p);
+        if (!pBitmap)
+            return Qnil;
+        Gdiplus::Bitmap* pCopy = pBitmap->Clone(0, 0, static_cast<INT>(pBitmap->GetWidth()),
+                                                static_cast<INT>(pBitmap->GetHeight()), pBitmap->GetPixelFormat());
+        return pCopy ? RubyWrapBitmap(pCopy) : Qnil;
+    }
     default:
-        // Midi, Colour, Paint Tool, Bitmap, Font and StringFormat need their script classes.
+        // Midi, Font and StringFormat values have no script form to make here yet.
         return Qnil;
     }
 }
@@ -445,9 +466,27 @@ void CInstRubyEdit::RunMethodWithArray(const CString& name, RubyValue args)
 
 void CInstRubyEdit::RunDraw(int index, const CString& label)
 {
-    // Drawing needs the View class of the drawing scripts; without it nothing is drawn.
-    (void)index;
-    (void)label;
+    UpdateRubyVariables();
+    const int n = GetMethodArgCount("draw");
+    if (n == -999)
+        return;
+    const VALUE view = RubyNewView(m_drawGraphics, m_drawScale, m_drawArea, m_clipRegion.get());
+    CRubyEventValue connector;
+    connector.SetConnector(index, label);
+    VALUE argv[2] = {connector.ToRuby(), view};
+    int state = 0;
+    if (n == 1)
+        CallTimed(m_rubyObject, "draw", 1, &argv[1], state);
+    else
+        CallTimed(m_rubyObject, "draw", 2, argv, state);
+    if (state != 0) {
+        if (!m_interpreterOff && !HasError())
+            ReportRubyError("draw");
+        else
+            rb_set_errinfo(Qnil);
+    }
+    // A View the code keeps draws nothing after this call.
+    RubyEndView(view);
 }
 
 void CInstRubyEdit::ReportRubyError(const CString& methodName)
@@ -657,6 +696,37 @@ void CInstRubyEdit::T_Event(CTimedEventBase* pEvent, int index)
     PostInputEvent(static_cast<short>(index), value, pEvent->m_time);
 }
 
+void CInstRubyEdit::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
+                             const Gdiplus::RectF* pClip, int flags, int index)
+{
+    if (pGraphics && m_rubyObject != kRubyFalse && HasEventMethod("draw")) {
+        m_drawGraphics = pGraphics;
+        m_drawScale = scale;
+        const Gdiplus::SmoothingMode smoothing = pGraphics->GetSmoothingMode();
+        const Gdiplus::TextRenderingHint hint = pGraphics->GetTextRenderingHint();
+        const bool isInput = index >= 0 && index < GetInputCount();
+        const Gdiplus::RectF* pArea = isInput ? m_inputs[static_cast<size_t>(index)]->R2L_GetViewArea(id) : nullptr;
+        m_drawArea = Gdiplus::RectF(origin.X, origin.Y, pArea ? pArea->Width : 0.0f, pArea ? pArea->Height : 0.0f);
+        const bool moved = origin.X != 0.0f || origin.Y != 0.0f;
+        if (moved)
+            pGraphics->TranslateTransform(-origin.X, -origin.Y);
+        pGraphics->GetClip(m_clipRegion.get());
+        auto* pItem = new CRubyThreadEventRunDraw(this);
+        pItem->m_inIndex = index;
+        pItem->m_inLabel = isInput ? m_inputs[static_cast<size_t>(index)]->GetLabel() : CString();
+        RunRubyEvent(pItem);
+        pGraphics->SetClip(m_clipRegion.get());
+        if (moved)
+            pGraphics->TranslateTransform(origin.X, origin.Y);
+        pGraphics->SetSmoothingMode(smoothing);
+        pGraphics->SetTextRenderingHint(hint);
+        m_drawGraphics = nullptr;
+    }
+    for (CConnectorOut* pOut : m_outputs)
+        if (pOut->GetType() == kConnectorView)
+            pOut->L2R_Draw(id, pGraphics, origin, scale, pClip, flags);
+}
+
 // ---- output getters ---------------------------------------------------------------------------------
 
 template <class F>
@@ -747,6 +817,96 @@ T* CInstRubyEdit::GetCachedOutput(int index, short kind, const char* pszName, F 
         return nullptr;
     SetOutputCacheEntry(index, version, pObject.get(), kind);
     return pObject.release();
+}
+
+namespace {
+
+// The native object a data object of exactly that class holds; null for anything else.
+template <class T>
+T* HeldObject(VALUE e, const char* pszClass, T* (*get)(RubyValue))
+{
+    if (!RB_TYPE_P(e, T_DATA) || !RubyIsClassNamed(e, pszClass))
+        return nullptr;
+    return get(e);
+}
+
+struct SPaintToolFill {
+    CPaintTool* pTool;
+    VALUE value;
+};
+
+VALUE FillPaintTool(VALUE arg)
+{
+    auto* p = reinterpret_cast<SPaintToolFill*>(arg);
+    p->pTool->SetFromRuby(p->value);
+    return Qnil;
+}
+
+}  // namespace
+
+Gdiplus::ARGB* CInstRubyEdit::R2L_GetColor(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorColour)
+        return nullptr;
+    if (void* p = FindOutputCache(index, kConnectorColour))
+        return static_cast<Gdiplus::ARGB*>(p);
+    Gdiplus::ARGB argb = 0;
+    bool isColor = false;
+    const int version = m_outputVersion;
+    ReadOutput(index, "GetColor", [&](VALUE e) {
+        isColor = RB_TYPE_P(e, T_DATA) && RubyIsClassNamed(e, "Color") && RubyGetColor(e, argb);
+    });
+    if (!isColor)
+        return nullptr;
+    // A copy of the object's colour, valid until the output's next value.
+    auto* pArgb = new Gdiplus::ARGB(argb);
+    SetOutputCacheEntry(index, version, pArgb, kConnectorColour);
+    return pArgb;
+}
+
+CFontSpec* CInstRubyEdit::R2L_GetFont(DWORD id, CConnectorOut* pAsking, int index)
+{
+    (void)id;
+    (void)pAsking;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorFont)
+        return nullptr;
+    CFontSpec* pFont = nullptr;
+    ReadOutput(index, "GetFont", [&](VALUE e) { pFont = HeldObject(e, "Font", RubyGetFont); });
+    return pFont;
+}
+
+Gdiplus::StringFormat* CInstRubyEdit::R2L_GetStringFormat(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorStringFormat)
+        return nullptr;
+    Gdiplus::StringFormat* pFormat = nullptr;
+    ReadOutput(index, "GetStringFormat",
+               [&](VALUE e) { pFormat = HeldObject(e, "StringFormat", RubyGetStringFormat); });
+    return pFormat;
+}
+
+Gdiplus::Bitmap* CInstRubyEdit::R2L_GetBitmap(DWORD id, int index)
+{
+    (void)id;
+    if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorBitmap)
+        return nullptr;
+    Gdiplus::Bitmap* pBitmap = nullptr;
+    ReadOutput(index, "GetBitmap", [&](VALUE e) { pBitmap = HeldObject(e, "Bitmap", RubyGetBitmap); });
+    return pBitmap;
+}
+
+CPaintTool* CInstRubyEdit::R2L_GetPaintTool(DWORD id, int index)
+{
+    (void)id;
+    return GetCachedOutput<CPaintTool>(index, kConnectorPaintTool, "GetPaintTool", [](VALUE e, CPaintTool& tool) {
+        SPaintToolFill fill{&tool, e};
+        int state = 0;
+        RubyProtect(FillPaintTool, reinterpret_cast<VALUE>(&fill), state);
+        if (state != 0)
+            rb_set_errinfo(Qnil);
+    }, false);
 }
 
 Gdiplus::RectF* CInstRubyEdit::R2L_GetArea(DWORD id, int index)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "components/gui/PaintTool.h"
 #include "components/stream/MultiLineStateData.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
@@ -9,10 +10,13 @@
 #include "core/ModuleContents.h"
 #include "engine/Scheduler.h"
 #include "engine/Synth.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
 #include "plugin/AppSettings.h"
 #include "ruby/RubyEdit.h"
 #include "ruby/RubyThreadEvents.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/ImageProbe.h"
 
 namespace {
 
@@ -52,6 +56,7 @@ struct CRubySchematic {
         state.m_text = code;
         p->SetData(&state);
     }
+    size_t Posted() { return synth.GetScheduler()->GetPostedCount(); }
     void Connect(CInst* pFrom, int output, CInst* pTo, int input)
     {
         auto* pLink = new CLink(&root);
@@ -125,15 +130,22 @@ TEST(RubyEditRunTest, ValuesTravelThroughTheEngineBetweenTwoScripts)
     ASSERT_FALSE(pDouble->HasError()) << pDouble->GetErrorText().GetString();
     s.Connect(pSource, 0, pDouble, 0);
 
+    // Outputs sent while a trigger is handled fire when the handling ends, so the source's value
+    // reaches the second script within the one trigger.
     pSource->L2R_TriggerId(pSource->NewTriggerId(), 0);
-    // The source's output waits on the main-thread heap; its firing reaches the second script.
-    EXPECT_EQ(pDouble->R2L_GetFloat(0, 0), 0.0f);
-    s.synth.GetScheduler()->PumpPosted();
-    s.synth.GetScheduler()->PumpPosted();
+    EXPECT_EQ(s.Posted(), 0u);
     EXPECT_EQ(pSource->R2L_GetFloat(0, 0), 21.0f);
     EXPECT_EQ(pDouble->R2L_GetFloat(0, 0), 42.0f);
     EXPECT_EQ(pDouble->R2L_GetInt(0, 0), 42);
     EXPECT_EQ(pDouble->R2L_GetString(0, 1), "x=21.0");
+    // Outside a trigger an output waits on the main-thread heap.
+    CRubyEventValue v;
+    v.SetFloat(5.0f);
+    pDouble->PostInputEvent(0, v, 0.0);
+    EXPECT_EQ(s.Posted(), 2u);
+    s.synth.GetScheduler()->PumpPosted();
+    EXPECT_EQ(s.Posted(), 0u);
+    EXPECT_EQ(pDouble->R2L_GetFloat(0, 0), 10.0f);
     // Outputs the code never set answer their empty values.
     EXPECT_EQ(pDouble->R2L_GetFloat(0, 5), 0.0f);
     EXPECT_EQ(pDouble->R2L_GetFloatArray(0, 0), nullptr);
@@ -248,4 +260,61 @@ TEST(RubyEditRunTest, OutputGettersConvertByTypeAndCacheUntilTheNextValue)
     pList = p->R2L_GetFloatArray(0, 0);
     ASSERT_NE(pList, nullptr);
     EXPECT_EQ(*pList, std::vector<float>{3.0f});
+}
+
+TEST(RubyEditRunTest, DrawPaintsThroughAViewThatEndsWithTheCall)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::AddInput(p, kConnectorView, "view");
+    CRubySchematic::SetCode(p, "def draw i, v\n  @kept = v\n  @names = [i.name, v.gridStep]\n"
+                               "  v.drawRectangle([255, 0, 0], [1, 1, 2, 2])\nend\n"
+                               "def later\n  @kept.drawRectangle([0, 0, 255], [0, 0, 8, 8])\nend");
+    ASSERT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+    Gdiplus::Bitmap bitmap(64, 64);
+    {
+        Gdiplus::Graphics g(&bitmap);
+        g.Clear(Gdiplus::Color(255, 255, 255, 255));
+        p->L2R_Draw(p->NewTriggerId(), &g, Gdiplus::PointF(0, 0), 8.0f, nullptr, 0, 0);
+        // The View kept by the code no longer reaches the graphics.
+        CRubyEventValue result;
+        p->PostRunMethod(result, "later", 0, nullptr);
+    }
+    EXPECT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 16, 16), 0xFFFF0000));
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 9, 9), 0xFFFF0000));
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 30, 30), 0xFFFFFFFF));
+    EXPECT_TRUE(probe::Near(probe::At(bitmap, 2, 2), 0xFFFFFFFF));
+    CRubySchematic::SetCode(p, "@names.inspect");
+    EXPECT_EQ(p->GetValueText(), "[\"view\", 8.0]");
+
+    // A failing draw is reported with its method.
+    CRubySchematic::SetCode(p, "def draw v\n  v.nosuch\nend");
+    Gdiplus::Graphics g(&bitmap);
+    p->L2R_Draw(p->NewTriggerId(), &g, Gdiplus::PointF(0, 0), 8.0f, nullptr, 0, 0);
+    EXPECT_EQ(p->GetErrorText().Find("(in method 'draw')") > 0, true) << p->GetErrorText().GetString();
+}
+
+TEST(RubyEditRunTest, ObjectOutputsAnswerOnlyObjectsOfTheirClass)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::AddOutput(p, kConnectorColour, "c");
+    CRubySchematic::AddOutput(p, kConnectorColour, "n");
+    CRubySchematic::AddOutput(p, kConnectorPaintTool, "t");
+    CRubySchematic::AddOutput(p, kConnectorBitmap, "b");
+    CRubySchematic::SetCode(p, "output 0, Color.new(255, 0, 128, 0)\noutput 1, 0xFF00FF00\n"
+                               "output 2, Pen.new([0, 0, 255], 2)\noutput 3, Bitmap.new(3, 2)\n1");
+    ASSERT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+    const Gdiplus::ARGB* pColor = p->R2L_GetColor(0, 0);
+    ASSERT_NE(pColor, nullptr);
+    EXPECT_EQ(*pColor, 0xFF008000u);
+    EXPECT_EQ(p->R2L_GetColor(0, 1), nullptr);
+    CPaintTool* pTool = p->R2L_GetPaintTool(0, 2);
+    ASSERT_NE(pTool, nullptr);
+    EXPECT_NE(pTool->GetPen(), nullptr);
+    EXPECT_EQ(p->R2L_GetPaintTool(0, 2), pTool);
+    Gdiplus::Bitmap* pBitmap = p->R2L_GetBitmap(0, 3);
+    ASSERT_NE(pBitmap, nullptr);
+    EXPECT_EQ(pBitmap->GetWidth(), 24u);
 }
