@@ -10,6 +10,7 @@
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "engine/RubyEventHooks.h"
 #include "engine/Scheduler.h"
 #include "engine/Synth.h"
 #include "plugin/AppSettings.h"
@@ -362,4 +363,31 @@ TEST(RubyEditClassTest, WorkPostedFromAScriptsOwnThreadRunsAtOnce)
     // while the test thread waits for the item.
     EXPECT_EQ(f.Eval("Thread.new { clearEvents; 7 }.value"), "7");
     EXPECT_EQ(f.Scheduled(), 0u);
+}
+
+TEST(RubyEditClassTest, SwitchedOffComponentTakesOnlyForcedEngineRequests)
+{
+    CScriptFixture f;
+    f.AddOutput(kConnectorFloat, "level");
+    f.pRuby->SetInterpreterOff(true, false);
+    EXPECT_TRUE(f.pRuby->GetErrorText().IsEmpty());
+    CString kept;
+    f.Run([&](RubyValue) {
+        int state = 0;
+        f.pRuby->SetGlobalValue(7, RubyEvalProtected("'kept'", state));
+    });
+    const CRubyEventHooks& hooks = GetRubyEventHooks();
+    const int version = f.pRuby->GetOutputVersion();
+    hooks.pfnSetOutValue(f.pRuby, 0, 7, hooks.valueTrue);
+    EXPECT_EQ(f.pRuby->GetOutputVersion(), version);
+    f.Run([&](RubyValue) { kept = RubyValueToText(f.pRuby->FindGlobalValue(7)); });
+    EXPECT_EQ(kept, "kept");
+    // Releasing a kept value is forced: it must not stay behind while the interpreter is off.
+    hooks.pfnRemoveGlobalValue(f.pRuby, 7);
+    f.Run([&](RubyValue) { kept = RubyValueToText(f.pRuby->FindGlobalValue(7)); });
+    EXPECT_EQ(kept, "");
+
+    f.pRuby->SetInterpreterOff(false, false);
+    hooks.pfnSetOutValue(f.pRuby, 0, 7, hooks.valueTrue);
+    EXPECT_EQ(f.pRuby->GetOutputVersion(), version + 1);
 }
