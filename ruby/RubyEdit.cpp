@@ -232,7 +232,7 @@ CRubyEventValue& CInstRubyEdit::PostRunMethod(CRubyEventValue& result, const CSt
 {
     result.Clear();
     RunRubyEvent(new CRubyThreadEventCustom(this, [this, &result, name, argc, args] {
-        result.SetRubyValue(RunMethod(name, argc, args));
+        result.SetFromResult(RunMethod(name, argc, args));
     }, false, "RunMethod-" + name));
     return result;
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "components/gui/MouseCursors.h"
 #include "components/stream/MultiLineStateData.h"
 #include "core/Inst.h"
 #include "ruby/RubyEventValue.h"
@@ -73,6 +74,22 @@ public:
     // Main thread: the code's "draw" for the view on input index, then the View outputs.
     void L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float scale,
                   const Gdiplus::RectF* pClip, int flags, int index) override;
+    // View notices and mouse events from the panel; main thread.
+    void L2R_ViewAreaChanged(DWORD id, int index) override;
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index) override;
+    void L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index) override;
+    void L2R_GetGuiItems(DWORD id, std::vector<CGuiItemRef>& items, int index) override;
+    void L2R_GetWirelessOuts(DWORD id, std::vector<CInstWirelessOut*>& outs, int index) override;
+    // Passed on to the View inputs (the first one answers).
+    void R2L_CaptureMouse(DWORD id, CLink* pLink, int index) override;
+    void R2L_ReleaseMouse(DWORD id, CLink* pLink, int index) override;
+    void R2L_Redraw(DWORD id, int index) override;
+    void R2L_RedrawArea(DWORD id, const Gdiplus::RectF& area, int index) override;
+    CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale, int index) override;
+    Gdiplus::RectF* R2L_GetViewArea(DWORD id, int index) override;
+    CInstModuleGui* R2L_GetModuleGui(DWORD id, int index) override;
+    // Runs "mouseEnter" or "mouseLeave" when the mouse crossed the edge of input index's view.
+    void UpdateMouseInside(DWORD id, const Gdiplus::PointF& point, int index, bool suppress);
     // Output values, converted from @outs on the interpreter thread; the caller waits.
     bool R2L_GetBoolean(DWORD id, int index) override;
     int R2L_GetInt(DWORD id, int index) override;
@@ -185,6 +202,9 @@ private:
     void UnregisterRoots();
     void StoreInput(int index, const CRubyEventValue& value);
     bool IsInSystemModule();
+    CRubyEventValue InputRef(int index);
+    bool IsInsideView(DWORD id, int index, const Gdiplus::PointF& point);
+    CConnectorIn* FirstViewInput();
     void UpdateParentError();
     // The cached object of output index when it is of kind and current, else null.
     void* FindOutputCache(int index, short kind);
@@ -230,4 +250,7 @@ private:
     float m_drawScale = 8.0f;
     Gdiplus::RectF m_drawArea;
     std::unique_ptr<Gdiplus::Region> m_clipRegion;
+    CMouseCursorInfo m_cursorInfo;
+    BYTE m_mouseInside = 0;
+    BYTE m_dragOverActive = 0;
 };

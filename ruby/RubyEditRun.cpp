@@ -278,6 +278,19 @@ RubyValue CRubyEventValue::ToRuby() const
     }
 }
 
+void CRubyEventValue::SetFromResult(RubyValue value)
+{
+    Clear();
+    if (value == Qtrue || value == Qfalse)
+        SetBoolean(value == Qtrue);
+    else if (RB_FLOAT_TYPE_P(value))
+        SetFloat(RubyValueToFloat(value));
+    else if (RB_TYPE_P(value, T_STRING))
+        SetString(RubyValueToText(value));
+    else if (FIXNUM_P(value) && FIX2LONG(value) >= INT32_MIN && FIX2LONG(value) <= INT32_MAX)
+        SetInt(static_cast<int>(FIX2LONG(value)));
+}
+
 // ---- garbage-collector roots ----------------------------------------------------------------------
 
 void CInstRubyEdit::RegisterRoots()

@@ -26,9 +26,11 @@ void CInstRubyEdit::SetInterpreterOff(bool off, bool showMessage)
     m_interpreterOff = off ? 1 : 0;
     if (!off) {
         ++m_editCount;
+        OnCodeChanged();
         return;
     }
     SetErrorText(CString(), -1);
+    SetValueText(CString());
     if (!showMessage)
         return;
     const CString message = LoadResString(kIdsInterpreterOff);

@@ -36,6 +36,8 @@ public:
     void ReadInput(CConnectorIn* pInput, unsigned long id);
     // Interpreter thread only.
     RubyValue ToRuby() const;
+    // A method's result: Boolean, Float, String or a small Integer; anything else leaves kind 0.
+    void SetFromResult(RubyValue value);
 
     int m_kind = 0;
     union {

@@ -7,6 +7,7 @@
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/Link.h"
+#include "core/ModuleGuiRecords.h"
 #include "core/ModuleContents.h"
 #include "engine/Scheduler.h"
 #include "engine/Synth.h"
@@ -201,7 +202,8 @@ TEST(RubyEditRunTest, SavedStateComesBackWithTheRecord)
     EXPECT_EQ(pCopy->R2L_GetFloat(0, 0), 2.5f);
     CRubyEventValue result;
     pCopy->PostRunMethod(result, "saveState", 0, nullptr);
-    ASSERT_EQ(result.m_kind, CRubyEventValue::kKindRubyValue);
+    ASSERT_EQ(result.m_kind, kConnectorFloat);
+    EXPECT_EQ(result.m_payload.f, 25.0f);
     CRubySchematic::SetCode(pCopy, pCopy->GetCode() + "\n[@kept, @ins[0]].inspect");
     EXPECT_EQ(pCopy->GetValueText(), "[25.0, 2.5]");
     EXPECT_TRUE(pCopy->GetKeptState().empty());
@@ -317,4 +319,61 @@ TEST(RubyEditRunTest, ObjectOutputsAnswerOnlyObjectsOfTheirClass)
     Gdiplus::Bitmap* pBitmap = p->R2L_GetBitmap(0, 3);
     ASSERT_NE(pBitmap, nullptr);
     EXPECT_EQ(pBitmap->GetWidth(), 24u);
+}
+
+TEST(RubyEditRunTest, MouseEventsReachTheirMethodsAndReportHandling)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::AddInput(p, kConnectorView, "view");
+    CRubySchematic::SetCode(p, "def isInMousePoint i, x, y\n  x < 10\nend\n"
+                               "def mouseCursor i, x, y\n  5\nend\n"
+                               "def mouseTooltip i, x, y\n  \"at #{x},#{y}\"\nend\n"
+                               "def mouseLDown i, x, y\n  @log = \"down #{i.name} #{x} #{y}\"\n  1\nend\n"
+                               "def mouseWheel i, x, y, d\n  @log = \"wheel #{d}\"\n  2\nend\n"
+                               "def mouseLUpCaptured x, y\n  @log = \"upc #{x}\"\n  true\nend\n"
+                               "def log\n  @log\nend");
+    ASSERT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+    struct Case {
+        int kind;
+        float x;
+        bool handled;
+        const char* log;
+    };
+    const Case cases[] = {
+        {kMouseLeftDown, 1, true, "down view 1.0 2.0"},
+        {kMouseWheel, 1, false, "wheel 3.0"},           // 2 is no handled answer
+        {kMouseLeftUpCaptured, 20, true, "upc 20.0"},  // captured: asked wherever the mouse is
+        {kMouseLeftDown, 20, false, "upc 20.0"},       // outside the code's own point test
+        {kMouseRightUp, 1, false, "upc 20.0"},         // no method
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CGuiMouseEvent event(c.kind, Gdiplus::PointF(c.x, 2));
+        event.m_value = 3.0f;
+        p->L2R_MouseEvent(p->NewTriggerId(), &event, 0);
+        EXPECT_EQ(event.m_handled, c.handled);
+        CRubyEventValue result;
+        p->PostRunMethod(result, "log", 0, nullptr);
+        EXPECT_EQ(result.m_text, c.log);
+    }
+    CMouseCursorInfo* pInfo = p->L2R_GetMousePositionInfo(p->NewTriggerId(), Gdiplus::PointF(1, 2), 0);
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_EQ(pInfo->m_cursorType, 5);
+    EXPECT_EQ(pInfo->m_tooltip, "at 1.0,2.0");
+    EXPECT_EQ(p->L2R_GetMousePositionInfo(p->NewTriggerId(), Gdiplus::PointF(11, 2), 0), nullptr);
+}
+
+TEST(RubyEditRunTest, SwitchingBackOnEvaluatesAgainAndRunsReady)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::SetCode(p, "def ready\n  $readyRuns = ($readyRuns || 0) + 1\nend\n$readyRuns = 0 unless $readyRuns\n:ok");
+    p->SetInterpreterOff(true, false);
+    EXPECT_EQ(p->GetValueText(), "");
+    p->SetInterpreterOff(false, false);
+    EXPECT_EQ(p->GetValueText(), "ok");
+    CRubySchematic::SetCode(p, "$readyRuns");
+    // Once after the first code change, once after switching back on.
+    EXPECT_EQ(p->GetValueText(), "2");
 }
