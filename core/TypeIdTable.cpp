@@ -98,6 +98,7 @@
 #include "components/system/Sdk.h"
 #include "components/system/ShellExecute.h"
 #include "components/system/SystemInfo.h"
+#include "components/io/ComPort.h"
 #include "components/io/NetworkComponents.h"
 #include "core/GenericInsts.h"
 #include "core/InstCustomFwd.h"
