@@ -266,11 +266,8 @@ TEST(ComPortRecords, RoundTrip)
         EXPECT_EQ(p->GetOutputCount(), typeId == 586 ? 7 : 1);
         p->SetLabel("serial");
         const Bytes record = SaveRecord(*p);
-        CMemFile file;
-        file.Write(record.data(), static_cast<UINT>(record.size()));
-        file.SeekToBegin();
-        CArchive ar(&file, CArchive::load);
-        std::unique_ptr<CInst> pRead(ReadInstFromArchive(ar, 171, nullptr));
+        std::unique_ptr<CInst> pRead;
+        EXPECT_EQ(Read(record, [&](CArchive& ar) { pRead.reset(ReadInstFromArchive(ar, 171, nullptr)); }), 0u);
         ASSERT_NE(pRead, nullptr);
         EXPECT_EQ(typeid(*pRead), typeid(*p));
         EXPECT_EQ(pRead->GetLabel(), "serial");
