@@ -87,6 +87,7 @@
 #include "components/stream/StreamToValues.h"
 #include "components/system/FindFiles.h"
 #include "components/system/HostInfo.h"
+#include "components/system/HttpRequests.h"
 #include "components/system/Joystick.h"
 #include "components/system/Lifecycle.h"
 #include "components/system/PresetFileComponents.h"
