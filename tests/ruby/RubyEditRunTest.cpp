@@ -15,7 +15,9 @@
 #include "platform/gdiplus/Graphics.h"
 #include "plugin/AppSettings.h"
 #include "ruby/RubyEdit.h"
+#include "ruby/RubyInterpreter.h"
 #include "ruby/RubyThreadEvents.h"
+#include "ruby/RubyValues.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/ImageProbe.h"
 
@@ -376,4 +378,31 @@ TEST(RubyEditRunTest, SwitchingBackOnEvaluatesAgainAndRunsReady)
     CRubySchematic::SetCode(p, "$readyRuns");
     // Once after the first code change, once after switching back on.
     EXPECT_EQ(p->GetValueText(), "2");
+}
+
+TEST(RubyEditRunTest, CollectingTheObjectsOfReleasedAndDeletedComponentsIsSafe)
+{
+    auto collect = [] {
+        ASSERT_TRUE(GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, [] {
+            int state = 0;
+            RubyEvalProtected("GC.start(full_mark: true, immediate_sweep: true)", state);
+        }, true, "Collect")));
+    };
+    // Owned outright and deleted: its object must no longer lead to it.
+    CInst* pLoose = CreateInstById(CInstRubyEdit::kTypeId, nullptr, nullptr);
+    CRubySchematic::SetCode(dynamic_cast<CInstRubyEdit*>(pLoose), "@big = 'x' * 1000\n1");
+    delete pLoose;
+    collect();
+    // Released by its module: it lives until the collector frees its object.
+    {
+        CRubySchematic s;
+        for (int i = 0; i < 20; ++i)
+            CRubySchematic::SetCode(s.Add(), "@big = 'x' * 1000\n1");
+    }
+    collect();
+    collect();
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::SetCode(p, "6 * 7");
+    EXPECT_EQ(p->GetValueText(), "42");
 }
