@@ -8,7 +8,9 @@
 #include "components/gui/PaintTool.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
+#include "engine/RubyEventHooks.h"
 #include "engine/Synth.h"
+#include "engine/TimedEvents.h"
 #include "platform/gdiplus/Region.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
@@ -43,9 +45,20 @@ CString GetScriptText(CInst* pInst)
     return pRuby ? pRuby->GetCode() : CString();
 }
 
+void RefreshEditorErrorLine(CInst* pInst)
+{
+    if (auto* pRuby = dynamic_cast<CInstRubyEdit*>(pInst))
+        pRuby->RefreshEditorErrorLine();
+}
+
 // Left alone when a caller (a test) has put its own in.
 void InstallScriptServices()
 {
+    if (!GetRubyEventHooks().pfnRefreshEditorErrorLine) {
+        CRubyEventHooks hooks = GetRubyEventHooks();
+        hooks.pfnRefreshEditorErrorLine = RefreshEditorErrorLine;
+        InstallRubyEventHooks(hooks);
+    }
     SModuleContentsServices& services = GetModuleContentsServices();
     if (!services.pfnReleaseScriptComponent)
         services.pfnReleaseScriptComponent = ReleaseScriptComponent;
@@ -312,10 +325,81 @@ CString CInstRubyEdit::GetErrorText()
 
 void CInstRubyEdit::SetErrorText(const CString& text, int line)
 {
+    bool moved = false;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        m_errorText = CutLongText(text);
+        m_textsChanged = 1;
+        moved = line != m_errorLine;
+        m_errorLine = line;
+    }
+    // The editor's marker moves on the main thread.
+    if (moved && m_pSynth && !IsEngineClosing()) {
+        auto* pEvent = new CTimedEventRefreshRubyEditor(this);
+        pEvent->m_time = m_pSynth->GetEventTime();
+        m_pSynth->PostEvent(pEvent);
+    }
+}
+
+void CInstRubyEdit::RefreshEditorErrorLine()
+{
+    // The code's lines: the editor's error marker (bit 0) goes on the error line, off every other.
+    int lines = 1;
+    for (int i = 0; i < m_state.m_text.GetLength(); ++i)
+        if (m_state.m_text[i] == '\n')
+            ++lines;
+    const int e = GetErrorLine();
+    const int marked = e < 0 ? -1 : std::min(e, lines - 1);
+    for (auto it = m_state.m_lineFlags.begin(); it != m_state.m_lineFlags.end();) {
+        if (it->first != marked)
+            it->second &= ~1;
+        it = it->second == 0 ? m_state.m_lineFlags.erase(it) : std::next(it);
+    }
+    if (marked >= 0)
+        m_state.m_lineFlags[marked] |= 1;
+}
+
+void CInstRubyEdit::ClearErrors()
+{
+    SetErrorText(CString(), -1);
+    SetValueText(CString());
+}
+
+void CInstRubyEdit::SetConsoleMaxLines(int n)
+{
     std::lock_guard<std::mutex> lock(m_textLock);
-    m_errorText = text.Left(kMaxTextLength);
-    m_errorLine = line;
+    n = std::max(n, 0);
+    if (n < m_consoleMaxLines)
+        KeepLastLines(m_consoleText, n);
+    m_consoleMaxLines = n;
     m_textsChanged = 1;
+}
+
+CString CInstRubyEdit::GetConsoleText()
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_consoleText;
+}
+
+void CInstRubyEdit::KeepLastLines(CString& text, int n)
+{
+    if (n <= 0) {
+        text.Empty();
+        return;
+    }
+    int passed = 0;
+    int i = text.GetLength() - 1;
+    for (; i >= 0; --i) {
+        if (text[i] == '\n' && ++passed == n + 1)
+            break;
+    }
+    if (i > 0)
+        text = text.Mid(i + 1);
+}
+
+CString CInstRubyEdit::CutLongText(const CString& text)
+{
+    return text.GetLength() <= kMaxTextLength ? text : text.Left(kMaxTextLength) + "\r\n...";
 }
 
 int CInstRubyEdit::GetErrorLine()
@@ -333,7 +417,7 @@ CString CInstRubyEdit::GetValueText()
 void CInstRubyEdit::SetValueText(const CString& text)
 {
     std::lock_guard<std::mutex> lock(m_textLock);
-    m_valueText = text.Left(kMaxTextLength);
+    m_valueText = CutLongText(text);
     m_textsChanged = 1;
 }
 

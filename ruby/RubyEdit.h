@@ -165,6 +165,15 @@ public:
     int GetErrorLine();
     CString GetValueText();
     void SetValueText(const CString& text);
+    void ClearErrors();
+    void SetConsoleMaxLines(int n);
+    CString GetConsoleText();
+    // Puts the code's error marker on the error line; main thread (a timed event).
+    void RefreshEditorErrorLine();
+    // The last n lines (n + 1 at most when the text does not end with a line feed).
+    static void KeepLastLines(CString& text, int n);
+    // Texts longer than kMaxTextLength are cut and marked.
+    static CString CutLongText(const CString& text);
     CString GetLastErrorEvent() const { return m_lastErrorEvent; }
     // Outputs the code fired while a trigger is handled, fired when the handling ends.
     bool IsInTrigger() const { return m_inTrigger != 0; }
@@ -243,6 +252,8 @@ private:
     std::mutex m_textLock;
     CString m_errorText;
     CString m_valueText;
+    CString m_consoleText;
+    int m_consoleMaxLines = 10;
     int m_errorLine = -1;
     BYTE m_textsChanged = 1;
     std::vector<BYTE> m_keptState;

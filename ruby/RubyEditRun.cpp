@@ -65,6 +65,13 @@ VALUE MethodSetupInputVariables(VALUE self)
     return Qnil;
 }
 
+VALUE MethodClearErrors(VALUE self)
+{
+    if (CInstRubyEdit* pComponent = RubyGetComponent(self))
+        pComponent->ClearErrors();
+    return Qnil;
+}
+
 // The number at the start of text, -1 without one.
 int LeadingNumber(const CString& text)
 {
@@ -345,6 +352,7 @@ void CInstRubyEdit::CompileCode(bool runInit, bool inSystemModule)
         static bool s_setupDefined = false;
         if (!s_setupDefined) {
             rb_define_private_method(cls, "setupInputVariables", MethodSetupInputVariables, 0);
+            rb_define_private_method(cls, "clearErrors", MethodClearErrors, 0);
             s_setupDefined = true;
         }
         m_rubyObject = rb_data_object_wrap(cls, this, nullptr, FreeComponent);

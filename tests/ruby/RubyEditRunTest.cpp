@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "components/gui/PaintTool.h"
 #include "components/stream/MultiLineStateData.h"
 #include "core/Connector.h"
@@ -405,4 +407,37 @@ TEST(RubyEditRunTest, CollectingTheObjectsOfReleasedAndDeletedComponentsIsSafe)
     CInstRubyEdit* p = s.Add();
     CRubySchematic::SetCode(p, "6 * 7");
     EXPECT_EQ(p->GetValueText(), "42");
+}
+
+TEST(RubyEditRunTest, ErrorLinesMarkTheCodeAndLongTextsAreCut)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::SetCode(p, "x = 1\ny = 2\nnosuch_name");
+    EXPECT_EQ(p->GetErrorLine(), 2);
+    s.synth.GetScheduler()->PumpPosted();
+    EXPECT_EQ(p->GetState().m_lineFlags, (std::map<int, int>{{2, 1}}));
+    CRubySchematic::SetCode(p, "clearErrors\n'x' * 30000");
+    s.synth.GetScheduler()->PumpPosted();
+    EXPECT_TRUE(p->GetState().m_lineFlags.empty());
+    const CString value = p->GetValueText();
+    EXPECT_EQ(value.GetLength(), 20005);
+    EXPECT_EQ(value.Right(5), "\r\n...");
+
+    struct Case {
+        const char* text;
+        int n;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"a\nb\nc\n", 2, "b\nc\n"},
+        {"a\nb\nc", 1, "b\nc"},
+        {"a\nb", 5, "a\nb"},
+        {"a\nb", 0, ""},
+    };
+    for (const Case& c : cases) {
+        CString text = c.text;
+        CInstRubyEdit::KeepLastLines(text, c.n);
+        EXPECT_EQ(text, c.kept) << c.text << " " << c.n;
+    }
 }
