@@ -115,6 +115,7 @@
 #include "plugin/HostComponents.h"
 #include "ruby/RubyEdit.h"
 #include "sequencer/SeqTrackComponents.h"
+#include "sequencer/SfzLoader.h"
 #include "sequencer/WaveFileComponents.h"
 
 namespace {
