@@ -101,6 +101,7 @@
 #include "components/system/SystemInfo.h"
 #include "components/io/ComPort.h"
 #include "components/io/NetworkComponents.h"
+#include "components/io/XBox360.h"
 #include "core/GenericInsts.h"
 #include "core/InstCustomFwd.h"
 #include "core/ModuleIO.h"

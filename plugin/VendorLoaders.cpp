@@ -81,7 +81,7 @@ bool LoadOwlLibrary(bool bShow, bool bOnce)
 
 bool LoadXInputLibrary(bool bShow, bool bOnce)
 {
-    // Game controllers on Linux go through SDL, not this library.
-    static CVendorLoader& s_loader = MakeLoader(11218);
+    // The pads' calls are answered through SDL's game-controller layer.
+    static CVendorLoader& s_loader = MakeLoader(11218, "libSDL2-2.0.so.0");
     return s_loader.Load(bShow, bOnce);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sdl/SdlSubsystem.h"
 #include "platform/win32/Guid.h"
 
 namespace {
@@ -14,16 +15,9 @@ constexpr int kHatCount = 4;
 constexpr int kButtonCount = 32;
 constexpr DWORD kCentred = 0xFFFFFFFFu;
 
-// One reference on SDL's joystick subsystem; SDL counts them.
-bool StartSubsystem()
-{
-    // The program keeps its own signal handling and reads controllers whatever window is active.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
-}
+bool StartSubsystem() { return StartSdlSubsystem(SDL_INIT_JOYSTICK); }
 
-void StopSubsystem() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
+void StopSubsystem() { StopSdlSubsystem(SDL_INIT_JOYSTICK); }
 
 // SDL names a model, not a device: the instance GUID is the model's GUID with the device's
 // place among attached devices of the same model added to its first field, so two identical

@@ -24,10 +24,12 @@
 #define ERROR_INVALID_NAME 123L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_BAD_ARGUMENTS 160L
 #define ERROR_BUSY 170L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_DIRECTORY 267L
+#define ERROR_DEVICE_NOT_CONNECTED 1167L
 
 // Both act on the calling thread's own value; any thread.
 DWORD GetLastError();
