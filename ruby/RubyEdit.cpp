@@ -118,7 +118,8 @@ void DestroyConnectors(std::vector<Connector*>& list)
 // ---- construction and release -----------------------------------------------------------------------
 
 CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(typeId, pParent, pPosition), m_clipRegion(std::make_unique<Gdiplus::Region>())
+    : CInst(typeId, pParent, pPosition), m_clipRegion(std::make_unique<Gdiplus::Region>()),
+      m_keyboard(this, GetSynth())
 {
     InstallScriptServices();
     GetRubyInterpreter();
@@ -126,6 +127,7 @@ CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPo
     RegisterRoots();
     if (m_pSynth)
         Resize(Gdiplus::SizeF(44.0f, 27.0f));
+    m_keyboard.Register();
     AddToAttachList();
     AddToSoundList();
     PostInitCode(true);
@@ -135,12 +137,15 @@ CInstRubyEdit::~CInstRubyEdit()
 {
     // Deleted without being released (a caller that owns it outright): its roots go now.
     UnregisterRoots();
+    m_keyboard.Unregister();
     for (SOutputCacheEntry& entry : m_outputCache)
         ClearOutputCacheEntry(entry);
 }
 
 void CInstRubyEdit::ReleaseResources()
 {
+    m_keyboard.Unregister();
+    m_keyboard.m_pSynth = nullptr;
     RemoveFromAttachList();
     DestroyConnectors(m_inputs);
     DestroyConnectors(m_outputs);
@@ -165,6 +170,7 @@ CString CInstRubyEdit::GetDescription()
 void CInstRubyEdit::Detach(CInst* pArg)
 {
     (void)pArg;
+    m_keyboard.Unregister();
     if (m_pSynth)
         m_pSynth->CancelEvents(this, true, {});
     if (m_pParentInstCustom)
@@ -174,6 +180,7 @@ void CInstRubyEdit::Detach(CInst* pArg)
 void CInstRubyEdit::Attach(CInst* pArg)
 {
     (void)pArg;
+    m_keyboard.Register();
     if (m_pParentInstCustom && HasError())
         m_pParentInstCustom->SetErrorInside();
     for (CConnectorIn* pIn : m_inputs)
@@ -309,6 +316,31 @@ void CInstRubyEdit::L2R_MidiEvent(DWORD id, const CMidiMessage& message, int ind
     CRubyEventValue value;
     value.SetMidi(message);
     PostInputEvent(index, value, m_pSynth ? m_pSynth->GetEventTime() : 0.0);
+}
+
+bool CInstRubyEdit::RunKeyMethod(const char* pszName, char ch, int nVirtKey, int nRepeat, int nFlags)
+{
+    if (!HasEventMethod(pszName))
+        return false;
+    CRubyEventValue args[4];
+    args[0].SetString(CString(ch, ch ? 1 : 0));
+    args[1].SetInt(nVirtKey);
+    args[2].SetInt(nRepeat);
+    args[3].SetInt(nFlags & 0x7FFF);
+    CRubyEventValue result;
+    PostRunMethod(result, pszName, 4, args);
+    return (result.m_kind == kConnectorInt && result.m_payload.n == 1) ||
+           (result.m_kind == kConnectorBoolean && result.m_payload.b != 0);
+}
+
+bool CInstRubyEdit::OnKeyDown(char ch, int nVirtKey, int nRepeat, int nFlags)
+{
+    return RunKeyMethod("keyDown", ch, nVirtKey, nRepeat, nFlags);
+}
+
+bool CInstRubyEdit::OnKeyUp(char ch, int nVirtKey, int nRepeat, int nFlags)
+{
+    return RunKeyMethod("keyUp", ch, nVirtKey, nRepeat, nFlags);
 }
 
 void CInstRubyEdit::AddPendingOutput(int outIndex, int valueId)

@@ -17,6 +17,7 @@
 #include "components/gui/MouseCursors.h"
 #include "components/stream/MultiLineStateData.h"
 #include "core/Inst.h"
+#include "core/Listeners.h"
 #include "ruby/RubyEventValue.h"
 
 class CRubyThreadEvent;
@@ -88,6 +89,9 @@ public:
     CSchematicControlArea* R2L_GetWndArea(DWORD id, const Gdiplus::RectF& area, float scale, int index) override;
     Gdiplus::RectF* R2L_GetViewArea(DWORD id, int index) override;
     CInstModuleGui* R2L_GetModuleGui(DWORD id, int index) override;
+    // Keys from the engine's keyboard listeners; true when the code handled the key. Main thread.
+    bool OnKeyDown(char ch, int nVirtKey, int nRepeat, int nFlags);
+    bool OnKeyUp(char ch, int nVirtKey, int nRepeat, int nFlags);
     // Runs "mouseEnter" or "mouseLeave" when the mouse crossed the edge of input index's view.
     void UpdateMouseInside(DWORD id, const Gdiplus::PointF& point, int index, bool suppress);
     // Output values, converted from @outs on the interpreter thread; the caller waits.
@@ -201,6 +205,20 @@ public:
     static CString GetDefaultCodePath();
 
 private:
+    // The component's place among the engine's keyboard listeners.
+    struct SKeyboardListener : IKeyboardListener {
+        SKeyboardListener(CInstRubyEdit* pOwner, CSynth* pSynth) : IKeyboardListener(pSynth), m_pOwner(pOwner) {}
+        bool OnKeyDown(char ch, int nVirtKey, int nRepeat, int nFlags) override
+        {
+            return m_pOwner->OnKeyDown(ch, nVirtKey, nRepeat, nFlags);
+        }
+        bool OnKeyUp(char ch, int nVirtKey, int nRepeat, int nFlags) override
+        {
+            return m_pOwner->OnKeyUp(ch, nVirtKey, nRepeat, nFlags);
+        }
+        CInstRubyEdit* m_pOwner;
+    };
+    bool RunKeyMethod(const char* pszName, char ch, int nVirtKey, int nRepeat, int nFlags);
     struct SOutputCacheEntry {
         int version = -1;
         void* pObject = nullptr;
@@ -264,4 +282,5 @@ private:
     CMouseCursorInfo m_cursorInfo;
     BYTE m_mouseInside = 0;
     BYTE m_dragOverActive = 0;
+    SKeyboardListener m_keyboard;
 };

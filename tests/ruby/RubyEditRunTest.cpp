@@ -441,3 +441,25 @@ TEST(RubyEditRunTest, ErrorLinesMarkTheCodeAndLongTextsAreCut)
         EXPECT_EQ(text, c.kept) << c.text << " " << c.n;
     }
 }
+
+TEST(RubyEditRunTest, KeysReachTheCodeThroughTheEngine)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::SetCode(p, "def keyDown c, k, r, f\n  @keys = [c, k, r, f]\n  k == 65 ? 1 : (k == 66 ? true : 2)\nend\n"
+                               "def keyUp c\n  @up = c\n  nil\nend\n"
+                               "def keys\n  [@keys, @up].inspect\nend");
+    ASSERT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+    struct Case {
+        int key;
+        bool handled;
+    };
+    for (const Case& c : {Case{65, true}, Case{66, true}, Case{67, false}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(s.synth.OnKeyDown(c.key, 1, 0x8001), c.handled);
+    }
+    EXPECT_FALSE(s.synth.OnKeyUp(65, 1, 0));
+    CRubyEventValue result;
+    p->PostRunMethod(result, "keys", 0, nullptr);
+    EXPECT_EQ(result.m_text, "[[\"\", 67, 1, 1], \"\"]");
+}
