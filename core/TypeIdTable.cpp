@@ -100,6 +100,7 @@
 #include "components/system/ShellExecute.h"
 #include "components/system/SystemInfo.h"
 #include "components/io/ComPort.h"
+#include "components/io/Dmx.h"
 #include "components/io/NetworkComponents.h"
 #include "components/io/XBox360.h"
 #include "core/GenericInsts.h"

@@ -294,6 +294,10 @@ void CInstComPort::ReadByte()
         return;
     }
     m_line += one;
+    if (m_line.GetLength() >= kComPortMaxMessage) {
+        Post(new SyncEventString(m_line, kEventReceived));
+        m_line.Empty();
+    }
 }
 
 void CInstComPort::SendText(const CString& text)
@@ -301,14 +305,7 @@ void CInstComPort::SendText(const CString& text)
     const std::string& s = text.str();
     std::string bytes;
     if (m_hex) {
-        bytes.resize(s.size() / 2);
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            uint32_t value = 0;
-            // A pair that is no hexadecimal number sends 0.
-            if (!ScanHex(s.data() + 2 * i, 2, value))
-                value = 0;
-            bytes[i] = static_cast<char>(value & 0xFF);
-        }
+        bytes = HexPairsToBytes(s, s.size());
     } else {
         bytes = s;
         if (!m_noTerminator)

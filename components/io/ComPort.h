@@ -13,6 +13,10 @@
 #include "components/io/IOComponentBases.h"
 #include "platform/win32/SerialPort.h"
 
+// The longest message collected in end-byte mode: a longer one is delivered in parts of this size, so
+// a peer that never sends the end byte cannot make the buffer grow without end.
+constexpr int kComPortMaxMessage = 65536;
+
 class CInstComPort : public CInstComPortBase {
 public:
     CInstComPort(WORD typeId, CInstCustom* pParent, const float* pPosition);

@@ -115,15 +115,7 @@ std::string CInstNetworkComponent::Payload(const CString& text) const
         return {};
     if (!m_hex)
         return s.substr(0, static_cast<size_t>(count));
-    std::string bytes(static_cast<size_t>(count), '\0');
-    for (int i = 0; i < count; ++i) {
-        uint32_t value = 0;
-        // A pair that is no hexadecimal number gives 0.
-        if (!ScanHex(s.data() + 2 * i, 2, value))
-            value = 0;
-        bytes[static_cast<size_t>(i)] = static_cast<char>(value & 0xFF);
-    }
-    return bytes;
+    return HexPairsToBytes(s, static_cast<size_t>(count));
 }
 
 int CInstNetworkComponent::ReceivedCount(const CString& text) const

@@ -1,5 +1,6 @@
 #include "components/maths/HexComponents.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -66,6 +67,18 @@ CString BytesToHexText(const CString& text)
         out.push_back(kDigits[b & 0x0F]);
     }
     return CString(std::move(out));
+}
+
+std::string HexPairsToBytes(const std::string& text, size_t maxBytes)
+{
+    std::string bytes(std::min(text.size() / 2, maxBytes), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        uint32_t value = 0;
+        if (!ScanHex(text.data() + 2 * i, 2, value))
+            value = 0;
+        bytes[i] = static_cast<char>(value & 0xFF);
+    }
+    return bytes;
 }
 
 CString HexTextToBytes(const CString& hex)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "components/maths/TextComponentBase.h"
 
@@ -52,6 +53,9 @@ public:
 // Reads a hex number as formatted input with %X does: white space, a sign, an optional 0x, then
 // hex digits of either case, kept to 32 bits. False when no digit follows.
 bool ScanHex(const char* pText, size_t nLength, uint32_t& value);
+// The bytes of a text sent as hex: each pair of characters read with ScanHex, 0 for a pair that is
+// no hex number; an odd last character is dropped; at most maxBytes.
+std::string HexPairsToBytes(const std::string& text, size_t maxBytes);
 CString BytesToHexText(const CString& text);
 CString HexTextToBytes(const CString& hex);
 CString BinaryTextToHex(const CString& binary);

@@ -170,6 +170,17 @@ TEST_F(ComPortTest, ReceivesBytesAndMessagesAsTextAndHex)
     EXPECT_EQ(m_pPort->m_offMain, 0);
 }
 
+TEST_F(ComPortTest, LongMessagesArriveInBoundedParts)
+{
+    m_in[8]->m_i = 10;
+    Open();
+    const std::string sent(kComPortMaxMessage + 100, 'x');
+    std::thread writer([&] { Write(sent + "\n"); });
+    ASSERT_TRUE(DrainUntil([&] { return Fired(1) == 2; }));
+    writer.join();
+    EXPECT_EQ(m_pPort->GetReceivedText().GetLength(), 100);
+}
+
 TEST_F(ComPortTest, RefusesSecondOpensAndSendingWhileClosed)
 {
     Send("x");
