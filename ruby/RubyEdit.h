@@ -204,6 +204,15 @@ public:
     static CString GetDefaultCode();
     static CString GetDefaultCodePath();
 
+    // The console that scripts write to through $stdout: line breaks become CR LF and only the
+    // last maximum lines are kept. Changes run on the interpreter thread; the user-interface
+    // thread reads the text through GetConsoleState.
+    void AppendConsoleText(const CString& text);
+    void ClearConsole();
+    void GetConsoleState(int& maxLines, CString& text);
+    // Queues a redraw of the output pane. Any thread.
+    void InvalidateOutputPane();
+
 private:
     // The component's place among the engine's keyboard listeners.
     struct SKeyboardListener : IKeyboardListener {

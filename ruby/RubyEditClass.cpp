@@ -19,6 +19,7 @@
 #include "plugin/RunMode.h"
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
+#include "ruby/RubyGlobals.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyScriptClasses.h"
 #include "ruby/RubyValues.h"
@@ -800,8 +801,7 @@ RubyValue RubyWrapModule(CInstCustom* pModule)
 
 RubyValue RubyNewEmptyFrame()
 {
-    // The Frame class and its sample block come with the script classes for streams.
-    return Qundef;
+    return RubyNewFrame(0);
 }
 
 namespace {

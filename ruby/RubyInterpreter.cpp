@@ -19,6 +19,7 @@
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
 #include "ruby/RubyDrawing.h"
+#include "ruby/RubyGlobals.h"
 #include "ruby/RubyScriptClasses.h"
 #include "ruby/RubyValues.h"
 
@@ -316,6 +317,8 @@ DWORD CRubyInterpreter::RunThread()
     VALUE utf8 = rb_enc_from_encoding(rb_enc_find("utf-8"));
     rb_enc_set_default_external(utf8);
     rb_enc_set_default_internal(utf8);
+    // The console, the global functions and the prelude come before every other class.
+    DefineRubyGlobalClasses();
     ruby_script("embedded");
 
     DefineRubyScriptClasses();

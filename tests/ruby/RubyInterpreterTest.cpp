@@ -370,26 +370,25 @@ TEST(RubyInterpreterTest, GlobalValueSlotsSurviveCollectionUntilFreed)
     CRubyInterpreter* pInterpreter = Interpreter();
     struct Case {
         short kind;
+        const char* code;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0.0"}, Case{1, "[]"}}) {
+    for (const Case& c : {Case{0, "inspect", "0.0"}, Case{1, "inspect", "[]"}, Case{2, "[self.class, size].inspect", "[Frame, 0]"}}) {
         RubyValue slot = 0;
         ASSERT_TRUE(pInterpreter->CreateGlobalValue(&slot, c.kind));
         CString text;
         OnRubyThread([&] {
             int state = 0;
             RubyEvalProtected("GC.start; 200.times { 'x' * 100 }; GC.start", state);
-            text = RubyValueToText(RubyInstanceEvalProtected(slot, "inspect", state));
+            text = RubyValueToText(RubyInstanceEvalProtected(slot, c.code, state));
         });
         EXPECT_EQ(text, c.text);
         EXPECT_TRUE(pInterpreter->PostEvent(new CRubyThreadEventFreeGlobalValue(nullptr, &slot)));
     }
-    // Other kinds, and a Frame while there is no Frame class, leave the slot alone.
-    for (short kind : {short(2), short(7)}) {
-        RubyValue slot = 12345;
-        EXPECT_TRUE(pInterpreter->CreateGlobalValue(&slot, kind));
-        EXPECT_EQ(slot, 12345u);
-    }
+    // Other kinds leave the slot alone.
+    RubyValue slot = 12345;
+    EXPECT_TRUE(pInterpreter->CreateGlobalValue(&slot, 7));
+    EXPECT_EQ(slot, 12345u);
 }
 
 TEST(RubyInterpreterTest, BitmapStoreOfTheRunningComponentsEngine)
