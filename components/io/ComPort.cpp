@@ -313,7 +313,7 @@ void CInstComPort::SendText(const CString& text)
     }
     // The write time-out: 60 ms a byte and 10 ms more.
     const int timeoutMs = static_cast<int>(std::min<size_t>(bytes.size() * 60 + 10, 600000));
-    if (!m_pPort->Write(bytes.data(), bytes.size(), timeoutMs)) {
+    if (!m_pPort->Write(bytes.data(), bytes.size(), timeoutMs, &m_stop)) {
         if (m_logOn)
             Post(new SyncEventString("Sending data failed\r\n", kEventLog));
         return;

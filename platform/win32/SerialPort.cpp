@@ -166,7 +166,7 @@ bool CSerialPort::ReadByte(BYTE& byte, int timeoutMs)
     return ::read(m_fd, &byte, 1) == 1;
 }
 
-bool CSerialPort::Write(const void* pData, size_t count, int timeoutMs)
+bool CSerialPort::Write(const void* pData, size_t count, int timeoutMs, const std::atomic<bool>* pAbort)
 {
     if (m_fd < 0)
         return false;
@@ -182,10 +182,11 @@ bool CSerialPort::Write(const void* pData, size_t count, int timeoutMs)
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 || (pAbort && *pAbort))
             return false;
+        // Short waits, so that an abort is seen soon.
         pollfd wait{m_fd, POLLOUT, 0};
-        ::poll(&wait, 1, static_cast<int>(left.count()));
+        ::poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 10)));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 //   COM1..COM99 -> /dev/ttyS0..ttyS98, COM100..COM199 -> /dev/ttyUSB0..99, COM200..COM299 -> /dev/ttyACM0..99.
 // Each port is used by one thread at a time, except Close, which the owner calls once the reader stopped.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ public:
     bool SetSettings(const SSerialSettings& settings);
     // Waits at most the time for one byte; false when none came.
     bool ReadByte(BYTE& byte, int timeoutMs);
-    // Writes all bytes, waiting at most the time for room; false when they did not all go.
-    bool Write(const void* pData, size_t count, int timeoutMs);
+    // Writes all bytes, waiting at most the time for room; false when they did not all go or the
+    // abort flag was set meanwhile.
+    bool Write(const void* pData, size_t count, int timeoutMs, const std::atomic<bool>* pAbort = nullptr);
     bool Close();
 
 private:

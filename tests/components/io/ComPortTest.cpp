@@ -181,6 +181,19 @@ TEST_F(ComPortTest, LongMessagesArriveInBoundedParts)
     EXPECT_EQ(m_pPort->GetReceivedText().GetLength(), 100);
 }
 
+TEST_F(ComPortTest, CloseEndsAWriteTheFarEndDoesNotRead)
+{
+    m_in[13]->m_b = true;
+    Fire(m_pPort, 13);
+    Open();
+    m_pPort->EnqueueText(CString(std::string(1 << 20, 'w').c_str()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    Fire(m_pPort, 6);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(m_pPort->IsOpen());
+}
+
 TEST_F(ComPortTest, RefusesSecondOpensAndSendingWhileClosed)
 {
     Send("x");
