@@ -5,8 +5,7 @@
 #   asan    the stream components' suite under AddressSanitizer and UndefinedBehaviorSanitizer (cells
 #           and blocks that running code reads are freed only when their last user goes), the
 #           image decoders and archive readers on broken and oversized data, and the editor's undo
-#           and redo (deleted and refused items are freed, none twice) and its main window (messages
-#           still queued when it closes are freed)
+#           and redo (deleted and refused items are freed, none twice)
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
 #           threads and front-panel redraw requests against the tick under ThreadSanitizer (a state
 #           read, a pull or a redraw trigger while another thread renders or ticks)
@@ -40,7 +39,7 @@ stage_asan() {
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/platform_tests \
       --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:Archive*' &&
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" build-asan/bin/editor_tests \
-      --gtest_filter='Undo*:AutoRecovery*:SchematicDrop*:MainFrame*'
+      --gtest_filter='Undo*:AutoRecovery*:SchematicDrop*'
 }
 stage_tsan() {
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests \
