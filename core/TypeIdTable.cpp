@@ -102,6 +102,7 @@
 #include "components/io/ComPort.h"
 #include "components/io/Dmx.h"
 #include "components/io/NetworkComponents.h"
+#include "components/io/Phidgets.h"
 #include "components/io/XBox360.h"
 #include "core/GenericInsts.h"
 #include "core/InstCustomFwd.h"

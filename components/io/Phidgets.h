@@ -1,0 +1,115 @@
+#pragma once
+// Phidgets devices in a schematic. Each component opens one device of its kind through the Phidgets
+// 21 library: input 0 opens, input 1 names the device, output 0 tells whether it is attached. The
+// library's handlers run on its own threads and only post sync events; the component stores the
+// values and fires its outputs when the drain delivers them on the main thread.
+
+#include <array>
+#include <initializer_list>
+
+#include "components/io/IOComponentBases.h"
+#include "platform/hw/Phidgets21.h"
+
+class CInstPhidgets : public CInstIOComponentBase {
+public:
+    CInstPhidgets(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    // Clears the token's owner first, so queued events and late handlers no longer reach it.
+    ~CInstPhidgets() override;
+
+    void Init() override;
+    void Detach(CInst* pArg) override;
+    bool IsInputLinked(int index) override;
+    int GetDeviceQuery() override { return 2; }
+    bool R2L_GetBoolean(DWORD id, int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+    void OnSyncEvent(SyncEvent* pEvent) override;
+
+    virtual void Setup();
+    virtual void Create() {}
+    virtual void SetHandlers();
+    // Library thread.
+    virtual void OnDetachEvent();
+    // Library thread.
+    virtual void OnAttachEvent();
+    virtual bool IsMyDevice(int deviceId);
+
+    // The component a change handler's user pointer (the sync token) belongs to; null once gone.
+    template <class T> static T* OwnerOf(void* user)
+    {
+        return static_cast<T*>(static_cast<CSyncToken*>(user)->m_pOwner);
+    }
+
+    bool IsAttached() const { return m_attached != 0; }
+    void* GetHandle() const { return m_handle; }
+
+protected:
+    // The library's calls, or null when it is missing (its notice then shows once). Main thread.
+    const SPhidgetsApi* Library();
+    // The table the handle was made with; handlers use it. Any thread.
+    const SPhidgetsApi& Api() const { return *m_pApi; }
+    // Inputs from 2 on that need the device: an engine, the library and an attached device.
+    bool CanSend();
+    void Fire(int output, DWORD id);
+    void Fire(int output) { Fire(output, NewTriggerId()); }
+    void FireRange(int first, int last);
+    // Runs L2R_TriggerId with a new id for each listed input that is linked and not a trigger.
+    void ResendInputs(std::initializer_list<int> inputs);
+    void ResendLinkedInputs(int first);
+    void* Token() const { return GetSyncToken(); }
+
+    void* m_handle = nullptr;
+    BYTE m_attached = 0;
+
+private:
+    void Open(DWORD id);
+
+    const SPhidgetsApi* m_pApi = nullptr;
+};
+
+// Which device ids an interface-kit kind takes and how its connectors map.
+struct SPhidgetsKitKind {
+    std::array<int, 2> deviceIds; // 0: unused
+    int digitalOutputs;           // inputs 2 onwards
+    int digitalInputs;            // events and outputs from firstInputId
+    int firstInputId;
+    int sensors;                  // events and outputs from firstSensorId
+    int firstSensorId;
+};
+
+class CInstPhidgetsIfKit : public CInstPhidgets {
+public:
+    CInstPhidgetsIfKit(WORD typeId, CInstCustom* pParent, const float* pPosition, const SPhidgetsKitKind& kind);
+
+    bool R2L_GetBoolean(DWORD id, int index) override;
+    int R2L_GetInt(DWORD id, int index) override;
+    void L2R_TriggerId(DWORD id, int index) override;
+    void OnSyncEvent(SyncEvent* pEvent) override;
+    void Create() override;
+    void SetHandlers() override;
+    void OnAttachEvent() override;
+    bool IsMyDevice(int deviceId) override;
+
+    // Library thread.
+    virtual void OnSensorChange(int index, int value);
+    // Library thread.
+    virtual void OnInputChange(int index, int state);
+
+private:
+    const SPhidgetsKitKind& m_kind;
+    // Indexed by output.
+    std::array<BYTE, 17> m_states{};
+    std::array<int, 17> m_values{};
+};
+
+#define QN_PHIDGETS_KIT(cls)                                                                          \
+    class cls : public CInstPhidgetsIfKit {                                                           \
+    public:                                                                                           \
+        cls(WORD typeId, CInstCustom* pParent, const float* pPosition);                              \
+    };
+QN_PHIDGETS_KIT(CInstPhidgets0_0_4)
+QN_PHIDGETS_KIT(CInstPhidgets0_0_8)
+QN_PHIDGETS_KIT(CInstPhidgets0_16_16)
+QN_PHIDGETS_KIT(CInstPhidgets2_2_2)
+QN_PHIDGETS_KIT(CInstPhidgets8_8_8)
+QN_PHIDGETS_KIT(CInstPhidgetsTouch)
+#undef QN_PHIDGETS_KIT
