@@ -51,14 +51,46 @@ void RefreshEditorErrorLine(CInst* pInst)
         pRuby->RefreshEditorErrorLine();
 }
 
-// Left alone when a caller (a test) has put its own in.
+void ShowMessageBox(CInst* pInst, int id, const CString& text, const CString& caption, int type)
+{
+    if (auto* pRuby = dynamic_cast<CInstRubyEdit*>(pInst))
+        pRuby->ShowMessageBox(id, text, caption, type);
+}
+
+void ShowDropList(CInst* pInst, int index, int id, float x, float y, const CString& text, int selected,
+                  const CString& layout, const std::vector<int>& disabled)
+{
+    if (auto* pRuby = dynamic_cast<CInstRubyEdit*>(pInst))
+        pRuby->ShowDropList(index, id, x, y, text, selected, layout, disabled);
+}
+
+bool ShowEdit(CInst* pInst, int index, int id, const Gdiplus::RectF& area, const CString& text,
+              const CFontSpec* pFont, Gdiplus::ARGB textColour, Gdiplus::ARGB backColour, bool multiLine,
+              bool password)
+{
+    auto* pRuby = dynamic_cast<CInstRubyEdit*>(pInst);
+    return pRuby && pRuby->ShowEdit(index, id, area, text, pFont, textColour, backColour, multiLine, password);
+}
+
+template <class F> bool FillHook(F*& pfn, F* f)
+{
+    if (pfn)
+        return false;
+    pfn = f;
+    return true;
+}
+
+// Each left alone when a caller (a test) has put its own in. The table is written only when one was
+// missing, since other threads read it.
 void InstallScriptServices()
 {
-    if (!GetRubyEventHooks().pfnRefreshEditorErrorLine) {
-        CRubyEventHooks hooks = GetRubyEventHooks();
-        hooks.pfnRefreshEditorErrorLine = RefreshEditorErrorLine;
+    CRubyEventHooks hooks = GetRubyEventHooks();
+    bool changed = FillHook(hooks.pfnRefreshEditorErrorLine, RefreshEditorErrorLine);
+    changed = FillHook(hooks.pfnShowMessageBox, ShowMessageBox) || changed;
+    changed = FillHook(hooks.pfnShowDropList, ShowDropList) || changed;
+    changed = FillHook(hooks.pfnShowEdit, ShowEdit) || changed;
+    if (changed)
         InstallRubyEventHooks(hooks);
-    }
     SModuleContentsServices& services = GetModuleContentsServices();
     if (!services.pfnReleaseScriptComponent)
         services.pfnReleaseScriptComponent = ReleaseScriptComponent;
@@ -140,12 +172,19 @@ CInstRubyEdit::~CInstRubyEdit()
     m_keyboard.Unregister();
     for (SOutputCacheEntry& entry : m_outputCache)
         ClearOutputCacheEntry(entry);
+    if (m_edit)
+        m_edit->SetOwner(nullptr);
 }
 
 void CInstRubyEdit::ReleaseResources()
 {
     m_keyboard.Unregister();
     m_keyboard.m_pSynth = nullptr;
+    // The Ruby collector may delete the component on its own thread; the edit window goes here.
+    if (m_edit) {
+        m_edit->SetOwner(nullptr);
+        m_edit.reset();
+    }
     RemoveFromAttachList();
     DestroyConnectors(m_inputs);
     DestroyConnectors(m_outputs);

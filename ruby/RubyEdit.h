@@ -18,8 +18,10 @@
 #include "components/stream/MultiLineStateData.h"
 #include "core/Inst.h"
 #include "core/Listeners.h"
+#include "editor/support/controls/EditStyled.h"
 #include "ruby/RubyEventValue.h"
 
+class CFontSpec;
 class CRubyThreadEvent;
 namespace Gdiplus {
 class Region;
@@ -29,7 +31,7 @@ class Region;
 using RubyValue = std::uint64_t;
 constexpr RubyValue kRubyFalse = 0;
 
-class CInstRubyEdit : public CInst {
+class CInstRubyEdit : public CInst, public IEditorOwner {
 public:
     static constexpr WORD kTypeId = 1110;
     static constexpr int kEventMethodCount = 31;
@@ -213,6 +215,22 @@ public:
     // Queues a redraw of the output pane. Any thread.
     void InvalidateOutputPane();
 
+    // ---- pop-ups the code opened; main thread, the answers wait for the interpreter --------------
+    // A modal box owned by the schematic window; "messageBoxFinished" hears the button.
+    void ShowMessageBox(int id, const CString& text, const CString& caption, int type);
+    // The drop list of a definition at (x, y) of input index's view; ends in DropListResult.
+    void ShowDropList(int index, int id, float x, float y, const CString& text, int selected, const CString& layout,
+                      const std::vector<int>& disabled);
+    // The chosen entry's number, negative for a dismissed list.
+    void DropListResult(int number);
+    // An edit over area of input index's view; false when there is no window for it or one is open.
+    bool ShowEdit(int index, int id, const Gdiplus::RectF& area, const CString& text, const CFontSpec* pFont,
+                  Gdiplus::ARGB textColour, Gdiplus::ARGB backColour, bool multiLine, bool password);
+    void OnEditChanged(const CString& text) override;
+    void OnEditFinished(const CString& previous, const CString& text, bool bTab, bool bSecond) override;
+    CEditAutoClose* GetInPlaceEdit() const { return m_edit.get(); }
+    int GetPopupId() const { return m_popupId; }
+
 private:
     // The component's place among the engine's keyboard listeners.
     struct SKeyboardListener : IKeyboardListener {
@@ -292,4 +310,8 @@ private:
     BYTE m_mouseInside = 0;
     BYTE m_dragOverActive = 0;
     SKeyboardListener m_keyboard;
+    int m_popupId = 0;
+    CString m_dropListText;
+    std::unique_ptr<CEditAutoClose> m_edit;
+    BYTE m_editOpening = 0;
 };

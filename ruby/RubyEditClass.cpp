@@ -16,8 +16,10 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/DebugOutput.h"
 #include "plugin/AppSettings.h"
+#include "plugin/FontDescription.h"
 #include "plugin/RunMode.h"
 #include "ruby/RubyApi_p.h"
+#include "ruby/RubyDrawing.h"
 #include "ruby/RubyEdit.h"
 #include "ruby/RubyGlobals.h"
 #include "ruby/RubyInterpreter.h"
@@ -520,6 +522,7 @@ VALUE MethodCreateEdit(int argc, VALUE* argv, VALUE self)
     const int id = RubyValueToInt(argv[1]);
     const Gdiplus::ARGB textColour = argc > 5 ? RubyValueToColor(argv[5]) : 0xFF000000;
     const Gdiplus::ARGB backColour = argc > 6 ? RubyValueToColor(argv[6]) : 0xFFFFFFFF;
+    const CFontSpec* pFont = argc > 4 ? RubyGetFont(argv[4]) : nullptr;
     auto* pEvent = new CTimedEventCreateEdit();
     pEvent->m_pOwner = pComponent;
     pEvent->m_pComponent = pComponent;
@@ -530,7 +533,8 @@ VALUE MethodCreateEdit(int argc, VALUE* argv, VALUE self)
     pEvent->m_rect = rect;
     if (argc > 3)
         pEvent->m_text = RubyValueToText(argv[3]);
-    // Font objects come with the script's drawing classes; until then the edit uses its default font.
+    if (pFont)
+        pEvent->m_pFont = new CFontSpec(*pFont);
     pEvent->m_textColour = textColour;
     pEvent->m_backColour = backColour;
     const bool password = argc > 8 && argv[8] == Qtrue;

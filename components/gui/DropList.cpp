@@ -105,6 +105,41 @@ void BuildMenu(HMENU hRoot, const std::vector<CDropListItem>& entries, int rows)
 
 } // namespace
 
+int TrackDropListMenu(CSchematicControlArea& area, const CDropListItems& items, const CString& layout, int marked,
+                      const std::vector<int>& disabled)
+{
+    ISchematicControlParent* pParent = area.GetParent();
+    if (!pParent)
+        return -1;
+    const std::vector<CDropListItem>& entries = items.GetEntries();
+    CMenu bar;
+    bar.CreateMenu();
+    HMENU hRoot = ::CreatePopupMenu();
+    BuildMenu(hRoot, entries, RowsPerColumn(entries.size(), layout));
+    if (marked >= 0 && items.FindItem(marked, true))
+        ::CheckMenuItem(hRoot, kDropListFirstCommand + static_cast<UINT>(marked), MF_BYCOMMAND | MF_CHECKED);
+    for (int number : disabled)
+        if (number >= 0 && items.FindItem(number, true))
+            ::EnableMenuItem(hRoot, kDropListFirstCommand + static_cast<UINT>(number), MF_BYCOMMAND | MF_GRAYED);
+    bar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(hRoot), "Dummy");
+    const Gdiplus::RectF rect = area.GetRect();
+    const POINT point{static_cast<LONG>(rect.X + 0.5f), static_cast<LONG>(rect.Y + 0.5f)};
+    const UINT command = pParent->TrackPopupMenu(point, bar.GetSubMenu(0));
+    bar.DestroyMenu();
+    return static_cast<int>(static_cast<long long>(command) - kDropListFirstCommand);
+}
+
+void RefreshViewAfterDropList(CSynth* pSynth)
+{
+    if (!pSynth)
+        return;
+    const int mode = GetRunMode();
+    if (mode == kRunModeVst2 || mode == kRunModeVst3)
+        pSynth->RedrawItem(nullptr, nullptr, 0);
+    else if (IWindowSeam* pSeam = GetWindowSeam(); pSeam && pSynth->m_pWnd)
+        pSeam->RebuildView(pSynth->m_pWnd);
+}
+
 CInstGuiDropList::CInstGuiDropList(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInst(typeId, pParent, pPosition)
 {
@@ -193,32 +228,16 @@ void CInstGuiDropList::ShowMenu()
     CConnectorIn* pView = GetInput(kInView);
     CSchematicControlArea* pArea =
         pView ? pView->R2L_GetWndArea(NewTriggerId(), Gdiplus::RectF(x, y, 1, 1), 1.0f) : nullptr;
-    ISchematicControlParent* pParent = pArea ? pArea->GetParent() : nullptr;
-    if (!pParent)
+    if (!pArea || !pArea->GetParent())
         return;
 
     CConnectorIn* pSelect = GetInput(kInSelect);
     const bool bMark = pSelect && pSelect->GetLinkCount() > 0;
-    const int mark = bMark ? pSelect->GetInt(NewTriggerId()) : 0;
+    const int mark = bMark ? pSelect->GetInt(NewTriggerId()) : -1;
     ReadItems(true);
-    const std::vector<CDropListItem> entries = m_pItems->GetEntries();
-
     CConnectorIn* pStyle = GetInput(kInStyle);
-    const int rows = RowsPerColumn(entries.size(), pStyle ? pStyle->GetString(NewTriggerId()) : CString());
-
-    CMenu bar;
-    bar.CreateMenu();
-    HMENU hRoot = ::CreatePopupMenu();
-    BuildMenu(hRoot, entries, rows);
-    if (bMark && m_pItems->FindItem(mark, true))
-        ::CheckMenuItem(hRoot, kDropListFirstCommand + static_cast<UINT>(mark), MF_BYCOMMAND | MF_CHECKED);
-    bar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(hRoot), "Dummy");
-    const Gdiplus::RectF rect = pArea->GetRect();
-    const POINT point{static_cast<LONG>(rect.X + 0.5f), static_cast<LONG>(rect.Y + 0.5f)};
-    const UINT command = pParent->TrackPopupMenu(point, bar.GetSubMenu(0));
-    bar.DestroyMenu();
-    // A dismissed menu answers 0, which no entry's number matches.
-    SelectItem(static_cast<int>(static_cast<long long>(command) - kDropListFirstCommand));
+    // A dismissed menu answers a negative number, which no entry has.
+    SelectItem(TrackDropListMenu(*pArea, *m_pItems, pStyle ? pStyle->GetString(NewTriggerId()) : CString(), mark, {}));
 }
 
 void CInstGuiDropList::SelectItem(int number)
@@ -234,12 +253,5 @@ void CInstGuiDropList::SelectItem(int number)
     } else if (CConnectorOut* pOut = GetOutput(kOutClosed)) {
         pOut->Trigger(NewTriggerId());
     }
-    CSynth* pSynth = GetSynth();
-    if (!pSynth)
-        return;
-    const int mode = GetRunMode();
-    if (mode == kRunModeVst2 || mode == kRunModeVst3)
-        pSynth->RedrawItem(nullptr, nullptr, 0);
-    else if (IWindowSeam* pSeam = GetWindowSeam(); pSeam && pSynth->m_pWnd)
-        pSeam->RebuildView(pSynth->m_pWnd);
+    RefreshViewAfterDropList(GetSynth());
 }

@@ -38,6 +38,18 @@ private:
 // never wrap at 16 bits.
 constexpr UINT kDropListFirstCommand = 63000;
 
+class CSchematicControlArea;
+class CSynth;
+
+// Shows the entries as a popup menu at the control area's origin, broken into columns by the layout
+// text ("Scroll", "AutoCol" or empty, or the items per column); the entry numbered marked is
+// checked and those numbered in disabled are greyed. The chosen entry's number, negative when the
+// menu was dismissed.
+int TrackDropListMenu(CSchematicControlArea& area, const CDropListItems& items, const CString& layout, int marked,
+                      const std::vector<int>& disabled);
+// After a drop list closed: the plug-in redraws its whole view, the editor rebuilds the window's.
+void RefreshViewAfterDropList(CSynth* pSynth);
+
 // The drop-list component (237). It only asks its View input for a window area; it draws nothing.
 class CInstGuiDropList : public CInst {
 public:

@@ -36,6 +36,38 @@ Gdiplus::ARGB PullColour(CInst* pInst, int input, DWORD id, Gdiplus::ARGB otherw
 
 } // namespace
 
+bool OpenEditOverArea(CEditAutoClose& edit, CSchematicControlArea& area, CSynth* pSynth, const CString& text,
+                      const SAreaEditLook& look)
+{
+    ISchematicControlParent* pParent = area.GetParent();
+    CWnd* pHost = pParent ? pParent->GetWnd() : nullptr;
+    if (!pHost)
+        return false;
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    if (look.bMultiLine && !look.bPassword)
+        style |= ES_MULTILINE | ES_AUTOVSCROLL;
+    else
+        style |= ES_AUTOHSCROLL | (look.bPassword ? ES_PASSWORD : 0);
+    const Gdiplus::RectF r = area.GetRect();
+    const CRect rect(static_cast<int>(r.X + 1.5f), static_cast<int>(r.Y + 1.5f), static_cast<int>(r.X + r.Width - 0.5f),
+                     static_cast<int>(r.Y + r.Height - 0.5f));
+    if (!edit.Create(style, rect, pHost, kEditControlId))
+        return false;
+    if (look.pFont) {
+        const float zoom = pSynth && pSynth->m_pShownModule ? pSynth->m_pShownModule->GetZoom() : 8.0f;
+        edit.SetEditFont(look.pFont->GetFace(), look.pFont->GetStyle(),
+                         (look.pFont->GetSize() + 0.25f) * zoom * area.GetScale());
+    } else {
+        edit.SetEditFont("Arial", 0, 0.0f);
+    }
+    edit.m_textColour = look.textColour;
+    edit.SetBackColor(look.backColour);
+    edit.SetWindowText(text.GetString());
+    edit.SetFocus();
+    edit.SetSel(0, -1);
+    return true;
+}
+
 CInstGuiEdit::CInstGuiEdit(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstViewBase(typeId, pParent, pPosition)
 {
@@ -183,36 +215,21 @@ void CInstGuiEdit::BeginEdit()
         return;
     CConnectorIn* pView = GetInput(kViewIn);
     CSchematicControlArea* pControl = pView ? pView->R2L_GetWndArea(t, *pArea, 1.0f) : nullptr;
-    ISchematicControlParent* pParent = pControl ? pControl->GetParent() : nullptr;
-    CWnd* pHost = pParent ? pParent->GetWnd() : nullptr;
-    if (!pHost)
+    if (!pControl)
         return;
-    const bool multiLine = PullBoolean(kMultiLineIn, t);
-    const bool password = PullBoolean(kPasswordIn, t);
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    if (multiLine && !password)
-        style |= ES_MULTILINE | ES_AUTOVSCROLL;
-    else
-        style |= ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0);
-    const Gdiplus::RectF r = pControl->GetRect();
-    const CRect rect(static_cast<int>(r.X + 1.5f), static_cast<int>(r.Y + 1.5f), static_cast<int>(r.X + r.Width - 0.5f),
-                     static_cast<int>(r.Y + r.Height - 0.5f));
-    if (!m_edit.Create(style, rect, pHost, kEditControlId))
-        return;
+    SAreaEditLook look;
     CConnectorIn* pFontIn = GetInput(kFontIn);
-    if (const CFontSpec* pFont = pFontIn ? pFontIn->GetFont(t) : nullptr) {
-        const float zoom = m_pSynth->m_pShownModule ? m_pSynth->m_pShownModule->GetZoom() : 8.0f;
-        m_edit.SetEditFont(pFont->GetFace(), pFont->GetStyle(),
-                           (pFont->GetSize() + 0.25f) * zoom * pControl->GetScale());
-    } else {
-        m_edit.SetEditFont("Arial", 0, 0.0f);
-    }
-    m_edit.m_textColour = PullColour(this, kTextColourIn, t, 0xFF000000);
-    m_edit.SetBackColor(PullColour(this, kBackColourIn, t, 0xFFFFFFFF));
+    look.pFont = pFontIn ? pFontIn->GetFont(t) : nullptr;
+    look.bMultiLine = PullBoolean(kMultiLineIn, t);
+    look.bPassword = PullBoolean(kPasswordIn, t);
+    look.textColour = PullColour(this, kTextColourIn, t, 0xFF000000);
+    look.backColour = PullColour(this, kBackColourIn, t, 0xFFFFFFFF);
+    const bool quiet = m_quiet;
     m_quiet = true;
-    m_edit.SetWindowText(m_text.GetString());
-    m_edit.SetFocus();
-    m_edit.SetSel(0, -1);
+    if (!OpenEditOverArea(m_edit, *pControl, m_pSynth, m_text, look)) {
+        m_quiet = quiet;
+        return;
+    }
     m_quiet = m_reportAtEnd = PullBoolean(kReportAtEndIn, t);
     m_closed = false;
     Fire(kOpenOut, t);

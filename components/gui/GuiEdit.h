@@ -7,6 +7,25 @@
 #include "components/gui/ViewBase.h"
 #include "editor/support/controls/EditStyled.h"
 
+class CFontSpec;
+class CSchematicControlArea;
+class CSynth;
+
+// The look of an edit opened over a control area.
+struct SAreaEditLook {
+    const CFontSpec* pFont = nullptr;   // none: Arial at the edit's own height
+    Gdiplus::ARGB textColour = 0xFF000000;
+    Gdiplus::ARGB backColour = 0xFFFFFFFF;
+    bool bMultiLine = false;
+    bool bPassword = false;   // wins over multi-line
+};
+
+// Creates edit as control 4 of the area's window just inside the area's rectangle, sized by the zoom
+// of the module the engine shows, with the text all selected and the focus. False when the area has
+// no window or the edit could not be made.
+bool OpenEditOverArea(CEditAutoClose& edit, CSchematicControlArea& area, CSynth* pSynth, const CString& text,
+                      const SAreaEditLook& look);
+
 class CInstGuiEdit : public CInstViewBase, public IEditorOwner {
 public:
     CInstGuiEdit(WORD typeId, CInstCustom* pParent, const float* pPosition);
