@@ -101,6 +101,7 @@
 #include "components/system/SystemInfo.h"
 #include "components/io/ComPort.h"
 #include "components/io/Dmx.h"
+#include "components/io/Hid.h"
 #include "components/io/NetworkComponents.h"
 #include "components/io/Phidgets.h"
 #include "components/io/XBox360.h"
