@@ -84,6 +84,7 @@
 #include "components/stream/SignalAnalyser.h"
 #include "components/stream/StreamMonoToPoly.h"
 #include "components/stream/StreamPolyToMono.h"
+#include "components/stream/StreamRubyBridge.h"
 #include "components/stream/StreamToValues.h"
 #include "components/system/FindFiles.h"
 #include "components/system/HostInfo.h"

@@ -266,3 +266,13 @@ float* RubyFrameSamples(RubyValue value, int& count)
     count = f->count;
     return f->pSamples;
 }
+
+float* RubyFrameSetCount(RubyValue value, int count)
+{
+    if (g_cFrame == Qfalse || !RB_TYPE_P(value, T_DATA) || !RTEST(rb_obj_is_kind_of(value, g_cFrame)))
+        return nullptr;
+    SFrame* f = static_cast<SFrame*>(DATA_PTR(value));
+    if (f->count != (count > 0 ? count : 0))
+        f->Reset(count);
+    return f->pSamples;
+}

@@ -34,6 +34,10 @@ bool RubyMidiToMessage(RubyValue value, CMidiMessage& message);
 // The sample block of a Frame object, or null and 0 for any other value. The block belongs to the
 // frame; it stays valid until the frame is resized, reinitialised or collected.
 float* RubyFrameSamples(RubyValue value, int& count);
+// The sample block of a Frame made count samples long: when the count differs the old block is
+// freed for a new one of zeros (none for count <= 0). Null for any other value. May raise
+// NoMemoryError. Interpreter thread.
+float* RubyFrameSetCount(RubyValue value, int count);
 // A new PlaybackInfo holding the host's transport now. Interpreter thread.
 RubyValue RubyNewPlaybackInfo();
 // A new Frame of count samples of 0.0 (none for count <= 0). Interpreter thread.

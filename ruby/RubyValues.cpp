@@ -174,6 +174,18 @@ bool RubyIsClassNamed(RubyValue value, const CString& name)
     return std::strcmp(rb_obj_classname(value), name.GetString()) == 0;
 }
 
+bool RubySmallIntegerValue(RubyValue value, long& n)
+{
+    if (!FIXNUM_P(value))
+        return false;
+    n = FIX2LONG(value);
+    return true;
+}
+
+RubyValue RubySmallInteger(long n) { return LONG2FIX(n); }
+
+bool RubyIsTruthy(RubyValue value) { return RTEST(value); }
+
 CInstRubyEdit* RubyGetComponent(RubyValue self)
 {
     CRubyInterpreter* pInterpreter = FindRubyInterpreter();

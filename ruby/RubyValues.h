@@ -23,6 +23,13 @@ CString RubyValueToText(RubyValue value);
 // A new UTF-8 String from an ANSI text.
 RubyValue RubyTextToString(const CString& text);
 bool RubyIsClassNamed(RubyValue value, const CString& name);
+// The value of a small Integer (a Fixnum); false for anything else, big Integers too. Bit tests
+// only, so any thread may ask.
+bool RubySmallIntegerValue(RubyValue value, long& n);
+// The small Integer n, for n inside the Fixnum range. Any thread.
+RubyValue RubySmallInteger(long n);
+// Neither nil nor false. Any thread.
+bool RubyIsTruthy(RubyValue value);
 // The component a RubyEdit object wraps, else the one whose work item runs; may be null.
 CInstRubyEdit* RubyGetComponent(RubyValue self);
 Gdiplus::ARGB RubyValueToColor(RubyValue value);
