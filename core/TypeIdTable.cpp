@@ -105,6 +105,7 @@
 #include "components/io/Hid.h"
 #include "components/io/NetworkComponents.h"
 #include "components/io/Phidgets.h"
+#include "components/io/PhidgetsMotion.h"
 #include "components/io/XBox360.h"
 #include "core/GenericInsts.h"
 #include "core/InstCustomFwd.h"

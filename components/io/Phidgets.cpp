@@ -117,7 +117,58 @@ void CInstPhidgets::Detach(CInst* pArg)
 
 bool CInstPhidgets::IsInputLinked(int index) { return index != kInOpen && CInstIOComponentBase::IsInputLinked(index); }
 
-bool CInstPhidgets::R2L_GetBoolean(DWORD, int index) { return index == kOutAttached && m_attached; }
+bool CInstPhidgets::R2L_GetBoolean(DWORD, int index)
+{
+    return index == kOutAttached ? m_attached != 0 : m_states[Slot(index)] != 0;
+}
+
+int CInstPhidgets::R2L_GetInt(DWORD, int index) { return m_ints[Slot(index)]; }
+float CInstPhidgets::R2L_GetFloat(DWORD, int index) { return m_floats[Slot(index)]; }
+
+void CInstPhidgets::StoreAndFire(SyncEvent* pEvent)
+{
+    const int output = pEvent->m_id;
+    if (Slot(output) == 0)
+        return;
+    if (bool* pState = pEvent->GetBool())
+        StoreAndFire(output, *pState);
+    else if (INT_PTR* pValue = pEvent->GetInt())
+        StoreAndFire(output, static_cast<int>(*pValue));
+    else if (float* pFloat = pEvent->GetFloat())
+        StoreAndFire(output, *pFloat);
+}
+
+void CInstPhidgets::UpdateStopped(int stopped)
+{
+    // Stored before the output fires, so that whoever reads it gets the new state.
+    const bool bStopped = stopped == 1;
+    if (bStopped != (m_states[2] != 0))
+        StoreAndFire(2, bStopped);
+}
+
+bool CInstPhidgets::InputBool(int n, DWORD id)
+{
+    CConnectorIn* pIn = GetInput(n);
+    return pIn && pIn->GetBoolean(id);
+}
+
+int CInstPhidgets::InputInt(int n, DWORD id)
+{
+    CConnectorIn* pIn = GetInput(n);
+    return pIn ? pIn->GetInt(id) : 0;
+}
+
+float CInstPhidgets::InputFloat(int n, DWORD id)
+{
+    CConnectorIn* pIn = GetInput(n);
+    return pIn ? pIn->GetFloat(id) : 0.0f;
+}
+
+CString CInstPhidgets::InputString(int n, DWORD id)
+{
+    CConnectorIn* pIn = GetInput(n);
+    return pIn ? pIn->GetString(id) : CString();
+}
 
 void CInstPhidgets::L2R_TriggerId(DWORD id, int index)
 {
@@ -135,9 +186,8 @@ void CInstPhidgets::Open(DWORD id)
     m_pApi->CPhidget_close(m_handle);
     Fire(kOutAttached, id);
 
-    CConnectorIn* pDevice = GetInput(kInDevice);
     std::vector<CString> parts;
-    SplitString(pDevice ? pDevice->GetString(id) : CString(), parts, ",", true, false);
+    SplitString(InputString(kInDevice, id), parts, ",", true, false);
     if (parts.empty()) {
         m_pApi->CPhidget_open(m_handle, -1);
         return;
@@ -226,25 +276,11 @@ CInstPhidgetsIfKit::CInstPhidgetsIfKit(WORD typeId, CInstCustom* pParent, const 
 {
 }
 
-bool CInstPhidgetsIfKit::R2L_GetBoolean(DWORD id, int index)
-{
-    if (index >= m_kind.firstInputId && index < m_kind.firstInputId + m_kind.digitalInputs)
-        return m_states[static_cast<size_t>(index)] != 0;
-    return CInstPhidgets::R2L_GetBoolean(id, index);
-}
-
-int CInstPhidgetsIfKit::R2L_GetInt(DWORD, int index)
-{
-    if (index >= m_kind.firstSensorId && index < m_kind.firstSensorId + m_kind.sensors)
-        return m_values[static_cast<size_t>(index)];
-    return 0;
-}
-
 void CInstPhidgetsIfKit::L2R_TriggerId(DWORD id, int index)
 {
     if (index >= 2 && index < 2 + m_kind.digitalOutputs) {
         if (CanSend())
-            Api().CPhidgetInterfaceKit_setOutputState(m_handle, index - 2, GetInput(index)->GetBoolean(id) ? 1 : 0);
+            Api().CPhidgetInterfaceKit_setOutputState(m_handle, index - 2, InputBool(index, id) ? 1 : 0);
         return;
     }
     CInstPhidgets::L2R_TriggerId(id, index);
@@ -252,16 +288,10 @@ void CInstPhidgetsIfKit::L2R_TriggerId(DWORD id, int index)
 
 void CInstPhidgetsIfKit::OnSyncEvent(SyncEvent* pEvent)
 {
-    const int id = pEvent->m_id;
-    if (id <= 0 || id >= static_cast<int>(m_states.size())) {
+    if (pEvent->m_id <= 0)
         CInstPhidgets::OnSyncEvent(pEvent);
-        return;
-    }
-    if (bool* pState = pEvent->GetBool())
-        m_states[static_cast<size_t>(id)] = *pState ? 1 : 0;
-    else if (INT_PTR* pValue = pEvent->GetInt())
-        m_values[static_cast<size_t>(id)] = static_cast<int>(*pValue);
-    Fire(id);
+    else
+        StoreAndFire(pEvent);
 }
 
 void CInstPhidgetsIfKit::Create() { Api().CPhidgetInterfaceKit_create(&m_handle); }

@@ -20,7 +20,10 @@ public:
     void Detach(CInst* pArg) override;
     bool IsInputLinked(int index) override;
     int GetDeviceQuery() override { return 2; }
+    // Output 0 is attached; other outputs answer the value last stored for them.
     bool R2L_GetBoolean(DWORD id, int index) override;
+    int R2L_GetInt(DWORD id, int index) override;
+    float R2L_GetFloat(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
     void OnSyncEvent(SyncEvent* pEvent) override;
 
@@ -57,8 +60,35 @@ protected:
     void ResendLinkedInputs(int first);
     void* Token() const { return GetSyncToken(); }
 
+    // Stores the event's value for the output of its id and fires that output.
+    void StoreAndFire(SyncEvent* pEvent);
+    void StoreAndFire(int output, bool value) { m_states[Slot(output)] = value ? 1 : 0; Fire(output); }
+    void StoreAndFire(int output, int value) { m_ints[Slot(output)] = value; Fire(output); }
+    void StoreAndFire(int output, float value) { m_floats[Slot(output)] = value; Fire(output); }
+    static size_t Slot(int output) { return output > 0 && output < kMaxOutputs ? static_cast<size_t>(output) : 0; }
+    // The input's value, read with a new trigger id; 0 or false without the input.
+    bool InputBool(int n, DWORD id);
+    int InputInt(int n, DWORD id);
+    float InputFloat(int n, DWORD id);
+    CString InputString(int n, DWORD id);
+
+    static bool IsOneOf(int deviceId, std::initializer_list<int> ids)
+    {
+        for (int id : ids)
+            if (id == deviceId)
+                return true;
+        return false;
+    }
+    // A stopped flag read from the device: output 2 fires when it changed.
+    void UpdateStopped(int stopped);
+
+    static constexpr int kMaxOutputs = 17;
     void* m_handle = nullptr;
     BYTE m_attached = 0;
+    // By output; slot 0 is unused.
+    std::array<BYTE, kMaxOutputs> m_states{};
+    std::array<int, kMaxOutputs> m_ints{};
+    std::array<float, kMaxOutputs> m_floats{};
 
 private:
     void Open(DWORD id);
@@ -80,8 +110,6 @@ class CInstPhidgetsIfKit : public CInstPhidgets {
 public:
     CInstPhidgetsIfKit(WORD typeId, CInstCustom* pParent, const float* pPosition, const SPhidgetsKitKind& kind);
 
-    bool R2L_GetBoolean(DWORD id, int index) override;
-    int R2L_GetInt(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
     void OnSyncEvent(SyncEvent* pEvent) override;
     void Create() override;
@@ -96,9 +124,6 @@ public:
 
 private:
     const SPhidgetsKitKind& m_kind;
-    // Indexed by output.
-    std::array<BYTE, 17> m_states{};
-    std::array<int, 17> m_values{};
 };
 
 #define QN_PHIDGETS_KIT(cls)                                                                          \

@@ -26,6 +26,7 @@ TEST(PhidgetsRecord, EveryKindIsBuiltAndRoundTrips)
     };
     const SCase cases[] = {
         {566, 6, 1},  {565, 10, 1}, {564, 18, 17}, {1026, 4, 5}, {645, 10, 17}, {568, 2, 4},
+        {574, 11, 11}, {575, 9, 17}, {577, 8, 13}, {578, 5, 11},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.typeId);
@@ -63,7 +64,8 @@ TEST(PhidgetsWithoutLibrary, ShowsTheNoticeOnceAndCallsNothing)
     }
     const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.str(), "To interface to the Phidgets boards you need phidgets21.dll installed on your system");
+    EXPECT_EQ(boxes[0].text.str(),
+              "To interface to the Phidgets boards you need phidgets21.dll installed on your system");
     SetRunMode(savedMode);
 }
 
