@@ -17,9 +17,11 @@
 #include "components/gui/MouseCursors.h"
 #include "components/stream/MultiLineStateData.h"
 #include "core/Inst.h"
+#include "codeeditor/ColourSpan.h"
 #include "core/Listeners.h"
 #include "editor/support/controls/EditStyled.h"
 #include "ruby/RubyEventValue.h"
+#include "ruby/RubyParser.h"
 
 class CFontSpec;
 class CRubyThreadEvent;
@@ -161,6 +163,8 @@ public:
     // Interpreter thread only.
     void RunMethodWithArray(const CString& name, RubyValue args);
     void RunDraw(int index, const CString& label);
+    // The code's "parse" with the text and a LineFormat over lines.
+    void RunParse(const CString& text, CLineSpanTable& lines);
     // Drops the component's timed events still queued in the engine (the editor refreshes stay)
     // and every event in the interpreter's pending lists. Interpreter thread only.
     void CancelPendingEvents();
@@ -310,6 +314,7 @@ private:
     BYTE m_mouseInside = 0;
     BYTE m_dragOverActive = 0;
     SKeyboardListener m_keyboard;
+    CRubyParser m_parser{this};
     int m_popupId = 0;
     CString m_dropListText;
     std::unique_ptr<CEditAutoClose> m_edit;

@@ -793,6 +793,12 @@ RubyValue RubyWrapLineFormat(CLineSpanTable* pLines)
     return rb_data_object_wrap(g_cLineFormat, pLines, nullptr, nullptr);
 }
 
+void RubyEndLineFormat(RubyValue lineFormat)
+{
+    if (RB_TYPE_P(lineFormat, T_DATA))
+        DATA_PTR(lineFormat) = nullptr;
+}
+
 RubyValue RubyWrapComponent(CInstRubyEdit* pComponent)
 {
     return rb_data_object_wrap(g_cRubyEdit, pComponent, nullptr, nullptr);

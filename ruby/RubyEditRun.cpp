@@ -20,6 +20,7 @@
 #include "ruby/RubyDrawing.h"
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
+#include "ruby/RubyScriptClasses.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyValues.h"
 
@@ -508,6 +509,24 @@ void CInstRubyEdit::RunDraw(int index, const CString& label)
     }
     // A View the code keeps draws nothing after this call.
     RubyEndView(view);
+}
+
+void CInstRubyEdit::RunParse(const CString& text, CLineSpanTable& lines)
+{
+    if (m_rubyObject == kRubyFalse)
+        return;
+    const VALUE format = RubyWrapLineFormat(&lines);
+    int state = 0;
+    RubyCallProtected(SRubyCallRecord{format, rb_intern("clear"), 0, nullptr}, state);
+    const VALUE argv[2] = {RubyTextToString(text), format};
+    RubyCallProtected(SRubyCallRecord{m_rubyObject, rb_intern("parse"), 2, argv}, state);
+    RubyEndLineFormat(format);
+    if (state == 0)
+        return;
+    if (GetErrorText().IsEmpty())
+        ReportRubyError("parse");
+    else
+        rb_set_errinfo(Qnil);
 }
 
 void CInstRubyEdit::ReportRubyError(const CString& methodName)

@@ -16,6 +16,8 @@ RubyValue RubyWrapComponent(CInstRubyEdit* pComponent);
 RubyValue RubyWrapModule(CInstCustom* pModule);
 // A LineFormat object over the code parser's per-line span lists, not owning them. Interpreter thread.
 RubyValue RubyWrapLineFormat(CLineSpanTable* pLines);
+// The LineFormat forgets its lines: one the code keeps after its "parse" call changes nothing.
+void RubyEndLineFormat(RubyValue lineFormat);
 // A new Frame with an empty sample block; Qundef while the Frame class is not defined. Interpreter thread.
 RubyValue RubyNewEmptyFrame();
 
