@@ -16,6 +16,9 @@ int Nearest(float v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5f) : std
 
 constexpr UINT kInPlaceEditorId = 3;
 
+// Colour parts 17..25 of a style family come after its part 16 key, in this order.
+constexpr int kLinePartOffsets[9] = {21, 17, 22, 18, 23, 19, 24, 20, 25};
+
 }  // namespace
 
 bool OpenInPlaceEditor(CMultiLineEditor& editor, CInst* pInst, float width, float height,
@@ -59,6 +62,13 @@ void EndInPlaceEdit(CMultiLineEditor& editor, CMultiLineEditor& face, CInst* pIn
         SendStateEditFinished(pInst, hEditor, oldState.Clone(), newState.Clone());
     if (editor.m_hWnd)
         editor.DestroyWindow();
+}
+
+DWORD CodeEditorPartColor(int backgroundStyleId, int part)
+{
+    if (part < 0 || part > 25)
+        return 0xFFFF0000;
+    return GetSchematicStyle(backgroundStyleId + (part <= 16 ? part : kLinePartOffsets[part - 17])).m_color;
 }
 
 void DrawFaceScrollMarks(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float s,

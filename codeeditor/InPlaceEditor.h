@@ -17,6 +17,9 @@ bool OpenInPlaceEditor(CMultiLineEditor& editor, CInst* pInst, float width, floa
 // the schematic window gets both states (99001), then the window is destroyed.
 void EndInPlaceEdit(CMultiLineEditor& editor, CMultiLineEditor& face, CInst* pInst,
                     const CMultiLineStateData& oldState, const CMultiLineStateData& newState);
+// The colour of an editor part 0..25 from a code style family whose first entry (part 0, the
+// background) is backgroundStyleId; opaque red for any other part.
+DWORD CodeEditorPartColor(int backgroundStyleId, int part);
 // Triangles 0.8 grid units wide, 0.5 in from the text area's right corners: up when lines lie
 // above, down when lines follow. position and scale as the face's DrawCustom gets them.
 void DrawFaceScrollMarks(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,

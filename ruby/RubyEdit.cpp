@@ -231,6 +231,7 @@ void CInstRubyEdit::Init()
 {
     if (GetRunMode() == kRunModeEditor && m_useDefaultCode) {
         m_state.m_text = GetDefaultCode();
+        RestoreFaceEditor();
         ++m_editCount;
         m_useDefaultCode = 0;
         PostInitCode(true);
@@ -298,6 +299,7 @@ CRubyEventValue& CInstRubyEdit::PostRunMethod(CRubyEventValue& result, const CSt
 
 void CInstRubyEdit::OnCodeChanged()
 {
+    ClearWatches();
     PostInitCode(true);
     if (HasEventMethod("ready")) {
         CRubyEventValue result;
@@ -314,6 +316,7 @@ void CInstRubyEdit::SetData(CStateData* pData)
     if (!pState)
         return;
     m_state = *pState;
+    RestoreFaceEditor();
     ++m_editCount;
     OnCodeChanged();
 }
@@ -428,6 +431,7 @@ void CInstRubyEdit::RefreshEditorErrorLine()
     }
     if (marked >= 0)
         m_state.m_lineFlags[marked] |= 1;
+    RestoreFaceEditor();
 }
 
 void CInstRubyEdit::ClearErrors()
@@ -713,6 +717,7 @@ void CInstRubyEdit::LoadData(CArchive& ar, short version)
             }
         }
     }
+    RestoreFaceEditor();
     if (m_state.m_text.Find("def ") >= 0) {
         PostInitCode(false);
     } else {

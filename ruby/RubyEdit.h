@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "codeeditor/MultiLineEditor.h"
 #include "components/gui/MouseCursors.h"
 #include "components/stream/MultiLineStateData.h"
 #include "core/Inst.h"
@@ -25,7 +26,9 @@
 
 class CFontSpec;
 class CRubyThreadEvent;
+class CMenu;
 namespace Gdiplus {
+class Bitmap;
 class Region;
 }
 
@@ -33,13 +36,26 @@ class Region;
 using RubyValue = std::uint64_t;
 constexpr RubyValue kRubyFalse = 0;
 
-class CInstRubyEdit : public CInst, public IEditorOwner {
+class CInstRubyEdit : public CInst, public IMultiLineEditorOwner, public IEditorOwner {
 public:
     static constexpr WORD kTypeId = 1110;
     static constexpr int kEventMethodCount = 31;
     static constexpr int kMaxTextLength = 20000;
     // The message shown while the interpreter is switched off.
     static constexpr UINT kIdsInterpreterOff = 11242;
+    // Command ids of the code editor's context menu.
+    static constexpr UINT kCmdSetDefault = 61000;
+    static constexpr UINT kCmdSaveSnippet = 61001;
+    static constexpr UINT kCmdOpenSnippetsFolder = 61002;
+    static constexpr UINT kCmdFirstFunction = 61100;
+    static constexpr UINT kCmdFirstSnippet = 61200;
+
+    // A method the code may define, with its argument list, for the functions menu.
+    struct SFunctionStub {
+        const char* pszName;
+        const char* pszArgs;
+    };
+    static const std::vector<SFunctionStub>& GetFunctionStubs();
 
     // The six edits of the connector list that reach the code's Arrays.
     enum class EConnectorOp { InsertInput, InsertOutput, RemoveInput, RemoveOutput, MoveInput, MoveOutput };
@@ -72,6 +88,23 @@ public:
     void SetInputType(int index, int connectorType) override;
     void SetOutputType(int index, int connectorType) override;
     void SetData(CStateData* pData) override;
+    // The face, hit-testing and the menus run on the user-interface thread.
+    void Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, const Gdiplus::RectF* pClip,
+              int flags) override;
+    void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags) override;
+    void DrawConnectors(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, bool shadow,
+                        const Gdiplus::RectF* pClip, int flags) override;
+    CMouseCursorInfo* HitTest(const Gdiplus::PointF& point) override;
+
+    // IMultiLineEditorOwner
+    float GetFontSize() override;
+    void OnTextChanged() override {}
+    void OnEditorClosed(const CMultiLineStateData& oldState, const CMultiLineStateData& newState) override
+    {
+        (void)oldState, (void)newState;
+    }
+    DWORD GetEditorColor(int part) override;
     // Input events; the delivering thread (audio or main) waits for the work item.
     void L2R_TriggerId(DWORD id, int index) override;
     void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;
@@ -193,7 +226,6 @@ public:
     const CMultiLineStateData& GetState() const { return m_state; }
     float GetInnerWidth() const { return m_innerWidth; }
     float GetInnerHeight() const { return m_innerHeight; }
-    float GetOutputPaneHeight() const { return m_outputPaneHeight; }
     float GetOutputPaneOther() const { return m_outputPaneOther; }
     bool IsInterpreterOff() const { return m_interpreterOff != 0; }
     bool IsReleased() const { return m_released != 0; }
@@ -218,6 +250,51 @@ public:
     void GetConsoleState(int& maxLines, CString& text);
     // Queues a redraw of the output pane. Any thread.
     void InvalidateOutputPane();
+    // The watch list the code fills; an empty name is the quick watch. Interpreter thread.
+    void SetWatch(const CString& name, const CString& valueText);
+    void ClearWatches();
+    std::map<CString, CString> GetWatches();
+    // Brings the pane bitmap up to date with the texts, the zoom, the width and the on/off state.
+    // Thread that draws the face.
+    void RenderOutputPane(Gdiplus::Graphics* pGraphics, float zoom);
+    Gdiplus::Bitmap* GetPaneBitmap() const { return m_paneBitmap.get(); }
+    bool IsPaneEmpty() const { return m_paneEmpty != 0; }
+
+    // ---- face geometry, grid units relative to the component's position unless said -------------
+    // The pane's height now: the stored height where the connector column leaves room, else less.
+    float GetOutputPaneHeight() const;
+    float GetSavedPaneHeight() const { return m_outputPaneHeight; }
+    // Content height of the pane bitmap; 0 without one.
+    float GetPaneBitmapHeight() const;
+    float GetMaxOutputScroll() const;
+    float ClampOutputScroll(float value) const;
+    float GetOutputScroll() const { return m_outputScroll; }
+    void SetOutputScroll(float value) { m_outputScroll = ClampOutputScroll(value); }
+    Gdiplus::RectF GetCodeArea() const;
+    Gdiplus::RectF GetSplitterRect() const;
+    Gdiplus::RectF GetOutputPaneRect() const;
+    Gdiplus::RectF GetInputGripRect() const;
+    Gdiplus::RectF GetOutputGripRect() const;
+    // In pixels: (origin + button) times zoom, less offset; empty when the button does not show.
+    Gdiplus::RectF GetOnOffButtonRect(const Gdiplus::PointF& origin, float zoom, const Gdiplus::PointF& offset) const;
+    Gdiplus::RectF GetScrollThumbRect(const Gdiplus::PointF& origin, float zoom) const;
+    // The drag in progress draws its part in the active colours; at most one is set.
+    enum class EFaceDrag { None, Splitter, InputGrip, OutputGrip, Scroll };
+    void SetFaceDrag(EFaceDrag drag);
+    CMultiLineEditor& GetFaceEditor() { return m_faceEditor; }
+
+    // ---- the code editor's submenus ----------------------------------------------------------------
+    // Reads the snippet folders into the three lists (the application's snippets are copied into
+    // the user's folder once per process).
+    void ScanSnippets();
+    // The snippet entries with ids from kCmdFirstSnippet, then the three fixed commands.
+    void BuildSnippetsMenu(CMenu* pMenu);
+    void BuildFunctionsMenu(CMenu* pMenu);
+    const std::vector<CString>& GetSnippetNames() const { return m_snippetFolders; }
+    const std::vector<int>& GetSnippetLevels() const { return m_snippetLevels; }
+    const std::vector<CString>& GetSnippetFiles() const { return m_snippetFiles; }
+    // Tests only: the next scan copies the application's snippets again.
+    static void ResetSnippetCopyForTests();
 
     // ---- pop-ups the code opened; main thread, the answers wait for the interpreter --------------
     // A modal box owned by the schematic window; "messageBoxFinished" hears the button.
@@ -264,6 +341,14 @@ private:
     bool IsInsideView(DWORD id, int index, const Gdiplus::PointF& point);
     CConnectorIn* FirstViewInput();
     void UpdateParentError();
+    // The face editor takes the code state again and is reparsed at the next drawing.
+    void RestoreFaceEditor();
+    // The style entry of a face part: the enabled entry given, or its twin while switched off.
+    int FaceStyle(int enabledStyleId) const;
+    void DrawPane(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float s);
+    void DrawOnOffButton(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float s);
+    void DrawGrip(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float s, const Gdiplus::RectF& grip,
+                  bool active);
     // The cached object of output index when it is of kind and current, else null.
     void* FindOutputCache(int index, short kind);
     void SetOutputCacheEntry(int index, int version, void* pObject, short kind);
@@ -305,6 +390,20 @@ private:
     int m_consoleMaxLines = 10;
     int m_errorLine = -1;
     BYTE m_textsChanged = 1;
+    std::map<CString, CString> m_watches;
+    BYTE m_faceEditorReady = 0;
+    BYTE m_dragSplitter = 0;
+    BYTE m_dragInputGrip = 0;
+    BYTE m_dragOutputGrip = 0;
+    BYTE m_dragScroll = 0;
+    float m_outputScroll = 0.0f;
+    std::unique_ptr<Gdiplus::Bitmap> m_paneBitmap;
+    BYTE m_paneEmpty = 0;
+    float m_paneBitmapScale = 8.0f;
+    BYTE m_paneRenderedOff = 0;
+    std::vector<CString> m_snippetFolders;
+    std::vector<int> m_snippetLevels;
+    std::vector<CString> m_snippetFiles;
     std::vector<BYTE> m_keptState;
     Gdiplus::Graphics* m_drawGraphics = nullptr;
     float m_drawScale = 8.0f;
@@ -319,4 +418,5 @@ private:
     CString m_dropListText;
     std::unique_ptr<CEditAutoClose> m_edit;
     BYTE m_editOpening = 0;
+    CMultiLineEditor m_faceEditor{this};
 };

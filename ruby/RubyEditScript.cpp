@@ -25,6 +25,7 @@ void CInstRubyEdit::SetInterpreterOff(bool off, bool showMessage)
         return;
     m_interpreterOff = off ? 1 : 0;
     if (!off) {
+        RestoreFaceEditor();
         ++m_editCount;
         OnCodeChanged();
         return;

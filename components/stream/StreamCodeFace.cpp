@@ -19,9 +19,6 @@ namespace {
 
 int Nearest(float v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5f) : std::floor(v + 0.5f)); }
 
-// Colour parts 17..25 of a style family come after its part 16 key, in this order.
-constexpr int kLinePartOffsets[9] = {21, 17, 22, 18, 23, 19, 24, 20, 25};
-
 }  // namespace
 
 CMultiLineEditorParser* CInstStreamCode::GetParser() { return &m_parser; }
@@ -34,10 +31,8 @@ float CInstStreamCode::GetFontSize()
 
 DWORD CInstStreamCode::GetEditorColor(int part)
 {
-    if (part < 0 || part > 25)
-        return 0xFFFF0000;
-    const int base = m_isDsp ? SchematicStyle::ColorDspCodeBackground : SchematicStyle::ColorAsmCodeBackground;
-    return GetSchematicStyle(base + (part <= 16 ? part : kLinePartOffsets[part - 17])).m_color;
+    return CodeEditorPartColor(m_isDsp ? SchematicStyle::ColorDspCodeBackground : SchematicStyle::ColorAsmCodeBackground,
+                               part);
 }
 
 DWORD CInstStreamCode::GetSyntaxColor(int code, bool background)

@@ -116,6 +116,8 @@ public:
     void Draw(Gdiplus::Graphics* pGraphics, float z, const Gdiplus::PointF& origin) override;
     void AddOutline(Gdiplus::GraphicsPath* pPath, float z, const Gdiplus::PointF& origin) override;
     int GetStyleKind() const { return m_kind; }
+    // Components whose colours follow a state (a switched-off script) pick the family before drawing.
+    void SetStyleKind(int kind) { m_kind = kind; }
 
 private:
     int m_kind;

@@ -134,7 +134,7 @@ TEST_F(RubyEditTest, RecordRoundTripsByteForByteWithItsSavedState)
     EXPECT_EQ(pRuby->GetCode(), r.code);
     EXPECT_EQ(pRuby->GetInnerWidth(), r.width);
     EXPECT_EQ(pRuby->GetInnerHeight(), r.height);
-    EXPECT_EQ(pRuby->GetOutputPaneHeight(), r.pane);
+    EXPECT_EQ(pRuby->GetSavedPaneHeight(), r.pane);
     EXPECT_EQ(pRuby->GetOutputPaneOther(), r.paneOther);
     EXPECT_TRUE(pRuby->IsInterpreterOff());
     ExpectConnectors(pRuby.get(), true, r.inputs);
@@ -180,7 +180,7 @@ TEST_F(RubyEditTest, OlderRecordsReadOnlyTheirFields)
         auto pRuby = MakeRuby();
         EXPECT_EQ(LoadData(*pRuby, WriteData(r, c.version), c.version), 0u);
         EXPECT_EQ(static_cast<size_t>(pRuby->GetInputCount()), c.inputs);
-        EXPECT_EQ(pRuby->GetOutputPaneHeight(), c.pane);
+        EXPECT_EQ(pRuby->GetSavedPaneHeight(), c.pane);
         EXPECT_EQ(pRuby->IsInterpreterOff(), c.off);
         EXPECT_EQ(pRuby->GetKeptState().size(), c.stateBytes);
         EXPECT_EQ(pRuby->GetState().m_lineFlags, c.flags);
