@@ -106,6 +106,7 @@
 #include "components/io/NetworkComponents.h"
 #include "components/io/Phidgets.h"
 #include "components/io/PhidgetsMotion.h"
+#include "components/io/Wiimote.h"
 #include "components/io/XBox360.h"
 #include "core/GenericInsts.h"
 #include "core/InstCustomFwd.h"

@@ -72,6 +72,26 @@ public:
     std::vector<DWORD> m_triggers;
 };
 
+// Trigger sinks on every output of a component.
+struct SOutputWatch {
+    std::vector<CMathsSink*> sinks;   // one per output
+
+    void Clear()
+    {
+        for (CMathsSink* s : sinks)
+            s->m_triggers.clear();
+    }
+    // The outputs that fired since the last Clear, in order.
+    std::vector<int> Fired() const
+    {
+        std::vector<int> fired;
+        for (size_t n = 0; n < sinks.size(); ++n)
+            if (!sinks[n]->m_triggers.empty())
+                fired.push_back(static_cast<int>(n));
+        return fired;
+    }
+};
+
 class AllMathsFixture : public ::testing::Test {
 protected:
     // The parts own the components; the module must not delete them again.
@@ -136,6 +156,25 @@ protected:
     }
 
     DWORD NewId() { return m_module.NewTriggerId(); }
+
+    // Every output of p linked to a sink of its own, cleared.
+    SOutputWatch WatchOutputs(CInst* p)
+    {
+        SOutputWatch watch;
+        for (int n = 0; n < p->GetOutputCount(); ++n) {
+            watch.sinks.push_back(Sink(kConnectorTrigger));
+            Connect(p, n, watch.sinks.back(), 0);
+        }
+        watch.Clear();
+        return watch;
+    }
+    static std::vector<int> Range(int first, int last)
+    {
+        std::vector<int> v;
+        for (int n = first; n <= last; ++n)
+            v.push_back(n);
+        return v;
+    }
 
     static std::vector<int> Types(CInst* p)
     {
