@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 
 #include "platform/wiimote/Wiimote.h"
 #include "platform/wiimote/WiimoteProtocol.h"
+#include "tests/support/FakeHid.h"
 #include "tests/support/FakeWiimoteRemote.h"
 
 namespace {
@@ -326,6 +328,57 @@ TEST_F(WiimoteTest, ALostRemoteSaysSoOnce)
     EXPECT_EQ(w.RefreshState() & kWiiConnectionLost, 0u);
     w.Disconnect();
     EXPECT_FALSE(w.IsConnected());
+}
+
+// The remote among the system's HID devices: only a Bluetooth remote is taken.
+TEST(WiimoteHidrawTest, FindsTheRemoteAmongHidDevicesAndTalksThroughItsNode)
+{
+    CFakeHidTree tree;
+    SFakeHidDesc other;
+    other.vendorId = 0x057E;   // the maker's other device, on USB
+    other.productId = 0x0306;
+    CFakeHidDevice* pOther = tree.Add(other);
+    SFakeHidDesc desc;
+    desc.bus = 5;
+    desc.usb = false;
+    desc.vendorId = 0x057E;
+    desc.productId = 0x0330;
+    desc.name = "Nintendo RVL-CNT-01-TR";
+    CFakeHidDevice* pRemote = tree.Add(desc);
+    ASSERT_TRUE(pOther && pRemote);
+
+    wiimote w;
+    auto connected = std::async(std::launch::async, [&w] { return w.Connect(); });
+    // Answer the status request as the remote does.
+    bool asked = false;
+    for (int n = 0; n < 4 && !asked; ++n) {
+        auto written = pRemote->NextWritten();
+        asked = written && (*written)[0] == 0x15;
+    }
+    ASSERT_TRUE(asked);
+    pRemote->Send({0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x99});
+    ASSERT_TRUE(connected.get());
+    EXPECT_EQ(pOther->WrittenCount(), 0u);
+
+    // A second object finds no other remote.
+    wiimote second;
+    EXPECT_FALSE(second.Connect());
+
+    while (pRemote->NextWritten(100)) {
+    }
+    w.SetLeds(0x05);
+    auto leds = pRemote->NextWritten();
+    ASSERT_TRUE(leds);
+    EXPECT_EQ(*leds, (Report{0x11, 0x50}));
+    pRemote->Send({0x30, 0x08, 0x80});
+    for (int n = 0; n < 200 && !(w.RefreshState() & kWiiButtonsChanged); ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(w.state.buttons, 0x8008);
+
+    tree.Remove(pRemote, 1);
+    for (int n = 0; n < 200 && !w.IsConnectionLost(); ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(w.IsConnectionLost());
 }
 
 TEST(WiimoteProtocolTest, ShortOrUnknownReportsAreIgnored)
