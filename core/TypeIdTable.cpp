@@ -102,6 +102,7 @@
 #include "components/system/SystemInfo.h"
 #include "components/io/ComPort.h"
 #include "components/io/Dmx.h"
+#include "components/io/Emacsys.h"
 #include "components/io/Hid.h"
 #include "components/io/NetworkComponents.h"
 #include "components/io/Phidgets.h"

@@ -20,6 +20,15 @@ constexpr int kMaxHexChars = 2 * CHidDevice::kReportBytes;
 
 // ---- CHidDevice --------------------------------------------------------------------------------
 
+bool OpenReportHandles(const std::string& path, CHidRawHandle& write, CHidRawHandle& read)
+{
+    if (write.Open(path, CHidRawHandle::kWrite) && read.Open(path, CHidRawHandle::kRead))
+        return true;
+    write.Close();
+    read.Close();
+    return false;
+}
+
 CString CHidDevice::HardwareId(const SHidRawInfo& info)
 {
     CString id;
@@ -45,7 +54,7 @@ void CHidDevice::EnumerateHidDevices(std::vector<CString>& products, std::vector
         // Keyboards and mice refuse write access and are not listed.
         CHidRawHandle write;
         CHidRawHandle read;
-        if (!write.Open(info.path, CHidRawHandle::kWrite) || !read.Open(info.path, CHidRawHandle::kRead))
+        if (!OpenReportHandles(info.path, write, read))
             continue;
         // A device without USB strings (Bluetooth) is known by the kernel's name.
         products.push_back(CString(info.product.empty() ? info.name : info.product));
@@ -63,12 +72,7 @@ bool CHidDevice::Open(int position)
     const auto member = static_cast<size_t>(m_deviceIndices[static_cast<size_t>(position)]);
     if (member >= present.size())
         return false;
-    const std::string& path = present[member].path;
-    m_open = m_write.Open(path, CHidRawHandle::kWrite) && m_read.Open(path, CHidRawHandle::kRead);
-    if (!m_open) {
-        m_write.Close();
-        m_read.Close();
-    }
+    m_open = OpenReportHandles(present[member].path, m_write, m_read);
     return true;
 }
 

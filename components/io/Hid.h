@@ -15,6 +15,9 @@
 #include "platform/hid/HidRaw.h"
 #include "platform/mfc/CString.h"
 
+// Opens the device node once for writing and once for reading; both or neither stay open.
+bool OpenReportHandles(const std::string& path, CHidRawHandle& write, CHidRawHandle& read);
+
 class CHidDevice {
 public:
     static constexpr int kReportBytes = 64;
