@@ -376,6 +376,15 @@ bool CDecoder::DecodeTwoByte(BYTE prefix, CString& text)
         case 0x29: pszName = "movapd"; form = form_x_x_store; break;
         case 0x2E: pszName = "ucomisd"; break;
         case 0x2F: pszName = "comisd"; break;
+        case 0x3A: {
+            // Written only by the reload splitting of code buffers, never by the assembler.
+            BYTE op3;
+            if (!ReadByte(op3) || op3 != 0x21)
+                return false;
+            pszName = "insertps";
+            form = form_x_x_i8;
+            break;
+        }
         case 0x51: pszName = "sqrtpd"; break;
         case 0x66: pszName = "pcmpgtd"; break;
         case 0x6E: pszName = "movd"; form = form_x_m; break;

@@ -114,7 +114,7 @@ std::unique_ptr<CCodeBuffer> IAudioOutputProcessing::BuildBuffer(DWORD passId, b
         return nullptr;
     }
     auto pBuffer = std::make_unique<CCodeBuffer>();
-    if (!pBuffer->Assign(sink.GetBytes(), sink.GetSize()))
+    if (!pBuffer->AssignCompiled(sink.GetBytes(), sink.GetSize()))
         return nullptr;
     return pBuffer;
 }

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
+#include "asm/ReloadSplitting.h"
 #include "plugin/AppSettings.h"
 
 namespace {
@@ -90,4 +92,12 @@ bool CCodeBuffer::Assign(const BYTE* pCode, int nLength)
     }
     m_nSize = nLength;
     return true;
+}
+
+bool CCodeBuffer::AssignCompiled(const BYTE* pCode, int nLength)
+{
+    std::vector<BYTE> rewritten;
+    if (SplitNarrowStoreReloads(pCode, nLength, rewritten) && static_cast<int>(rewritten.size()) <= GetCodeBufferSize())
+        return Assign(rewritten.data(), static_cast<int>(rewritten.size()));
+    return Assign(pCode, nLength);
 }

@@ -251,7 +251,7 @@ void CInstVoicesToPoly::CompileCode(DWORD id)
             return pBuffer;
         }
         pBuffer = std::make_unique<CCodeBuffer>();
-        if (!pBuffer->Assign(sink.GetBytes(), sink.GetSize()))
+        if (!pBuffer->AssignCompiled(sink.GetBytes(), sink.GetSize()))
             pBuffer.reset();
         return pBuffer;
     };

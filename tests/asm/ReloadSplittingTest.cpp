@@ -1,0 +1,152 @@
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "asm/CodeStubCache.h"
+#include "asm/Disassembler.h"
+#include "asm/ReloadSplitting.h"
+#include "platform/win32/ExecMemory.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 16384;
+
+// Four x87 lanes from 6000 into 4800, the way the table readers of the stream code write them.
+const std::string kFourLanes = "fld [rbp+6000];fstp [rbp+4800];fld [rbp+6004];fstp [rbp+4804];"
+                               "fld [rbp+6008];fstp [rbp+4808];fld [rbp+6012];fstp [rbp+4812];";
+
+struct FreeDeleter {
+    void operator()(BYTE* p) const { std::free(p); }
+};
+
+// The text between the entry and the exit stub, as a process's code buffer holds it.
+std::vector<BYTE> BufferOf(const std::string& text)
+{
+    std::vector<BYTE> entry(256), body(4096), exitStub(256);
+    entry.resize(CopyConversionStubSection(kStubEntry, entry.data(), 1));
+    body.resize(CopyCachedCodeSection(CString(text.c_str()), body.data(), 1));
+    exitStub.resize(CopyConversionStubSection(kStubExit, exitStub.data(), 1));
+    EXPECT_FALSE(body.empty()) << text;
+    std::vector<BYTE> code = entry;
+    code.insert(code.end(), body.begin(), body.end());
+    code.insert(code.end(), exitStub.begin(), exitStub.end());
+    return code;
+}
+
+// The data block after one call: inputs are the same varied floats for every run.
+std::vector<BYTE> BlockAfter(const std::vector<BYTE>& code, long counter)
+{
+    std::unique_ptr<BYTE, FreeDeleter> pBlock(static_cast<BYTE*>(std::aligned_alloc(16, kBlockSize)));
+    for (size_t i = 0; i < kBlockSize / 4; ++i) {
+        const float v = 0.25f * static_cast<float>(i % 97) - 7.5f;
+        std::memcpy(pBlock.get() + 4 * i, &v, 4);
+    }
+    CExecutableBuffer buffer;
+    EXPECT_TRUE(buffer.Allocate(code.size()));
+    std::memcpy(buffer.Data(), code.data(), code.size());
+    EXPECT_TRUE(buffer.Seal());
+    // The System V registers of the first four arguments are rdi, rsi, rdx and rcx.
+    using Proc = void (*)(void*, void*, void*, long);
+    buffer.Entry<Proc>()(nullptr, nullptr, pBlock.get(), counter);
+    return std::vector<BYTE>(pBlock.get(), pBlock.get() + kBlockSize);
+}
+
+bool HasSse41()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+}
+
+}  // namespace
+
+// Each text runs as it is and as rewritten, on equal blocks, for both signs of the counter: the
+// blocks must come out byte for byte equal, and the listing must still decode.
+TEST(ReloadSplitting, RewrittenCodeLeavesTheSameResults)
+{
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bSplits;
+        bool bNeedsSse41;
+    };
+    const SCase cases[] = {
+        {"a load of four x87 lanes", kFourLanes + "movaps xmm3,[rbp+4800];movaps [rbp+7008],xmm3;", true, true},
+        // xmm0 is written after the subtraction, then the code returns.
+        {"an operation on them gathers in a dead register",
+         kFourLanes + "movaps xmm3,[rbp+6016];subps xmm3,[rbp+4800];movaps [rbp+7008],xmm3;", true, true},
+        {"an immediate stays with its instruction",
+         kFourLanes + "movaps xmm2,[rbp+6032];shufps xmm2,[rbp+4800],27;movaps [rbp+7008],xmm2;", true, true},
+        {"a conversion gathers in its own register",
+         "mov eax,[rbp+6000];mov [rbp+4800],eax;mov eax,[rbp+6004];mov [rbp+4804],eax;"
+         "mov eax,[rbp+6008];mov [rbp+4808],eax;mov eax,[rbp+6012];mov [rbp+4812],eax;"
+         "cvtdq2ps xmm5,[rbp+4800];movaps [rbp+7008],xmm5;",
+         true, true},
+        {"doubles gather by halves",
+         "dfld [rbp+6000];dfstp [rbp+4800];dfld [rbp+6008];dfstp [rbp+4808];movapd xmm1,[rbp+6016];"
+         "mulpd xmm1,[rbp+4800];movapd [rbp+7008],xmm1;",
+         true, false},
+        // Every other register is read before it is written again, so none can hold the lanes.
+        {"no free register leaves the code as it is",
+         kFourLanes + "movaps xmm3,[rbp+6016];subps xmm3,[rbp+4800];movaps [rbp+7008],xmm0;movaps [rbp+7024],xmm1;"
+                      "movaps [rbp+7040],xmm2;movaps [rbp+7056],xmm3;movaps [rbp+7072],xmm4;movaps [rbp+7088],xmm5;"
+                      "movaps [rbp+7104],xmm6;movaps [rbp+7120],xmm7;",
+         false, true},
+        {"a whole store before the load needs nothing",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;movaps xmm1,[rbp+4800];movaps [rbp+7008],xmm1;", false,
+         false},
+        // The scratch register is live on the branch's path: xmm1 and xmm2 are read there.
+        {"both ways out of a branch are followed",
+         kFourLanes + "movaps xmm0,[rbp+6016];addps xmm0,[rbp+4800];cmp ecx,0;jne other;"
+                      "movaps [rbp+7008],xmm0;movaps xmm1,[rbp+6032];jmp done;"
+                      "other:movaps [rbp+7024],xmm1;done:",
+         true, true},
+        {"jumps across a split still land",
+         "mov eax,3;again:" + kFourLanes +
+             "movaps xmm3,[rbp+4800];addps xmm3,[rbp+7008];movaps [rbp+7008],xmm3;dec eax;cmp eax,0;jne again;",
+         true, true},
+    };
+    const bool bSse41 = HasSse41();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        if (c.bNeedsSse41 && !bSse41)
+            continue;
+        const std::vector<BYTE> code = BufferOf(c.text);
+        std::vector<BYTE> rewritten;
+        ASSERT_EQ(SplitNarrowStoreReloads(code.data(), static_cast<int>(code.size()), rewritten), c.bSplits);
+        if (!c.bSplits) {
+            EXPECT_TRUE(rewritten.empty());
+            continue;
+        }
+        EXPECT_GT(rewritten.size(), code.size());
+        const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+        EXPECT_EQ(listing.Find("<-ERROR->"), -1) << listing.GetString();
+        for (long counter : {0L, 5L})
+            EXPECT_EQ(BlockAfter(rewritten, counter), BlockAfter(code, counter)) << "counter " << counter;
+    }
+}
+
+// Code the rewrite cannot follow is handed back untouched.
+TEST(ReloadSplitting, UnknownCodeIsLeftAlone)
+{
+    std::vector<BYTE> code = BufferOf(kFourLanes + "movaps xmm3,[rbp+4800];movaps [rbp+7008],xmm3;");
+    const std::vector<BYTE> tails[] = {
+        {0x90},                                 // an instruction the assembler never writes
+        {0x8B, 0x05, 0x00, 0x00, 0x00, 0x00},   // a load relative to the instruction pointer
+        {0xE9, 0x00, 0x10, 0x00, 0x00},         // a jump out of the code
+        {0x0F, 0x28},                           // cut short
+    };
+    for (const std::vector<BYTE>& tail : tails) {
+        std::vector<BYTE> bytes = code;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        std::vector<BYTE> rewritten;
+        EXPECT_FALSE(SplitNarrowStoreReloads(bytes.data(), static_cast<int>(bytes.size()), rewritten))
+            << static_cast<int>(tail[0]);
+        EXPECT_TRUE(rewritten.empty());
+    }
+    std::vector<BYTE> rewritten;
+    EXPECT_FALSE(SplitNarrowStoreReloads(nullptr, 0, rewritten));
+}
