@@ -107,6 +107,7 @@
 #include "components/io/NetworkComponents.h"
 #include "components/io/Phidgets.h"
 #include "components/io/PhidgetsMotion.h"
+#include "components/io/PhidgetsSensors.h"
 #include "components/io/Wiimote.h"
 #include "components/io/XBox360.h"
 #include "core/GenericInsts.h"

@@ -1,5 +1,7 @@
 #include "components/io/Phidgets.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -44,6 +46,8 @@ bool IsDottedAddress(const CString& text)
 int Number(const CString& text) { return static_cast<int>(std::atol(text)); }
 
 } // namespace
+
+int PhidgetsClamp32(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
 // ---- CInstPhidgets -----------------------------------------------------------------------------
 
@@ -247,28 +251,12 @@ void CInstPhidgets::OnSyncEvent(SyncEvent* pEvent)
     } else if (pEvent->m_id == kDetachedId) {
         m_attached = 0;
         Fire(kOutAttached);
+    } else {
+        StoreAndFire(pEvent);
     }
 }
 
 // ---- CInstPhidgetsIfKit ------------------------------------------------------------------------
-
-namespace {
-
-int OnKitSensorChange(void*, void* user, int index, int value)
-{
-    if (auto* p = CInstPhidgets::OwnerOf<CInstPhidgetsIfKit>(user))
-        p->OnSensorChange(index, value);
-    return 0;
-}
-
-int OnKitInputChange(void*, void* user, int index, int state)
-{
-    if (auto* p = CInstPhidgets::OwnerOf<CInstPhidgetsIfKit>(user))
-        p->OnInputChange(index, state);
-    return 0;
-}
-
-} // namespace
 
 CInstPhidgetsIfKit::CInstPhidgetsIfKit(WORD typeId, CInstCustom* pParent, const float* pPosition,
                                        const SPhidgetsKitKind& kind)
@@ -286,21 +274,14 @@ void CInstPhidgetsIfKit::L2R_TriggerId(DWORD id, int index)
     CInstPhidgets::L2R_TriggerId(id, index);
 }
 
-void CInstPhidgetsIfKit::OnSyncEvent(SyncEvent* pEvent)
-{
-    if (pEvent->m_id <= 0)
-        CInstPhidgets::OnSyncEvent(pEvent);
-    else
-        StoreAndFire(pEvent);
-}
-
 void CInstPhidgetsIfKit::Create() { Api().CPhidgetInterfaceKit_create(&m_handle); }
 
 void CInstPhidgetsIfKit::SetHandlers()
 {
     if (m_handle) {
-        Api().CPhidgetInterfaceKit_set_OnSensorChange_Handler(m_handle, &OnKitSensorChange, Token());
-        Api().CPhidgetInterfaceKit_set_OnInputChange_Handler(m_handle, &OnKitInputChange, Token());
+        using T = CInstPhidgetsIfKit;
+        Api().CPhidgetInterfaceKit_set_OnSensorChange_Handler(m_handle, PhidgetsHandler<&T::OnSensorChange>, Token());
+        Api().CPhidgetInterfaceKit_set_OnInputChange_Handler(m_handle, PhidgetsHandler<&T::OnInputChange>, Token());
     }
     CInstPhidgets::SetHandlers();
 }

@@ -25,6 +25,7 @@ public:
     int R2L_GetInt(DWORD id, int index) override;
     float R2L_GetFloat(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
+    // Attach (id 0) and detach (-1); any other id stores its value for the output of that number.
     void OnSyncEvent(SyncEvent* pEvent) override;
 
     virtual void Setup();
@@ -96,6 +97,22 @@ private:
     const SPhidgetsApi* m_pApi = nullptr;
 };
 
+// The library's change handler for a component's method: hands the event's values on to the owner
+// of the sync token given as user pointer, and does nothing once the owner is gone. Library thread.
+template <class M> struct SPhidgetsHandler;
+template <class T, class... A> struct SPhidgetsHandler<void (T::*)(A...)> {
+    template <void (T::*Method)(A...)> static int Call(void*, void* user, A... args)
+    {
+        if (T* p = CInstPhidgets::OwnerOf<T>(user))
+            (p->*Method)(args...);
+        return 0;
+    }
+};
+template <auto Method> constexpr auto PhidgetsHandler = &SPhidgetsHandler<decltype(Method)>::template Call<Method>;
+
+// A 64-bit count or position as a 32-bit output value, clamped.
+int PhidgetsClamp32(long long value);
+
 // Which device ids an interface-kit kind takes and how its connectors map.
 struct SPhidgetsKitKind {
     std::array<int, 2> deviceIds; // 0: unused
@@ -111,7 +128,6 @@ public:
     CInstPhidgetsIfKit(WORD typeId, CInstCustom* pParent, const float* pPosition, const SPhidgetsKitKind& kind);
 
     void L2R_TriggerId(DWORD id, int index) override;
-    void OnSyncEvent(SyncEvent* pEvent) override;
     void Create() override;
     void SetHandlers() override;
     void OnAttachEvent() override;

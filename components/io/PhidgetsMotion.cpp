@@ -11,35 +11,15 @@ namespace {
 
 constexpr int kMaxEncoderTime = 600000;
 
-int Clamp32(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
-
-template <class T, void (T::*Method)(int, double)> int IndexDouble(void*, void* user, int index, double value)
-{
-    if (T* p = CInstPhidgets::OwnerOf<T>(user))
-        (p->*Method)(index, value);
-    return 0;
-}
-
-template <class T, void (T::*Method)(int, int)> int IndexInt(void*, void* user, int index, int value)
-{
-    if (T* p = CInstPhidgets::OwnerOf<T>(user))
-        (p->*Method)(index, value);
-    return 0;
-}
-
 } // namespace
 
 void CInstPhidgetsIndexed::OnMotorEvent(SyncEvent* pEvent, CountGetter getCount, StoppedGetter getStopped)
 {
-    if (pEvent->m_id <= 0) {
-        CInstPhidgets::OnSyncEvent(pEvent);
-        if (pEvent->m_id == 0 && m_attached) {
-            (Api().*getCount)(m_handle, &m_ints[1]);
-            Fire(1);
-        }
-        return;
+    CInstPhidgets::OnSyncEvent(pEvent);
+    if (pEvent->m_id == 0 && m_attached) {
+        (Api().*getCount)(m_handle, &m_ints[1]);
+        Fire(1);
     }
-    StoreAndFire(pEvent);
     if (getStopped && pEvent->m_id == 4 && Library()) {
         int stopped = 0;
         (Api().*getStopped)(m_handle, m_index, &stopped);
@@ -55,9 +35,9 @@ void CInstPhidgetsAdvServo::SetHandlers()
 {
     if (m_handle) {
         Api().CPhidgetAdvancedServo_set_OnPositionChange_Handler(
-            m_handle, &IndexDouble<CInstPhidgetsAdvServo, &CInstPhidgetsAdvServo::OnPositionChange>, Token());
+            m_handle, PhidgetsHandler<&CInstPhidgetsAdvServo::OnPositionChange>, Token());
         Api().CPhidgetAdvancedServo_set_OnVelocityChange_Handler(
-            m_handle, &IndexDouble<CInstPhidgetsAdvServo, &CInstPhidgetsAdvServo::OnVelocityChange>, Token());
+            m_handle, PhidgetsHandler<&CInstPhidgetsAdvServo::OnVelocityChange>, Token());
     }
     CInstPhidgets::SetHandlers();
 }
@@ -138,28 +118,18 @@ void CInstPhidgetsAdvServo::OnSyncEvent(SyncEvent* pEvent)
 
 // ---- CInstPhidgetsStepper ----------------------------------------------------------------------
 
-namespace {
-
-int StepperPosition(void*, void* user, int index, long long position)
-{
-    if (auto* p = CInstPhidgets::OwnerOf<CInstPhidgetsStepper>(user))
-        p->OnPositionChange(index, position);
-    return 0;
-}
-
-} // namespace
-
 void CInstPhidgetsStepper::Create() { Api().CPhidgetStepper_create(&m_handle); }
 
 void CInstPhidgetsStepper::SetHandlers()
 {
     if (m_handle) {
         const SPhidgetsApi& api = Api();
-        api.CPhidgetStepper_set_OnPositionChange_Handler(m_handle, &StepperPosition, Token());
+        api.CPhidgetStepper_set_OnPositionChange_Handler(
+            m_handle, PhidgetsHandler<&CInstPhidgetsStepper::OnPositionChange>, Token());
         api.CPhidgetStepper_set_OnVelocityChange_Handler(
-            m_handle, &IndexDouble<CInstPhidgetsStepper, &CInstPhidgetsStepper::OnVelocityChange>, Token());
+            m_handle, PhidgetsHandler<&CInstPhidgetsStepper::OnVelocityChange>, Token());
         api.CPhidgetStepper_set_OnInputChange_Handler(
-            m_handle, &IndexInt<CInstPhidgetsStepper, &CInstPhidgetsStepper::OnInputChange>, Token());
+            m_handle, PhidgetsHandler<&CInstPhidgetsStepper::OnInputChange>, Token());
     }
     CInstPhidgets::SetHandlers();
 }
@@ -169,7 +139,7 @@ bool CInstPhidgetsStepper::IsMyDevice(int deviceId) { return IsOneOf(deviceId, {
 void CInstPhidgetsStepper::OnPositionChange(int index, long long position)
 {
     if (index == m_index)
-        PostSyncEvent(new SyncEventInt(Clamp32(position), 3));
+        PostSyncEvent(new SyncEventInt(PhidgetsClamp32(position), 3));
 }
 
 void CInstPhidgetsStepper::OnVelocityChange(int index, double velocity)
@@ -193,7 +163,7 @@ void CInstPhidgetsStepper::Refresh()
     m_states[2] = stopped == 1 ? 1 : 0;
     long long position = 0;
     api.CPhidgetStepper_getCurrentPosition(m_handle, motor, &position);
-    m_ints[3] = Clamp32(position);
+    m_ints[3] = PhidgetsClamp32(position);
     int (*const getters[])(void*, int, double*) = {
         api.CPhidgetStepper_getVelocity,        api.CPhidgetStepper_getVelocityMin,
         api.CPhidgetStepper_getVelocityMax,     api.CPhidgetStepper_getAccelerationMin,
@@ -206,9 +176,9 @@ void CInstPhidgetsStepper::Refresh()
         m_floats[Slot(4 + n)] = static_cast<float>(value);
     }
     api.CPhidgetStepper_getPositionMin(m_handle, motor, &position);
-    m_ints[11] = Clamp32(position);
+    m_ints[11] = PhidgetsClamp32(position);
     api.CPhidgetStepper_getPositionMax(m_handle, motor, &position);
-    m_ints[12] = Clamp32(position);
+    m_ints[12] = PhidgetsClamp32(position);
     FireRange(2, 12);
 }
 
@@ -258,17 +228,6 @@ void CInstPhidgetsStepper::OnSyncEvent(SyncEvent* pEvent)
 
 // ---- CInstPhidgetsMotorControl -----------------------------------------------------------------
 
-namespace {
-
-int MotorEncoderChange(void*, void* user, int index, int, int)
-{
-    if (auto* p = CInstPhidgets::OwnerOf<CInstPhidgetsMotorControl>(user))
-        p->OnEncoderPositionChange(index);
-    return 0;
-}
-
-} // namespace
-
 void CInstPhidgetsMotorControl::Create() { Api().CPhidgetMotorControl_create(&m_handle); }
 
 void CInstPhidgetsMotorControl::SetHandlers()
@@ -276,11 +235,12 @@ void CInstPhidgetsMotorControl::SetHandlers()
     if (m_handle) {
         using T = CInstPhidgetsMotorControl;
         const SPhidgetsApi& api = Api();
-        api.CPhidgetMotorControl_set_OnVelocityChange_Handler(m_handle, &IndexDouble<T, &T::OnVelocityChange>, Token());
-        api.CPhidgetMotorControl_set_OnInputChange_Handler(m_handle, &IndexInt<T, &T::OnInputChange>, Token());
-        api.CPhidgetMotorControl_set_OnSensorUpdate_Handler(m_handle, &IndexInt<T, &T::OnSensorUpdate>, Token());
-        api.CPhidgetMotorControl_set_OnEncoderPositionChange_Handler(m_handle, &MotorEncoderChange, Token());
-        api.CPhidgetMotorControl_set_OnBackEMFUpdate_Handler(m_handle, &IndexDouble<T, &T::OnBackEMFUpdate>, Token());
+        api.CPhidgetMotorControl_set_OnVelocityChange_Handler(m_handle, PhidgetsHandler<&T::OnVelocityChange>, Token());
+        api.CPhidgetMotorControl_set_OnInputChange_Handler(m_handle, PhidgetsHandler<&T::OnInputChange>, Token());
+        api.CPhidgetMotorControl_set_OnSensorUpdate_Handler(m_handle, PhidgetsHandler<&T::OnSensorUpdate>, Token());
+        api.CPhidgetMotorControl_set_OnEncoderPositionChange_Handler(
+            m_handle, PhidgetsHandler<&T::OnEncoderPositionChange>, Token());
+        api.CPhidgetMotorControl_set_OnBackEMFUpdate_Handler(m_handle, PhidgetsHandler<&T::OnBackEMFUpdate>, Token());
     }
     CInstPhidgets::SetHandlers();
 }
@@ -305,7 +265,7 @@ void CInstPhidgetsMotorControl::OnSensorUpdate(int index, int value)
         PostSyncEvent(new SyncEventInt(value, index + 9));
 }
 
-void CInstPhidgetsMotorControl::OnEncoderPositionChange(int)
+void CInstPhidgetsMotorControl::OnEncoderPositionChange(int, int, int)
 {
     int position = 0;
     Api().CPhidgetMotorControl_getEncoderPosition(m_handle, 0, &position);
@@ -372,25 +332,15 @@ void CInstPhidgetsMotorControl::OnSyncEvent(SyncEvent* pEvent)
 
 // ---- CInstPhidgetsEncoder ----------------------------------------------------------------------
 
-namespace {
-
-int EncoderPosition(void*, void* user, int index, int time, int change)
-{
-    if (auto* p = CInstPhidgets::OwnerOf<CInstPhidgetsEncoder>(user))
-        p->OnPositionChange(index, time, change);
-    return 0;
-}
-
-} // namespace
-
 void CInstPhidgetsEncoder::Create() { Api().CPhidgetEncoder_create(&m_handle); }
 
 void CInstPhidgetsEncoder::SetHandlers()
 {
     if (m_handle) {
-        Api().CPhidgetEncoder_set_OnPositionChange_Handler(m_handle, &EncoderPosition, Token());
+        Api().CPhidgetEncoder_set_OnPositionChange_Handler(
+            m_handle, PhidgetsHandler<&CInstPhidgetsEncoder::OnPositionChange>, Token());
         Api().CPhidgetEncoder_set_OnInputChange_Handler(
-            m_handle, &IndexInt<CInstPhidgetsEncoder, &CInstPhidgetsEncoder::OnInputChange>, Token());
+            m_handle, PhidgetsHandler<&CInstPhidgetsEncoder::OnInputChange>, Token());
     }
     CInstPhidgets::SetHandlers();
 }
@@ -451,10 +401,6 @@ void CInstPhidgetsEncoder::OnSyncEvent(SyncEvent* pEvent)
         m_ints[4] = static_cast<int>(std::atol(parts[2]));
         if (Library())
             Refresh();
-        return;
-    }
-    if (pEvent->m_id > 0) {
-        StoreAndFire(pEvent);
         return;
     }
     CInstPhidgets::OnSyncEvent(pEvent);

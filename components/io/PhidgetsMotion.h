@@ -68,7 +68,7 @@ public:
     virtual void OnVelocityChange(int index, double velocity);
     virtual void OnInputChange(int index, int state);
     virtual void OnSensorUpdate(int index, int value);
-    virtual void OnEncoderPositionChange(int index);
+    virtual void OnEncoderPositionChange(int index, int time, int change);
     virtual void OnBackEMFUpdate(int index, double voltage);
 };
 

@@ -21,5 +21,21 @@ protected:
         DrainSyncEvents();
     }
 
+    // A component of the id, opened and attached as a device of its kind; calls and triggers so far
+    // are cleared.
+    template <class T> T* Attached(WORD typeId, int deviceId, CArrayRecorder** ppOut = nullptr)
+    {
+        T* p = Make<T>(typeId);
+        CArrayRecorder* pOut = Watch(p);
+        Open(p);
+        Attach(deviceId);
+        EXPECT_TRUE(p->IsAttached());
+        pOut->m_triggers.clear();
+        m_lib.Clear();
+        if (ppOut)
+            *ppOut = pOut;
+        return p;
+    }
+
     CFakePhidgets m_lib;
 };

@@ -11,23 +11,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class PhidgetsMotionTest : public PhidgetsFixture {
-protected:
-    // A component of the id, opened and attached as a device of its kind.
-    template <class T> T* Attached(WORD typeId, int deviceId, CArrayRecorder** ppOut = nullptr)
-    {
-        T* p = Make<T>(typeId);
-        CArrayRecorder* pOut = Watch(p);
-        Open(p);
-        Attach(deviceId);
-        EXPECT_TRUE(p->IsAttached());
-        pOut->m_triggers.clear();
-        m_lib.Clear();
-        if (ppOut)
-            *ppOut = pOut;
-        return p;
-    }
-};
+class PhidgetsMotionTest : public PhidgetsFixture {};
 
 TEST_F(PhidgetsMotionTest, AttachReadsTheMotorOrEncoderCount)
 {

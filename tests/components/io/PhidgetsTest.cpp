@@ -27,6 +27,7 @@ TEST(PhidgetsRecord, EveryKindIsBuiltAndRoundTrips)
     const SCase cases[] = {
         {566, 6, 1},  {565, 10, 1}, {564, 18, 17}, {1026, 4, 5}, {645, 10, 17}, {568, 2, 4},
         {574, 11, 11}, {575, 9, 17}, {577, 8, 13}, {578, 5, 11},
+        {570, 5, 4},   {579, 4, 16}, {1030, 11, 5}, {1028, 10, 7}, {569, 10, 6}, {1027, 2, 7}, {1029, 10, 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.typeId);
