@@ -9,6 +9,7 @@
 #include "core/PropertyInsts.h"
 #include "core/SymbolTable.h"
 #include "platform/mfc/File.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BundleReader.h"
 #include "plugin/RunMode.h"
@@ -17,6 +18,7 @@
 #include "plugin/Vst3Factory.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/ZipContainer.h"
+#include "ruby/RubyInterpreter.h"
 #include "sequencer/SeqManager.h"
 
 CPluginHeader ReadSchematicHeader(const std::vector<BYTE>& schematic)
@@ -57,6 +59,16 @@ bool CVst3App::Init(const CString& path)
         Exit();
         return false;
     }
+    // Last, once nothing can fail: the components the host makes find the interpreter running, and
+    // a failed start-up leaves no thread behind. Ruby's start-up moves the process into the
+    // temporary folder (which stays on Ruby's load path); the host's relative paths must keep
+    // working, so its own folder comes back at once.
+    char hostFolder[4096];
+    const bool bHostFolder = GetCurrentDirectory(sizeof hostFolder, hostFolder) != 0;
+    GetRubyInterpreter()->m_workingFolder = GetProcessTempFolder().GetPath();
+    StartRubyThread();
+    if (bHostFolder)
+        SetCurrentDirectory(hostFolder);
     m_pFactory = new CVst3Factory(m_header);
     m_bInitialised = true;
     return true;
@@ -101,6 +113,8 @@ bool CVst3App::Leave()
 
 void CVst3App::Shutdown()
 {
+    // The engines are gone, so nothing posts any more; the thread ends before its working folder goes.
+    DeleteRubyInterpreter();
     Exit();
     ClearInstSymbolTable();
     ClearConnectorSymbolTable();

@@ -20,15 +20,18 @@ public:
     CVst3App(const CVst3App&) = delete;
     CVst3App& operator=(const CVst3App&) = delete;
 
-    // Run mode 3, the temporary folder, the bundle of the file at path and the header of its
-    // schematic. A broken bundle or header is reported to the message sink and answers false,
-    // with everything made so far undone. A second call after success answers true at once.
+    // Run mode 3, the temporary folder, the bundle of the file at path, the header of its
+    // schematic, then the Ruby interpreter's thread, with the temporary folder on its load path and
+    // the process's current folder unchanged. A broken bundle or header is reported to the message
+    // sink and answers false, with everything made so far undone. A second call after success
+    // answers true at once.
     bool Init(const CString& path);
     // Engines gone first: clears the SDK module registry and removes the temporary folder.
     void Exit();
-    // ExitDll: Exit, then the descriptor and connector-type tables are emptied; a later start-up
-    // builds them again on first use, as a host may load the file again in the same process. Main
-    // thread, after every plug-in object is gone.
+    // ExitDll: the Ruby interpreter stopped and freed, Exit, then the descriptor and connector-type
+    // tables are emptied; a later start-up builds them again on first use, as a host may load the
+    // file again in the same process. Ruby cannot be set up twice in one process: scripts of a
+    // later start-up stay off. Main thread, after every plug-in object is gone.
     void Shutdown();
     bool IsInitialised() const { return m_bInitialised; }
 

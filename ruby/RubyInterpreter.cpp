@@ -219,10 +219,12 @@ void CRubyInterpreter::Start()
 {
     if (m_started.exchange(1))
         return;
-    if (g_rubyFinished) {
-        // The thread would find Ruby unusable; posts are refused instead.
+    // The Ruby library is shared by every plug-in file of the process, and it can be set up once:
+    // a class hierarchy already made (by another file, or before a shut-down) means another
+    // thread owns it or it is gone. The thread would crash Ruby; posts are refused instead.
+    if (g_rubyFinished || rb_cObject != 0) {
         m_started = 0;
-        OutputDebugString("Ruby: the interpreter was already shut down in this process\r\n");
+        OutputDebugString("Ruby: the interpreter was already set up in this process\r\n");
         return;
     }
     ResetEvent(m_idleEvent);

@@ -25,6 +25,8 @@
 #include "plugin/TempFolder.h"
 #include "plugin/Vst3App.h"
 #include "plugin/Vst3Factory.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubyValues.h"
 #include "tests/support/TempDir.h"
 #include "Vst3TestSchematic.h"
 
@@ -221,6 +223,62 @@ TEST_F(Vst3PluginFileTest, ExitRemovesTheTemporaryFolder)
         EXPECT_EQ(app.GetFactory(), nullptr);
     }
     SetRunMode(mode);
+}
+
+size_t CountThreads()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// The start-up runs Ruby on its thread, with the temporary folder on its load path, before any
+// plug-in exists, and leaves the host in its own folder; the shut-down ends that thread, and Ruby,
+// which cannot be set up twice in a process, stays off after it. A fresh child process, since
+// Ruby is set up once per process and files loaded by other tests may have set it up here.
+TEST_F(Vst3PluginFileTest, StartUpRunsRubyUntilShutdown)
+{
+    const std::string exported = Export();
+    const auto life = [&] {
+        const size_t threads = CountThreads();
+        const std::filesystem::path hostFolder = std::filesystem::current_path();
+        if (!GetVst3App().Init(exported.c_str()))
+            return 1;
+        CRubyInterpreter* pRuby = FindRubyInterpreter();
+        if (!pRuby || !pRuby->IsStarted() || CountThreads() <= threads)
+            return 2;
+        // The host's relative paths still find its files.
+        if (std::filesystem::current_path() != hostFolder)
+            return 3;
+        CString loadPath;
+        const bool bRan = pRuby->PostEvent(new CRubyThreadEventCustom(nullptr, [&] {
+            int state = 0;
+            loadPath = RubyValueToText(RubyEvalProtected("$LOAD_PATH.join(';')", state));
+        }, false, "Test"));
+        if (!bRan || loadPath.Find(GetProcessTempFolder().GetPath() + "/RubyInc") < 0)
+            return 4;
+        GetVst3App().Shutdown();
+        if (FindRubyInterpreter() || CountThreads() != threads)
+            return 5;
+        // Again in the same process: the file starts, its scripts do not run.
+        if (!GetVst3App().Init(exported.c_str()))
+            return 6;
+        pRuby = FindRubyInterpreter();
+        const bool bRefused = pRuby && !pRuby->IsStarted() &&
+                              !pRuby->PostEvent(new CRubyThreadEventCustom(nullptr, [] {}, false, "Test"));
+        GetVst3App().Shutdown();
+        if (!bRefused)
+            return 7;
+        // Another file shares the process's Ruby library: its start-up leaves Ruby alone.
+        SEntryPoints e = Open(exported);
+        if (!e.pLib || !e.pfnInit || !e.pfnInit())
+            return 8;
+        e.pfnExit();
+        return 0;
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(life()), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Bad files fail to start without a crash and report why.
