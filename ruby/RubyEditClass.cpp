@@ -295,6 +295,29 @@ VALUE MethodRedraw(int argc, VALUE* argv, VALUE self)
     return Qnil;
 }
 
+// (v) or (name, v): nil and false show as such, everything else as its text ("True" for true).
+VALUE MethodWatch(int argc, VALUE* argv, VALUE self)
+{
+    CInstRubyEdit* pComponent = Component(self);
+    if (!pComponent)
+        return Qnil;
+    VALUE name = Qnil;
+    VALUE value = Qnil;
+    if (argc == 1) {
+        value = argv[0];
+    } else if (argc >= 2) {
+        name = argv[0];
+        value = argv[1];
+    }
+    if (value == Qundef)
+        return Qnil;
+    const CString valueText = NIL_P(value) ? CString("nil") : value == Qfalse ? CString("false") : RubyValueToText(value);
+    const CString nameText = NIL_P(name) || name == Qfalse ? CString() : RubyValueToText(name);
+    pComponent->SetWatch(nameText, valueText);
+    pComponent->InvalidateOutputPane();
+    return Qnil;
+}
+
 VALUE MethodCaptureMouse(int argc, VALUE* argv, VALUE self)
 {
     CInstRubyEdit* pComponent = Component(self);
@@ -746,6 +769,7 @@ void DefineRubyScriptClasses()
     // Objects are made only by the component, with the component inside.
     rb_undef_alloc_func(g_cRubyEdit);
     QN_DEFINE_BOTH("input", MethodInput, -1);
+    QN_DEFINE_BOTH("watch", MethodWatch, -1);
     QN_DEFINE_BOTH("redraw", MethodRedraw, -1);
     QN_DEFINE_BOTH("captureMouse", MethodCaptureMouse, -1);
     QN_DEFINE_BOTH("releaseMouse", MethodReleaseMouse, -1);

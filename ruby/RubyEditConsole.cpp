@@ -2,6 +2,9 @@
 
 #include "ruby/RubyEdit.h"
 
+#include "core/InstCustom.h"
+#include "engine/Synth.h"
+
 void CInstRubyEdit::AppendConsoleText(const CString& text)
 {
     if (text.IsEmpty())
@@ -31,8 +34,10 @@ void CInstRubyEdit::GetConsoleState(int& maxLines, CString& text)
 
 void CInstRubyEdit::InvalidateOutputPane()
 {
-    // The pane is the lower part of the body; redrawing the whole body is never too little.
-    InvalidateArea(Gdiplus::RectF(-1.0f, -1.0f, m_innerWidth + 4.0f, m_innerHeight + 2.0f));
+    const float p = GetOutputPaneHeight();
+    if (!m_pSynth || !m_pParentInstCustom || m_pSynth->m_pShownModule != m_pParentInstCustom || p <= 0.5f)
+        return;
+    InvalidateArea(Gdiplus::RectF(1.0f, m_innerHeight - p + 0.5f, m_innerWidth, p - 0.5f));
 }
 
 void CInstRubyEdit::SetWatch(const CString& name, const CString& valueText)

@@ -157,6 +157,31 @@ TEST(RubyEditClassTest, MethodsThatAnswerAtOnce)
     EXPECT_EQ(f.pRuby->GetTimeout(), -1000);
 }
 
+TEST(RubyEditClassTest, WatchesShowValuesUnderTheirNames)
+{
+    CScriptFixture f;
+    const struct {
+        const char* expr;
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"watch 5", "Quick Watch", "5"},
+        {"watch 'gain', nil", "gain", "nil"},
+        {"watch 'on', true", "on", "True"},
+        {"watch 'off', false", "off", "false"},
+        {"watch nil, 2.5", "Quick Watch", "2.5"},
+        {"watch", "Quick Watch", "nil"},
+    };
+    for (const auto& c : cases) {
+        f.pRuby->ClearWatches();
+        EXPECT_EQ(f.Eval(c.expr), "") << c.expr;
+        const auto watches = f.pRuby->GetWatches();
+        ASSERT_EQ(watches.size(), 1u) << c.expr;
+        EXPECT_EQ(watches.begin()->first, c.name) << c.expr;
+        EXPECT_EQ(watches.begin()->second, c.shown) << c.expr;
+    }
+}
+
 TEST(RubyEditClassTest, InputsAndScheduledMethodsBecomeTimedEvents)
 {
     CScriptFixture f;
