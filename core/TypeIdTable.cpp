@@ -103,6 +103,8 @@
 #include "components/io/ComPort.h"
 #include "components/io/Dmx.h"
 #include "components/io/Emacsys.h"
+#include "components/io/Gantrio.h"
+#include "components/io/GantrioClaws.h"
 #include "components/io/Hid.h"
 #include "components/io/NetworkComponents.h"
 #include "components/io/Phidgets.h"

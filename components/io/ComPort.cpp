@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "components/io/Gantrio.h"
 #include "components/maths/HexComponents.h"
 #include "core/Connector.h"
 #include "platform/win32/Resources.h"
@@ -72,6 +73,15 @@ void CInstComPort::Log(const CString& text)
         return;
     m_log += text;
     Fire(kOutLog);
+}
+
+void CInstComPort::ServeBoard(CInstGantrio* pBoard, DWORD baudRate)
+{
+    m_pReceivingBoard = pBoard;
+    m_defaultBaud = baudRate;
+    m_hex = true;
+    m_noTerminator = true;
+    m_logOn = InBool(kInLogOn, NewTriggerId());
 }
 
 void CInstComPort::Init()
@@ -350,7 +360,10 @@ void CInstComPort::OnSyncEvent(SyncEvent* pEvent)
         if (!pText)
             break;
         m_received = *pText;
-        Fire(kOutReceived);
+        if (m_pReceivingBoard)
+            m_pReceivingBoard->AppendSerialData(m_received);
+        else
+            Fire(kOutReceived);
         if (!m_logOn)
             break;
         const int length = m_received.GetLength();

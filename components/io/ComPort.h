@@ -13,6 +13,8 @@
 #include "components/io/IOComponentBases.h"
 #include "platform/win32/SerialPort.h"
 
+class CInstGantrio;
+
 // The longest message collected in end-byte mode: a longer one is delivered in parts of this size, so
 // a peer that never sends the end byte cannot make the buffer grow without end.
 constexpr int kComPortMaxMessage = 65536;
@@ -45,6 +47,9 @@ public:
     void EnqueueText(const CString& text);
     void ClearQueue();
     void Log(const CString& text);
+    // The board's own link: hex mode, no terminator, the board's baud rate, the log flag from input
+    // 11, and every received chunk handed to the board instead of output 1.
+    void ServeBoard(CInstGantrio* pBoard, DWORD baudRate);
 
     bool IsOpen() const { return m_open; }
     bool IsConnecting() const { return m_connecting; }
@@ -86,6 +91,7 @@ private:
     DWORD m_defaultBaud = 9600;
     std::unique_ptr<CSerialPort> m_pPort;
     bool m_connecting = false;
+    CInstGantrio* m_pReceivingBoard = nullptr;
 };
 
 class CInstComPortList : public CInst {
