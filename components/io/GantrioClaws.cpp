@@ -6,6 +6,7 @@
 #include "components/io/Gantrio.h"
 #include "components/io/GantrioProtocol.h"
 #include "core/Connector.h"
+#include "core/Link.h"
 #include "core/ModuleGuiRecords.h"
 #include "engine/Synth.h"
 #include "platform/win32/MessageSink.h"
@@ -125,9 +126,24 @@ void CInstGanBase::L2R_TriggerId(DWORD id, int index)
         OnClawData(id);
 }
 
+int CInstGanBase::ReadAddress(DWORD id)
+{
+    CConnectorIn* pIn = GetInput(0);
+    if (!pIn)
+        return 0;
+    // The board's information output is text to everyone else; the extension claw's address is
+    // what it answers as an integer.
+    for (CLink* pLink : pIn->GetLinks()) {
+        CConnectorOut* pFrom = pLink->GetFrom();
+        if (auto* pBoard = pFrom ? dynamic_cast<CInstGantrio*>(pFrom->GetOwner()) : nullptr)
+            return pBoard->R2L_GetInt(id, pFrom->GetIndex());
+    }
+    return pIn->GetInt(id);
+}
+
 void CInstGanBase::Attach()
 {
-    const int v = InInt(0, NewTriggerId());
+    const int v = ReadAddress(NewTriggerId());
     CInstGantrio* pOld = m_pBoard;
     // A board that went away has already forgotten its claims.
     CInstGantrio* pOldLive = GetBoard();

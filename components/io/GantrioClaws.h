@@ -61,6 +61,7 @@ protected:
 
 private:
     void Attach();
+    int ReadAddress(DWORD id);
     void SendClawSetting();
 
     CMouseCursorInfo m_cursor;
