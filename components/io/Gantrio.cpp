@@ -12,6 +12,7 @@
 #include "core/ModuleGuiRecords.h"
 #include "editor/support/Styles.h"
 #include "editor/support/styles/StyleFonts.h"
+#include "engine/EngineMutex.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/GraphicsPath.h"
 #include "platform/win32/MessageSink.h"
@@ -43,8 +44,8 @@ int ByteAt(const CString& text, int at) { return static_cast<int>(ParseHex(text.
 Gdiplus::RectF BadgeRect(CInst* pInst)
 {
     CInstSymbol* pSymbol = pInst->GetSymbol();
-    const Gdiplus::RectF face = pSymbol ? pSymbol->GetFaceRect() : Gdiplus::RectF();
-    return Gdiplus::RectF(face.X, face.Y + face.Height - kBadgeHeight, kBadgeWidth, kBadgeHeight);
+    const float height = pSymbol ? pSymbol->GetFaceRect().Height : 0.0f;
+    return Gdiplus::RectF(0.0f, height - kBadgeHeight, kBadgeWidth, kBadgeHeight);
 }
 
 } // namespace
@@ -143,12 +144,6 @@ void CInstGantrio::Unregister()
 }
 
 int CInstGantrio::GetClawAddress(int claw) const { return MakeClawAddress(m_boardNumber, claw); }
-
-void CInstGantrio::Fire(int output, DWORD id)
-{
-    if (CConnectorOut* pOut = GetOutput(output))
-        pOut->Trigger(id);
-}
 
 void CInstGantrio::FireClawOutputs(DWORD id)
 {
@@ -443,17 +438,19 @@ void CInstGantrio::L2R_TriggerId(DWORD id, int index)
 
 // ---- receiving -----------------------------------------------------------------------------------
 
-CString CInstGantrio::GetLastData()
+void CInstGantrio::GetLastData(CString& hex)
 {
-    if (m_transport == kUsb)
-        return CInstHID::GetLastData();
+    if (m_transport == kUsb) {
+        CInstHID::GetLastData(hex);
+        return;
+    }
     const int length = m_serialReceived.GetLength();
     if (length >= 4 && m_serialReceived.Right(4) == GantrioMsg::kEnd) {
         m_lastSerialReport = m_serialReceived.Left(length - 4);
         m_serialReceived.Empty();
     }
     // Until a message is complete the last one stands, so that it is not parsed again.
-    return m_lastSerialReport;
+    hex = m_lastSerialReport;
 }
 
 void CInstGantrio::AppendSerialData(const CString& hex)
@@ -575,6 +572,7 @@ void CInstGantrio::ParseMessage(const CString& text, int& pos, DWORD id, bool ch
 
 void CInstGantrio::OnTick()
 {
+    CEngineLock lock(g_engineMutex);
     CInstHID::OnTick();
     if (m_transport == kBluetooth && ++s_serialTicks >= 4) {
         s_serialTicks = 0;

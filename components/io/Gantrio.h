@@ -45,7 +45,7 @@ public:
     bool WriteData(const CString& text) override;
     void OnDeviceLost() override;
     bool IsDeviceOpen() override;
-    CString GetLastData() override;
+    void GetLastData(CString& hex) override;
     void AfterPoll() override;
 
     void Connect();
@@ -83,7 +83,6 @@ public:
 private:
     void Register();
     void Unregister();
-    void Fire(int output, DWORD id);
     void FireClawOutputs(DWORD id);
     void SendOutputMask();
     int Rate(DWORD id);

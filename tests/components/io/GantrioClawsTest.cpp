@@ -11,6 +11,7 @@
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Resources.h"
 #include "tests/components/io/GantrioFixture.h"
+#include "tests/components/system/BaseRecordCheck.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ TEST_F(GantrioClawsTest, PlacingRulesPerSideAndForTheBuzzer)
             continue;
         // The badge over the lowest two units of the face explains the refusal when clicked.
         const Gdiplus::RectF face = m.p->GetSymbol()->GetFaceRect();
-        const Gdiplus::PointF inBadge(face.X + 1.0f, face.Y + face.Height - 1.0f);
+        const Gdiplus::PointF inBadge(1.0f, face.Height - 1.0f);
         EXPECT_NE(m.p->HitTest(inBadge), nullptr);
-        EXPECT_EQ(m.p->HitTest(Gdiplus::PointF(face.X + 6.0f, face.Y + face.Height - 1.0f)), nullptr);
+        EXPECT_EQ(m.p->HitTest(Gdiplus::PointF(6.0f, face.Height - 1.0f)), nullptr);
         CGuiMouseEvent press(kMouseLeftDown, inBadge);
         m.p->OnMouseEvent(&press);
         const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
@@ -284,6 +285,12 @@ TEST_F(GantrioClawsTest, BoardLossDetachesAndResetsTheModules)
     ConnectBluetooth();
     EXPECT_TRUE(gyro.p->R2L_GetBoolean(NewId(), 0));
     EXPECT_EQ(m_pBoard->GetPendingClawSettings().str(), "235801092358020A");
+}
+
+TEST_F(GantrioClawsTest, RecordsRoundTrip)
+{
+    for (WORD typeId : {1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1083, 1084, 1086, 1087, 1088, 1089})
+        ExpectRecordRoundTrips(m_module, typeId);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "components/io/ComPort.h"
 #include "components/io/Gantrio.h"
 #include "tests/components/io/NetworkFixture.h"
+#include "tests/components/io/PtyPeer.h"
 #include "tests/components/logic/ArrayFixture.h"
 
 class GantrioFixture : public ArrayFixture {
@@ -68,21 +69,7 @@ protected:
         return count;
     }
     // What the far end reads within a second, up to the size.
-    std::string Read(size_t size)
-    {
-        std::string bytes;
-        while (bytes.size() < size) {
-            pollfd wait{m_master, POLLIN, 0};
-            if (::poll(&wait, 1, 1000) < 1)
-                break;
-            char buffer[256];
-            const ssize_t n = ::read(m_master, buffer, std::min(sizeof(buffer), size - bytes.size()));
-            if (n <= 0)
-                break;
-            bytes.append(buffer, static_cast<size_t>(n));
-        }
-        return bytes;
-    }
+    std::string Read(size_t size) { return ReadPty(m_master, size); }
     void Write(const std::string& bytes)
     {
         ASSERT_EQ(::write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
