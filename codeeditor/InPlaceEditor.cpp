@@ -22,7 +22,7 @@ constexpr int kLinePartOffsets[9] = {21, 17, 22, 18, 23, 19, 24, 20, 25};
 }  // namespace
 
 bool OpenInPlaceEditor(CMultiLineEditor& editor, CInst* pInst, float width, float height,
-                       const Gdiplus::PointF& point, const CMultiLineStateData& state)
+                       const Gdiplus::PointF& point, const CMultiLineStateData& state, int inset)
 {
     const HWND hSchematic = GetSchematicWindowOf(pInst);
     if (!hSchematic)
@@ -33,7 +33,7 @@ bool OpenInPlaceEditor(CMultiLineEditor& editor, CInst* pInst, float width, floa
     const float x = static_cast<float>(pInst->GetX()), y = static_cast<float>(pInst->GetY());
     if (!editor.m_hWnd) {
         const int left = Nearest((x + 1.0f) * s - scroll.X), top = Nearest(y * s - scroll.Y);
-        const RECT rc{left, top, left + Nearest(width * s), top + Nearest(height * s)};
+        const RECT rc{left + inset, top + inset, left + Nearest(width * s) - inset, top + Nearest(height * s) - inset};
         if (!editor.CreateEditorWindow(CWnd::FromHandle(hSchematic), rc, kInPlaceEditorId, WS_CHILD))
             return false;
     }
@@ -49,17 +49,19 @@ bool OpenInPlaceEditor(CMultiLineEditor& editor, CInst* pInst, float width, floa
 }
 
 void EndInPlaceEdit(CMultiLineEditor& editor, CMultiLineEditor& face, CInst* pInst,
-                    const CMultiLineStateData& oldState, const CMultiLineStateData& newState)
+                    const CMultiLineStateData& oldState, const CMultiLineStateData& newState, bool bRecompile,
+                    bool bReparseFace)
 {
     face.RestoreState(newState);
     // The face's spans must follow its new text.
-    face.Reparse();
+    if (bReparseFace)
+        face.Reparse();
     const HWND hEditor = editor.m_hWnd;
     if (hEditor)
         ::ShowWindow(hEditor, SW_HIDE);
     CSynth* pSynth = pInst->GetSynth();
     if (pSynth && pSynth->m_pWnd)
-        SendStateEditFinished(pInst, hEditor, oldState.Clone(), newState.Clone());
+        SendStateEditFinished(pInst, hEditor, oldState.Clone(), newState.Clone(), bRecompile);
     if (editor.m_hWnd)
         editor.DestroyWindow();
 }

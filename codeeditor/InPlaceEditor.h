@@ -10,13 +10,16 @@ class CInst;
 // Creates the editor once as child window 3 of the engine's schematic window over the text area
 // (the module's zoom and scroll), restores the state, reparses, shows and focuses it. A point of
 // the module (grid units) with both coordinates above 0 is passed on as a press, so that the caret
-// lands there. False without a schematic window.
+// lands there. The window keeps inset pixels off every side of the area. False without a schematic
+// window.
 bool OpenInPlaceEditor(CMultiLineEditor& editor, CInst* pInst, float width, float height,
-                       const Gdiplus::PointF& point, const CMultiLineStateData& state);
-// The edit ended: the face editor takes the final state (reparsed), the in-place window is hidden,
-// the schematic window gets both states (99001), then the window is destroyed.
+                       const Gdiplus::PointF& point, const CMultiLineStateData& state, int inset = 0);
+// The edit ended: the face editor takes the final state (reparsed unless the owner does it when it
+// next draws), the in-place window is hidden, the schematic window gets both states (99001; its
+// undo step recompiles the streams when bRecompile), then the window is destroyed.
 void EndInPlaceEdit(CMultiLineEditor& editor, CMultiLineEditor& face, CInst* pInst,
-                    const CMultiLineStateData& oldState, const CMultiLineStateData& newState);
+                    const CMultiLineStateData& oldState, const CMultiLineStateData& newState, bool bRecompile = true,
+                    bool bReparseFace = true);
 // The colour of an editor part 0..25 from a code style family whose first entry (part 0, the
 // background) is backgroundStyleId; opaque red for any other part.
 DWORD CodeEditorPartColor(int backgroundStyleId, int part);

@@ -290,6 +290,12 @@ void CMultiLineEditor::ReturnFocus()
 
 LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A focused window destroyed with its parent hears no loss of focus: it stops being the
+    // focused editor here, so that later editors never hand the focus to a window that is gone.
+    if (message == WM_DESTROY && s_pFocusedEditor == this) {
+        s_pFocusedEditor = nullptr;
+        RemoveMouseHook();
+    }
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
         RestoreState(m_savedState);
         m_pOwner->OnTextChanged();

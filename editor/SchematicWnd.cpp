@@ -102,6 +102,11 @@ public:
             delete pData;
     }
     HWND GetWindowHandle(CSchematicWnd* pWnd) override { return pWnd ? pWnd->m_hWnd : nullptr; }
+    void ApplyConnectorCommand(CSchematicWnd* pWnd, CInst* pInst, int index, const CString& command) override
+    {
+        if (pWnd && pInst)
+            pWnd->ApplyConnectorCommand(CSchematicItem(pInst), index, command);
+    }
     void RefreshPanels(CSchematicWnd* pWnd) override
     {
         if (pWnd)

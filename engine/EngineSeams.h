@@ -61,6 +61,12 @@ public:
     // Takes pData: the window records a change-data undo step from the component's current data to
     // pData and performs it; a window that records nothing deletes it.
     virtual void RecordDataChange(CSchematicWnd* pWnd, CInst* pInst, CStateData* pData);
+    // An undoable connector command ("*Add" after, "*Delete" of connector index, numbered over the
+    // inputs, then the outputs).
+    virtual void ApplyConnectorCommand(CSchematicWnd* pWnd, CInst* pInst, int index, const CString& command)
+    {
+        (void)pWnd, (void)pInst, (void)index, (void)command;
+    }
     // The navigator and bookmark panels show the changed schematic.
     virtual void RefreshPanels(CSchematicWnd* pWnd) { (void)pWnd; }
     // Delivers the notification messages waiting for the window.

@@ -310,17 +310,6 @@ void CInstRubyEdit::OnCodeChanged()
             pIn->R2L_Redraw(NewTriggerId());
 }
 
-void CInstRubyEdit::SetData(CStateData* pData)
-{
-    auto* pState = dynamic_cast<CMultiLineStateData*>(pData);
-    if (!pState)
-        return;
-    m_state = *pState;
-    RestoreFaceEditor();
-    ++m_editCount;
-    OnCodeChanged();
-}
-
 void CInstRubyEdit::L2R_TriggerId(DWORD id, int index)
 {
     if (index < 0 || index >= GetInputCount() || m_interpreterOff)
@@ -431,6 +420,9 @@ void CInstRubyEdit::RefreshEditorErrorLine()
     }
     if (marked >= 0)
         m_state.m_lineFlags[marked] |= 1;
+    // An open editor window shows the marker too and hands it back when it closes.
+    if (m_editor.m_hWnd)
+        m_editor.RestoreLineFlags(m_state.m_lineFlags);
     RestoreFaceEditor();
 }
 

@@ -97,14 +97,29 @@ public:
                         const Gdiplus::RectF* pClip, int flags) override;
     CMouseCursorInfo* HitTest(const Gdiplus::PointF& point) override;
 
+    // While the schematic is edited: the ON/OFF button, the code area, the splitter, the connector
+    // grips and the pane's scrolling.
+    void OnMouseEvent(CGuiMouseEvent* pEvent) override;
+
     // IMultiLineEditorOwner
+    CMultiLineEditorParser* GetParser() override { return &m_parser; }
     float GetFontSize() override;
-    void OnTextChanged() override {}
-    void OnEditorClosed(const CMultiLineStateData& oldState, const CMultiLineStateData& newState) override
-    {
-        (void)oldState, (void)newState;
-    }
+    // The editor window's text changed: the code is compiled and evaluated again.
+    void OnTextChanged() override;
+    // The editor window closed: the face takes the final state, the window records the undo step.
+    void OnEditorClosed(const CMultiLineStateData& oldState, const CMultiLineStateData& newState) override;
     DWORD GetEditorColor(int part) override;
+    DWORD GetSyntaxColor(int code, bool background) override;
+    // The text editor's menu with the functions and snippets submenus in front, and their commands.
+    void OnContextMenu(CMenu* pMenu) override;
+    void OnMenuCommand(UINT id) override;
+    // The editor window over the code area; a point of the module (grid units) places the caret.
+    void OpenEditorWindow(const Gdiplus::PointF& point);
+    CMultiLineEditor& GetEditorWindow() { return m_editor; }
+    // The default code file and snippet files, and the snippets folder in the desktop's file manager.
+    bool SaveDefaultCode(const CString& text);
+    bool SaveSnippetAs(const CString& text);
+    void OpenSnippetsFolder();
     // Input events; the delivering thread (audio or main) waits for the work item.
     void L2R_TriggerId(DWORD id, int index) override;
     void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;
@@ -343,6 +358,16 @@ private:
     void UpdateParentError();
     // The face editor takes the code state again and is reparsed at the next drawing.
     void RestoreFaceEditor();
+    // The face's mouse handling, the point relative to the component (grid units).
+    void OnFaceLeftDown(const Gdiplus::PointF& atModule, const Gdiplus::PointF& at);
+    void OnFaceLeftUp();
+    void OnFaceDrag(const Gdiplus::PointF& at);
+    void DragGrip(bool bInputs, float y);
+    void OnFaceDoubleClick(const Gdiplus::PointF& at);
+    bool OnFaceWheel(const Gdiplus::PointF& at, float notches);
+    void CaptureFaceMouse(EFaceDrag drag);
+    // The selected text of the editor window, or all of it.
+    CString GetEditorSelectionOrAll();
     // The style entry of a face part: the enabled entry given, or its twin while switched off.
     int FaceStyle(int enabledStyleId) const;
     void DrawPane(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& origin, float s);
@@ -418,5 +443,9 @@ private:
     CString m_dropListText;
     std::unique_ptr<CEditAutoClose> m_edit;
     BYTE m_editOpening = 0;
+    BYTE m_redrawFrame = 0;
+    float m_dragOffset = 0.0f;
+    float m_dragStartY = 0.0f;
+    CMultiLineEditor m_editor{this};
     CMultiLineEditor m_faceEditor{this};
 };

@@ -46,11 +46,11 @@ bool SendEditFinished(CInst* pInst, BYTE bTab, BYTE bClick, CStateData* pBefore,
     return SendRecord(pInst, kEditFinishedNotification, nullptr, n);
 }
 
-bool SendStateEditFinished(CInst* pInst, HWND hEditor, CStateData* pBefore, CStateData* pAfter)
+bool SendStateEditFinished(CInst* pInst, HWND hEditor, CStateData* pBefore, CStateData* pAfter, bool bRecompile)
 {
     SStateEditFinishedNotification n{};
     n.flag = 1;
-    n.flag2 = 1;
+    n.flag2 = bRecompile ? 1 : 0;
     n.pBefore = pBefore;
     n.pAfter = pAfter;
     return SendRecord(pInst, kStateEditFinishedNotification, hEditor, n);

@@ -25,7 +25,7 @@ struct SStateEditFinishedNotification {
     NMHDR hdr;            // the editor's window, the schematic window's control id, code 0
     CInst* pInst;
     BYTE flag;            // 1
-    BYTE flag2;           // 1
+    BYTE flag2;           // 1: the undo step recompiles the streams
     CStateData* pBefore;
     CStateData* pAfter;
 };
@@ -33,6 +33,7 @@ struct SStateEditFinishedNotification {
 // Sends the record to the engine's schematic window, which then owns the snapshots; without a
 // window the snapshots are deleted and false is answered.
 bool SendEditFinished(CInst* pInst, BYTE bTab, BYTE bClick, CStateData* pBefore, CStateData* pAfter);
-bool SendStateEditFinished(CInst* pInst, HWND hEditor, CStateData* pBefore, CStateData* pAfter);
+bool SendStateEditFinished(CInst* pInst, HWND hEditor, CStateData* pBefore, CStateData* pAfter,
+                           bool bRecompile = true);
 // The engine's schematic window, or null.
 HWND GetSchematicWindowOf(const CInst* pInst);

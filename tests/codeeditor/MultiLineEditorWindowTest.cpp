@@ -203,3 +203,16 @@ TEST_F(MultiLineEditorWindow, ContextMenuComesFromTheOwnerAndOtherCommandsReachI
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultiLineEditorWindow, AFocusedEditorDestroyedWithItsParentIsNoLongerTheFocusedOne)
+{
+    ClickEditor();
+    ASSERT_EQ(CMultiLineEditor::GetFocusedEditor(), m_pEditor.get());
+    DestroyWindow(m_hSchematic);
+    EXPECT_EQ(m_pEditor->m_hWnd, nullptr);
+    EXPECT_EQ(CMultiLineEditor::GetFocusedEditor(), nullptr);
+}
+
+} // namespace

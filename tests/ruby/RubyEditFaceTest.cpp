@@ -42,16 +42,6 @@ int CursorAt(CInstRubyEdit* p, float x, float y)
     return pInfo ? pInfo->m_cursorType : -1;
 }
 
-CString Lines(int n)
-{
-    CString text;
-    for (int i = 0; i < n; ++i) {
-        CString line;
-        line.Format("line %d\n", i);
-        text += line;
-    }
-    return text;
-}
 
 // The face at a zoom, its position one grid unit in from the bitmap's corner.
 std::unique_ptr<Gdiplus::Bitmap> DrawFace(CInstRubyEdit* p, float s)

@@ -14,6 +14,18 @@
 
 namespace {
 
+// n lines "line 0\n" ... of text.
+inline CString Lines(int n)
+{
+    CString text;
+    for (int i = 0; i < n; ++i) {
+        CString line;
+        line.Format("line %d\n", i);
+        text += line;
+    }
+    return text;
+}
+
 // Ruby components in a root module with an engine; the module releases them.
 struct CRubySchematic {
     CRubySchematic() : settings(GetAppSettings()), root(1, nullptr, nullptr, &synth) {}

@@ -16,50 +16,14 @@
 #include "tests/components/stream/StreamCodeFixture.h"
 #include "tests/support/HeadlessFixture.h"
 #include "tests/support/ImageProbe.h"
+#include "tests/support/StateEditNotice.h"
 
 namespace streamcode_test {
 namespace {
 
-struct SNotice {
-    HWND hwndFrom = nullptr;
-    UINT_PTR idFrom = 0;
-    UINT code = 99;
-    CInst* pInst = nullptr;
-    BYTE flag = 0, flag2 = 0;
-    std::unique_ptr<CStateData> pBefore, pAfter;
-};
+using SNotice = SStateNotice;
 
-// The schematic window: it takes the 99001 records it is sent.
-class CSchematicStandIn : public CWnd, public IWindowSeam {
-public:
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
-    {
-        if (wParam == kStateEditFinishedNotification) {
-            auto* p = reinterpret_cast<SStateEditFinishedNotification*>(lParam);
-            SNotice n;
-            n.hwndFrom = p->hdr.hwndFrom;
-            n.idFrom = p->hdr.idFrom;
-            n.code = p->hdr.code;
-            n.pInst = p->pInst;
-            n.flag = p->flag;
-            n.flag2 = p->flag2;
-            n.pBefore.reset(p->pBefore);
-            n.pAfter.reset(p->pAfter);
-            m_notices.push_back(std::move(n));
-        }
-        *pResult = 0;
-        return TRUE;
-    }
-    bool IsVisible(CSchematicWnd*) override { return true; }
-    void RedrawItem(CSchematicWnd*, CInst*) override { ++m_redraws; }
-    void RedrawItemRect(CSchematicWnd*, CInst*, const CRect&) override { ++m_redraws; }
-    void RedrawItemSides(CSchematicWnd*, CInst*, bool) override {}
-    void RedrawView(CSchematicWnd*, UINT) override { ++m_redraws; }
-    HWND GetWindowHandle(CSchematicWnd*) override { return m_hWnd; }
-
-    std::vector<SNotice> m_notices;
-    int m_redraws = 0;
-};
+using CSchematicStandIn = CSchematicNoticeWindow;
 
 const CMultiLineStateData& StateOf(const std::unique_ptr<CStateData>& p)
 {
@@ -252,18 +216,18 @@ TEST_F(StreamCodeEditor, WheelScrollsTheFaceOnlyWhenTheTopLineChanges)
     CMultiLineEditor& drawn = m_pCode->GetDrawEditor();
     ASSERT_GT(drawn.GetDrawnLines(), 0);
     ASSERT_NE(drawn.GetBackBuffer().GetBitmap(), nullptr);
-    const int redraws = m_window.m_redraws;
+    const int redraws = m_window.Redraws();
     EXPECT_TRUE(Wheel(1));
     EXPECT_EQ(drawn.GetTopLine(), 0);
     EXPECT_EQ(m_pCode->GetState().m_topLine, 0);
     EXPECT_EQ(drawn.GetBackBuffer().GetBitmap(), nullptr);
-    EXPECT_GT(m_window.m_redraws, redraws);
+    EXPECT_GT(m_window.Redraws(), redraws);
     Face();
-    const int after = m_window.m_redraws;
+    const int after = m_window.Redraws();
     EXPECT_TRUE(Wheel(1));
     EXPECT_EQ(m_pCode->GetState().m_topLine, 0);
     EXPECT_NE(drawn.GetBackBuffer().GetBitmap(), nullptr);
-    EXPECT_EQ(m_window.m_redraws, after);
+    EXPECT_EQ(m_window.Redraws(), after);
     // Far down: held at the last full screen.
     EXPECT_TRUE(Wheel(-100));
     EXPECT_EQ(m_pCode->GetState().m_topLine, drawn.GetLineCount() - drawn.GetDrawnLines());
