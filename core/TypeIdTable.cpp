@@ -108,6 +108,7 @@
 #include "components/io/Hid.h"
 #include "components/io/NetworkComponents.h"
 #include "components/io/Phidgets.h"
+#include "components/io/PhidgetsCodesAndDisplays.h"
 #include "components/io/PhidgetsMotion.h"
 #include "components/io/PhidgetsSensors.h"
 #include "components/io/Wiimote.h"

@@ -78,8 +78,6 @@ const SPhidgetsApi* CInstPhidgets::Library()
     return pApi;
 }
 
-bool CInstPhidgets::CanSend() { return GetSynth() && m_attached && Library(); }
-
 void CInstPhidgets::Fire(int output, DWORD id)
 {
     if (CConnectorOut* pOut = GetOutput(output))
@@ -128,6 +126,7 @@ bool CInstPhidgets::R2L_GetBoolean(DWORD, int index)
 
 int CInstPhidgets::R2L_GetInt(DWORD, int index) { return m_ints[Slot(index)]; }
 float CInstPhidgets::R2L_GetFloat(DWORD, int index) { return m_floats[Slot(index)]; }
+CString CInstPhidgets::R2L_GetString(DWORD, int index) { return m_texts[Slot(index)]; }
 
 void CInstPhidgets::StoreAndFire(SyncEvent* pEvent)
 {
@@ -140,6 +139,8 @@ void CInstPhidgets::StoreAndFire(SyncEvent* pEvent)
         StoreAndFire(output, static_cast<int>(*pValue));
     else if (float* pFloat = pEvent->GetFloat())
         StoreAndFire(output, *pFloat);
+    else if (CString* pText = pEvent->GetString())
+        StoreAndFire(output, *pText);
 }
 
 void CInstPhidgets::UpdateStopped(int stopped)
@@ -176,8 +177,12 @@ CString CInstPhidgets::InputString(int n, DWORD id)
 
 void CInstPhidgets::L2R_TriggerId(DWORD id, int index)
 {
-    if (index == kInOpen && GetSynth())
+    if (!GetSynth())
+        return;
+    if (index == kInOpen)
         Open(id);
+    else if (index > kInDevice && (TakesInputsDetached() ? Library() && m_handle : m_attached && Library()))
+        OnInput(id, index);
 }
 
 void CInstPhidgets::Open(DWORD id)
@@ -247,7 +252,7 @@ void CInstPhidgets::OnSyncEvent(SyncEvent* pEvent)
         Fire(kOutAttached);
         // The device gets the values its inputs had while it was away.
         if (m_attached)
-            ResendLinkedInputs(2);
+            OnAttached();
     } else if (pEvent->m_id == kDetachedId) {
         m_attached = 0;
         Fire(kOutAttached);
@@ -264,14 +269,10 @@ CInstPhidgetsIfKit::CInstPhidgetsIfKit(WORD typeId, CInstCustom* pParent, const 
 {
 }
 
-void CInstPhidgetsIfKit::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsIfKit::OnInput(DWORD id, int index)
 {
-    if (index >= 2 && index < 2 + m_kind.digitalOutputs) {
-        if (CanSend())
-            Api().CPhidgetInterfaceKit_setOutputState(m_handle, index - 2, InputBool(index, id) ? 1 : 0);
-        return;
-    }
-    CInstPhidgets::L2R_TriggerId(id, index);
+    if (index < 2 + m_kind.digitalOutputs)
+        Api().CPhidgetInterfaceKit_setOutputState(m_handle, index - 2, InputBool(index, id) ? 1 : 0);
 }
 
 void CInstPhidgetsIfKit::Create() { Api().CPhidgetInterfaceKit_create(&m_handle); }

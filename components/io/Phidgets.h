@@ -24,6 +24,7 @@ public:
     bool R2L_GetBoolean(DWORD id, int index) override;
     int R2L_GetInt(DWORD id, int index) override;
     float R2L_GetFloat(DWORD id, int index) override;
+    CString R2L_GetString(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
     // Attach (id 0) and detach (-1); any other id stores its value for the output of that number.
     void OnSyncEvent(SyncEvent* pEvent) override;
@@ -36,6 +37,10 @@ public:
     // Library thread.
     virtual void OnAttachEvent();
     virtual bool IsMyDevice(int deviceId);
+    // Input n (from 2 on) of a device that can take it: the library is there and the device attached,
+    // or, for kinds that take settings before they attach, a handle exists. Needs an engine.
+    virtual void OnInput(DWORD id, int index) { (void)id, (void)index; }
+    virtual bool TakesInputsDetached() { return false; }
 
     // The component a change handler's user pointer (the sync token) belongs to; null once gone.
     template <class T> static T* OwnerOf(void* user)
@@ -51,8 +56,6 @@ protected:
     const SPhidgetsApi* Library();
     // The table the handle was made with; handlers use it. Any thread.
     const SPhidgetsApi& Api() const { return *m_pApi; }
-    // Inputs from 2 on that need the device: an engine, the library and an attached device.
-    bool CanSend();
     void Fire(int output, DWORD id);
     void Fire(int output) { Fire(output, NewTriggerId()); }
     void FireRange(int first, int last);
@@ -66,6 +69,9 @@ protected:
     void StoreAndFire(int output, bool value) { m_states[Slot(output)] = value ? 1 : 0; Fire(output); }
     void StoreAndFire(int output, int value) { m_ints[Slot(output)] = value; Fire(output); }
     void StoreAndFire(int output, float value) { m_floats[Slot(output)] = value; Fire(output); }
+    void StoreAndFire(int output, const CString& value) { m_texts[Slot(output)] = value; Fire(output); }
+    // An accepted device attached: it gets the values of its linked inputs (from 2 on, no triggers).
+    virtual void OnAttached() { ResendLinkedInputs(2); }
     static size_t Slot(int output) { return output > 0 && output < kMaxOutputs ? static_cast<size_t>(output) : 0; }
     // The input's value, read with a new trigger id; 0 or false without the input.
     bool InputBool(int n, DWORD id);
@@ -90,6 +96,7 @@ protected:
     std::array<BYTE, kMaxOutputs> m_states{};
     std::array<int, kMaxOutputs> m_ints{};
     std::array<float, kMaxOutputs> m_floats{};
+    std::array<CString, kMaxOutputs> m_texts;
 
 private:
     void Open(DWORD id);
@@ -127,7 +134,7 @@ class CInstPhidgetsIfKit : public CInstPhidgets {
 public:
     CInstPhidgetsIfKit(WORD typeId, CInstCustom* pParent, const float* pPosition, const SPhidgetsKitKind& kind);
 
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void Create() override;
     void SetHandlers() override;
     void OnAttachEvent() override;

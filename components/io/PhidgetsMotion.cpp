@@ -56,15 +56,8 @@ void CInstPhidgetsAdvServo::OnVelocityChange(int index, double velocity)
         PostSyncEvent(new SyncEventFloat(static_cast<float>(velocity), 4));
 }
 
-void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsAdvServo::OnInput(DWORD id, int index)
 {
-    if (index < 2) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    // The servo takes its settings whether attached or not; it needs a handle to take them.
-    if (!GetSynth() || !Library() || !m_handle)
-        return;
     const SPhidgetsApi& api = Api();
     const int servo = m_index;
     switch (index) {
@@ -182,14 +175,8 @@ void CInstPhidgetsStepper::Refresh()
     FireRange(2, 12);
 }
 
-void CInstPhidgetsStepper::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsStepper::OnInput(DWORD id, int index)
 {
-    if (index < 2) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    if (!CanSend())
-        return;
     const SPhidgetsApi& api = Api();
     const int motor = m_index;
     switch (index) {
@@ -277,14 +264,8 @@ void CInstPhidgetsMotorControl::OnBackEMFUpdate(int, double voltage)
     PostSyncEvent(new SyncEventFloat(static_cast<float>(voltage), 12));
 }
 
-void CInstPhidgetsMotorControl::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsMotorControl::OnInput(DWORD id, int index)
 {
-    if (index < 2) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    if (!CanSend())
-        return;
     const SPhidgetsApi& api = Api();
     const int motor = m_index;
     switch (index) {
@@ -371,13 +352,9 @@ void CInstPhidgetsEncoder::Refresh()
     FireRange(2, 6);
 }
 
-void CInstPhidgetsEncoder::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsEncoder::OnInput(DWORD id, int index)
 {
-    if (index < 2) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    if (!CanSend() || index > 4)
+    if (index > 4)
         return;
     m_index = InputInt(2, id);
     if (index == 3) {

@@ -26,7 +26,9 @@ protected:
 class CInstPhidgetsAdvServo : public CInstPhidgetsIndexed {
 public:
     using CInstPhidgetsIndexed::CInstPhidgetsIndexed;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
+    // The controller takes its settings whether attached or not.
+    bool TakesInputsDetached() override { return true; }
     void OnSyncEvent(SyncEvent* pEvent) override;
     void Create() override;
     void SetHandlers() override;
@@ -40,7 +42,7 @@ public:
 class CInstPhidgetsStepper : public CInstPhidgetsIndexed {
 public:
     using CInstPhidgetsIndexed::CInstPhidgetsIndexed;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void OnSyncEvent(SyncEvent* pEvent) override;
     void Create() override;
     void SetHandlers() override;
@@ -59,7 +61,7 @@ private:
 class CInstPhidgetsMotorControl : public CInstPhidgetsIndexed {
 public:
     using CInstPhidgetsIndexed::CInstPhidgetsIndexed;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void OnSyncEvent(SyncEvent* pEvent) override;
     void Create() override;
     void SetHandlers() override;
@@ -75,7 +77,7 @@ public:
 class CInstPhidgetsEncoder : public CInstPhidgetsIndexed {
 public:
     using CInstPhidgetsIndexed::CInstPhidgetsIndexed;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void OnSyncEvent(SyncEvent* pEvent) override;
     void Create() override;
     void SetHandlers() override;

@@ -59,14 +59,12 @@ void CInstPhidgetsAccel::OnAccelerationChange(int axis, double value)
         PostSyncEvent(new SyncEventFloat(static_cast<float>(value), axis + 1));
 }
 
-void CInstPhidgetsAccel::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsAccel::OnInput(DWORD id, int index)
 {
-    if (index < 2 || index > 4) {
-        CInstPhidgets::L2R_TriggerId(id, index);
+    if (index > 4)
         return;
-    }
     const float value = InputFloat(index, id);
-    if (CanSend() && IsTriggerSent(value, IsInputLinked(index)))
+    if (IsTriggerSent(value, IsInputLinked(index)))
         Api().CPhidgetAccelerometer_setAccelerationChangeTrigger(m_handle, index - 2, value);
 }
 
@@ -171,15 +169,8 @@ int PhidgetsDataRate(int milliseconds)
     return rate < 1 ? 8 : rate;
 }
 
-void CInstPhidgetsSpatial::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsSpatial::OnInput(DWORD id, int index)
 {
-    if (index < 2) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    // The board takes these whether attached or not; it needs a handle to take them.
-    if (!GetSynth() || !Library() || !m_handle)
-        return;
     if (index == 2)
         Api().CPhidgetSpatial_setDataRate(m_handle, PhidgetsDataRate(InputInt(2, id)));
     else if (index == 3)
@@ -256,13 +247,9 @@ void CInstPhidgetsBridge::OnBridgeData(int index, double value)
         PostSyncEvent(new SyncEventFloat(static_cast<float>(value), index + 1));
 }
 
-void CInstPhidgetsBridge::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsBridge::OnInput(DWORD id, int index)
 {
-    if (index < 2) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    if (!CanSend() || index > 10)
+    if (index > 10)
         return;
     const SPhidgetsApi& api = Api();
     if (index == 2) {
@@ -318,13 +305,9 @@ float CInstPhidgetsFreqCtr::R2L_GetFloat(DWORD id, int index)
     return static_cast<float>(frequency);
 }
 
-void CInstPhidgetsFreqCtr::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsFreqCtr::OnInput(DWORD id, int index)
 {
-    if (index < 2) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    if (!CanSend() || index > 9)
+    if (index > 9)
         return;
     const SPhidgetsApi& api = Api();
     const int channel = index < 6 ? 0 : 1;
@@ -388,13 +371,9 @@ float CInstPhidgetsTemp::R2L_GetFloat(DWORD id, int index)
     return static_cast<float>(temperature);
 }
 
-void CInstPhidgetsTemp::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsTemp::OnInput(DWORD id, int index)
 {
-    if (index < 2 || index > 9) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    if (!CanSend())
+    if (index > 9)
         return;
     if (index < 6) {
         Api().CPhidgetTemperatureSensor_setThermocoupleType(m_handle, index - 2,
@@ -455,13 +434,9 @@ void CInstPhidgetsAnalog::Create() { Api().CPhidgetAnalog_create(&m_handle); }
 
 bool CInstPhidgetsAnalog::IsMyDevice(int deviceId) { return deviceId == 55; }
 
-void CInstPhidgetsAnalog::L2R_TriggerId(DWORD id, int index)
+void CInstPhidgetsAnalog::OnInput(DWORD id, int index)
 {
-    if (index < 2) {
-        CInstPhidgets::L2R_TriggerId(id, index);
-        return;
-    }
-    if (!CanSend() || index > 9)
+    if (index > 9)
         return;
     if (index % 2 == 0)
         Api().CPhidgetAnalog_setEnabled(m_handle, index / 2 - 1, InputBool(index, id) ? 1 : 0);

@@ -10,7 +10,7 @@
 class CInstPhidgetsAccel : public CInstPhidgets {
 public:
     using CInstPhidgets::CInstPhidgets;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void Create() override;
     void SetHandlers() override;
     bool IsMyDevice(int deviceId) override;
@@ -42,7 +42,9 @@ private:
 class CInstPhidgetsSpatial : public CInstPhidgets {
 public:
     using CInstPhidgets::CInstPhidgets;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
+    // The board takes its settings whether attached or not.
+    bool TakesInputsDetached() override { return true; }
     void OnSyncEvent(SyncEvent* pEvent) override;
     void Create() override;
     void SetHandlers() override;
@@ -60,7 +62,7 @@ private:
 class CInstPhidgetsBridge : public CInstPhidgets {
 public:
     using CInstPhidgets::CInstPhidgets;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void Create() override;
     void SetHandlers() override;
     bool IsMyDevice(int deviceId) override;
@@ -78,7 +80,7 @@ public:
     using CInstPhidgets::CInstPhidgets;
     // Outputs 1 and 4 ask the device for the frequency now.
     float R2L_GetFloat(DWORD id, int index) override;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void Create() override;
     void SetHandlers() override;
     bool IsMyDevice(int deviceId) override;
@@ -95,7 +97,7 @@ public:
     using CInstPhidgets::CInstPhidgets;
     // Output 1 asks the device for the ambient temperature now.
     float R2L_GetFloat(DWORD id, int index) override;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void Create() override;
     void SetHandlers() override;
     bool IsMyDevice(int deviceId) override;
@@ -122,7 +124,7 @@ public:
 class CInstPhidgetsAnalog : public CInstPhidgets {
 public:
     using CInstPhidgets::CInstPhidgets;
-    void L2R_TriggerId(DWORD id, int index) override;
+    void OnInput(DWORD id, int index) override;
     void Create() override;
     bool IsMyDevice(int deviceId) override;
 };
