@@ -4,7 +4,10 @@
 
 #include "core/Link.h"
 #include "editor/SchematicLink.h"
+#include "core/InstFactory.h"
+#include "core/ModuleGuiRecords.h"
 #include "editor/support/undo/LinkActions.h"
+#include "ruby/RubyEdit.h"
 #include "tests/editor/undo/UndoFixture.h"
 
 using Gdiplus::PointF;
@@ -138,6 +141,31 @@ TEST_F(UndoLinkActionsTest, ConnectorCommandsAndTheirQuietForm)
     EXPECT_EQ(m_pA->m_inits, inits);
     m_pWnd->PerformEdit(MakeConnectorCommandAction(&View(), A(), 1, "*Add"));
     EXPECT_EQ(m_pA->m_inits, inits + 1);
+}
+
+TEST_F(UndoLinkActionsTest, AScriptComponentsGripsEditItsConnectorsUndoably)
+{
+    const float at[2] = {40, 2};
+    CInst* pRuby = CreateInstById(CInstRubyEdit::kTypeId, m_pModule, at);
+    ASSERT_NE(pRuby, nullptr);
+    m_pModule->GetModuleContents().AddInst(pRuby);
+    // The grips sit below the last connector of each side; a drag of two rows adds one.
+    auto drag = [&](float x, float y0, float y1) {
+        for (const auto& [kind, y] : {std::pair{kMouseLeftDown, y0}, {kMouseCapturedMove, y1}, {kMouseLeftUpCaptured, y1}}) {
+            CGuiMouseEvent e(kind, PointF(40 + x, 2 + y));
+            pRuby->OnMouseEvent(&e);
+        }
+    };
+    drag(0, 0.5f, 2.7f);
+    drag(41.6f, 0.5f, 2.7f);
+    EXPECT_EQ(pRuby->GetInputCount(), 1);
+    EXPECT_EQ(pRuby->GetOutputCount(), 1);
+    drag(0, 2.5f, 0.3f);
+    EXPECT_EQ(pRuby->GetInputCount(), 0);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(pRuby->GetInputCount(), 1);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(pRuby->GetOutputCount(), 0);
 }
 
 TEST_F(UndoLinkActionsTest, DeletedLinkedInputComesBackWithItsLinks)
