@@ -27,6 +27,7 @@ enum EForm {
     form_x_i8,
     form_x_m,
     form_m_x,
+    form_m_x_i8,
     form_st,
     form_st_st0,
 };
@@ -218,6 +219,7 @@ CString CDecoder::Form(const char* pszMnemonic, EForm form)
     case form_x_i8: operands = Rm(3); operands += "," + Imm8(); break;
     case form_x_m: operands = Reg(3) + "," + Rm(1); break;
     case form_m_x: operands = Rm(1) + "," + Reg(3); break;
+    case form_m_x_i8: operands = Rm(1) + "," + Reg(3); operands += "," + Imm8(); break;
     case form_st: operands = Rm(4); break;
     case form_st_st0: operands = Rm(4) + ",st(0)"; break;
     }
@@ -379,10 +381,10 @@ bool CDecoder::DecodeTwoByte(BYTE prefix, CString& text)
         case 0x3A: {
             // Written only by the reload splitting of code buffers, never by the assembler.
             BYTE op3;
-            if (!ReadByte(op3) || op3 != 0x21)
+            if (!ReadByte(op3) || (op3 != 0x21 && op3 != 0x16))
                 return false;
-            pszName = "insertps";
-            form = form_x_x_i8;
+            pszName = op3 == 0x21 ? "insertps" : "pextrd";
+            form = op3 == 0x21 ? form_x_x_i8 : form_m_x_i8;
             break;
         }
         case 0x51: pszName = "sqrtpd"; break;

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum EMap : BYTE { kOneByte, kTwoByte, kInsertps };
+enum EMap : BYTE { kOneByte, kTwoByte, kThreeByte };
 
 // The shape of one instruction of the subset the assembler and the stubs write.
 struct SInsn {
@@ -88,9 +88,9 @@ bool Decode(const BYTE* pCode, int nLength, int at, SInsn& in)
         in.map = kTwoByte;
         in.op = pCode[i++];
         if (in.op == 0x3A) {
-            if (in.prefix != 0x66 || !have(1) || pCode[i] != 0x21)
+            if (in.prefix != 0x66 || !have(1) || (pCode[i] != 0x21 && pCode[i] != 0x16))
                 return false;
-            in.map = kInsertps;
+            in.map = kThreeByte;
             in.op = pCode[i++];
         }
     } else {
@@ -298,12 +298,16 @@ private:
     int NarrowStoreGranule(int index, int32_t disp) const;
     bool IsDeadFrom(int index, int reg);
     SSplit PlanSplit(int index);
+    int PlanLaneRead(int index, int& xmm) const;
     void EmitSplit(const SInsn& in, const SSplit& split, std::vector<BYTE>& out) const;
 
     const BYTE* m_pCode;
     int m_nLength;
     std::vector<SInsn> m_insns;
     std::vector<int> m_indexAt;   // instruction index by start offset, -1 inside one
+    std::vector<bool> m_isTarget;   // by instruction index
+    std::vector<int> m_laneRegister;  // the xmm register a rewritten lane load reads, -1 for none
+    std::vector<int> m_laneIndex;
     std::vector<int> m_visited;
     int m_stamp = 0;
 };
@@ -321,9 +325,15 @@ bool CRewrite::DecodeAll()
     }
     m_indexAt[static_cast<size_t>(m_nLength)] = static_cast<int>(m_insns.size());
     // Every branch must land on an instruction of this code, or moving code would break it.
-    for (const SInsn& in : m_insns)
-        if (in.rel32At >= 0 && TargetIndex(in) < 0)
+    m_isTarget.assign(m_insns.size() + 1, false);
+    for (const SInsn& in : m_insns) {
+        if (in.rel32At < 0)
+            continue;
+        const int target = TargetIndex(in);
+        if (target < 0)
             return false;
+        m_isTarget[static_cast<size_t>(target)] = true;
+    }
     return true;
 }
 
@@ -379,7 +389,7 @@ bool CRewrite::IsDeadFrom(int index, int reg)
                 break;
             m_visited[static_cast<size_t>(j)] = m_stamp;
             const SInsn& in = m_insns[static_cast<size_t>(j)];
-            if (XmmReads(in) & (1u << reg))
+            if ((XmmReads(in) & (1u << reg)) || m_laneRegister[static_cast<size_t>(j)] == reg)
                 return false;
             if (WritesRegWhole(in) && in.Reg() == reg)
                 break;
@@ -411,6 +421,42 @@ bool HasSse41()
         return __builtin_cpu_supports("sse4.1") != 0;
     }();
     return s_bHas;
+}
+
+// A 32-bit load of a lane that a 16-byte store wrote a few instructions before, in straight code that
+// leaves both the register and those bytes alone: the lane number and the register, or -1.
+int CRewrite::PlanLaneRead(int index, int& xmm) const
+{
+    constexpr int kWindow = 48;
+    const SInsn& load = m_insns[static_cast<size_t>(index)];
+    if (load.map != kOneByte || load.op != 0x8B || load.rexW || !load.IsRbpDisp32() || !HasSse41())
+        return -1;
+    const long long disp = ReadInt32(m_pCode + load.start + load.dispAt);
+    unsigned touched = 0;
+    for (int j = index - 1; j >= 0 && j >= index - kWindow; --j) {
+        if (m_isTarget[static_cast<size_t>(j + 1)])
+            return -1;
+        const SInsn& in = m_insns[static_cast<size_t>(j)];
+        if (FlowOf(in) != kFlowNext)
+            return -1;
+        const int width = StoreWidth(in);
+        if (width == 0) {
+            if (IsXmm(in))
+                touched |= (1u << in.Reg()) | (in.Mod() == 3 ? 1u << in.Rm() : 0u);
+            continue;
+        }
+        if (!in.IsRbpDisp32())
+            return -1;
+        const long long at = ReadInt32(m_pCode + in.start + in.dispAt);
+        if (at + width <= disp || at >= disp + 4)
+            continue;
+        const bool bWhole = in.map == kTwoByte && (in.prefix == 0 || in.prefix == 0x66) && (in.op == 0x29 || in.op == 0x11);
+        if (!bWhole || (disp - at) % 4 != 0 || (touched & (1u << in.Reg())))
+            return -1;
+        xmm = in.Reg();
+        return static_cast<int>((disp - at) / 4);
+    }
+    return -1;
 }
 
 CRewrite::SSplit CRewrite::PlanSplit(int index)
@@ -446,6 +492,17 @@ void PutModRmRbp(std::vector<BYTE>& out, int reg, int32_t disp)
     BYTE bytes[4];
     std::memcpy(bytes, &disp, 4);
     out.insert(out.end(), bytes, bytes + 4);
+}
+
+// movd r32,xmm for lane 0, pextrd r32,xmm,lane for the others: the value the load would read.
+void EmitLaneRead(const SInsn& load, int xmm, int lane, std::vector<BYTE>& out)
+{
+    const BYTE modrm = static_cast<BYTE>(0xC0 | (xmm << 3) | load.Reg());
+    if (lane == 0) {
+        out.insert(out.end(), {0x66, 0x0F, 0x7E, modrm});
+        return;
+    }
+    out.insert(out.end(), {0x66, 0x0F, 0x3A, 0x16, modrm, static_cast<BYTE>(lane)});
 }
 
 void CRewrite::EmitSplit(const SInsn& in, const SSplit& split, std::vector<BYTE>& out) const
@@ -484,6 +541,18 @@ bool CRewrite::Run(std::vector<BYTE>& out)
     const size_t count = m_insns.size();
     std::vector<SSplit> splits(count);
     bool bAny = false;
+    m_laneRegister.assign(count, -1);
+    m_laneIndex.assign(count, -1);
+    for (size_t i = 0; i < count; ++i) {
+        int xmm = -1;
+        const int lane = PlanLaneRead(static_cast<int>(i), xmm);
+        if (lane < 0)
+            continue;
+        m_laneRegister[i] = xmm;
+        m_laneIndex[i] = lane;
+        bAny = true;
+    }
+    // Splits come second: a lane load that now reads a register keeps that register alive.
     for (size_t i = 0; i < count; ++i) {
         splits[i] = PlanSplit(static_cast<int>(i));
         bAny = bAny || splits[i].granule != 0;
@@ -499,6 +568,8 @@ bool CRewrite::Run(std::vector<BYTE>& out)
         newStart[i] = static_cast<int>(code.size());
         if (splits[i].granule)
             EmitSplit(in, splits[i], code);
+        else if (m_laneIndex[i] >= 0)
+            EmitLaneRead(in, m_laneRegister[i], m_laneIndex[i], code);
         else
             code.insert(code.end(), m_pCode + in.start, m_pCode + in.start + in.length);
     }

@@ -2,8 +2,9 @@
 // Generated code often writes the lanes of a variable one at a time (x87 or scalar stores) and then
 // reads the variable back with one 16-byte load. The processor cannot forward several pending
 // stores into one load, so that load waits until the stores reach the cache. The rewrite here
-// turns such loads into element loads, each of which the store before it forwards: same register
-// results, same memory writes, code that only grows.
+// turns such loads into element loads, each of which the store before it forwards; and a 32-bit
+// load of a lane that a 16-byte store just wrote takes the lane from the stored register instead
+// of waiting for the forward. Same register results, same memory writes.
 
 #include <vector>
 

@@ -63,14 +63,14 @@ bool HasSse41()
 
 }  // namespace
 
-// Each text runs as it is and as rewritten, on equal blocks, for both signs of the counter: the
+// Each text runs as it is and as rewritten, on equal blocks, with the counter zero and not: the
 // blocks must come out byte for byte equal, and the listing must still decode.
 TEST(ReloadSplitting, RewrittenCodeLeavesTheSameResults)
 {
     struct SCase {
         const char* pszName;
         std::string text;
-        bool bSplits;
+        bool bRewrites;
         bool bNeedsSse41;
     };
     const SCase cases[] = {
@@ -108,6 +108,24 @@ TEST(ReloadSplitting, RewrittenCodeLeavesTheSameResults)
          "mov eax,3;again:" + kFourLanes +
              "movaps xmm3,[rbp+4800];addps xmm3,[rbp+7008];movaps [rbp+7008],xmm3;dec eax;cmp eax,0;jne again;",
          true, true},
+        {"lanes of a whole store are read from its register",
+         "movaps xmm4,[rbp+6000];movaps [rbp+4800],xmm4;mov eax,[rbp+4800];mov [rbp+7008],eax;"
+         "mov eax,[rbp+4804];mov [rbp+7012],eax;mov eax,[rbp+4812];mov [rbp+7016],eax;",
+         true, true},
+        {"a register changed after its store is not read back",
+         "movaps xmm4,[rbp+6000];movaps [rbp+4800],xmm4;addps xmm4,xmm4;mov eax,[rbp+4804];mov [rbp+7008],eax;",
+         false, true},
+        // From the branch the store was never made.
+        {"a load others jump to is left as it is",
+         "movaps xmm4,[rbp+6000];cmp ecx,0;je over;movaps [rbp+4800],xmm4;over:mov eax,[rbp+4800];"
+         "mov [rbp+7008],eax;",
+         false, true},
+        // xmm0 would be the first free register for the subtraction, but the lane load now reads it.
+        {"a register read back is no scratch register",
+         "movaps xmm0,[rbp+6016];movaps [rbp+4832],xmm0;" + kFourLanes +
+             "movaps xmm3,[rbp+6032];subps xmm3,[rbp+4800];movaps [rbp+7008],xmm3;mov eax,[rbp+4832];"
+             "mov [rbp+7024],eax;",
+         true, true},
     };
     const bool bSse41 = HasSse41();
     for (const SCase& c : cases) {
@@ -116,12 +134,11 @@ TEST(ReloadSplitting, RewrittenCodeLeavesTheSameResults)
             continue;
         const std::vector<BYTE> code = BufferOf(c.text);
         std::vector<BYTE> rewritten;
-        ASSERT_EQ(SplitNarrowStoreReloads(code.data(), static_cast<int>(code.size()), rewritten), c.bSplits);
-        if (!c.bSplits) {
+        ASSERT_EQ(SplitNarrowStoreReloads(code.data(), static_cast<int>(code.size()), rewritten), c.bRewrites);
+        if (!c.bRewrites) {
             EXPECT_TRUE(rewritten.empty());
             continue;
         }
-        EXPECT_GT(rewritten.size(), code.size());
         const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
         EXPECT_EQ(listing.Find("<-ERROR->"), -1) << listing.GetString();
         for (long counter : {0L, 5L})
