@@ -87,8 +87,6 @@ public:
     // Library thread.
     virtual void OnInputChange(int index, int state);
 
-    int GetDeviceInputCount() const { return m_inputCount; }
-
 private:
     void Refresh();
 

@@ -52,8 +52,6 @@ public:
     // Library thread.
     virtual void OnSpatialData(SPhidgetSpatialData** ppData, int count);
 
-    const CSpatialOrientation& GetOrientation() const { return m_orientation; }
-
 private:
     SSpatialSample m_sample{};
     CSpatialOrientation m_orientation;

@@ -58,11 +58,6 @@ public:
         Fire<PhidgetHandler>("CPhidget_set_OnAttach_Handler");
     }
     void Detach() { Fire<PhidgetHandler>("CPhidget_set_OnDetach_Handler"); }
-    bool HasHandler(const std::string& setter)
-    {
-        std::lock_guard l(m_mutex);
-        return m_handlers.count(setter) != 0;
-    }
 
     template <size_t N> struct SName {
         constexpr SName(const char (&text)[N]) { std::copy_n(text, N, s); }
