@@ -7,8 +7,8 @@
 #include "components/io/XBox360.h"
 #include "core/InstFactory.h"
 #include "platform/xinput/XInput.h"
-#include "tests/components/maths/AllMathsFixture.h"
 #include "tests/components/system/BaseRecordCheck.h"
+#include "tests/components/system/VirtualJoystickFixture.h"
 
 namespace {
 
@@ -27,42 +27,19 @@ int SDLCALL RecordRumble(void* pUser, Uint16 low, Uint16 high)
     return 0;
 }
 
-// SDL's game controllers with virtual pads that the test moves; a machine with a real controller
-// attached skips, as it would take a slot.
-class XBox360Test : public AllMathsFixture {
+class XBox360Test : public TVirtualJoystickFixture<SDL_INIT_GAMECONTROLLER> {
 protected:
-    void SetUp() override
-    {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        if (SDL_NumJoysticks() != 0)
-            GTEST_SKIP() << "a game controller is attached";
-    }
-    void TearDown() override
-    {
-        for (SDL_Joystick* p : m_handles)
-            SDL_JoystickClose(p);
-        while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0))
-            SDL_JoystickDetachVirtual(0);
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        AllMathsFixture::TearDown();
-    }
     // A pad with the standard controller layout (six axes, 15 buttons), triggers released.
     SDL_Joystick* Attach(SMotors* pMotors = nullptr)
     {
         SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
         desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
         desc.name = "Pad";
         desc.userdata = pMotors;
         desc.Rumble = pMotors ? &RecordRumble : nullptr;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* p = SDL_JoystickOpen(index);
-        EXPECT_TRUE(p) << SDL_GetError();
-        m_handles.push_back(p);
+        SDL_Joystick* p = AttachVirtual(desc);
         ReleaseTriggers(p);
         return p;
     }
@@ -71,17 +48,6 @@ protected:
         SDL_JoystickSetVirtualAxis(p, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
         SDL_JoystickSetVirtualAxis(p, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
     }
-    void Unplug(SDL_Joystick* p)
-    {
-        const SDL_JoystickID id = SDL_JoystickInstanceID(p);
-        SDL_JoystickClose(p);
-        std::erase(m_handles, p);
-        for (int n = 0; n < SDL_NumJoysticks(); ++n) {
-            if (SDL_JoystickGetDeviceInstanceID(n) == id) {
-                ASSERT_EQ(SDL_JoystickDetachVirtual(n), 0);
-            }
-        }
-    }
 
     struct SPad {
         CInstXBox360* p;
@@ -89,7 +55,7 @@ protected:
         CMathsSource* pEnable;
         CMathsSource* pLeft;
         CMathsSource* pRight;
-        std::vector<CMathsSink*> sinks;   // one per output
+        SOutputWatch out;
     };
     SPad MakePad(bool bMotorsLinked = true)
     {
@@ -99,17 +65,8 @@ protected:
             pad.pLeft = Feed(p, 2, kConnectorFloat);
             pad.pRight = Feed(p, 3, kConnectorFloat);
         }
-        for (int n = 0; n < p->GetOutputCount(); ++n) {
-            pad.sinks.push_back(Sink(kConnectorTrigger));
-            Connect(p, n, pad.sinks.back(), 0);
-        }
-        Clear(pad);
+        pad.out = WatchOutputs(p);
         return pad;
-    }
-    static void Clear(SPad& pad)
-    {
-        for (CMathsSink* s : pad.sinks)
-            s->m_triggers.clear();
     }
     static void Enable(SPad& pad, bool bOn, int index = 0)
     {
@@ -117,23 +74,6 @@ protected:
         pad.pEnable->m_b = bOn;
         pad.p->L2R_TriggerId(pad.p->NewTriggerId(), 1);
     }
-    static std::vector<int> Fired(const SPad& pad)
-    {
-        std::vector<int> fired;
-        for (size_t n = 0; n < pad.sinks.size(); ++n)
-            if (!pad.sinks[n]->m_triggers.empty())
-                fired.push_back(static_cast<int>(n));
-        return fired;
-    }
-    static std::vector<int> Range(int first, int last)
-    {
-        std::vector<int> v;
-        for (int n = first; n <= last; ++n)
-            v.push_back(n);
-        return v;
-    }
-
-    std::vector<SDL_Joystick*> m_handles;
 };
 
 TEST_F(XBox360Test, EnablingWithoutAnAnsweringPadStaysDisconnected)
@@ -144,18 +84,18 @@ TEST_F(XBox360Test, EnablingWithoutAnAnsweringPadStaysDisconnected)
     Attach();
     for (int index : {4, -1, 1, 100}) {
         SCOPED_TRACE(index);
-        Clear(pad);
+        pad.out.Clear();
         Enable(pad, true, index);
         EXPECT_FALSE(pad.p->IsConnected());
-        EXPECT_EQ(Fired(pad), std::vector<int>{0});
+        EXPECT_EQ(pad.out.Fired(), std::vector<int>{0});
         EXPECT_FALSE(pad.p->R2L_GetBoolean(NewId(), 0));
         pad.p->OnTick();
-        EXPECT_EQ(Fired(pad), std::vector<int>{0});
+        EXPECT_EQ(pad.out.Fired(), std::vector<int>{0});
     }
     // Disabling what never connected fires nothing.
-    Clear(pad);
+    pad.out.Clear();
     Enable(pad, false, 0);
-    EXPECT_TRUE(Fired(pad).empty());
+    EXPECT_TRUE(pad.out.Fired().empty());
     Enable(pad, true, 0);
     EXPECT_TRUE(pad.p->R2L_GetBoolean(NewId(), 0));
 }
@@ -167,9 +107,9 @@ TEST_F(XBox360Test, ButtonsFireOnChangeAndAnalogValuesEveryTick)
     Enable(pad, true);
     ASSERT_TRUE(pad.p->IsConnected());
     pad.p->OnTick();
-    Clear(pad);
+    pad.out.Clear();
     pad.p->OnTick();
-    EXPECT_EQ(Fired(pad), Range(15, 20));
+    EXPECT_EQ(pad.out.Fired(), Range(15, 20));
     for (int n = 1; n <= 20; ++n)
         EXPECT_EQ(pad.p->R2L_GetFloat(NewId(), n), 0.0f) << n;
 
@@ -191,26 +131,26 @@ TEST_F(XBox360Test, ButtonsFireOnChangeAndAnalogValuesEveryTick)
         const std::vector<int> analog = Range(15, 20);
         fired.insert(fired.end(), analog.begin(), analog.end());
         for (bool bDown : {true, false}) {
-            Clear(pad);
+            pad.out.Clear();
             SDL_JoystickSetVirtualButton(pJoy, b.button, bDown ? 1 : 0);
             pad.p->OnTick();
-            EXPECT_EQ(Fired(pad), fired);
+            EXPECT_EQ(pad.out.Fired(), fired);
             EXPECT_EQ(pad.p->R2L_GetBoolean(NewId(), b.output), bDown);
         }
         // The guide button is no XInput button.
-        Clear(pad);
+        pad.out.Clear();
         SDL_JoystickSetVirtualButton(pJoy, SDL_CONTROLLER_BUTTON_GUIDE, 1);
         pad.p->OnTick();
-        EXPECT_EQ(Fired(pad), analog);
+        EXPECT_EQ(pad.out.Fired(), analog);
     }
 
     // Two buttons in one tick share one id.
-    Clear(pad);
+    pad.out.Clear();
     SDL_JoystickSetVirtualButton(pJoy, SDL_CONTROLLER_BUTTON_A, 1);
     SDL_JoystickSetVirtualButton(pJoy, SDL_CONTROLLER_BUTTON_Y, 1);
     pad.p->OnTick();
-    ASSERT_EQ(pad.sinks[1]->m_triggers.size(), 1u);
-    EXPECT_EQ(pad.sinks[1]->m_triggers, pad.sinks[4]->m_triggers);
+    ASSERT_EQ(pad.out.sinks[1]->m_triggers.size(), 1u);
+    EXPECT_EQ(pad.out.sinks[1]->m_triggers, pad.out.sinks[4]->m_triggers);
 
     // SDL's vertical axes grow downwards, the pad's upwards.
     const struct {
@@ -306,12 +246,12 @@ TEST_F(XBox360Test, UnpluggingFiresEveryOutputOnceAndStopsPolling)
     pad.p->OnTick();
     ASSERT_TRUE(pad.p->R2L_GetBoolean(NewId(), 1));
     Unplug(pJoy);
-    Clear(pad);
+    pad.out.Clear();
     pad.p->OnTick();
     EXPECT_FALSE(pad.p->IsConnected());
-    EXPECT_EQ(Fired(pad), Range(0, 20));
-    for (CMathsSink* s : pad.sinks)
-        EXPECT_EQ(s->m_triggers, pad.sinks[0]->m_triggers);
+    EXPECT_EQ(pad.out.Fired(), Range(0, 20));
+    for (CMathsSink* s : pad.out.sinks)
+        EXPECT_EQ(s->m_triggers, pad.out.sinks[0]->m_triggers);
     EXPECT_FALSE(pad.p->R2L_GetBoolean(NewId(), 0));
     EXPECT_FALSE(pad.p->R2L_GetBoolean(NewId(), 1));
     EXPECT_EQ(pad.p->R2L_GetFloat(NewId(), 15), 0.0f);
@@ -319,13 +259,13 @@ TEST_F(XBox360Test, UnpluggingFiresEveryOutputOnceAndStopsPolling)
     // Plugged in again it waits for the enable input; a button held meanwhile fires then.
     SDL_Joystick* pAgain = Attach();
     SDL_JoystickSetVirtualButton(pAgain, SDL_CONTROLLER_BUTTON_A, 1);
-    Clear(pad);
+    pad.out.Clear();
     pad.p->OnTick();
-    EXPECT_TRUE(Fired(pad).empty());
+    EXPECT_TRUE(pad.out.Fired().empty());
     Enable(pad, true);
     pad.p->OnTick();
     EXPECT_TRUE(pad.p->R2L_GetBoolean(NewId(), 1));
-    EXPECT_FALSE(pad.sinks[1]->m_triggers.empty());
+    EXPECT_FALSE(pad.out.sinks[1]->m_triggers.empty());
 }
 
 TEST_F(XBox360Test, PadsKeepTheirSlotWhileOthersComeAndGo)
@@ -366,8 +306,8 @@ TEST_F(XBox360Test, InitFiresEveryOutputAndTheRecordIsTheBaseRecord)
 {
     SPad pad = MakePad();
     pad.p->Init();
-    EXPECT_EQ(Fired(pad), Range(0, 20));
-    EXPECT_NE(pad.sinks[0]->m_triggers, pad.sinks[1]->m_triggers);
+    EXPECT_EQ(pad.out.Fired(), Range(0, 20));
+    EXPECT_NE(pad.out.sinks[0]->m_triggers, pad.out.sinks[1]->m_triggers);
     EXPECT_FALSE(pad.p->IsInputLinked(0));
     EXPECT_TRUE(pad.p->IsInputLinked(1));
     EXPECT_EQ(pad.p->GetDeviceQuery(), 4);

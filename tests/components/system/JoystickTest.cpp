@@ -8,88 +8,44 @@
 #include "core/InstFactory.h"
 #include "platform/dinput/DirectInputJoystick.h"
 #include "platform/win32/Guid.h"
-#include "tests/components/maths/AllMathsFixture.h"
 #include "tests/components/system/BaseRecordCheck.h"
+#include "tests/components/system/VirtualJoystickFixture.h"
 #include "tests/support/ArchiveBytes.h"
 
 namespace {
 
-// SDL's joystick subsystem with virtual controllers that the test moves; real ones would only be
-// in the way, so a machine that has any skips.
-class JoystickTest : public AllMathsFixture {
+class JoystickTest : public TVirtualJoystickFixture<SDL_INIT_JOYSTICK> {
 protected:
-    void SetUp() override
-    {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        if (SDL_NumJoysticks() != 0)
-            GTEST_SKIP() << "a game controller is attached";
-    }
-    void TearDown() override
-    {
-        for (SDL_Joystick* p : m_handles)
-            SDL_JoystickClose(p);
-        while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0))
-            SDL_JoystickDetachVirtual(0);
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        AllMathsFixture::TearDown();
-    }
     // A controller with eight axes, 32 buttons and four hats; the handle the test moves it with.
     SDL_Joystick* Attach(const char* pszName)
     {
         SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         desc.naxes = 8;
         desc.nbuttons = 32;
         desc.nhats = 4;
         desc.name = pszName;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* p = SDL_JoystickOpen(index);
-        EXPECT_TRUE(p) << SDL_GetError();
-        m_handles.push_back(p);
-        return p;
+        return AttachVirtual(desc);
     }
 
     struct SPad {
         CInstDirectInputJoystick* p;
         CMathsSource* pGuid;
         CMathsSource* pOpen;
-        std::vector<CMathsSink*> sinks;   // one per output
+        SOutputWatch out;
     };
     SPad MakePad()
     {
         auto* p = Make<CInstDirectInputJoystick>(1091);
         SPad pad{p, Feed(p, 0, kConnectorString), Feed(p, 1, kConnectorBoolean), {}};
-        for (int n = 0; n < p->GetOutputCount(); ++n) {
-            pad.sinks.push_back(Sink(kConnectorTrigger));
-            Connect(p, n, pad.sinks.back(), 0);
-        }
-        Clear(pad);
+        pad.out = WatchOutputs(p);
         return pad;
-    }
-    static void Clear(SPad& pad)
-    {
-        for (CMathsSink* s : pad.sinks)
-            s->m_triggers.clear();
     }
     static void SetOpen(SPad& pad, bool bOpen)
     {
         pad.pOpen->m_b = bOpen;
         pad.p->L2R_TriggerId(pad.p->NewTriggerId(), 1);
     }
-    // The outputs that fired since the last Clear.
-    static std::vector<int> Fired(const SPad& pad)
-    {
-        std::vector<int> fired;
-        for (size_t n = 0; n < pad.sinks.size(); ++n)
-            if (!pad.sinks[n]->m_triggers.empty())
-                fired.push_back(static_cast<int>(n));
-        return fired;
-    }
-
-    std::vector<SDL_Joystick*> m_handles;
 };
 
 TEST_F(JoystickTest, ListNamesControllersWithTheirGuidsInOrder)
@@ -133,7 +89,7 @@ TEST_F(JoystickTest, OpensTheFirstOrTheNamedControllerOnlyOnChange)
     // None attached: output 0 fires, false.
     SetOpen(pad, true);
     EXPECT_FALSE(pad.p->R2L_GetBoolean(NewId(), 0));
-    EXPECT_EQ(Fired(pad), std::vector<int>{0});
+    EXPECT_EQ(pad.out.Fired(), std::vector<int>{0});
 
     SDL_Joystick* pFirst = Attach("First");
     SDL_Joystick* pSecond = Attach("Second");
@@ -155,10 +111,10 @@ TEST_F(JoystickTest, OpensTheFirstOrTheNamedControllerOnlyOnChange)
         SCOPED_TRACE(c.guid);
         SetOpen(pad, false);
         pad.pGuid->m_s = c.guid;
-        Clear(pad);
+        pad.out.Clear();
         SetOpen(pad, true);
         EXPECT_EQ(pad.p->R2L_GetBoolean(NewId(), 0), c.bOpens);
-        EXPECT_EQ(Fired(pad), std::vector<int>{0});
+        EXPECT_EQ(pad.out.Fired(), std::vector<int>{0});
         if (!c.pMoved)
             continue;
         SDL_JoystickSetVirtualAxis(pFirst, 0, -20000);
@@ -166,9 +122,9 @@ TEST_F(JoystickTest, OpensTheFirstOrTheNamedControllerOnlyOnChange)
         pad.p->OnTick();
         EXPECT_GT(pad.p->R2L_GetFloat(NewId(), 2) * (c.pMoved == pFirst ? -1.0f : 1.0f), 0.5f);
         // A second true while open does nothing.
-        Clear(pad);
+        pad.out.Clear();
         SetOpen(pad, true);
-        EXPECT_TRUE(Fired(pad).empty());
+        EXPECT_TRUE(pad.out.Fired().empty());
     }
     SetOpen(pad, false);
     EXPECT_FALSE(pad.p->R2L_GetBoolean(NewId(), 0));
@@ -183,9 +139,9 @@ TEST_F(JoystickTest, PollPublishesValuesAndFiresOnlyWhatChanged)
     ASSERT_TRUE(pad.p->R2L_GetBoolean(NewId(), 0));
     // The first poll: every axis moved from the zero state to its rest position.
     pad.p->OnTick();
-    Clear(pad);
+    pad.out.Clear();
     pad.p->OnTick();
-    EXPECT_TRUE(Fired(pad).empty());
+    EXPECT_TRUE(pad.out.Fired().empty());
 
     const struct {
         const char* what;
@@ -210,14 +166,14 @@ TEST_F(JoystickTest, PollPublishesValuesAndFiresOnlyWhatChanged)
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        Clear(pad);
+        pad.out.Clear();
         step.move(pStick);
         pad.p->OnTick();
-        EXPECT_EQ(Fired(pad), step.fired);
+        EXPECT_EQ(pad.out.Fired(), step.fired);
         EXPECT_NEAR(pad.p->R2L_GetFloat(NewId(), step.output), step.value, 1e-3f);
     }
     // Axis outputs fire before the buttons, all with one id.
-    EXPECT_EQ(pad.sinks[1]->m_triggers, pad.sinks[3]->m_triggers);
+    EXPECT_EQ(pad.out.sinks[1]->m_triggers, pad.out.sinks[3]->m_triggers);
     std::vector<int>* pButtons = pad.p->R2L_GetIntArray(NewId(), 1);
     ASSERT_TRUE(pButtons);
     ASSERT_EQ(pButtons->size(), 32u);
@@ -238,9 +194,7 @@ TEST_F(JoystickTest, UnpluggedControllerReadsNothingUntilItIsBack)
     ASSERT_TRUE(pState);
     EXPECT_EQ(pState->lX, 65535);
     EXPECT_EQ(pState->rgdwPOV[0], 0xFFFFFFFFu);
-    SDL_JoystickClose(pStick);
-    m_handles.clear();
-    ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0);
+    Unplug(pStick);
     EXPECT_EQ(device.Poll(), nullptr);
     EXPECT_EQ(device.Poll(), nullptr);
     Attach("Stick");
@@ -254,8 +208,8 @@ TEST_F(JoystickTest, InitFiresEveryOutputAndRecordsAreTheBaseRecord)
 {
     SPad pad = MakePad();
     pad.p->Init();
-    EXPECT_EQ(Fired(pad).size(), 14u);
-    EXPECT_NE(pad.sinks[0]->m_triggers, pad.sinks[1]->m_triggers);
+    EXPECT_EQ(pad.out.Fired().size(), 14u);
+    EXPECT_NE(pad.out.sinks[0]->m_triggers, pad.out.sinks[1]->m_triggers);
     for (WORD typeId : {WORD(1091), WORD(1092)})
         ExpectRecordRoundTrips(m_module, typeId);
 }
