@@ -3,13 +3,16 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <mutex>
 
+#include "platform/Check.h"
 #include "platform/win32/ExecMemory.h"
 
 using FaultGuardDetail::CFrame;
@@ -22,14 +25,61 @@ constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 std::mutex g_installLock;
 struct sigaction g_previous[kSignalCount];
 
-// Read by the handler: initial-exec so that reading it there never allocates, even from a
-// shared object.
 struct CThreadState {
-    CFrame* pTop;       // innermost guard
-    bool bStackReady;
-    bool bChaining;     // inside a handler we chained to
+    CFrame* pTop = nullptr;   // innermost guard
+    bool bStackReady = false;
+    bool bChaining = false;   // inside a handler we chained to
 };
-thread_local CThreadState t_state __attribute__((tls_model("initial-exec"))) = {nullptr, false, false};
+
+// The handler finds a thread's state by its id, not through thread-local storage: reading a
+// shared object's TLS in a handler may allocate unless it is static TLS, and a plug-in file keeps
+// its static TLS while it stays loaded (for good), so a host that loads a few of our files would
+// have none left for the next. Claiming and finding a slot are atomic, safe inside the handler.
+constexpr int kSlotCount = 1024;
+struct CThreadSlot {
+    std::atomic<pid_t> tid{0};
+    CThreadState state;
+};
+CThreadSlot g_slots[kSlotCount];
+
+// Null when every slot is taken.
+CThreadState* FindState(bool bClaim)
+{
+    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    for (CThreadSlot& slot : g_slots)
+        if (slot.tid.load(std::memory_order_acquire) == tid)
+            return &slot.state;
+    if (!bClaim)
+        return nullptr;
+    for (CThreadSlot& slot : g_slots) {
+        pid_t expected = 0;
+        if (slot.tid.compare_exchange_strong(expected, tid, std::memory_order_acq_rel)) {
+            slot.state = CThreadState{};
+            return &slot.state;
+        }
+    }
+    return nullptr;
+}
+
+// Outside the handler: the thread's own slot, given back when the thread ends.
+struct CSlotOwner {
+    CThreadState* pState = nullptr;
+    ~CSlotOwner()
+    {
+        if (!pState)
+            return;
+        CThreadSlot* pSlot = reinterpret_cast<CThreadSlot*>(reinterpret_cast<char*>(pState) - offsetof(CThreadSlot, state));
+        pSlot->tid.store(0, std::memory_order_release);
+    }
+};
+thread_local CSlotOwner t_slot;
+
+CThreadState* OwnState()
+{
+    if (!t_slot.pState)
+        t_slot.pState = FindState(true);
+    return t_slot.pState;
+}
 
 // The thread's alternate signal stack, so that a stack overflow inside a guard is caught too.
 struct CAltStack {
@@ -87,24 +137,28 @@ void SetDisposition(int sig, void (*pHandler)(int))
 }
 
 // A fault nobody guards: to the handler that was there before ours, else the default action.
-void ChainToPrevious(int sig, siginfo_t* pInfo, void* pContext)
+void ChainToPrevious(int sig, siginfo_t* pInfo, void* pContext, CThreadState* pState)
 {
     const struct sigaction& previous = g_previous[SignalIndex(sig)];
     const bool bSent = pInfo->si_code <= 0;   // by kill or raise, not by an instruction
     if (previous.sa_flags & SA_SIGINFO) {
         if (previous.sa_sigaction) {
-            t_state.bChaining = true;
+            if (pState)
+                pState->bChaining = true;
             previous.sa_sigaction(sig, pInfo, pContext);
-            t_state.bChaining = false;
+            if (pState)
+                pState->bChaining = false;
             return;
         }
     } else if (previous.sa_handler == SIG_IGN) {
         if (bSent)
             return;
     } else if (previous.sa_handler != SIG_DFL) {
-        t_state.bChaining = true;
+        if (pState)
+            pState->bChaining = true;
         previous.sa_handler(sig);
-        t_state.bChaining = false;
+        if (pState)
+            pState->bChaining = false;
         return;
     }
     // Back to the default: an instruction that faulted faults again when the handler returns, now
@@ -116,7 +170,8 @@ void ChainToPrevious(int sig, siginfo_t* pInfo, void* pContext)
 
 void OnFault(int sig, siginfo_t* pInfo, void* pContext)
 {
-    if (t_state.bChaining) {
+    CThreadState* pState = FindState(true);
+    if (pState && pState->bChaining) {
         // A chained handler called us back: let the default action end it.
         SetDisposition(sig, SIG_DFL);
         raise(sig);
@@ -137,26 +192,26 @@ void OnFault(int sig, siginfo_t* pInfo, void* pContext)
         }
     }
 
-    CFrame* pFrame = t_state.pTop;
+    CFrame* pFrame = pState ? pState->pTop : nullptr;
     if (pFrame && pInfo->si_code > 0) {
         pFrame->fault.code = ExceptionCode(sig, pInfo->si_code);
         pFrame->fault.pInstruction = reinterpret_cast<const void*>(rip);
         pFrame->fault.pDataAddress = pInfo->si_addr;
         pFrame->fault.signal = sig;
         pFrame->maskAtFault = pUc->uc_sigmask;
-        t_state.pTop = pFrame->pOuter;
+        pState->pTop = pFrame->pOuter;
         siglongjmp(pFrame->env, 1);
     }
-    ChainToPrevious(sig, pInfo, pContext);
+    ChainToPrevious(sig, pInfo, pContext, pState);
     errno = savedErrno;
 }
 
-void PrepareThread()
+void PrepareThread(CThreadState& state)
 {
     static std::once_flag s_installed;
     std::call_once(s_installed, InstallFaultHandlers);
 
-    t_state.bStackReady = true;
+    state.bStackReady = true;
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
         return;   // the thread has one already (a sanitizer's, say)
@@ -202,19 +257,24 @@ namespace FaultGuardDetail {
 
 void Enter(CFrame& frame) noexcept
 {
-    if (!t_state.bStackReady)
-        PrepareThread();
     frame.fpuControl = GetFpuControlWord();
     frame.mxcsr = GetMxcsr();
-    frame.pOuter = t_state.pTop;
-    t_state.pTop = &frame;
+    frame.pOuter = nullptr;
+    CThreadState* pState = OwnState();
+    if (!QN_CHECK(pState != nullptr, "FaultGuard::Enter>no thread slot"))
+        return;
+    if (!pState->bStackReady)
+        PrepareThread(*pState);
+    frame.pOuter = pState->pTop;
+    pState->pTop = &frame;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void Leave(CFrame& frame) noexcept
 {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    t_state.pTop = frame.pOuter;
+    if (CThreadState* pState = OwnState())
+        pState->pTop = frame.pOuter;
 }
 
 void Recover(CFrame& frame, FaultInfo* pFault) noexcept

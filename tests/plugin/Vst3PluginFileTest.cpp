@@ -281,6 +281,21 @@ TEST_F(Vst3PluginFileTest, StartUpRunsRubyUntilShutdown)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+// A host loads many plug-ins, several of them exported from here, and none is ever unloaded: each
+// file must load whatever was loaded before it.
+TEST_F(Vst3PluginFileTest, ManyExportedFilesLoadIntoOneHost)
+{
+    const std::string exported = Export();
+    for (int n = 0; n < 8; ++n) {
+        const std::string copy = m_dir.file("plugin-" + std::to_string(n) + ".so");
+        std::filesystem::copy_file(exported, copy);
+        void* pLib = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(pLib, nullptr) << n << ": " << dlerror();
+        EXPECT_NE(dlsym(pLib, "GetPluginFactory"), nullptr);
+        dlclose(pLib);
+    }
+}
+
 // Bad files fail to start without a crash and report why.
 TEST_F(Vst3PluginFileTest, BrokenFilesDoNotStart)
 {
@@ -323,7 +338,7 @@ TEST_F(Vst3PluginFileTest, BrokenFilesDoNotStart)
         std::string copy = m_dir.file(std::string("loaded-") + std::to_string(&c - cases) + ".vst3");
         std::filesystem::copy_file(path, copy);
         SEntryPoints e = Open(copy);
-        ASSERT_NE(e.pLib, nullptr) << c.pszWhat;
+        ASSERT_NE(e.pLib, nullptr) << c.pszWhat << ": " << dlerror();
         EXPECT_FALSE(e.pfnInit()) << c.pszWhat;
         EXPECT_EQ(e.pfnFactory(), nullptr) << c.pszWhat;
         e.pfnExit();
