@@ -227,7 +227,10 @@ void EncodeModRm(BYTE reg, BYTE rm)
         mod = 0;
     }
 
-    const BYTE rmField = index != kNoRegister ? 4 : (base == kNoRegister ? 5 : base);
+    // In 64-bit code mod 00 rm 101 is relative to the next instruction, so an absolute [disp32]
+    // takes the SIB form with neither base nor index there.
+    const bool bAbsoluteSib = bNoAddressRegisters && !bVariable && IsCode64();
+    const BYTE rmField = index != kNoRegister || bAbsoluteSib ? 4 : (base == kNoRegister ? 5 : base);
     pModule->EmitByte(static_cast<BYTE>((mod << 6) | (reg << 3) | rmField));
 
     if (rmField == 4) {

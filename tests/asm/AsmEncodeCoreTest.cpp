@@ -226,8 +226,9 @@ TEST_F(AsmEncodeCoreTest, ModRmForms)
         {{"", "eax", "ebx", "", "", ""}, 0, {0x04, 0x18}},
         {{"", "esp", "eax", "1", "", ""}, 7, {0x3C, 0x04}},
         {{"", "eax", "ebx", "8", "-4", ""}, 0, {0x84, 0xD8, 0xFC, 0xFF, 0xFF, 0xFF}},
-        {{"", "", "", "", "0x1000", ""}, 0, {0x05, 0, 0x10, 0, 0}},
-        {{"", "", "", "", "", ""}, 0, {0x05, 0, 0, 0, 0}},
+        // absolute: SIB with neither base nor index, since rm 101 is relative in 64-bit code
+        {{"", "", "", "", "0x1000", ""}, 0, {0x04, 0x25, 0, 0x10, 0, 0}},
+        {{"", "", "", "", "", ""}, 0, {0x04, 0x25, 0, 0, 0, 0}},
         {{"_SAMPLE_POS_OFFSET", "", "", "", "", ""}, 0, {0x85, 0x30, 0x10, 0, 0}},
         {{"_SAMPLE_POS_OFFSET", "", "eax", "4", "", ""}, 1, {0x8C, 0x85, 0x30, 0x10, 0, 0}},
     };

@@ -628,6 +628,14 @@ const SDiffRow kDiffRows[] = {
     {"mov eax, [rsi+256]", "mov eax, dword ptr [rsi+0x100]", true},
     {"mov eax, [edi]", "mov eax, dword ptr [rdi]", true},
     {"mov eax, [2*rcx+rbx]", "mov eax, dword ptr [rbx+rcx*2]", true},
+    // an absolute address: no base, no index
+    {"mov eax, [4096]", "mov eax, dword ptr ds:0x1000", true},
+    {"mov [0x2000], ecx", "mov dword ptr ds:0x2000, ecx", true},
+    {"mov rax, [4096]", "mov rax, qword ptr ds:0x1000", true},
+    {"mov eax, [0]", "mov eax, dword ptr ds:0", true},
+    {"fld [0x1000]", "fld dword ptr ds:0x1000", true},
+    {"movaps xmm0, [4096]", "movaps xmm0, xmmword ptr ds:0x1000", true},
+    {"call [16]", "call qword ptr ds:0x10", true},
     {"mov ecx, fa[2]", "mov ecx, dword ptr [rbp+0x3008]", true},
     {"mov ecx, fa[8 byte]", "mov ecx, dword ptr [rbp+0x3008]", true},
     {"mov ecx, da[2]", "mov ecx, dword ptr [rbp+0x4010]", true},
@@ -1031,6 +1039,8 @@ const SSelectRow kSelectRows[] = {
     {"push sine+8", "", "68 08 00 00 00"},
     {"mov rax, sine", "48 b8 00 00 00 00 00 00 00 00", "c7 c0 00 00 00 00"},
     {"mov eax, [sine+8]", "", "8b 05 08 00 00 00"},
+    // mod 00 rm 101 is absolute only in 32-bit code
+    {"mov eax, [4096]", "8b 04 25 00 10 00 00", "8b 05 00 10 00 00"},
     {"mov eax, [ebx*4+sine]", "", "8b 04 9d 00 00 00 00"},
     // unknown and upper-case mnemonics
     {"ADD eax, ebx", "", ""},
@@ -1044,6 +1054,7 @@ TEST_F(AsmEncodeFormsTest, FormSelection)
     for (bool bCode64 : {true, false}) {
         for (const SSelectRow& row : kSelectRows) {
             m_module.Reset();
+            m_module.m_target = bCode64 ? ARCH_X86_64 : ARCH_X86_32;
             m_module.m_variables.push_back(new CVarFloat(&m_module, "x", 0, 0, 0, 0));
             m_module.m_variables.push_back(new CVarDouble(&m_module, "d", 0, 0, 0, 0));
             m_module.m_variables.push_back(new CVarFloatArray(&m_module, "fa", 8));

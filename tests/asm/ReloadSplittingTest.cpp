@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include "asm/CodeStubCache.h"
 #include "asm/Disassembler.h"
@@ -144,6 +145,33 @@ TEST(ReloadSplitting, RewrittenCodeLeavesTheSameResults)
         for (long counter : {0L, 5L})
             EXPECT_EQ(BlockAfter(rewritten, counter), BlockAfter(code, counter)) << "counter " << counter;
     }
+}
+
+// An absolute address does not move with the code, so code reading one is still rewritten, and
+// both versions read the value there.
+TEST(ReloadSplitting, AbsoluteAddressesAreNoObstacle)
+{
+    if (!HasSse41())
+        GTEST_SKIP() << "the split lane loads need SSE4.1";
+    void* pPage = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    ASSERT_NE(pPage, MAP_FAILED);
+    const int32_t value = 0x5a17c0de;
+    std::memcpy(static_cast<BYTE*>(pPage) + 64, &value, 4);
+    const std::string address = std::to_string(reinterpret_cast<uintptr_t>(pPage) + 64);
+    const std::vector<BYTE> code = BufferOf(kFourLanes + "movaps xmm3,[rbp+4800];movaps [rbp+7008],xmm3;mov eax,[" +
+                                            address + "];mov [rbp+7100],eax;");
+    std::vector<BYTE> rewritten;
+    ASSERT_TRUE(SplitNarrowStoreReloads(code.data(), static_cast<int>(code.size()), rewritten));
+    const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+    EXPECT_NE(listing.Find(("mov eax,[" + address + "];").c_str()), -1) << listing.GetString();
+    const std::vector<BYTE>* const versions[] = {&code, &rewritten};
+    for (const std::vector<BYTE>* pCode : versions) {
+        const std::vector<BYTE> block = BlockAfter(*pCode, 0);
+        int32_t read;
+        std::memcpy(&read, block.data() + 7100, 4);
+        EXPECT_EQ(read, value);
+    }
+    munmap(pPage, 4096);
 }
 
 // Code the rewrite cannot follow is handed back untouched.
