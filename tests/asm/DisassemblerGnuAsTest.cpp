@@ -128,6 +128,9 @@ TEST(DisassemblerGnuAs, IntegerForms)
         {"{disp32} mov eax,[rbp]", "mov eax,[ebp];"},
         {"mov eax,[rcx*4+rdx]", "mov eax,[edx+ecx*4];"},
         {"mov eax,[rcx*4]", "mov eax,[ecx*4];"},
+        // an absolute address: SIB with neither base nor index
+        {"mov eax,dword ptr ds:4096", "mov eax,[4096];"},
+        {"movaps xmmword ptr ds:0x2000,xmm1", "movaps [8192],xmm1;"},
         {"mov eax,[rax*8+1000]", "mov eax,[eax*8+1000];"},
         {"mov eax,[rbx+rsi*2+1000]", "mov eax,[ebx+esi*2+1000];"},
         {"mov eax,[rbx+rsi]", "mov eax,[ebx+esi];"},
