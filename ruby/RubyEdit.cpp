@@ -424,6 +424,22 @@ void CInstRubyEdit::RefreshEditorErrorLine()
     if (m_editor.m_hWnd)
         m_editor.RestoreLineFlags(m_state.m_lineFlags);
     RestoreFaceEditor();
+    const bool shown = m_pSynth && m_pParentInstCustom && m_pSynth->m_pShownModule == m_pParentInstCustom;
+    if (!m_editor.m_hWnd) {
+        if (shown)
+            m_pSynth->QueueRedraw(this, Gdiplus::RectF(), true);
+        return;
+    }
+    // The window covers the code, so only the error frame drawn around it when it opened has to go.
+    if (!m_redrawFrame || HasError())
+        return;
+    if (shown) {
+        const float w = m_innerWidth, h = m_innerHeight;
+        for (const Gdiplus::RectF& strip : {Gdiplus::RectF(0, 2, 1, h), Gdiplus::RectF(0, -1, w + 4, 1),
+                                            Gdiplus::RectF(0, h, w + 4, 1), Gdiplus::RectF(w + 2, 0, 1, h)})
+            m_pSynth->QueueRedraw(this, strip, false);
+    }
+    m_redrawFrame = 0;
 }
 
 void CInstRubyEdit::ClearErrors()

@@ -524,6 +524,24 @@ VALUE MethodClearEvents(int argc, VALUE* argv, VALUE self)
     return Qnil;
 }
 
+VALUE MethodSetupInputVariables(int argc, VALUE* argv, VALUE self)
+{
+    (void)argc;
+    (void)argv;
+    if (CInstRubyEdit* pComponent = Component(self))
+        pComponent->UpdateRubyVariables();
+    return Qnil;
+}
+
+VALUE MethodClearErrors(int argc, VALUE* argv, VALUE self)
+{
+    (void)argc;
+    (void)argv;
+    if (CInstRubyEdit* pComponent = Component(self))
+        pComponent->ClearErrors();
+    return Qnil;
+}
+
 // nil gives input 0; an index that is not an input gives -1.
 int PopUpInput(CInstRubyEdit* pComponent, VALUE value)
 {
@@ -779,6 +797,8 @@ void DefineRubyScriptClasses()
     QN_DEFINE_BOTH("setViewSize", MethodSetViewSize, -1);
     QN_DEFINE_BOTH("showInParent", MethodSetShowInParent, -1);
     QN_DEFINE_BOTH("setShowInParent", MethodSetShowInParent, -1);
+    QN_DEFINE_BOTH("setupInputVariables", MethodSetupInputVariables, -1);
+    QN_DEFINE_BOTH("clearErrors", MethodClearErrors, -1);
     QN_DEFINE_BOTH("scheduleMethod", MethodScheduleMethod, -1);
     QN_DEFINE_BOTH("getViewPos", MethodGetViewPos, -1);
     QN_DEFINE_BOTH("caption", MethodCaption, 0);

@@ -59,20 +59,6 @@ VALUE SingletonNil1(VALUE self, VALUE v)
     return Qnil;
 }
 
-VALUE MethodSetupInputVariables(VALUE self)
-{
-    if (CInstRubyEdit* pComponent = RubyGetComponent(self))
-        pComponent->UpdateRubyVariables();
-    return Qnil;
-}
-
-VALUE MethodClearErrors(VALUE self)
-{
-    if (CInstRubyEdit* pComponent = RubyGetComponent(self))
-        pComponent->ClearErrors();
-    return Qnil;
-}
-
 // The number at the start of text, -1 without one.
 int LeadingNumber(const CString& text)
 {
@@ -350,12 +336,6 @@ void CInstRubyEdit::CompileCode(bool runInit, bool inSystemModule)
         const VALUE cls = pInterpreter->GetClass(ERubyClass::RubyEdit);
         if (cls == Qfalse)
             return;
-        static bool s_setupDefined = false;
-        if (!s_setupDefined) {
-            rb_define_private_method(cls, "setupInputVariables", MethodSetupInputVariables, 0);
-            rb_define_private_method(cls, "clearErrors", MethodClearErrors, 0);
-            s_setupDefined = true;
-        }
         m_rubyObject = rb_data_object_wrap(cls, this, nullptr, FreeComponent);
     }
     InitInputValues();
@@ -698,6 +678,7 @@ void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, doub
         StoreInput(index, value);
         CompileCode(false, false);
     }, false, "InitCode"));
+    InvalidateOutputPane();
 }
 
 void CInstRubyEdit::SetInputType(int index, int connectorType)

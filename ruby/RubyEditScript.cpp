@@ -26,20 +26,28 @@ void CInstRubyEdit::SetInterpreterOff(bool off, bool showMessage)
     m_interpreterOff = off ? 1 : 0;
     if (!off) {
         RestoreFaceEditor();
+        m_editor.RestoreState(m_state);
         ++m_editCount;
         OnCodeChanged();
-        return;
+        m_editor.Reparse();
+        InvalidateOutputPane();
+    } else {
+        SetErrorText(CString(), -1);
+        SetValueText(CString());
+        const CString message = showMessage ? LoadResString(kIdsInterpreterOff) : CString();
+        if (!message.IsEmpty()) {
+            SetErrorText(message, -1);
+            if (m_pSynth && !IsEngineClosing() && m_pParentInstCustom && !m_pParentInstCustom->HasError())
+                m_pParentInstCustom->SetErrorInside();
+        }
     }
-    SetErrorText(CString(), -1);
-    SetValueText(CString());
-    if (!showMessage)
-        return;
-    const CString message = LoadResString(kIdsInterpreterOff);
-    if (message.IsEmpty())
-        return;
-    SetErrorText(message, -1);
-    if (m_pSynth && !IsEngineClosing() && m_pParentInstCustom && !m_pParentInstCustom->HasError())
-        m_pParentInstCustom->SetErrorInside();
+    // The face changes colours: its four edges and the pane with its button are drawn again.
+    if (m_pSynth) {
+        const float w = m_innerWidth, h = m_innerHeight, p = GetOutputPaneHeight();
+        for (const Gdiplus::RectF& area : {Gdiplus::RectF(-1, -1, 2, h + 2), Gdiplus::RectF(-1, -1, w + 4, 1),
+                                           Gdiplus::RectF(w + 1, -1, 2, h + 2), Gdiplus::RectF(-1, h - p, w + 4, p + 1)})
+            m_pSynth->QueueRedraw(this, area, false);
+    }
 }
 
 void CInstRubyEdit::SetGlobalValue(int id, RubyValue value)

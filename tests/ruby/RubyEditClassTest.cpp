@@ -146,6 +146,9 @@ TEST(RubyEditClassTest, MethodsThatAnswerAtOnce)
         {"RubyEdit.private_method_defined?(:hrwdRunMethod)", "True"},
         {"RubyEdit.private_method_defined?(:hrwdRunMethodTimeout)", "True"},
         {"RubyEdit.private_method_defined?(:doSave)", "True"},
+        {"RubyEdit.private_method_defined?(:setupInputVariables)", "True"},
+        {"RubyEdit.private_method_defined?(:clearErrors)", "True"},
+        {"RubyEdit.instance_method(:clearErrors).arity", "-1"},
         // A token that no timed call handed out runs nothing.
         {"send(:hrwdRunMethod, 12345)", ""},
     };

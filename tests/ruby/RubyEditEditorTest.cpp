@@ -31,6 +31,11 @@
 #include "RubySchematicFixture.h"
 
 using Gdiplus::PointF;
+
+static void PrintTo(const CRect& r, std::ostream* os)
+{
+    *os << '(' << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ')';
+}
 namespace S = SchematicStyle;
 
 namespace {
@@ -67,7 +72,27 @@ public:
         }
     }
 
+    // Item areas come out at zoom 8 with no scroll, so a grid area maps to pixels exactly.
+    bool GetViewMapping(CSchematicWnd*, float& zoom, float& scrollX, float& scrollY) override
+    {
+        zoom = 8.0f;
+        scrollX = scrollY = 0.0f;
+        return true;
+    }
+    void RedrawItem(CSchematicWnd* pWnd, CInst* pItem) override
+    {
+        CSchematicNoticeWindow::RedrawItem(pWnd, pItem);
+        ++m_wholeItems;
+    }
+    void RedrawItemRect(CSchematicWnd* pWnd, CInst* pItem, const CRect& rect) override
+    {
+        CSchematicNoticeWindow::RedrawItemRect(pWnd, pItem, rect);
+        m_rects.push_back(rect);
+    }
+
     std::vector<SCommand> m_commands;
+    int m_wholeItems = 0;
+    std::vector<CRect> m_rects;
 };
 
 const CString& TextOf(const std::unique_ptr<CStateData>& p)
@@ -138,6 +163,20 @@ protected:
         Gdiplus::Graphics g(&target);
         m_pRuby->RenderOutputPane(&g, 8);
         ASSERT_GT(m_pRuby->GetMaxOutputScroll(), 0.0f);
+    }
+
+    // The redraws queued since the last call, as the window is asked for them.
+    void DrainRedraws()
+    {
+        m_window.m_wholeItems = 0;
+        m_window.m_rects.clear();
+        m_schematic.synth.DrainRedraws();
+    }
+    // A grid area relative to the component at (5, 3), in the window's pixels at zoom 8.
+    static CRect Pixels(float x, float y, float w, float h)
+    {
+        return CRect(static_cast<int>((5 + x) * 8), static_cast<int>((3 + y) * 8), static_cast<int>((5 + x + w) * 8),
+                     static_cast<int>((3 + y + h) * 8));
     }
 
     CScriptWindow m_window;
@@ -231,6 +270,71 @@ TEST_F(RubyEditEditorTest, SyntaxColoursComeFromTheRubyFormatStyles)
     };
     for (const Case& c : cases)
         EXPECT_EQ(m_pRuby->GetSyntaxColor(c.code, c.background), c.expected) << c.code << " " << c.background;
+}
+
+TEST_F(RubyEditEditorTest, MovingTheErrorMarkerRedrawsTheFaceOrTheErrorFrameAroundTheOpenWindow)
+{
+    m_schematic.synth.m_pShownModule = &m_schematic.root;
+    Code("x = 1\r\nnosuch_name");
+    ASSERT_TRUE(m_pRuby->HasError());
+    const float w = m_pRuby->GetInnerWidth(), h = m_pRuby->GetInnerHeight();
+
+    // With the window closed the whole face shows the marker.
+    DrainRedraws();
+    m_pRuby->RefreshEditorErrorLine();
+    DrainRedraws();
+    EXPECT_EQ(m_window.m_wholeItems, 1);
+    EXPECT_TRUE(m_window.m_rects.empty());
+
+    // The window opened over an error: the frame stays while the error does, and its four strips
+    // are drawn again once, when the error has gone.
+    PressCode(10, 0.5f);
+    ASSERT_NE(m_pRuby->GetEditorWindow().m_hWnd, nullptr);
+    DrainRedraws();
+    m_pRuby->RefreshEditorErrorLine();
+    DrainRedraws();
+    EXPECT_EQ(m_window.m_wholeItems, 0);
+    EXPECT_TRUE(m_window.m_rects.empty());
+    m_pRuby->ClearErrors();
+    DrainRedraws();
+    m_pRuby->RefreshEditorErrorLine();
+    DrainRedraws();
+    EXPECT_EQ(m_window.m_wholeItems, 0);
+    EXPECT_EQ(m_window.m_rects, (std::vector<CRect>{Pixels(0, 2, 1, h), Pixels(0, -1, w + 4, 1),
+                                                    Pixels(0, h, w + 4, 1), Pixels(w + 2, 0, 1, h)}));
+    m_pRuby->RefreshEditorErrorLine();
+    DrainRedraws();
+    EXPECT_TRUE(m_window.m_rects.empty());
+
+    // A module not shown gets no redraws.
+    m_window.SetFocus();
+    Headless::RunUntilIdle();
+    DrainRedraws();
+    m_schematic.synth.m_pShownModule = nullptr;
+    m_pRuby->RefreshEditorErrorLine();
+    DrainRedraws();
+    EXPECT_EQ(m_window.m_wholeItems, 0);
+    EXPECT_TRUE(m_window.m_rects.empty());
+}
+
+TEST_F(RubyEditEditorTest, SwitchingTheInterpreterRedrawsTheFacesEdgesAndPane)
+{
+    Code("1 + 1");
+    const float w = m_pRuby->GetInnerWidth(), h = m_pRuby->GetInnerHeight(), p = m_pRuby->GetOutputPaneHeight();
+    const std::vector<CRect> edges{Pixels(-1, -1, 2, h + 2), Pixels(-1, -1, w + 4, 1), Pixels(w + 1, -1, 2, h + 2),
+                                   Pixels(-1, h - p, w + 4, p + 1)};
+    for (bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        DrainRedraws();
+        m_pRuby->SetInterpreterOff(off, false);
+        DrainRedraws();
+        EXPECT_EQ(m_window.m_rects, edges);
+    }
+    EXPECT_EQ(m_pRuby->GetValueText(), "2");
+    // Setting the state it already has does nothing.
+    m_pRuby->SetInterpreterOff(false, false);
+    DrainRedraws();
+    EXPECT_TRUE(m_window.m_rects.empty());
 }
 
 // ---- the context menu ---------------------------------------------------------------------------------

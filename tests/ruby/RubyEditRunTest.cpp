@@ -160,6 +160,24 @@ TEST(RubyEditRunTest, SavedStateComesBackWithTheRecord)
     EXPECT_EQ(SaveRecord(*pCopy), SaveRecord(*pCopy));
 }
 
+TEST(RubyEditRunTest, CodeInAnyObjectRefreshesTheInputVariablesAndClearsTheErrors)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::AddInput(p, kConnectorFloat, "gain");
+    // The labelled variables follow a replaced @ins only when asked to.
+    CRubySchematic::SetCode(p, "@ins.replace([4.5])\nbefore = @gain\n"
+                               "Object.new.instance_eval { setupInputVariables }\n[before == @gain, @gain, @in].inspect");
+    EXPECT_EQ(p->GetValueText(), "[false, 4.5, 4.5]");
+
+    CRubySchematic::SetCode(p, "def boom\n  nosuch_name\nend\ndef tidy\n  Object.new.instance_eval { clearErrors }\nend");
+    CRubyEventValue result;
+    p->PostRunMethod(result, "boom", 0, nullptr);
+    EXPECT_TRUE(p->HasError());
+    p->PostRunMethod(result, "tidy", 0, nullptr);
+    EXPECT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+}
+
 TEST(RubyEditRunTest, ASwitchedOffComponentRunsOnlyForcedItems)
 {
     CRubySchematic s;
