@@ -1123,14 +1123,23 @@ bool CConnectorOut::L2R_StreamIsActive(DWORD id)
 
 CMouseCursorInfo* CConnectorOut::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point)
 {
+    bool captured = false;
+    return L2R_GetMousePositionInfo(id, point, captured);
+}
+
+CMouseCursorInfo* CConnectorOut::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, bool& captured)
+{
+    captured = false;
     CMouseCursorInfo* pFirst = nullptr;
     for (size_t i = m_links.size(); i-- > 0;) {
         if (i >= m_links.size())
             continue;
         CLink* pLink = m_links[i];
         CMouseCursorInfo* pAnswer = pLink->L2R_GetMousePositionInfo(id, point);
-        if (pLink->IsMouseCaptured())
+        if (pLink->IsMouseCaptured()) {
+            captured = true;
             return pAnswer;
+        }
         if (!pFirst)
             pFirst = pAnswer;
     }

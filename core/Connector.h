@@ -483,7 +483,9 @@ public:
     // True when any link answers true.
     bool L2R_StreamIsActive(DWORD id);
     // From the last link to the first: the capturing link's answer at once, else the first non-null.
+    // captured tells which of the two it was.
     CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point);
+    CMouseCursorInfo* L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, bool& captured);
     // Sound types only, every link.
     void L2R_GetPolyStreamEndPoints(DWORD id, CPolyEndPointSet& endPoints);
     // Bus type only, every link.

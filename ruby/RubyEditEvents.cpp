@@ -62,10 +62,18 @@ void CInstRubyEdit::L2R_ViewAreaChanged(DWORD id, int index)
 
 CMouseCursorInfo* CInstRubyEdit::L2R_GetMousePositionInfo(DWORD id, const Gdiplus::PointF& point, int index)
 {
+    // From the last view: one holding the mouse capture answers at once, else the first answer stands.
     CMouseCursorInfo* pAnswer = nullptr;
-    for (auto it = m_outputs.rbegin(); it != m_outputs.rend() && !pAnswer; ++it)
-        if ((*it)->GetType() == kConnectorView)
-            pAnswer = (*it)->L2R_GetMousePositionInfo(id, point);
+    for (auto it = m_outputs.rbegin(); it != m_outputs.rend(); ++it) {
+        if ((*it)->GetType() != kConnectorView)
+            continue;
+        bool captured = false;
+        CMouseCursorInfo* pOutAnswer = (*it)->L2R_GetMousePositionInfo(id, point, captured);
+        if (captured)
+            return pOutAnswer;
+        if (!pAnswer)
+            pAnswer = pOutAnswer;
+    }
     if (!HasEventMethod("isInMousePoint"))
         return pAnswer;
     CRubyEventValue args[3];

@@ -337,6 +337,22 @@ TEST_F(RubyEditEditorTest, SwitchingTheInterpreterRedrawsTheFacesEdgesAndPane)
     EXPECT_TRUE(m_window.m_rects.empty());
 }
 
+TEST_F(RubyEditEditorTest, AnInputRunningTheWholeCodeAgainRedrawsThePane)
+{
+    m_schematic.synth.m_pShownModule = &m_schematic.root;
+    CRubySchematic::AddInput(m_pRuby, kConnectorFloat, "x");
+    Code("@x.to_s");
+    const float w = m_pRuby->GetInnerWidth(), h = m_pRuby->GetInnerHeight(), p = m_pRuby->GetOutputPaneHeight();
+    ASSERT_GT(p, 0.5f);
+    DrainRedraws();
+    CRubyEventValue v;
+    v.SetFloat(2.5f);
+    m_pRuby->PostInputEvent(0, v, 0.0);
+    EXPECT_EQ(m_pRuby->GetValueText(), "2.5");
+    DrainRedraws();
+    EXPECT_EQ(m_window.m_rects, (std::vector<CRect>{Pixels(1, h - p + 0.5f, w, p - 0.5f)}));
+}
+
 // ---- the context menu ---------------------------------------------------------------------------------
 
 TEST_F(RubyEditEditorTest, TheContextMenuBeginsWithFunctionsAndSnippets)

@@ -332,6 +332,33 @@ TEST(RubyEditRunTest, MouseEventsReachTheirMethodsAndReportHandling)
     EXPECT_EQ(p->L2R_GetMousePositionInfo(p->NewTriggerId(), Gdiplus::PointF(11, 2), 0), nullptr);
 }
 
+TEST(RubyEditRunTest, AViewHoldingTheMouseCaptureAnswersBeforeTheOtherViews)
+{
+    CRubySchematic s;
+    CInstRubyEdit* pSource = s.Add();
+    CRubySchematic::AddOutput(pSource, kConnectorView, "a");
+    CRubySchematic::AddOutput(pSource, kConnectorView, "b");
+    CInstRubyEdit* views[2];
+    for (int i = 0; i < 2; ++i) {
+        views[i] = s.Add();
+        CRubySchematic::AddInput(views[i], kConnectorView, "view");
+        CString code;
+        code.Format("def isInMousePoint i, x, y\n  true\nend\ndef mouseCursor i, x, y\n  %d\nend", 10 + i);
+        CRubySchematic::SetCode(views[i], code);
+        s.Connect(pSource, i, views[i], 0);
+    }
+    auto cursor = [&] {
+        CMouseCursorInfo* pInfo = pSource->L2R_GetMousePositionInfo(pSource->NewTriggerId(), Gdiplus::PointF(1, 1), -1);
+        return pInfo ? pInfo->m_cursorType : -1;
+    };
+    // The last view answers first, unless an earlier one holds the capture.
+    EXPECT_EQ(cursor(), 11);
+    views[0]->GetInput(0)->R2L_CaptureMouse(views[0]->NewTriggerId());
+    EXPECT_EQ(cursor(), 10);
+    views[0]->GetInput(0)->R2L_ReleaseMouse(views[0]->NewTriggerId());
+    EXPECT_EQ(cursor(), 11);
+}
+
 TEST(RubyEditRunTest, SwitchingBackOnEvaluatesAgainAndRunsReady)
 {
     CRubySchematic s;
