@@ -515,32 +515,22 @@ VALUE MethodOutput(int argc, VALUE* argv, VALUE self)
     return SendByArguments(argc, argv, self, SendOutput);
 }
 
-VALUE MethodClearEvents(int argc, VALUE* argv, VALUE self)
+// The methods that take any arguments and only have their component do something.
+VALUE ForComponent(VALUE self, void (CInstRubyEdit::*action)())
 {
-    (void)argc;
-    (void)argv;
     if (CInstRubyEdit* pComponent = Component(self))
-        pComponent->CancelPendingEvents();
+        (pComponent->*action)();
     return Qnil;
 }
 
-VALUE MethodSetupInputVariables(int argc, VALUE* argv, VALUE self)
+VALUE MethodClearEvents(int, VALUE*, VALUE self) { return ForComponent(self, &CInstRubyEdit::CancelPendingEvents); }
+
+VALUE MethodSetupInputVariables(int, VALUE*, VALUE self)
 {
-    (void)argc;
-    (void)argv;
-    if (CInstRubyEdit* pComponent = Component(self))
-        pComponent->UpdateRubyVariables();
-    return Qnil;
+    return ForComponent(self, &CInstRubyEdit::UpdateRubyVariables);
 }
 
-VALUE MethodClearErrors(int argc, VALUE* argv, VALUE self)
-{
-    (void)argc;
-    (void)argv;
-    if (CInstRubyEdit* pComponent = Component(self))
-        pComponent->ClearErrors();
-    return Qnil;
-}
+VALUE MethodClearErrors(int, VALUE*, VALUE self) { return ForComponent(self, &CInstRubyEdit::ClearErrors); }
 
 // nil gives input 0; an index that is not an input gives -1.
 int PopUpInput(CInstRubyEdit* pComponent, VALUE value)
