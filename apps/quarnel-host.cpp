@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct SOptions {
     long long frames = -1;
     double seconds = -1.0;
     std::string in, out, stateIn, stateOut, editor;
+    std::filesystem::path startFolder;   // where the tool started; the file names above are in it
     double editorWindowSeconds = -1.0;
     std::vector<SNote> notes;
     std::vector<SParam> params;
@@ -242,11 +244,19 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
     // dlopen looks a bare name up on the library path; the user means the file or bundle here.
     if (o.plugin.find('/') == std::string::npos)
         o.plugin = "./" + o.plugin;
+    o.startFolder = std::filesystem::current_path();
     return EParse::ok;
 }
 
 // The loader reads the file's headers and segments by mapping them: a cut file would end the process
 // with a bus error inside dlopen. They are checked against the file's size first.
+// A plug-in may move the process to another folder while it runs (a script's working folder); the
+// files named on the command line stay those of the folder the tool was started in.
+std::string InStartFolder(const SOptions& o, const std::string& path)
+{
+    return (o.startFolder / path).string();
+}
+
 bool CheckPluginImage(const std::string& path)
 {
     std::string reason;
@@ -464,7 +474,7 @@ int Render(SInstance& plugin, const SOptions& o)
     SF_INFO inInfo{};
     SNDFILE* pIn = nullptr;
     if (!o.in.empty()) {
-        pIn = sf_open(o.in.c_str(), SFM_READ, &inInfo);
+        pIn = sf_open(InStartFolder(o, o.in).c_str(), SFM_READ, &inInfo);
         if (!pIn) {
             std::fprintf(stderr, "quarnel-host: cannot read %s: %s\n", o.in.c_str(), sf_strerror(nullptr));
             pProcessor->release();
@@ -516,7 +526,7 @@ int Render(SInstance& plugin, const SOptions& o)
     // A plug-in without an output bus still gives a stereo file, of silence.
     outInfo.channels = nOut > 0 ? nOut : 2;
     outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* pOut = o.out.empty() ? nullptr : sf_open(o.out.c_str(), SFM_WRITE, &outInfo);
+    SNDFILE* pOut = o.out.empty() ? nullptr : sf_open(InStartFolder(o, o.out).c_str(), SFM_WRITE, &outInfo);
     int rc = 0;
     if (!o.out.empty() && !pOut) {
         std::fprintf(stderr, "quarnel-host: cannot write %s: %s\n", o.out.c_str(), sf_strerror(nullptr));
@@ -848,16 +858,16 @@ int main(int argc, char** argv)
             plugin.pController->setComponentHandler(&handler);
         if (o.bInfo && plugin.pController)
             PrintParameters(plugin.pController);
-        if (!o.stateIn.empty() && !TransferState(plugin, o.stateIn, true))
+        if (!o.stateIn.empty() && !TransferState(plugin, InStartFolder(o, o.stateIn), true))
             rc = 1;
-        if (!o.editor.empty() && !DrawEditor(plugin.pController, o.editor))
+        if (!o.editor.empty() && !DrawEditor(plugin.pController, InStartFolder(o, o.editor)))
             rc = 1;
         if (rc == 0 && o.editorWindowSeconds >= 0 && !ShowEditorWindow(plugin.pController, o.editorWindowSeconds))
             rc = 1;
         // --info alone only describes.
         if (rc == 0 && (!o.bInfo || !o.out.empty()))
             rc = Render(plugin, o);
-        if (rc == 0 && !o.stateOut.empty() && !TransferState(plugin, o.stateOut, false))
+        if (rc == 0 && !o.stateOut.empty() && !TransferState(plugin, InStartFolder(o, o.stateOut), false))
             rc = 1;
         DestroyInstance(plugin);
     }

@@ -9,7 +9,6 @@
 #include "core/PropertyInsts.h"
 #include "core/SymbolTable.h"
 #include "platform/mfc/File.h"
-#include "platform/win32/FileSystem.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/BundleReader.h"
 #include "plugin/RunMode.h"
@@ -61,14 +60,9 @@ bool CVst3App::Init(const CString& path)
     }
     // Last, once nothing can fail: the components the host makes find the interpreter running, and
     // a failed start-up leaves no thread behind. Ruby's start-up moves the process into the
-    // temporary folder (which stays on Ruby's load path); the host's relative paths must keep
-    // working, so its own folder comes back at once.
-    char hostFolder[4096];
-    const bool bHostFolder = GetCurrentDirectory(sizeof hostFolder, hostFolder) != 0;
+    // temporary folder, where the bundle's files are, so that scripts find them by name.
     GetRubyInterpreter()->m_workingFolder = GetProcessTempFolder().GetPath();
     StartRubyThread();
-    if (bHostFolder)
-        SetCurrentDirectory(hostFolder);
     m_pFactory = new CVst3Factory(m_header);
     m_bInitialised = true;
     return true;

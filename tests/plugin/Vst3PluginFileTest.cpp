@@ -232,7 +232,7 @@ size_t CountThreads()
 }
 
 // The start-up runs Ruby on its thread, with the temporary folder on its load path, before any
-// plug-in exists, and leaves the host in its own folder; the shut-down ends that thread, and Ruby,
+// plug-in exists, and works in that folder; the shut-down ends that thread, and Ruby,
 // which cannot be set up twice in a process, stays off after it. A fresh child process, since
 // Ruby is set up once per process and files loaded by other tests may have set it up here.
 TEST_F(Vst3PluginFileTest, StartUpRunsRubyUntilShutdown)
@@ -240,14 +240,13 @@ TEST_F(Vst3PluginFileTest, StartUpRunsRubyUntilShutdown)
     const std::string exported = Export();
     const auto life = [&] {
         const size_t threads = CountThreads();
-        const std::filesystem::path hostFolder = std::filesystem::current_path();
         if (!GetVst3App().Init(exported.c_str()))
             return 1;
         CRubyInterpreter* pRuby = FindRubyInterpreter();
         if (!pRuby || !pRuby->IsStarted() || CountThreads() <= threads)
             return 2;
-        // The host's relative paths still find its files.
-        if (std::filesystem::current_path() != hostFolder)
+        // Scripts find the bundle's files by name.
+        if (std::filesystem::current_path() != std::filesystem::path(GetProcessTempFolder().GetPath().GetString()))
             return 3;
         CString loadPath;
         const bool bRan = pRuby->PostEvent(new CRubyThreadEventCustom(nullptr, [&] {
