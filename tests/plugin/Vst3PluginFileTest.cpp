@@ -4,11 +4,13 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/Inst.h"
 #include "core/InstCustom.h"
@@ -256,6 +258,9 @@ TEST_F(Vst3PluginFileTest, StartUpRunsRubyUntilShutdown)
         if (!bRan || loadPath.Find(GetProcessTempFolder().GetPath() + "/RubyInc") < 0)
             return 4;
         GetVst3App().Shutdown();
+        // An ended thread leaves the task list a moment after its routine returned.
+        for (int i = 0; i < 200 && CountThreads() != threads; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (FindRubyInterpreter() || CountThreads() != threads)
             return 5;
         // Again in the same process: the file starts, its scripts do not run.
