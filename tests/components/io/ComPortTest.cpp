@@ -219,10 +219,16 @@ TEST_F(ComPortTest, CloseWhileConnectingMakesTheResultStale)
     Fire(m_pPort, 5);
     EXPECT_TRUE(Logged("Cannot connect to COM5 while connecting to another port\r\n"));
     Fire(m_pPort, 6);
-    EXPECT_TRUE(Logged("Trying to close but No COM port open\r\n"));
+    // The opening thread may have got the port just before the close: then the close closes it and
+    // the late notice finds nothing to finish. Either way no port stays open.
+    const bool bStillOpening = Logged("Trying to close but No COM port open\r\n");
+    if (!bStillOpening) {
+        EXPECT_TRUE(Logged("Trying to close COM241\r\n"));
+    }
     ASSERT_TRUE(DrainUntil([&] { return !m_pPort->IsConnecting(); }));
-    EXPECT_TRUE(Logged("Ignored: connect success COM241\r\n"));
+    EXPECT_TRUE(Logged(bStillOpening ? "Ignored: connect success COM241\r\n" : "Closed before complete"));
     EXPECT_FALSE(m_pPort->IsOpen());
+    EXPECT_EQ(m_pPort->GetOpenPort(), -1);
 }
 
 TEST_F(ComPortTest, QueueCountsBytesAndEmpties)
