@@ -25,6 +25,21 @@ struct SState {
     std::thread thread;
     std::atomic<std::thread::id> id{};
     std::atomic<int> runLoops{0};
+    // A host may exit with instances still alive: the thread is stopped here, as destroying it
+    // running ends the process.
+    ~SState()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (run)
+                run->bStop = true;
+        }
+        wake.notify_all();
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+        else if (thread.joinable())
+            thread.detach();
+    }
 };
 
 SState& State()

@@ -703,6 +703,18 @@ TEST(Vst3PluginRenderTest, ThreadTimersRunOnThePluginsThreadWithoutHostRunLoop)
     EXPECT_EQ(CVst3TimerThread::GetThreadId(), std::thread::id());
 }
 
+// A host may end its process while an instance still holds the timer thread: the exit is clean.
+TEST(Vst3PluginRenderTest, ProcessExitsCleanlyWhileTheTimerThreadRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CVst3TimerThread::Acquire();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Receives one float event and notes the thread it arrived on.
 class CSyncTarget : public CInstSync {
 public:
