@@ -105,19 +105,35 @@ TEST_F(ArdourHostTest, ScannerReportsTheClassesOfTheDemoAndOfAMadePlugin)
                             "category=\"Instrument|Synth\" version=\"1.3.0.0\""});
 }
 
-// The Lua script of one run: a fresh session with a stereo track holding the demo, exported with
-// the gain as made and at a quarter, then saved; or that session loaded again and exported.
-std::string SessionScript(const std::string& folder, const std::string& exports, bool bCreate)
+// The Lua to render four seconds of a track through its plug-in into a region of its own. The
+// host's export is not used: it corrupts the host's heap now and then on a loaded machine, with or
+// without any plug-in on the track.
+std::string BounceLua(const std::string& track, const std::string& plugin, const std::string& name)
 {
-    std::string s = "local function export(s, name)\n"
-                    "  local e = s:simple_export()\n"
-                    "  e:set_name(name)\n"
-                    "  e:set_folder('" + exports + "')\n"
-                    "  e:set_range(0, 4 * 44100)\n"
-                    "  assert(e:set_preset('75969a1c-3133-4694-864b-a1fa50e43348'), 'no WAV preset')\n"
-                    "  assert(e:run_export(), 'export failed')\n"
-                    "end\n"
-                    "local ok, err = pcall(function()\n"
+    return "  assert(not " + track + ":bounce_range(0, 4 * 44100, ARDOUR.InterThreadInfo(), " + plugin + ", true, '" +
+           name + "', false):isnil(), 'bounce failed')\n";
+}
+
+// A bounce's channels are mono files of the session named after it.
+std::vector<float> ReadBounce(const std::string& session, const std::string& name, const char* pszChannel)
+{
+    const std::string file = name + "%" + pszChannel + ".wav";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(session))
+        if (entry.path().filename() == file) {
+            int nChannels = 0;
+            std::vector<float> samples = ReadFloatWav(entry.path().string(), nChannels);
+            EXPECT_EQ(nChannels, 1) << file;
+            return samples;
+        }
+    ADD_FAILURE() << "no " << file << " in " << session;
+    return {};
+}
+
+// The Lua script of one run: a fresh session with a stereo track holding the demo, rendered with
+// the gain as made and at a quarter, then saved; or that session loaded again and rendered.
+std::string SessionScript(const std::string& folder, bool bCreate)
+{
+    std::string s = "local ok, err = pcall(function()\n"
                     "  ARDOUR.config():set_hide_dummy_backend(false)\n"
                     "  assert(AudioEngine:set_backend('None (Dummy)', '', ''), 'no dummy back-end')\n"
                     "  AudioEngine:set_sample_rate(44100)\n"
@@ -134,15 +150,19 @@ std::string SessionScript(const std::string& folder, const std::string& exports,
              "  for i = 0, plug:parameter_count() - 1 do\n"
              "    if plug:parameter_label(i) == 'Gain' then gain = i end\n"
              "  end\n"
-             "  assert(gain >= 0, 'no Gain parameter')\n"
-             "  export(s, 'half')\n"
-             "  ARDOUR.LuaAPI.set_processor_param(proc, gain, 0.25)\n"
-             "  export(s, 'quarter')\n"
+             "  assert(gain >= 0, 'no Gain parameter')\n" +
+             BounceLua("t", "proc", "half") +
+             "  ARDOUR.LuaAPI.set_processor_param(proc, gain, 0.25)\n" +
+             BounceLua("t", "proc", "quarter") +
              "  s:save_state('', false, false, false, false, false)\n";
     else
         s += "  local s = load_session('" + folder + "', 'demo')\n"
              "  assert(s, 'no session')\n"
-             "  export(s, 'restored')\n";
+             "  local route = s:route_by_name('Demo')\n"
+             "  assert(not route:isnil(), 'no Demo track')\n"
+             "  local proc = route:nth_plugin(0)\n"
+             "  assert(not proc:isnil(), 'no plug-in')\n" +
+             BounceLua("route:to_track()", "proc", "restored");
     s += "end)\n"
          "print(ok and 'RUN OK' or ('RUN FAILED: ' .. tostring(err)))\n"
          "close_session()\n"
@@ -165,23 +185,18 @@ TEST_F(ArdourHostTest, SessionPlaysTheDemoAndKeepsItsGain)
     // The scanner's cache is how the session finds the module.
     Scan(m_demo);
     EnableVst3Discovery();
-    const std::string session = m_dir.file("session"), exports = m_dir.file("exports");
-    std::filesystem::create_directories(exports);
+    const std::string session = m_dir.file("session");
     for (bool bCreate : {true, false}) {
         const std::string script = m_dir.file(bCreate ? "create.lua" : "load.lua");
-        std::ofstream(script) << SessionScript(session, exports, bCreate);
+        std::ofstream(script) << SessionScript(session, bCreate);
         const CProcessOutput run = RunHostTool(kLuaSession, {CString(script.c_str())});
         ASSERT_NE(std::string(run.text.GetString()).find("RUN OK"), std::string::npos) << run.text.GetString();
     }
     std::vector<std::vector<float>> left;
     for (const char* pszName : {"half", "quarter", "restored"}) {
-        int nChannels = 0;
-        const std::vector<float> samples = ReadFloatWav(exports + "/" + pszName + ".wav", nChannels);
-        ASSERT_EQ(nChannels, 2) << pszName;
-        ASSERT_EQ(samples.size(), 2u * 4 * 44100) << pszName;
-        left.emplace_back();
-        for (size_t k = 0; k < samples.size(); k += 2)
-            left.back().push_back(samples[k]);
+        left.push_back(ReadBounce(session, pszName, "L"));
+        ASSERT_EQ(left.back().size(), 4u * 44100) << pszName;
+        ASSERT_EQ(ReadBounce(session, pszName, "R").size(), 4u * 44100) << pszName;
     }
     // Pitch by upward zero crossings in windows of 50 ms: most windows hold one of the four notes
     // (a window across a note change holds neither), and each note is heard.
@@ -234,8 +249,7 @@ TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
     SettleTimes(bundle.GetString());
     Scan(bundle.GetString());
     EnableVst3Discovery();
-    const std::string session = m_dir.file("synth-session"), exports = m_dir.file("exports");
-    std::filesystem::create_directories(exports);
+    const std::string session = m_dir.file("synth-session");
     const std::string script =
         "local ok, err = pcall(function()\n"
         "  ARDOUR.config():set_hide_dummy_backend(false)\n"
@@ -265,13 +279,8 @@ TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
         "  assert(t:playlist():n_regions() == 1, 'region not on the playlist')\n"
         "  local proc = ARDOUR.LuaAPI.new_plugin(s, 'Quarnel Synth', ARDOUR.PluginType.VST3, '')\n"
         "  assert(not proc:isnil(), 'no plug-in')\n"
-        "  assert(t:add_processor_by_index(proc, 0, nil, true) == 0, 'plug-in not added')\n"
-        "  local e = s:simple_export()\n"
-        "  e:set_name('synth')\n"
-        "  e:set_folder('" + exports + "')\n"
-        "  e:set_range(0, 4 * 44100)\n"
-        "  assert(e:set_preset('75969a1c-3133-4694-864b-a1fa50e43348'), 'no WAV preset')\n"
-        "  assert(e:run_export(), 'export failed')\n"
+        "  assert(t:add_processor_by_index(proc, 0, nil, true) == 0, 'plug-in not added')\n" +
+        BounceLua("t", "proc", "synth") +
         "end)\n"
         "print(ok and 'RUN OK' or ('RUN FAILED: ' .. tostring(err)))\n"
         "close_session()\n"
@@ -280,13 +289,8 @@ TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
     const CProcessOutput run = RunHostTool(kLuaSession, {CString(m_dir.file("synth.lua").c_str())});
     ASSERT_NE(std::string(run.text.GetString()).find("RUN OK"), std::string::npos) << run.text.GetString();
 
-    int nChannels = 0;
-    const std::vector<float> samples = ReadFloatWav(exports + "/synth.wav", nChannels);
-    ASSERT_EQ(nChannels, 2);
-    ASSERT_EQ(samples.size(), 2u * 4 * 44100);
-    std::vector<float> left;
-    for (size_t k = 0; k < samples.size(); k += 2)
-        left.push_back(samples[k]);
+    const std::vector<float> left = ReadBounce(session, "synth", "L");
+    ASSERT_EQ(left.size(), 4u * 44100);
     const double c = 261.63, e = 329.63, g = 392.0;
     struct SWindow {
         double seconds;
