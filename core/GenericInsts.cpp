@@ -81,11 +81,6 @@ void CInstWirelessInDynamic::L2R_TriggerId(DWORD id, int index)
         pOut->Trigger(NewTriggerId());
 }
 
-CInstModuleGuiSupersed::CInstModuleGuiSupersed(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInstModuleGui(typeId, pParent, pPosition, false)
-{
-}
-
 // ---- what is still generic -----------------------------------------------------------------------
 
 const std::vector<const char*>& GetGenericInstClasses()

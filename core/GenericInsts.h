@@ -87,12 +87,6 @@ private:
     CString m_name;
 };
 
-// The old front panel (16) and properties panel (400).
-class CInstModuleGuiSupersed : public CInstModuleGui {
-public:
-    CInstModuleGuiSupersed(WORD typeId, CInstCustom* pParent, const float* pPosition);
-};
-
 // ---- what is still generic -----------------------------------------------------------------------
 
 // Every class of the type-id table that has only its generic body.

@@ -125,9 +125,11 @@ void CInstModuleGui::NotifyViewAreaChanged()
 
 bool CInstModuleGui::IsPropertiesGui() { return GetTypeId() == kPropertiesPanelGuiTypeId; }
 
-bool CInstModuleGui::IsMouseMoveEnabled()
+bool CInstModuleGui::IsMouseMoveEnabled() { return ReadMoveSwitch(1); }
+
+bool CInstModuleGui::ReadMoveSwitch(int index)
 {
-    CConnectorIn* pIn = GetInput(1);
+    CConnectorIn* pIn = GetInput(index);
     if (!pIn || pIn->GetLinkCount() == 0)
         return m_moveDefault != 0;
     return pIn->GetBoolean(NewTriggerId());

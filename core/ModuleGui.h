@@ -141,12 +141,16 @@ public:
     CSchematicControlArea& GetControlArea() { return m_controlArea; }
     int GetLastRoutedId() const { return m_lastId; }
 
+protected:
+    bool ReadInputBoolean(int index);
+    // The mouse-move switch at that input; the stored default while it is unlinked.
+    bool ReadMoveSwitch(int index);
+    void RegisterWithModule();
+
 private:
     // False when the id was served already; else it is stored.
     bool TakeRoutedId(DWORD id);
-    bool ReadInputBoolean(int index);
     void NotifyViewAreaChanged();
-    void RegisterWithModule();
     void UnregisterFromModule();
 
     int m_lastId = -1;

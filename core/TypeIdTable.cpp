@@ -95,6 +95,7 @@
 #include "components/system/PresetFloatArray.h"
 #include "components/system/PresetManager.h"
 #include "components/system/MachineIdentity.h"
+#include "components/system/ModuleGuiSupersed.h"
 #include "components/system/PluginInfo.h"
 #include "components/system/PresetParams.h"
 #include "components/system/Sdk.h"
