@@ -112,6 +112,7 @@
 #include "components/io/PhidgetsCodesAndDisplays.h"
 #include "components/io/PhidgetsMotion.h"
 #include "components/io/PhidgetsSensors.h"
+#include "components/io/Racing.h"
 #include "components/io/Wiimote.h"
 #include "components/io/XBox360.h"
 #include "core/GenericInsts.h"
