@@ -107,6 +107,7 @@
 #include "components/io/Gantrio.h"
 #include "components/io/GantrioClaws.h"
 #include "components/io/Hid.h"
+#include "components/io/LabJack.h"
 #include "components/io/NetworkComponents.h"
 #include "components/io/Phidgets.h"
 #include "components/io/PhidgetsCodesAndDisplays.h"
