@@ -3,7 +3,9 @@
 #   build   ./setup.sh: packages (with those only the tests need), configure, build of all targets
 #   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
 #   asan    the stream components' suite under AddressSanitizer and UndefinedBehaviorSanitizer (cells
-#           and blocks that running code reads are freed only when their last user goes), the
+#           and blocks that running code reads are freed only when their last user goes; not the
+#           bridge to scripts: the interpreter's thread ends on an alternate signal stack of Ruby's
+#           own allocation, which the sanitizer fails to unmap), the
 #           image decoders and archive readers on broken and oversized data, and the editor's undo
 #           and redo (deleted and refused items are freed, none twice)
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
@@ -34,12 +36,12 @@ stage_ctest() { (cd build && ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$
 stage_asan() {
   BUILD_DIR=build-asan CMAKE_ARGS=-DQUARNEL_SANITIZE=ON ./setup.sh components_stream_tests platform_tests \
     editor_tests &&
-    ASAN_OPTIONS=detect_leaks=0 build-asan/bin/components_stream_tests &&
+    ASAN_OPTIONS=detect_leaks=0 build-asan/bin/components_stream_tests --gtest_filter='-StreamRubyBridgeTest.*' &&
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_stream_tests --gtest_filter='*Pitch*' &&
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/platform_tests \
       --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:Archive*' &&
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" build-asan/bin/editor_tests \
-      --gtest_filter='Undo*:AutoRecovery*:SchematicDrop*'
+      --gtest_filter='Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*'
 }
 stage_tsan() {
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests \
