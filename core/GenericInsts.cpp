@@ -26,11 +26,6 @@ int FixedWirelessType(WORD createdTypeId, WORD viewId, WORD presetId)
 
 // ---- generic classes declared by hand ------------------------------------------------------------------
 
-CInstDeprecated::CInstDeprecated(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInstCustom(kModuleTypeId, pParent, pPosition), m_deprecatedTypeId(typeId)
-{
-}
-
 CInstWirelessInStatic::CInstWirelessInStatic(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstWirelessIn(402, pParent, pPosition), m_createdTypeId(typeId)
 {

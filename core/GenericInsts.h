@@ -37,17 +37,6 @@ constexpr WORD GenericBuiltAsId(WORD askedId, WORD fixedId)
 
 // ---- generic classes declared by hand ------------------------------------------------------------
 
-// An old component type, read into a module (id 1) that rebuilds it; the asked id picks the
-// conversion.
-class CInstDeprecated : public CInstCustom {
-public:
-    CInstDeprecated(WORD typeId, CInstCustom* pParent, const float* pPosition);
-    WORD GetDeprecatedTypeId() const { return m_deprecatedTypeId; }
-
-private:
-    WORD m_deprecatedTypeId;
-};
-
 // The static wireless receiver, always built as 402. Asked as 188 (View) or 203 (Preset) its output
 // takes that fixed type when it loads, and it reads no data of its own.
 class CInstWirelessInStatic : public CInstWirelessIn {

@@ -98,6 +98,7 @@
 #include "components/system/ModuleGuiSupersed.h"
 #include "components/system/PluginInfo.h"
 #include "components/system/PresetParams.h"
+#include "components/system/RetiredModule.h"
 #include "components/system/Sdk.h"
 #include "components/system/ShellExecute.h"
 #include "components/system/SystemInfo.h"

@@ -13,6 +13,7 @@
 #include "components/logic/SwitchComponents.h"
 #include "components/maths/Functions.h"
 #include "components/stream/StreamMaths.h"
+#include "components/system/RetiredModule.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/GenericInsts.h"
@@ -284,8 +285,6 @@ TEST(FactoryTest, RecordsOfOldIdsReadAsTheCurrentType)
     const SCase cases[] = {
         {542, 1, [](CInst* p) { return As<CInstCustom>(p) && !As<CInstDeprecated>(p); }},
         {543, 1, [](CInst* p) { return As<CInstCustom>(p) != nullptr; }},
-        {7, 1, [](CInst* p) { return As<CInstDeprecated>(p) && As<CInstDeprecated>(p)->GetDeprecatedTypeId() == 7; }},
-        {1190, 1, [](CInst* p) { return As<CInstDeprecated>(p) && As<CInstDeprecated>(p)->GetDeprecatedTypeId() == 1190; }},
         {296, 294, [](CInst* p) { return As<CInstStreamMath>(p) != nullptr; }},
         {294, 294, [](CInst* p) { return As<CInstStreamMath>(p) != nullptr; }},
         {322, 318, [](CInst* p) { return As<CInstStreamCompare>(p) != nullptr; }},

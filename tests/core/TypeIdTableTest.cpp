@@ -93,7 +93,7 @@ TEST(TypeIdTableTest, GenericListNamesTheClassesStillToFill)
         bool generic;
     };
     const SCase cases[] = {
-        {"CInstAllHypot", false},         {"CInstDeprecated", true},
+        {"CInstAllHypot", false},         {"CInstDeprecated", false},
         {"CInstModuleGui", false},        {"CInstWirelessOut", false},
         {"CInstGaussianBlur", false},     {"CInstWirelessOutStaticInt", false},
         {"CInstTicker10", false},         {"CInstCustom", false},
