@@ -142,52 +142,36 @@ void CInstXimea::Open(DWORD id)
 
 void CInstXimea::SetParam(int input, DWORD id)
 {
+    enum EKind { kInt, kFormatValue, kRate, kFloat, kDownsampled };
+    struct SParam {
+        int input;
+        const char* pszName;
+        EKind kind;
+    };
+    static const SParam kParams[] = {
+        {kInWidth, "width", kInt},           {kInHeight, "height", kInt},   {kInFormat, "imgdataformat", kFormatValue},
+        {kInFrameRate, "framerate", kRate},  {kInExposure, "exposure", kInt}, {kInGain, "gain", kFloat},
+        {kInDownsampling, "downsampling", kDownsampled},
+    };
     CConnectorIn* pIn = GetInput(input);
     if (!m_handle || !pIn || pIn->GetLinkCount() == 0)
         return;
-    const char* pszName = nullptr;
-    int value = 0;
-    bool bFloat = false;
-    float f = 0;
-    switch (input) {
-    case kInWidth:
-        pszName = "width";
-        value = pIn->GetInt(id);
-        break;
-    case kInHeight:
-        pszName = "height";
-        value = pIn->GetInt(id);
-        break;
-    case kInFormat:
-        pszName = "imgdataformat";
-        value = std::clamp(pIn->GetInt(id), 0, 3);
-        break;
-    case kInFrameRate:
-        pszName = "framerate";
-        bFloat = true;
-        f = static_cast<float>(pIn->GetInt(id));
-        break;
-    case kInExposure:
-        pszName = "exposure";
-        value = pIn->GetInt(id);
-        break;
-    case kInGain:
-        pszName = "gain";
-        bFloat = true;
-        f = pIn->GetFloat(id);
-        break;
-    case kInDownsampling:
-        pszName = "downsampling";
-        value = XimeaDownsampling(pIn->GetInt(id));
-        break;
-    default:
-        return;
+    for (const SParam& param : kParams) {
+        if (param.input != input)
+            continue;
+        // The camera's answer is not used: an unsupported setting leaves the old one.
+        if (param.kind == kRate || param.kind == kFloat) {
+            float value = param.kind == kRate ? static_cast<float>(pIn->GetInt(id)) : pIn->GetFloat(id);
+            m_pApi->SetParam(m_handle, param.pszName, &value, sizeof(value), kXimeaTypeFloat);
+        } else {
+            int value = pIn->GetInt(id);
+            if (param.kind == kFormatValue)
+                value = std::clamp(value, 0, 3);
+            else if (param.kind == kDownsampled)
+                value = XimeaDownsampling(value);
+            m_pApi->SetParam(m_handle, param.pszName, &value, sizeof(value), kXimeaTypeInt);
+        }
     }
-    // The camera's answer is not used: an unsupported setting leaves the old one.
-    if (bFloat)
-        m_pApi->SetParam(m_handle, pszName, &f, sizeof(f), kXimeaTypeFloat);
-    else
-        m_pApi->SetParam(m_handle, pszName, &value, sizeof(value), kXimeaTypeInt);
 }
 
 void CInstXimea::Grab()

@@ -11,7 +11,7 @@
 #include "platform/win32/MessageSink.h"
 #include "plugin/RunMode.h"
 #include "tests/components/logic/ArrayFixture.h"
-#include "tests/support/ArchiveBytes.h"
+#include "tests/components/io/RecordRoundTrip.h"
 
 namespace {
 
@@ -264,13 +264,7 @@ TEST(XimeaRecord, RoundTrip)
     EXPECT_EQ(p->GetOutputCount(), 1);
     EXPECT_EQ(p->GetDeviceQuery(), 32);
     EXPECT_EQ(p->GetName(), "Ximea Camera");
-    p->SetLabel("cam");
-    const Bytes record = SaveRecord(*p);
-    std::unique_ptr<CInst> pRead;
-    EXPECT_EQ(Read(record, [&](CArchive& ar) { pRead.reset(ReadInstFromArchive(ar, 171, nullptr)); }), 0u);
-    ASSERT_NE(pRead, nullptr);
-    EXPECT_EQ(pRead->GetLabel(), "cam");
-    EXPECT_EQ(SaveRecord(*pRead), record);
+    ExpectRecordRoundTrip(*p, "cam");
 }
 
 } // namespace
