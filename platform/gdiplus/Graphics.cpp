@@ -1,5 +1,6 @@
 #include "platform/gdiplus/Graphics.h"
 
+#include "platform/gdiplus/CoverageRaster.h"
 #include "platform/gdiplus/Polylines.h"
 #include "platform/gdiplus/Region.h"
 
@@ -8,6 +9,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -853,6 +855,27 @@ double SimilarityScale(const cairo_matrix_t& m)
     return sx;
 }
 
+// The clip of cr as whole device pixels, x0 y0 x1 y1 each; false when it is not rectangles.
+bool DeviceClipRects(cairo_t* cr, std::vector<int>& out)
+{
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* pList = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool ok = pList->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; ok && i < pList->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = pList->rectangles[i];
+        const double v[4] = {r.x, r.y, r.x + r.width, r.y + r.height};
+        for (double d : v) {
+            if (d != std::floor(d) || std::fabs(d) > 1e9)
+                ok = false;
+            out.push_back(static_cast<int>(d));
+        }
+    }
+    cairo_rectangle_list_destroy(pList);
+    return ok;
+}
+
 cairo_matrix_t CairoMatrix(const Matrix& matrix)
 {
     REAL e[6];
@@ -992,6 +1015,35 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     // An opaque colour looks the same however often it is painted: it goes straight to the image.
     Color solid;
     const bool bDirect = pen.GetPenType() == PenTypeSolidColor && pen.GetColor(&solid) == Ok && solid.GetA() == 255;
+    // Smooth lines of such a colour, in a space where the pen stays round, take a coverage of our
+    // own: cairo's cost grows with the box around a long dashed curve, ours only with its pixels.
+    cairo_matrix_t toDevice;
+    cairo_matrix_multiply(&toDevice, &penMatrix, &m);
+    const double deviceScale = SimilarityScale(toDevice);
+    std::vector<int> clipRects;
+    CoverageRaster* pRaster = nullptr;
+    if (bDirect && !m_bMaskedDraw && IsAntiAlias(m_state.smoothing) &&
+        m_state.compositing == CompositingModeSourceOver && deviceScale > 0 && DeviceClipRects(cr, clipRects) &&
+        !clipRects.empty()) {
+        if (!m_pRaster)
+            m_pRaster = std::make_unique<CoverageRaster>();
+        pRaster = m_pRaster.get();
+        int bounds[4] = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (size_t i = 0; i < clipRects.size(); i += 4)
+            for (int k = 0; k < 4; ++k)
+                bounds[k] = k < 2 ? std::min(bounds[k], clipRects[i + k]) : std::max(bounds[k], clipRects[i + k]);
+        pRaster->Begin(bounds[0], bounds[1], bounds[2], bounds[3]);
+    }
+    const double worldScale = SimilarityScale(m);
+    std::vector<double> deviceXY;
+    auto toDeviceXY = [&](const std::vector<PointF>& line) {
+        deviceXY.resize(2 * line.size());
+        for (size_t i = 0; i < line.size(); ++i) {
+            const double x = line[i].X, y = line[i].Y;
+            deviceXY[2 * i] = m.xx * x + m.xy * y + m.x0;
+            deviceXY[2 * i + 1] = m.yx * x + m.yy * y + m.y0;
+        }
+    };
     if (bDirect) {
         solid = Color(255, solid.GetR(), solid.GetG(), solid.GetB());
     } else {
@@ -1004,6 +1056,17 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     };
     auto strokeLine = [&](const std::vector<std::vector<PointF>>& lines, bool closed, double widthFactor,
                           cairo_line_cap_t cap) {
+        // Turns are judged in world space, whose angles are the device's.
+        if (pRaster && !closed && cap == CAIRO_LINE_CAP_BUTT && worldScale > 0) {
+            const double r = w * widthFactor * deviceScale / 2;
+            if (GentleTurns(lines, r / worldScale)) {
+                for (const std::vector<PointF>& line : lines) {
+                    toDeviceXY(line);
+                    pRaster->AddStroke(deviceXY.data(), line.size(), r);
+                }
+                return;
+            }
+        }
         cairo_new_path(cr);
         for (const std::vector<PointF>& line : lines)
             AppendPolyline(cr, line, closed);
@@ -1027,6 +1090,15 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     auto fillShape = [&](const GraphicsPath& shape) {
         if (!shape.GetPointCount())
             return;
+        if (pRaster) {
+            // One figure winds one way whichever way it was drawn; several may cut holes.
+            const auto figures = shape.Polylines(static_cast<REAL>(0.25 / std::max(scale, 1e-6)));
+            if (figures.size() == 1) {
+                toDeviceXY(figures[0].first);
+                pRaster->AddPolygon(deviceXY.data(), deviceXY.size() / 2);
+                return;
+            }
+        }
         cairo_new_path(cr);
         shape.AppendToCairo(cr);
         ink();
@@ -1065,7 +1137,9 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     for (const Figure& f : figures) {
         const std::vector<PointF>& p = f.points;
         if (f.bInset) {
-            // Inside the figure only: a stroke twice as wide, clipped to the figure.
+            // Inside the figure only: a stroke twice as wide, clipped to the figure (by cairo).
+            CoverageRaster* pOwn = pRaster;
+            pRaster = nullptr;
             cairo_save(cr);
             cairo_new_path(cr);
             AppendPolyline(cr, p, true);
@@ -1073,6 +1147,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
             cairo_clip(cr);
             strokeDashed(p, true, 2);
             cairo_restore(cr);
+            pRaster = pOwn;
             continue;
         }
         if (f.bClosed) {
@@ -1101,6 +1176,22 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
             AddToBox(cr, true, pBox);
             cairo_stroke(cr);
             cairo_restore(cr);
+        }
+    }
+    if (pRaster && !pRaster->IsEmpty()) {
+        cairo_surface_t* pTarget = cairo_get_target(cr);
+        cairo_surface_flush(pTarget);
+        int ink[4];
+        pRaster->InkBox(ink);
+        const uint32_t colour = 0xFF000000u | (uint32_t(solid.GetR()) << 16) | (uint32_t(solid.GetG()) << 8) | solid.GetB();
+        pRaster->Paint(cairo_image_surface_get_data(pTarget), cairo_image_surface_get_stride(pTarget), colour,
+                       clipRects.data(), clipRects.size() / 4);
+        cairo_surface_mark_dirty_rectangle(pTarget, ink[0], ink[1], ink[2] - ink[0], ink[3] - ink[1]);
+        if (pBox && ink[0] < ink[2]) {
+            pBox[0] = std::min(pBox[0], double(ink[0]));
+            pBox[1] = std::min(pBox[1], double(ink[1]));
+            pBox[2] = std::max(pBox[2], double(ink[2]));
+            pBox[3] = std::max(pBox[3], double(ink[3]));
         }
     }
     if (bDirect)

@@ -26,6 +26,8 @@ typedef struct _cairo cairo_t;
 
 namespace Gdiplus {
 
+class CoverageRaster;
+
 class Region;
 
 using GraphicsState = UINT;
@@ -260,6 +262,7 @@ private:
         RectF maskBounds;
     };
     mutable ClipPlan m_plan;
+    std::unique_ptr<CoverageRaster> m_pRaster;   // made on first use, kept for its buffers
     bool m_bMaskedDraw = false;
     bool m_bHalfShift = false;   // the drawing in progress has shapes moved half a pixel
     // Brushes fill in world coordinates with pixel corners on whole numbers, as images do: the
