@@ -17,6 +17,9 @@ namespace Gdiplus {
 
 namespace {
 
+// Within a smaller box (in device pixels) cairo fills quicker than our own coverage.
+constexpr double kOwnCoverageArea = 128 * 128;
+
 // round(c * a / 255) without a division.
 inline DWORD MulAlpha(DWORD c, DWORD a)
 {
@@ -887,6 +890,195 @@ cairo_matrix_t CairoMatrix(const Matrix& matrix)
 
 } // namespace
 
+// Opaque smooth drawing of one colour over the image itself can take a coverage of our own: cairo's
+// cost grows with the box around a long thin shape, ours with its edges and pixels.
+CoverageRaster* Graphics::BeginOwnCoverage(cairo_t* cr, const double* pDeviceBox)
+{
+    if (m_bMaskedDraw || !IsAntiAlias(m_state.smoothing) || m_state.compositing != CompositingModeSourceOver)
+        return nullptr;
+    // The clip as rectangles: narrowed to the drawing's box first, as the plane is not a rectangle list.
+    m_ownClip.clear();
+    bool ok = true;
+    if (pDeviceBox) {
+        if (!(pDeviceBox[0] < pDeviceBox[2] && pDeviceBox[1] < pDeviceBox[3]) || std::fabs(pDeviceBox[0]) > 1e9 ||
+            std::fabs(pDeviceBox[1]) > 1e9 || std::fabs(pDeviceBox[2]) > 1e9 || std::fabs(pDeviceBox[3]) > 1e9)
+            return nullptr;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, std::floor(pDeviceBox[0]), std::floor(pDeviceBox[1]),
+                        std::ceil(pDeviceBox[2]) - std::floor(pDeviceBox[0]),
+                        std::ceil(pDeviceBox[3]) - std::floor(pDeviceBox[1]));
+        cairo_clip(cr);
+        ok = DeviceClipRects(cr, m_ownClip);
+        cairo_restore(cr);
+    } else {
+        ok = DeviceClipRects(cr, m_ownClip);
+    }
+    if (!ok || m_ownClip.empty())
+        return nullptr;
+    int bounds[4] = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (size_t i = 0; i < m_ownClip.size(); i += 4)
+        for (int k = 0; k < 4; ++k)
+            bounds[k] = k < 2 ? std::min(bounds[k], m_ownClip[i + k]) : std::max(bounds[k], m_ownClip[i + k]);
+    if (double(bounds[2] - bounds[0]) * double(bounds[3] - bounds[1]) < kOwnCoverageArea)
+        return nullptr;
+    if (!m_pRaster)
+        m_pRaster = std::make_unique<CoverageRaster>();
+    m_pRaster->Begin(bounds[0], bounds[1], bounds[2], bounds[3]);
+    return m_pRaster.get();
+}
+
+void Graphics::PaintOwnCoverage(cairo_t* cr, const Color& colour, bool bAlternate, double* pBox)
+{
+    if (m_pRaster->IsEmpty())
+        return;
+    cairo_surface_t* pTarget = cairo_get_target(cr);
+    cairo_surface_flush(pTarget);
+    int ink[4];
+    m_pRaster->InkBox(ink);
+    const uint32_t argb = 0xFF000000u | (uint32_t(colour.GetR()) << 16) | (uint32_t(colour.GetG()) << 8) | colour.GetB();
+    m_pRaster->Paint(cairo_image_surface_get_data(pTarget), cairo_image_surface_get_stride(pTarget), argb,
+                     m_ownClip.data(), m_ownClip.size() / 4, bAlternate);
+    cairo_surface_mark_dirty_rectangle(pTarget, ink[0], ink[1], ink[2] - ink[0], ink[3] - ink[1]);
+    if (pBox && ink[0] < ink[2]) {
+        pBox[0] = std::min(pBox[0], double(ink[0]));
+        pBox[1] = std::min(pBox[1], double(ink[1]));
+        pBox[2] = std::max(pBox[2], double(ink[2]));
+        pBox[3] = std::max(pBox[3], double(ink[3]));
+    }
+}
+
+namespace {
+
+// The figures of a path flattened in device space through m, with their device box.
+struct DeviceFigures {
+    std::vector<std::vector<double>> xy;
+    std::vector<bool> closed;
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+};
+
+DeviceFigures FlattenToDevice(const std::vector<std::pair<std::vector<PointF>, bool>>& figures, const cairo_matrix_t& m)
+{
+    DeviceFigures out;
+    for (const auto& [points, closed] : figures) {
+        std::vector<double> xy(2 * points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double x = points[i].X, y = points[i].Y;
+            const double dx = m.xx * x + m.xy * y + m.x0, dy = m.yx * x + m.yy * y + m.y0;
+            xy[2 * i] = dx, xy[2 * i + 1] = dy;
+            out.box[0] = std::min(out.box[0], dx);
+            out.box[1] = std::min(out.box[1], dy);
+            out.box[2] = std::max(out.box[2], dx);
+            out.box[3] = std::max(out.box[3], dy);
+        }
+        out.xy.push_back(std::move(xy));
+        out.closed.push_back(closed);
+    }
+    return out;
+}
+
+// Whether the device box around a path's points (its curves lie within them), grown by reach on
+// each side, is one where our coverage is quicker than cairo's.
+bool LargeEnough(const GraphicsPath& path, const cairo_matrix_t& m, double reach)
+{
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const PointF& p : path.Points()) {
+        const double x = m.xx * p.X + m.xy * p.Y + m.x0, y = m.yx * p.X + m.yy * p.Y + m.y0;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    return (x1 - x0 + 2 * reach) * (y1 - y0 + 2 * reach) >= kOwnCoverageArea;
+}
+
+double Flatness(const cairo_matrix_t& m)
+{
+    return 0.25 / std::max(std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx)), 1e-6);
+}
+
+} // namespace
+
+bool Graphics::FillOwn(cairo_t* cr, const GraphicsPath& path, const Brush& brush, double* pBox)
+{
+    Color colour;
+    if (brush.GetType() != BrushTypeSolidColor || static_cast<const SolidBrush&>(brush).GetColor(&colour) != Ok ||
+        colour.GetA() != 255)
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (!LargeEnough(path, m, 1))
+        return false;
+    DeviceFigures figures = FlattenToDevice(path.Polylines(static_cast<REAL>(Flatness(m))), m);
+    const double box[4] = {figures.box[0] - 1, figures.box[1] - 1, figures.box[2] + 1, figures.box[3] + 1};
+    CoverageRaster* pRaster = BeginOwnCoverage(cr, box);
+    if (!pRaster)
+        return false;
+    for (const std::vector<double>& xy : figures.xy)
+        pRaster->AddFigure(xy.data(), xy.size() / 2);
+    PaintOwnCoverage(cr, colour, path.GetFillMode() == FillModeAlternate, pBox);
+    return true;
+}
+
+bool Graphics::StrokeOwn(cairo_t* cr, const GraphicsPath& path, const Pen& pen, double* pBox)
+{
+    Color colour;
+    if (pen.GetPenType() != PenTypeSolidColor || pen.GetColor(&colour) != Ok || colour.GetA() != 255)
+        return false;
+    const std::vector<REAL> dashes = pen.DashLengths();
+    if (!dashes.empty() && pen.GetDashCap() != DashCapFlat)
+        return false;
+    cairo_matrix_t m, toDevice;
+    cairo_get_matrix(cr, &m);
+    const cairo_matrix_t penMatrix = CairoMatrix(pen.PenMatrix());
+    cairo_matrix_multiply(&toDevice, &penMatrix, &m);
+    const double deviceScale = SimilarityScale(toDevice), worldScale = SimilarityScale(m);
+    if (!(deviceScale > 0) || !(worldScale > 0))
+        return false;
+    const double w = pen.GetWidth(), r = w * deviceScale / 2;
+    if (!LargeEnough(path, m, r + 1))
+        return false;
+    auto world = path.Polylines(static_cast<REAL>(Flatness(m)));
+    // Only flat ends are ours; round and square ones stay with cairo.
+    const bool flatEnds = pen.GetStartCap() == LineCapFlat && pen.GetEndCap() == LineCapFlat;
+    std::vector<std::pair<std::vector<PointF>, bool>> lines;
+    for (auto& [points, closed] : world) {
+        if (points.size() < 2)
+            continue;
+        if (dashes.empty()) {
+            if (!closed && !flatEnds)
+                return false;
+            lines.emplace_back(std::move(points), closed);
+            continue;
+        }
+        std::vector<double> lengths;
+        for (REAL d : dashes)
+            lengths.push_back(d * w);
+        std::vector<PointF> run = std::move(points);
+        if (closed)
+            run.push_back(run[0]);
+        for (std::vector<PointF>& piece : DashPieces(run, lengths, pen.GetDashOffset() * w))
+            if (piece.size() >= 2)
+                lines.emplace_back(std::move(piece), false);
+    }
+    DeviceFigures figures = FlattenToDevice(lines, m);
+    const double limit = pen.GetLineJoin() == LineJoinMiter || pen.GetLineJoin() == LineJoinMiterClipped
+                             ? std::max(1.0, double(pen.GetMiterLimit()))
+                             : 1.0;
+    const double reach = r * limit + 2;
+    const double box[4] = {figures.box[0] - reach, figures.box[1] - reach, figures.box[2] + reach,
+                           figures.box[3] + reach};
+    CoverageRaster* pRaster = BeginOwnCoverage(cr, box);
+    if (!pRaster)
+        return false;
+    const CoverageRaster::Join join = pen.GetLineJoin() == LineJoinBevel   ? CoverageRaster::Join::Bevel
+                                      : pen.GetLineJoin() == LineJoinRound ? CoverageRaster::Join::Round
+                                                                           : CoverageRaster::Join::Miter;
+    for (size_t i = 0; i < figures.xy.size(); ++i)
+        pRaster->AddStroke(figures.xy[i].data(), figures.xy[i].size() / 2, r, figures.closed[i], join,
+                           pen.GetMiterLimit());
+    PaintOwnCoverage(cr, colour, false, pBox);
+    return true;
+}
+
 Status Graphics::Render(const GraphicsPath& path, const Pen* pen, const Brush* brush)
 {
     if (!pen && !brush)
@@ -902,6 +1094,11 @@ Status Graphics::Render(const GraphicsPath& path, const Pen* pen, const Brush* b
     if (!cr)
         return status;
     double x0, y0, x1, y1;
+    double ownBox[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    if (brush && FillOwn(cr, path, *brush, WritesBack() ? ownBox : nullptr)) {
+        End(cr, ownBox[0], ownBox[1], ownBox[2], ownBox[3]);
+        return Ok;
+    }
     if (brush) {
         path.AppendToCairo(cr);
         Unshift(cr);
@@ -936,6 +1133,8 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     box[0] = box[1] = HUGE_VAL;
     box[2] = box[3] = -HUGE_VAL;
     double* pBox = WritesBack() ? box : nullptr;
+    if (!thin && pen.IsPlainStroke() && StrokeOwn(cr, path, pen, pBox))
+        return Ok;
     if (thin || pen.IsPlainStroke()) {
         path.AppendToCairo(cr);
         Unshift(cr);
@@ -1020,20 +1219,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     cairo_matrix_t toDevice;
     cairo_matrix_multiply(&toDevice, &penMatrix, &m);
     const double deviceScale = SimilarityScale(toDevice);
-    std::vector<int> clipRects;
-    CoverageRaster* pRaster = nullptr;
-    if (bDirect && !m_bMaskedDraw && IsAntiAlias(m_state.smoothing) &&
-        m_state.compositing == CompositingModeSourceOver && deviceScale > 0 && DeviceClipRects(cr, clipRects) &&
-        !clipRects.empty()) {
-        if (!m_pRaster)
-            m_pRaster = std::make_unique<CoverageRaster>();
-        pRaster = m_pRaster.get();
-        int bounds[4] = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-        for (size_t i = 0; i < clipRects.size(); i += 4)
-            for (int k = 0; k < 4; ++k)
-                bounds[k] = k < 2 ? std::min(bounds[k], clipRects[i + k]) : std::max(bounds[k], clipRects[i + k]);
-        pRaster->Begin(bounds[0], bounds[1], bounds[2], bounds[3]);
-    }
+    CoverageRaster* pRaster = bDirect && deviceScale > 0 ? BeginOwnCoverage(cr, nullptr) : nullptr;
     const double worldScale = SimilarityScale(m);
     std::vector<double> deviceXY;
     auto toDeviceXY = [&](const std::vector<PointF>& line) {
@@ -1178,22 +1364,8 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
             cairo_restore(cr);
         }
     }
-    if (pRaster && !pRaster->IsEmpty()) {
-        cairo_surface_t* pTarget = cairo_get_target(cr);
-        cairo_surface_flush(pTarget);
-        int ink[4];
-        pRaster->InkBox(ink);
-        const uint32_t colour = 0xFF000000u | (uint32_t(solid.GetR()) << 16) | (uint32_t(solid.GetG()) << 8) | solid.GetB();
-        pRaster->Paint(cairo_image_surface_get_data(pTarget), cairo_image_surface_get_stride(pTarget), colour,
-                       clipRects.data(), clipRects.size() / 4);
-        cairo_surface_mark_dirty_rectangle(pTarget, ink[0], ink[1], ink[2] - ink[0], ink[3] - ink[1]);
-        if (pBox && ink[0] < ink[2]) {
-            pBox[0] = std::min(pBox[0], double(ink[0]));
-            pBox[1] = std::min(pBox[1], double(ink[1]));
-            pBox[2] = std::max(pBox[2], double(ink[2]));
-            pBox[3] = std::max(pBox[3], double(ink[3]));
-        }
-    }
+    if (pRaster)
+        PaintOwnCoverage(cr, solid, false, pBox);
     if (bDirect)
         return Ok;
     cairo_pattern_t* pCoverage = cairo_pop_group(cr);

@@ -224,6 +224,14 @@ private:
                 const StringFormat* stringFormat, const Brush* brush, RectF* pBox, INT* pFitted, INT* pLines);
     Status Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, double box[4]);
     Status AddClip(const RegionShape& deviceShape, CombineMode mode);
+    // Our own coverage for the drawing in progress, begun over its clip narrowed to the device box
+    // (x0, y0, x1, y1; null: the clip as it is), or null where the drawing is not one it can take.
+    CoverageRaster* BeginOwnCoverage(cairo_t* cr, const double* pDeviceBox);
+    // Paints the coverage in the colour and grows the device box by what it touched.
+    void PaintOwnCoverage(cairo_t* cr, const Color& colour, bool bAlternate, double* pBox);
+    // Fills and strokes of one opaque colour through our coverage; false leaves them to cairo.
+    bool FillOwn(cairo_t* cr, const GraphicsPath& path, const Brush& brush, double* pBox);
+    bool StrokeOwn(cairo_t* cr, const GraphicsPath& path, const Pen& pen, double* pBox);
     // World to device: the world transform, then the origin.
     Matrix DeviceMatrix() const;
     // The image and device clip in device pixels.
@@ -263,6 +271,7 @@ private:
     };
     mutable ClipPlan m_plan;
     std::unique_ptr<CoverageRaster> m_pRaster;   // made on first use, kept for its buffers
+    std::vector<int> m_ownClip;                  // its clip rectangles for the drawing in progress
     bool m_bMaskedDraw = false;
     bool m_bHalfShift = false;   // the drawing in progress has shapes moved half a pixel
     // Brushes fill in world coordinates with pixel corners on whole numbers, as images do: the

@@ -51,14 +51,14 @@ bool FiniteMatrix(const Matrix* matrix)
 void FlattenBezier(D2 p0, D2 p1, D2 p2, D2 p3, double flatness, std::vector<PointF>& out, int depth = 0)
 {
     const D2 chord = p3 - p0;
-    const double len = std::hypot(chord.x, chord.y);
+    const double len = std::sqrt(chord.x * chord.x + chord.y * chord.y);
     double d1, d2;
     if (len > 1e-12) {
         d1 = std::fabs(Cross(chord, p1 - p0)) / len;
         d2 = std::fabs(Cross(chord, p2 - p0)) / len;
     } else {
-        d1 = std::hypot(p1.x - p0.x, p1.y - p0.y);
-        d2 = std::hypot(p2.x - p0.x, p2.y - p0.y);
+        d1 = std::sqrt((p1.x - p0.x) * (p1.x - p0.x) + (p1.y - p0.y) * (p1.y - p0.y));
+        d2 = std::sqrt((p2.x - p0.x) * (p2.x - p0.x) + (p2.y - p0.y) * (p2.y - p0.y));
     }
     // The curve lies within three quarters of the control points' distance from the chord.
     if (depth >= 16 || 0.75 * std::max(d1, d2) <= flatness) {

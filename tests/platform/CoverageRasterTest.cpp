@@ -211,35 +211,83 @@ TEST(CoverageRasterTest, StrokesMatchCairosLines)
 TEST(CoverageRasterTest, DashedLinesOfTheGraphicsKeepTheClipAndTheFormats)
 {
     auto draw = [](PixelFormat format, BYTE alpha, bool clip) {
-        auto pBitmap = std::make_unique<Bitmap>(120, 60, format);
+        auto pBitmap = std::make_unique<Bitmap>(240, 120, format);
         Graphics g(pBitmap.get());
         g.Clear(Color(255, 255, 255, 255));
         g.SetSmoothingMode(SmoothingModeAntiAlias);
         if (clip) {
-            g.SetClip(RectF(0, 0, 40, 60));
-            g.SetClip(RectF(70, 0, 50, 60), CombineModeUnion);
+            g.SetClip(RectF(0, 0, 80, 120));
+            g.SetClip(RectF(140, 0, 100, 120), CombineModeUnion);
         }
         Pen pen(Color(alpha, 30, 60, 200), 2);
         pen.SetDashStyle(DashStyleDash);
         pen.SetEndCap(LineCapArrowAnchor);
-        const PointF points[] = {PointF(5, 30), PointF(40, 10), PointF(80, 50), PointF(110, 30)};
+        const PointF points[] = {PointF(10, 60), PointF(80, 15), PointF(160, 105), PointF(225, 60)};
         EXPECT_EQ(Ok, g.DrawCurve(&pen, points, 4, 0.5f));
         return pBitmap;
     };
     auto whole = draw(PixelFormat32bppPARGB, 255, false);
     auto clipped = draw(PixelFormat32bppPARGB, 255, true);
     int inked = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 120; ++x) {
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 240; ++x) {
             const ARGB c = probe::At(*clipped, x, y);
-            if (x >= 40 && x < 70)
+            if (x >= 80 && x < 140)
                 ASSERT_EQ(0xFFFFFFFFu, c) << x << "," << y;
             else
                 ASSERT_EQ(probe::At(*whole, x, y), c) << x << "," << y;
             inked += c != 0xFFFFFFFFu;
         }
-    EXPECT_GT(inked, 100);
+    EXPECT_GT(inked, 200);
     EXPECT_TRUE(probe::SameImage(*draw(PixelFormat32bppARGB, 255, false), *whole, 0, 0));
     // Through cairo, nearly opaque: the same pixels, within the coarser sampling of its dash ends.
-    EXPECT_TRUE(probe::SameImage(*draw(PixelFormat32bppPARGB, 254, false), *whole, 72, 10));
+    EXPECT_TRUE(probe::SameImage(*draw(PixelFormat32bppPARGB, 254, false), *whole, 72, 20));
+}
+
+// Large fills and outlines of one opaque colour take the coverage too: the fill mode decides the
+// middle of a star, and each join its own corners.
+TEST(CoverageRasterTest, LargeFillsAndOutlinesKeepTheirModesAndJoins)
+{
+    constexpr ARGB kPaper = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+    PointF star[5];
+    for (int i = 0; i < 5; ++i) {
+        const double a = -M_PI / 2 + i * 4 * M_PI / 5;
+        star[i] = PointF(REAL(120 + 100 * std::cos(a)), REAL(120 + 100 * std::sin(a)));
+    }
+    for (FillMode mode : {FillModeAlternate, FillModeWinding}) {
+        SCOPED_TRACE(mode);
+        Bitmap bitmap(240, 240, PixelFormat32bppPARGB);
+        Graphics g(&bitmap);
+        g.Clear(Color(kPaper));
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        SolidBrush brush{Color(kBlack)};
+        EXPECT_EQ(Ok, g.FillPolygon(&brush, star, 5, mode));
+        EXPECT_EQ(mode == FillModeWinding ? kBlack : kPaper, probe::At(bitmap, 120, 125));
+        EXPECT_EQ(kBlack, probe::At(bitmap, 120, 40));   // in an arm
+        EXPECT_EQ(kPaper, probe::At(bitmap, 5, 5));
+    }
+    struct Case {
+        LineJoin join;
+        bool cornerInked, cornerBlank;   // the pixel just inside the outer corner
+    };
+    for (const Case& c : {Case{LineJoinMiter, true, false}, Case{LineJoinBevel, false, true},
+                          Case{LineJoinRound, false, false}}) {
+        SCOPED_TRACE(c.join);
+        Bitmap bitmap(240, 240, PixelFormat32bppPARGB);
+        Graphics g(&bitmap);
+        g.Clear(Color(kPaper));
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        Pen pen(Color(kBlack), 8);
+        pen.SetLineJoin(c.join);
+        EXPECT_EQ(Ok, g.DrawRectangle(&pen, 40.0f, 40.0f, 160.0f, 120.0f));
+        // The outline runs 36..44 around the rectangle; its outer corner is the join's: all of it
+        // for a miter, none of it beyond a bevel, part of it under a round join.
+        const ARGB corner = probe::At(bitmap, 37, 37);
+        EXPECT_EQ(c.cornerInked, corner == kBlack);
+        EXPECT_EQ(c.cornerBlank, corner == kPaper);
+        EXPECT_EQ(kBlack, probe::At(bitmap, 38, 100));
+        EXPECT_EQ(kBlack, probe::At(bitmap, 120, 41));
+        EXPECT_EQ(kPaper, probe::At(bitmap, 120, 100));   // the ring leaves the inside alone
+        EXPECT_EQ(kPaper, probe::At(bitmap, 34, 100));
+    }
 }
