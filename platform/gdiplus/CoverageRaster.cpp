@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -383,106 +384,96 @@ void CoverageRaster::Paint(uint8_t* pixels, ptrdiff_t stride, uint32_t colour, c
         }
         std::sort(spans.begin(), spans.end());
         uint32_t* line = pixels ? reinterpret_cast<uint32_t*>(pixels + y * stride) + m_x0 : nullptr;
-        // Pixels [from, to) at one alpha, or each at its own.
-        auto paint = [&](int from, int to, uint32_t a, const uint8_t* each) {
+        // Pixels [from, to) inside the clip at one alpha.
+        auto paint = [&](int from, int to, uint32_t a) {
             for (const auto& [lo, hi] : spans) {
-                const int a0 = std::max(from, lo), a1 = std::min(to, hi);
-                if (!each && a == 255) {
-                    std::fill(line + a0, line + std::max(a0, a1), colour);
-                    continue;
-                }
-                for (int x = a0; x < a1; ++x) {
-                    const uint32_t k = each ? each[x - from] : a;
-                    if (k)
-                        line[x] = Blend(line[x], colour, k);
-                }
+                const int a0 = std::max(from, lo), a1 = std::max(a0, std::min(to, hi));
+                if (a == 255)
+                    std::fill(line + a0, line + a1, colour);
+                else
+                    for (int x = a0; x < a1; ++x)
+                        line[x] = Blend(line[x], colour, a);
             }
         };
         int32_t s = 0;
-        int b = 0;
-        while (b < blocks) {
-            // The next touched block; untouched ones before it are all at the running coverage.
-            int next = blocks;
-            for (int wd = b >> 6; wd < m_words; ++wd) {
-                uint64_t v = bits[wd];
-                if (wd == (b >> 6))
-                    v &= ~uint64_t(0) << (b & 63);
-                if (v) {
-                    next = std::min(blocks, wd * 64 + __builtin_ctzll(v));
-                    break;
-                }
-            }
+        int done = 0;   // cells before this one are painted
+        // Untouched cells between touched blocks are all at the running coverage.
+        auto interior = [&](int to) {
             const uint32_t inside = Alpha(s, bAlternate);
-            if (next > b && inside && !spans.empty())
-                paint(b * kBlock, std::min(next * kBlock, m_w), inside, nullptr);
-            if (next >= blocks)
-                break;
-            bits[next >> 6] &= ~(uint64_t(1) << (next & 63));
-            const int from = next * kBlock;
-            // The running sums of the block's eight cells, four at a time.
-            __m128i v0 = _mm_load_si128(reinterpret_cast<const __m128i*>(acc + from));
-            __m128i v1 = _mm_load_si128(reinterpret_cast<const __m128i*>(acc + from + 4));
-            _mm_store_si128(reinterpret_cast<__m128i*>(acc + from), kZero);
-            _mm_store_si128(reinterpret_cast<__m128i*>(acc + from + 4), kZero);
-            v0 = _mm_add_epi32(v0, _mm_slli_si128(v0, 4));
-            v0 = _mm_add_epi32(v0, _mm_slli_si128(v0, 8));
-            v1 = _mm_add_epi32(v1, _mm_slli_si128(v1, 4));
-            v1 = _mm_add_epi32(v1, _mm_slli_si128(v1, 8));
-            v0 = _mm_add_epi32(v0, _mm_set1_epi32(s));
-            v1 = _mm_add_epi32(v1, _mm_shuffle_epi32(v0, _MM_SHUFFLE(3, 3, 3, 3)));
-            s = _mm_cvtsi128_si32(_mm_shuffle_epi32(v1, _MM_SHUFFLE(3, 3, 3, 3)));
-            auto lesser = [](__m128i a, __m128i b) {
-                const __m128i bigger = _mm_cmpgt_epi32(a, b);
-                return _mm_or_si128(_mm_andnot_si128(bigger, a), _mm_and_si128(bigger, b));
-            };
-            auto alphas = [&](__m128i v) {
-                const __m128i sign = _mm_srai_epi32(v, 31);
-                v = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
-                if (bAlternate) {
-                    v = _mm_and_si128(v, kTwoUnits1);
-                    v = lesser(v, _mm_sub_epi32(kTwoUnits, v));
+            if (to > done && inside && !spans.empty())
+                paint(done, std::min(to, m_w), inside);
+        };
+        for (int wd = 0; wd < m_words; ++wd) {
+            for (uint64_t word = std::exchange(bits[wd], 0); word; word &= word - 1) {
+                const int next = wd * 64 + __builtin_ctzll(word);
+                if (next >= blocks)
+                    break;
+                const int from = next * kBlock;
+                interior(from);
+                done = from + kBlock;
+                // The running sums of the block's eight cells, four at a time.
+                __m128i v0 = _mm_load_si128(reinterpret_cast<const __m128i*>(acc + from));
+                __m128i v1 = _mm_load_si128(reinterpret_cast<const __m128i*>(acc + from + 4));
+                _mm_store_si128(reinterpret_cast<__m128i*>(acc + from), kZero);
+                _mm_store_si128(reinterpret_cast<__m128i*>(acc + from + 4), kZero);
+                v0 = _mm_add_epi32(v0, _mm_slli_si128(v0, 4));
+                v0 = _mm_add_epi32(v0, _mm_slli_si128(v0, 8));
+                v1 = _mm_add_epi32(v1, _mm_slli_si128(v1, 4));
+                v1 = _mm_add_epi32(v1, _mm_slli_si128(v1, 8));
+                v0 = _mm_add_epi32(v0, _mm_set1_epi32(s));
+                v1 = _mm_add_epi32(v1, _mm_shuffle_epi32(v0, _MM_SHUFFLE(3, 3, 3, 3)));
+                s = _mm_cvtsi128_si32(_mm_shuffle_epi32(v1, _MM_SHUFFLE(3, 3, 3, 3)));
+                auto lesser = [](__m128i a, __m128i b) {
+                    const __m128i bigger = _mm_cmpgt_epi32(a, b);
+                    return _mm_or_si128(_mm_andnot_si128(bigger, a), _mm_and_si128(bigger, b));
+                };
+                auto alphas = [&](__m128i v) {
+                    const __m128i sign = _mm_srai_epi32(v, 31);
+                    v = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+                    if (bAlternate) {
+                        v = _mm_and_si128(v, kTwoUnits1);
+                        v = lesser(v, _mm_sub_epi32(kTwoUnits, v));
+                    }
+                    v = lesser(v, kUnits);
+                    return _mm_srli_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(v, 8), v), kHalfUnit), kShift);
+                };
+                const __m128i a16 = _mm_packs_epi32(alphas(v0), alphas(v1));   // eight alphas as words
+                if (spans.empty() || _mm_movemask_epi8(_mm_cmpeq_epi16(a16, kZero)) == 0xFFFF)
+                    continue;
+                const int to = std::min(from + kBlock, m_w);
+                __m128i a8 = a16;
+                if (!(spans.size() == 1 && spans[0].first <= from && spans[0].second >= to)) {
+                    // Pixels outside the clip keep alpha 0, which leaves them exactly as they are.
+                    alignas(16) uint16_t each[kBlock] = {};
+                    _mm_store_si128(reinterpret_cast<__m128i*>(each), a16);
+                    alignas(16) uint16_t kept[kBlock] = {};
+                    for (const auto& [lo, hi] : spans)
+                        for (int x = std::max(from, lo); x < std::min(to, hi); ++x)
+                            kept[x - from] = each[x - from];
+                    a8 = _mm_load_si128(reinterpret_cast<const __m128i*>(kept));
                 }
-                v = lesser(v, kUnits);
-                return _mm_srli_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(v, 8), v), kHalfUnit), kShift);
-            };
-            const __m128i a16 = _mm_packs_epi32(alphas(v0), alphas(v1));   // eight alphas as words
-            if (spans.empty() || _mm_movemask_epi8(_mm_cmpeq_epi16(a16, kZero)) == 0xFFFF) {
-                b = next + 1;
-                continue;
+                // Eight pixels at once, two per step as words; a block past the box's right edge goes
+                // through a copy, as the pixels beyond are not ours.
+                alignas(16) uint32_t spill[kBlock];
+                const bool bWhole = to == from + kBlock;
+                uint32_t* target = bWhole ? line + from : spill;
+                if (!bWhole)
+                    std::copy(line + from, line + to, spill);
+                __m128i* p = reinterpret_cast<__m128i*>(target);
+                const __m128i lo = _mm_unpacklo_epi16(a8, a8), hi = _mm_unpackhi_epi16(a8, a8);
+                const __m128i a[4] = {_mm_unpacklo_epi32(lo, lo), _mm_unpackhi_epi32(lo, lo), _mm_unpacklo_epi32(hi, hi),
+                                      _mm_unpackhi_epi32(hi, hi)};
+                for (int k = 0; k < 2; ++k) {
+                    const __m128i d = _mm_loadu_si128(p + k);
+                    const __m128i r0 = blend2(_mm_unpacklo_epi8(d, kZero), a[2 * k]);
+                    const __m128i r1 = blend2(_mm_unpackhi_epi8(d, kZero), a[2 * k + 1]);
+                    _mm_storeu_si128(p + k, _mm_packus_epi16(r0, r1));
+                }
+                if (!bWhole)
+                    std::copy(spill, spill + (to - from), line + from);
             }
-            const int to = std::min(from + kBlock, m_w);
-            __m128i a8 = a16;
-            if (!(spans.size() == 1 && spans[0].first <= from && spans[0].second >= to)) {
-                // Pixels outside the clip keep alpha 0, which leaves them exactly as they are.
-                alignas(16) uint16_t each[kBlock] = {};
-                _mm_store_si128(reinterpret_cast<__m128i*>(each), a16);
-                alignas(16) uint16_t kept[kBlock] = {};
-                for (const auto& [lo, hi] : spans)
-                    for (int x = std::max(from, lo); x < std::min(to, hi); ++x)
-                        kept[x - from] = each[x - from];
-                a8 = _mm_load_si128(reinterpret_cast<const __m128i*>(kept));
-            }
-            // Eight pixels at once, two per step as words; a block past the box's right edge goes
-            // through a copy, as the pixels beyond are not ours.
-            alignas(16) uint32_t spill[kBlock];
-            const bool bWhole = to == from + kBlock;
-            uint32_t* target = bWhole ? line + from : spill;
-            if (!bWhole)
-                std::copy(line + from, line + to, spill);
-            __m128i* p = reinterpret_cast<__m128i*>(target);
-            const __m128i lo = _mm_unpacklo_epi16(a8, a8), hi = _mm_unpackhi_epi16(a8, a8);
-            const __m128i a[4] = {_mm_unpacklo_epi32(lo, lo), _mm_unpackhi_epi32(lo, lo), _mm_unpacklo_epi32(hi, hi),
-                                  _mm_unpackhi_epi32(hi, hi)};
-            for (int k = 0; k < 2; ++k) {
-                const __m128i d = _mm_loadu_si128(p + k);
-                const __m128i r0 = blend2(_mm_unpacklo_epi8(d, kZero), a[2 * k]);
-                const __m128i r1 = blend2(_mm_unpackhi_epi8(d, kZero), a[2 * k + 1]);
-                _mm_storeu_si128(p + k, _mm_packus_epi16(r0, r1));
-            }
-            if (!bWhole)
-                std::copy(spill, spill + (to - from), line + from);
-            b = next + 1;
         }
+        interior(m_w);
     }
     m_rowMin = INT_MAX, m_rowMax = -1;
 }
