@@ -6,7 +6,8 @@
 #           and blocks that running code reads are freed only when their last user goes; not the
 #           bridge to scripts: the interpreter's thread ends on an alternate signal stack of Ruby's
 #           own allocation, which the sanitizer fails to unmap), the
-#           image decoders and archive readers on broken and oversized data, and the editor's undo
+#           image decoders and archive readers on broken and oversized data, our own anti-aliased
+#           coverage on bad and far-off points, and the editor's undo
 #           and redo (deleted and refused items are freed, none twice)
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
 #           threads and front-panel redraw requests against the tick under ThreadSanitizer (a state
@@ -39,7 +40,7 @@ stage_asan() {
     ASAN_OPTIONS=detect_leaks=0 build-asan/bin/components_stream_tests --gtest_filter='-StreamRubyBridgeTest.*' &&
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_stream_tests --gtest_filter='*Pitch*' &&
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/platform_tests \
-      --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:Archive*' &&
+      --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' &&
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" build-asan/bin/editor_tests \
       --gtest_filter='Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*'
 }

@@ -40,6 +40,10 @@ constexpr int32_t kUnit = 1 << kShift;
 
 inline int32_t Fixed(double v) { return _mm_cvtsd_si32(_mm_set_sd(v * kUnit)); }
 
+// Sums wrap rather than overflow: only absurd stacks of edges reach that far, and the vector
+// sweep wraps the same way.
+inline void Accumulate(int32_t& cell, int32_t v) { cell = static_cast<int32_t>(uint32_t(cell) + uint32_t(v)); }
+
 // Device coordinates snap to 1/256 of a pixel, as cairo's do: a shape's coverage then depends only
 // on where it lies within its pixels.
 inline double Snap(double v)
@@ -125,8 +129,8 @@ inline void CoverageRaster::Span(int row, double xa, double xb, double dy)
     // Each cell takes its part, the next the rest of the same whole: a shape's sums return to zero.
     auto add = [&](int c, double area, double part) {
         const int32_t a = Fixed(area), whole = Fixed(part);
-        acc[c] += a;
-        acc[c + 1] += whole - a;
+        Accumulate(acc[c], a);
+        Accumulate(acc[c + 1], static_cast<int32_t>(uint32_t(whole) - uint32_t(a)));
     };
     if (xa >= 0 && xb < w) {
         const int c = static_cast<int>(xa);
@@ -140,14 +144,14 @@ inline void CoverageRaster::Span(int row, double xa, double xb, double dy)
         if (xa >= w)
             return;   // nothing inside the box is right of it
         if (xb <= 0) {
-            acc[0] += Fixed(dy);
+            Accumulate(acc[0], Fixed(dy));
             Mark(row, 0, 0);
             return;
         }
     }
     const double perX = dy / (xb - xa);
     if (xa < 0) {
-        acc[0] += Fixed(-xa * perX);
+        Accumulate(acc[0], Fixed(-xa * perX));
         xa = 0;
     }
     if (xb > w)
