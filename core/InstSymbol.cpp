@@ -488,3 +488,81 @@ void CInstSymbol::CreateOutputConnectors(CInst* pInst, std::vector<CConnectorOut
         connectors.push_back(pConnector);
     }
 }
+
+const CFaceEntryOverrides::SEntry* CFaceEntryOverrides::Find(bool bInput, int index) const
+{
+    const std::vector<SEntry>& entries = bInput ? m_inputs : m_outputs;
+    return index >= 0 && static_cast<size_t>(index) < entries.size() ? &entries[static_cast<size_t>(index)] : nullptr;
+}
+
+CFaceEntryOverrides::SEntry* CFaceEntryOverrides::Make(bool bInput, int index)
+{
+    if (index < 0)
+        return nullptr;
+    std::vector<SEntry>& entries = bInput ? m_inputs : m_outputs;
+    if (static_cast<size_t>(index) >= entries.size())
+        entries.resize(static_cast<size_t>(index) + 1);
+    return &entries[static_cast<size_t>(index)];
+}
+
+void CFaceEntryOverrides::SetHidden(bool bInput, int index, bool bHidden)
+{
+    if (SEntry* p = Make(bInput, index))
+        p->bHidden = bHidden;
+}
+
+void CFaceEntryOverrides::SetText(bool bInput, int index, const CString& text)
+{
+    if (SEntry* p = Make(bInput, index)) {
+        p->bText = true;
+        p->text = text;
+    }
+}
+
+void CFaceEntryOverrides::ClearText(bool bInput, int index)
+{
+    if (SEntry* p = Make(bInput, index)) {
+        p->bText = false;
+        p->text = CString();
+    }
+}
+
+bool CFaceEntryOverrides::IsHidden(bool bInput, int index) const
+{
+    const SEntry* p = Find(bInput, index);
+    return p && p->bHidden;
+}
+
+const CString* CFaceEntryOverrides::GetText(bool bInput, int index) const
+{
+    const SEntry* p = Find(bInput, index);
+    return p && p->bText ? &p->text : nullptr;
+}
+
+CFaceEntryOverrideScope::CFaceEntryOverrideScope(CInstSymbol* pSymbol, const CFaceEntryOverrides& overrides)
+{
+    if (!pSymbol)
+        return;
+    for (bool bInput : {true, false})
+        for (CGOStdPrimitiveLabel* pLabel : pSymbol->GetLabelPrimitives(bInput)) {
+            const int index = pLabel->GetConnectorIndex();
+            const CString* pText = overrides.GetText(bInput, index);
+            const bool bHidden = overrides.IsHidden(bInput, index);
+            if (!pText && !bHidden)
+                continue;
+            m_saved.push_back({pLabel, pLabel->IsVisible(), pLabel->GetText()});
+            if (bHidden)
+                pLabel->SetVisible(false);
+            if (pText)
+                pLabel->SetText(*pText);
+        }
+}
+
+CFaceEntryOverrideScope::~CFaceEntryOverrideScope()
+{
+    for (const SSaved& saved : m_saved) {
+        saved.pLabel->SetVisible(saved.bVisible);
+        if (saved.pLabel->GetText() != saved.text)
+            saved.pLabel->SetText(saved.text);
+    }
+}

@@ -195,6 +195,52 @@ private:
     int m_uncaught;
 };
 
+// One component's own changes to the labels of its type's face: which are hidden and which show
+// another text. The descriptor is shared by every component of the type, so a component whose labels
+// follow its state keeps them here and applies them only while it draws. Derived state, never saved.
+class CFaceEntryOverrides {
+public:
+    // bInput picks the input labels, else the output labels; index is the connector's.
+    void SetHidden(bool bInput, int index, bool bHidden);
+    void SetText(bool bInput, int index, const CString& text);
+    // The descriptor's own text shows again.
+    void ClearText(bool bInput, int index);
+    bool IsHidden(bool bInput, int index) const;
+    // Null while the descriptor's text stands.
+    const CString* GetText(bool bInput, int index) const;
+
+private:
+    struct SEntry {
+        bool bHidden = false;
+        bool bText = false;
+        CString text;
+    };
+    const SEntry* Find(bool bInput, int index) const;
+    SEntry* Make(bool bInput, int index);
+
+    std::vector<SEntry> m_inputs;
+    std::vector<SEntry> m_outputs;
+};
+
+// Puts a component's overrides on its descriptor's labels for the scope's life, then gives the labels
+// back their own visibility and texts, so that the next component of the type draws its own face.
+// User-interface thread.
+class CFaceEntryOverrideScope {
+public:
+    CFaceEntryOverrideScope(CInstSymbol* pSymbol, const CFaceEntryOverrides& overrides);
+    ~CFaceEntryOverrideScope();
+    CFaceEntryOverrideScope(const CFaceEntryOverrideScope&) = delete;
+    CFaceEntryOverrideScope& operator=(const CFaceEntryOverrideScope&) = delete;
+
+private:
+    struct SSaved {
+        CGOStdPrimitiveLabel* pLabel;
+        bool bVisible;
+        CString text;
+    };
+    std::vector<SSaved> m_saved;
+};
+
 void AddSymbolFlags(CInstSymbol* pSymbol, DWORD bits);
 
 // The toolbox rule: listed (bit 0 or the SDK bit, or experimental while that preference is on), and every

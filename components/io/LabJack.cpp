@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "components/gui/DrawingFunctions.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
+#include "editor/support/FacePrimitives.h"
+#include "editor/support/Styles.h"
+#include "editor/support/styles/StyleFonts.h"
 #include "engine/EngineMutex.h"
 #include "engine/Synth.h"
 #include "platform/hw/LabJackUD.h"
@@ -340,6 +345,64 @@ void CInstLabJackBase::RetypeLine(int line)
         GetInput(input)->SetType(inType);
     if (output < GetOutputCount())
         GetOutput(output)->SetType(outType);
+}
+
+void CInstLabJackBase::UpdateFace()
+{
+    for (int line = FirstFlexibleLine(); line < CLabJackU3::kLines; ++line) {
+        const int input = m_firstLineInput + line - FirstFlexibleLine();
+        const int output = m_firstLineOutput + line;
+        const int slot = TimerCounterSlot(line);
+        const bool bOutputLine = slot < 0 && !m_device.IsInputLine(line);
+        m_face.SetHidden(false, output, bOutputLine);
+        m_face.SetHidden(true, input, !bOutputLine);
+        if (slot < 0) {
+            m_face.ClearText(false, output);
+            continue;
+        }
+        CString text;
+        if (slot < 2)
+            text.Format("TIM%d", slot);
+        else
+            text.Format("CTR%d", slot - 2);
+        m_face.SetText(false, output, text);
+    }
+}
+
+void CInstLabJackBase::Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                            const Gdiplus::RectF* pClip, int flags)
+{
+    UpdateFace();
+    const CFaceEntryOverrideScope face(GetSymbol(), m_face);
+    CInstIOComponentTickerBase::Draw(pGraphics, position, scale, pClip, flags);
+}
+
+void CInstLabJackBase::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                                  const Gdiplus::RectF* pClip, int flags)
+{
+    (void)pClip, (void)flags;
+    if (!pGraphics)
+        return;
+    constexpr float kNumberWidth = 2.5f;
+    std::vector<CGOStdPrimitiveLabel*> labels;
+    if (GetSymbol())
+        labels = GetSymbol()->GetLabelPrimitives(false);
+    const std::unique_ptr<Gdiplus::Font> pFont(CreateStyleFont(11, 1.1f * scale));
+    const Gdiplus::Color colour(GetSchematicStyle(SchematicStyle::ColorPrimitiveConnectorCenterText).m_color);
+    for (int line = 0; line < CLabJackU3::kLines && m_firstLineOutput + line < GetOutputCount(); ++line) {
+        const CConnectorOut* pOut = GetOutput(m_firstLineOutput + line);
+        // Left of the pin, and of the output's label while the face shows one.
+        float right = static_cast<float>(pOut->GetPinX()) - 1.0f;
+        for (const CGOStdPrimitiveLabel* pLabel : labels)
+            if (pLabel->GetConnectorIndex() == pOut->GetIndex() && pLabel->IsVisible() && pLabel->GetRect().Width > 0)
+                right = std::min(right, pLabel->GetRect().X);
+        const Gdiplus::RectF box((position.X + right - kNumberWidth) * scale,
+                                 (position.Y + static_cast<float>(pOut->GetPinY()) - 1.0f) * scale, kNumberWidth * scale,
+                                 2.0f * scale);
+        CString text;
+        text.Format("%d", line);
+        DrawStringInRect(pGraphics, box, text, pFont.get(), colour, 2, 1, false);
+    }
 }
 
 void CInstLabJackBase::Redraw()

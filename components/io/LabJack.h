@@ -13,6 +13,7 @@
 
 #include "components/io/IOComponentBases.h"
 #include "components/io/LabJackU3.h"
+#include "core/InstSymbol.h"
 
 class CInstLabJackBase : public CInstIOComponentTickerBase {
 public:
@@ -26,6 +27,12 @@ public:
     float R2L_GetFloat(DWORD id, int index) override;
     int R2L_GetInt(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
+    // Updates the face, then draws as every component does.
+    void Draw(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale, const Gdiplus::RectF* pClip,
+              int flags) override;
+    // The line numbers beside the line outputs.
+    void DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float scale,
+                    const Gdiplus::RectF* pClip, int flags) override;
     // User-interface thread.
     void OnTick() override;
 
@@ -33,6 +40,10 @@ public:
     void ApplyLineConfig(const CString& text);
     void ApplyTimerConfig(const CString& text, int counters, int pinOffset);
     void Poll();
+    // The labels follow the lines: an output line shows its input's label, any other line its output's,
+    // and timer and counter pins read "TIM0" or "CTR1". Kept for this component alone.
+    void UpdateFace();
+    const CFaceEntryOverrides& GetFaceEntries() const { return m_face; }
 
     CLabJackU3& GetDevice() { return m_device; }
     bool IsConnected() const { return m_bConnected != 0; }
@@ -56,6 +67,7 @@ private:
     float m_lastTemperature = 0;
     WORD m_firstLineOutput = 2;
     WORD m_firstLineInput = 11;
+    CFaceEntryOverrides m_face;
 };
 
 // Type id 1013: the U3-HV, lines 0 to 3 analog only; inputs 11 to 26 drive lines 4 to 19.

@@ -4,12 +4,19 @@
 #include <vector>
 
 #include "components/io/LabJack.h"
+#include "core/InstSymbol.h"
+#include "core/SymbolTable.h"
+#include "editor/support/FacePrimitives.h"
+#include "editor/support/Styles.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Resources.h"
 #include "plugin/RunMode.h"
 #include "tests/components/io/LabJackFake.h"
 #include "tests/components/maths/AllMathsFixture.h"
 #include "tests/components/system/BaseRecordCheck.h"
+#include "tests/support/ImageProbe.h"
 
 namespace {
 
@@ -158,6 +165,27 @@ TEST_F(LabJackU3Test, ReadingStoresVoltsStatesAndCelsiusAndKeepsFailedReads)
 
 class LabJackTest : public AllMathsFixture {
 protected:
+    // The faces' labels exist only in descriptors built in the editor's run mode; a table that another
+    // suite built in another mode is built again, and dropped afterwards for the suites that follow.
+    static void SetUpTestSuite()
+    {
+        const int savedMode = GetRunMode();
+        SetRunMode(kRunModeEditor);
+        CInstSymbol* pFace = GetInstSymbol(1013);
+        s_bRebuilt = pFace && pFace->GetLabelPrimitives(false).empty();
+        if (s_bRebuilt) {
+            ClearInstSymbolTable();
+            GetInstSymbol(1013);
+        }
+        SetRunMode(savedMode);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_bRebuilt)
+            ClearInstSymbolTable();
+    }
+    static inline bool s_bRebuilt = false;
+
     void SetUp() override
     {
         SetRunMode(kRunModeEditor);
@@ -465,6 +493,122 @@ TEST_F(LabJackTest, TheLVHasTwentyFlexibleLines)
     EXPECT_TRUE(j.p->R2L_GetBoolean(NewId(), 4));
     ApplyLines(j, "");
     EXPECT_EQ(j.p->GetDevice().GetAnalogMask(), 0u);
+}
+
+// The descriptor's label of a connector, or null when the face has none.
+CGOStdPrimitiveLabel* FaceLabel(CInst* p, bool bInput, int index)
+{
+    for (CGOStdPrimitiveLabel* pLabel : p->GetSymbol()->GetLabelPrimitives(bInput))
+        if (pLabel->GetConnectorIndex() == index)
+            return pLabel;
+    return nullptr;
+}
+
+TEST_F(LabJackTest, TheFaceFollowsTheLinesOfThisComponentOnly)
+{
+    struct SLine {
+        int line;
+        bool bOutputShown;
+        const char* pszOutputText;   // null: the descriptor's
+    };
+    struct SCase {
+        const char* pszLines;
+        const char* pszTimers;
+        int counters;
+        std::vector<SLine> lines;
+    };
+    const SCase cases[] = {
+        {"AI4-SE,DO5,DI6", nullptr, 0, {{4, true, nullptr}, {5, false, nullptr}, {6, true, nullptr}}},
+        {nullptr, "2,48/10,PWM8,32768,FIRMCOUNTERDEBOUNCE,5", 2,
+         {{4, true, "TIM0"}, {5, true, "TIM1"}, {6, true, "CTR1"}, {7, true, nullptr}}},
+        // A timer pin that was an output line shows its output again.
+        {"DO4,DO8", "1,48,PWM8,1", 2, {{4, true, "TIM0"}, {5, true, "CTR0"}, {6, true, "CTR1"}, {8, false, nullptr}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszLines ? c.pszLines : c.pszTimers);
+        SJack j = MakeJack();
+        SJack other = MakeJack();
+        Connect(j);
+        if (c.pszLines)
+            ApplyLines(j, c.pszLines);
+        if (c.pszTimers)
+            ApplyTimers(j, c.pszTimers, c.counters, 4);
+        Gdiplus::Bitmap canvas(200, 400, PixelFormat32bppARGB);
+        Gdiplus::Graphics g(&canvas);
+        j.p->Draw(&g, Gdiplus::PointF(1, 1), 8.0f, nullptr, 0);
+        const CFaceEntryOverrides& face = j.p->GetFaceEntries();
+        for (const SLine& l : c.lines) {
+            SCOPED_TRACE(l.line);
+            const int input = 11 + l.line - 4;
+            const int output = 2 + l.line;
+            EXPECT_EQ(face.IsHidden(false, output), !l.bOutputShown);
+            EXPECT_EQ(face.IsHidden(true, input), l.bOutputShown);
+            const CString* pText = face.GetText(false, output);
+            EXPECT_EQ(pText ? pText->str() : std::string(), l.pszOutputText ? l.pszOutputText : "");
+
+            // The shared labels carry them only while this component draws.
+            CGOStdPrimitiveLabel* pOut = FaceLabel(j.p, false, output);
+            CGOStdPrimitiveLabel* pIn = FaceLabel(j.p, true, input);
+            ASSERT_NE(pOut, nullptr);
+            ASSERT_NE(pIn, nullptr);
+            const CString own = pOut->GetText();
+            {
+                const CFaceEntryOverrideScope scope(j.p->GetSymbol(), face);
+                EXPECT_EQ(pOut->IsVisible(), l.bOutputShown);
+                EXPECT_EQ(pIn->IsVisible(), !l.bOutputShown);
+                EXPECT_EQ(pOut->GetText().str(), l.pszOutputText ? l.pszOutputText : own.str());
+            }
+            EXPECT_TRUE(pOut->IsVisible());
+            EXPECT_TRUE(pIn->IsVisible());
+            EXPECT_EQ(pOut->GetText().str(), "L" + std::to_string(l.line));
+        }
+        // The other component of the type keeps the descriptor's face.
+        other.p->UpdateFace();
+        for (int line = 4; line < 20; ++line) {
+            EXPECT_FALSE(other.p->GetFaceEntries().IsHidden(false, 2 + line)) << line;
+            EXPECT_TRUE(other.p->GetFaceEntries().IsHidden(true, 11 + line - 4)) << line;
+            EXPECT_EQ(other.p->GetFaceEntries().GetText(false, 2 + line), nullptr) << line;
+        }
+    }
+}
+
+TEST_F(LabJackTest, TheLineNumbersStandLeftOfTheLineOutputs)
+{
+    SJack j = MakeJack();
+    const Gdiplus::PointF position(1, 1);
+    const float scale = 16.0f;
+    Gdiplus::Bitmap canvas(800, 960, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics g(&canvas);
+        j.p->Draw(&g, position, scale, nullptr, 0);
+    }
+    const Gdiplus::ARGB colour = GetSchematicStyle(146).m_color;
+    // Ink of the number's colour in the box left of a pin; none in the temperature's row.
+    auto inkLeftOf = [&](int output) {
+        const CConnectorOut* pOut = j.p->GetOutput(output);
+        const int right = static_cast<int>((position.X + pOut->GetPinX() - 1) * scale);
+        const int top = static_cast<int>((position.Y + pOut->GetPinY() - 1) * scale);
+        int ink = 0;
+        for (int y = top; y < top + static_cast<int>(2 * scale); ++y)
+            for (int x = right - static_cast<int>(2.5f * scale); x < right; ++x)
+                ink += probe::Near(probe::At(canvas, x, y), colour, 60) ? 1 : 0;
+        return ink;
+    };
+    for (int output : {2, 8, 21})
+        EXPECT_GT(inkLeftOf(output), 0) << output;
+    EXPECT_EQ(inkLeftOf(1), 0);
+}
+
+TEST_F(LabJackTest, TheLVFaceCoversLinesZeroToThree)
+{
+    SJack j = MakeJack(1014);
+    Connect(j);
+    ApplyLines(j, "DO0,AI1");
+    j.p->UpdateFace();
+    EXPECT_TRUE(j.p->GetFaceEntries().IsHidden(false, 2));
+    EXPECT_FALSE(j.p->GetFaceEntries().IsHidden(true, 11));
+    EXPECT_FALSE(j.p->GetFaceEntries().IsHidden(false, 3));
+    EXPECT_TRUE(j.p->GetFaceEntries().IsHidden(true, 12));
 }
 
 TEST_F(LabJackTest, TheComponentsKeepOnlyTheBaseRecord)
