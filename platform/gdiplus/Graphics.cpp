@@ -951,6 +951,25 @@ void Graphics::PaintOwnCoverage(cairo_t* cr, const Color& colour, bool bAlternat
 
 namespace {
 
+inline void ToDevice(const cairo_matrix_t& m, double x, double y, double& dx, double& dy)
+{
+    dx = m.xx * x + m.xy * y + m.x0;
+    dy = m.yx * x + m.yy * y + m.y0;
+}
+
+// The dashes of a polyline (a closed one runs back to its start), without pieces too short to draw.
+std::vector<std::vector<PointF>> DashRun(const std::vector<PointF>& points, bool closed,
+                                         const std::vector<double>& lengths, double offset)
+{
+    std::vector<PointF> run = points;
+    if (closed)
+        run.push_back(points[0]);
+    std::vector<std::vector<PointF>> pieces = DashPieces(run, lengths, offset);
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const auto& piece) { return piece.size() < 2; }),
+                 pieces.end());
+    return pieces;
+}
+
 // The figures of a path flattened in device space through m, with their device box.
 struct DeviceFigures {
     std::vector<std::vector<double>> xy;
@@ -964,8 +983,8 @@ DeviceFigures FlattenToDevice(const std::vector<std::pair<std::vector<PointF>, b
     for (const auto& [points, closed] : figures) {
         std::vector<double> xy(2 * points.size());
         for (size_t i = 0; i < points.size(); ++i) {
-            const double x = points[i].X, y = points[i].Y;
-            const double dx = m.xx * x + m.xy * y + m.x0, dy = m.yx * x + m.yy * y + m.y0;
+            double dx, dy;
+            ToDevice(m, points[i].X, points[i].Y, dx, dy);
             xy[2 * i] = dx, xy[2 * i + 1] = dy;
             out.box[0] = std::min(out.box[0], dx);
             out.box[1] = std::min(out.box[1], dy);
@@ -984,7 +1003,8 @@ bool LargeEnough(const GraphicsPath& path, const cairo_matrix_t& m, double reach
 {
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     for (const PointF& p : path.Points()) {
-        const double x = m.xx * p.X + m.xy * p.Y + m.x0, y = m.yx * p.X + m.yy * p.Y + m.y0;
+        double x, y;
+        ToDevice(m, p.X, p.Y, x, y);
         x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
     return (x1 - x0 + 2 * reach) * (y1 - y0 + 2 * reach) >= kOwnCoverageArea;
@@ -1039,6 +1059,9 @@ bool Graphics::StrokeOwn(cairo_t* cr, const GraphicsPath& path, const Pen& pen, 
     auto world = path.Polylines(static_cast<REAL>(Flatness(m)));
     // Only flat ends are ours; round and square ones stay with cairo.
     const bool flatEnds = pen.GetStartCap() == LineCapFlat && pen.GetEndCap() == LineCapFlat;
+    std::vector<double> lengths;
+    for (REAL d : dashes)
+        lengths.push_back(d * w);
     std::vector<std::pair<std::vector<PointF>, bool>> lines;
     for (auto& [points, closed] : world) {
         if (points.size() < 2)
@@ -1049,15 +1072,8 @@ bool Graphics::StrokeOwn(cairo_t* cr, const GraphicsPath& path, const Pen& pen, 
             lines.emplace_back(std::move(points), closed);
             continue;
         }
-        std::vector<double> lengths;
-        for (REAL d : dashes)
-            lengths.push_back(d * w);
-        std::vector<PointF> run = std::move(points);
-        if (closed)
-            run.push_back(run[0]);
-        for (std::vector<PointF>& piece : DashPieces(run, lengths, pen.GetDashOffset() * w))
-            if (piece.size() >= 2)
-                lines.emplace_back(std::move(piece), false);
+        for (std::vector<PointF>& piece : DashRun(points, closed, lengths, pen.GetDashOffset() * w))
+            lines.emplace_back(std::move(piece), false);
     }
     DeviceFigures figures = FlattenToDevice(lines, m);
     const double limit = pen.GetLineJoin() == LineJoinMiter || pen.GetLineJoin() == LineJoinMiterClipped
@@ -1224,11 +1240,8 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
     std::vector<double> deviceXY;
     auto toDeviceXY = [&](const std::vector<PointF>& line) {
         deviceXY.resize(2 * line.size());
-        for (size_t i = 0; i < line.size(); ++i) {
-            const double x = line[i].X, y = line[i].Y;
-            deviceXY[2 * i] = m.xx * x + m.xy * y + m.x0;
-            deviceXY[2 * i + 1] = m.yx * x + m.yy * y + m.y0;
-        }
+        for (size_t i = 0; i < line.size(); ++i)
+            ToDevice(m, line[i].X, line[i].Y, deviceXY[2 * i], deviceXY[2 * i + 1]);
     };
     if (bDirect) {
         solid = Color(255, solid.GetR(), solid.GetG(), solid.GetB());
@@ -1263,10 +1276,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
         cairo_set_line_cap(cr, cap);
         cairo_set_dash(cr, nullptr, 0, 0);
         // Where every turn is a gentle one (a flattened curve's), joins of any kind cover the same
-        // pixels, and bevels are the cheapest to fill.
-        cairo_matrix_t toDevice;
-        cairo_get_matrix(cr, &toDevice);
-        const double deviceScale = SimilarityScale(toDevice);
+        // pixels, and bevels are the cheapest to fill. The space is now the pen's on the device's.
         if (!closed && deviceScale > 0 && GentleTurns(lines, cairo_get_line_width(cr) * deviceScale / 2))
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
         AddToBox(cr, true, pBox);
@@ -1299,12 +1309,7 @@ Status Graphics::Stroke(cairo_t* cr, const GraphicsPath& path, const Pen& pen, d
             strokeLine({points}, closed, widthFactor, CAIRO_LINE_CAP_BUTT);
             return;
         }
-        std::vector<PointF> run = points;
-        if (closed)
-            run.push_back(points[0]);
-        std::vector<std::vector<PointF>> pieces = DashPieces(run, dashLengths, pen.GetDashOffset() * w);
-        pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const auto& piece) { return piece.size() < 2; }),
-                     pieces.end());
+        const std::vector<std::vector<PointF>> pieces = DashRun(points, closed, dashLengths, pen.GetDashOffset() * w);
         strokeLine(pieces, false, widthFactor, pen.GetDashCap() == DashCapRound ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
         if (pen.GetDashCap() != DashCapTriangle)
             return;
