@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     const std::string templatePath = argc == 3 ? argv[2] : (binFolder / "vst3_64.dll").string();
     std::error_code ec;
     std::string reason;
-    if (!CheckElfFile(templatePath.c_str(), &reason)) {
+    if (!CheckVst3Template(templatePath.c_str(), &reason)) {
         std::fprintf(stderr, "qn-demo: %s is not a plug-in template: %s\n", templatePath.c_str(), reason.c_str());
         return 1;
     }

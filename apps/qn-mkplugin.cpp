@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     std::error_code ec;
     std::string reason;
-    if (!CheckElfFile(templatePath.c_str(), &reason)) {
+    if (!CheckVst3Template(templatePath.c_str(), &reason)) {
         std::fprintf(stderr, "qn-mkplugin: %s is not a plug-in template: %s\n", templatePath.c_str(), reason.c_str());
         return 1;
     }

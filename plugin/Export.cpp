@@ -18,6 +18,7 @@
 #include "platform/mfc/File.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/AppSettings.h"
 #include "plugin/BitmapStore.h"
@@ -393,6 +394,11 @@ bool ExportVst3FromTemplate(CInstCustom* pModule, const CString& templatePath, c
     if (!bCancelled)
         ShowFailure(LoadResString(kIdsVst3Failed));
     return false;
+}
+
+bool CheckVst3Template(const char* pszPath, std::string* pReason)
+{
+    return CheckElfExports(pszPath, {"ModuleEntry", "ModuleExit", "GetPluginFactory"}, pReason);
 }
 
 bool ExportVst3(CInstCustom* pModule, const CString& destination, const CExportVst3Settings& record, bool b64Bit)

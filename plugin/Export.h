@@ -3,6 +3,7 @@
 // embedded files, appended as a bundle to a copy of the runtime template. Main thread.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "editor/support/ExportSettings.h"
@@ -39,6 +40,10 @@ CString GetVst3BundleBinaryPath(const CString& bundle);
 // destination is the bundle folder NAME.vst3; the template and the bundle go to its binary.
 bool ExportVst3FromTemplate(CInstCustom* pModule, const CString& templatePath, const CString& destination,
                             const CExportVst3Settings& record, bool b64Bit);
+
+// True when the file is a VST 3 plug-in template: an x86-64 shared object exporting the entry
+// points hosts look up; else false with the reason. Any thread.
+bool CheckVst3Template(const char* pszPath, std::string* pReason);
 
 // The files an executable export takes from the application folder (ExportExe), or a test's.
 struct CExeExportFiles {

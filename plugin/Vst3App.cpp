@@ -59,8 +59,8 @@ bool CVst3App::Init(const CString& path)
         return false;
     }
     // Last, once nothing can fail: the components the host makes find the interpreter running, and
-    // a failed start-up leaves no thread behind. Ruby's start-up moves the process into the
-    // temporary folder, where the bundle's files are, so that scripts find them by name.
+    // a failed start-up leaves no thread behind. The temporary folder, where the bundle's files are,
+    // goes on the scripts' load path; the host's working folder stays the host's.
     GetRubyInterpreter()->m_workingFolder = GetProcessTempFolder().GetPath();
     StartRubyThread();
     m_pFactory = new CVst3Factory(m_header);

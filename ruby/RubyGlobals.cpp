@@ -308,9 +308,9 @@ CString RubyPreludeText(CString pluginFolder, CString workingFolder, CString app
     const CString p = ForwardSlashes(pluginFolder);
     const CString w = ForwardSlashes(workingFolder);
     const CString a = ForwardSlashes(appFolder);
-    const CString f = w.IsEmpty() ? p : w;
-    CString text = "module Kernel\nalias exec system\nend\n$stdout = ConsoleOut.new\nDir.chdir(\"" + f +
-                   "\")\n$EXE_PATH = \"" + p +
+    // No Dir.chdir: the working folder is the whole process's, and the programs read the files named
+    // on their command lines against it. Scripts reach their folders through $EXE_PATH and the load path.
+    CString text = "module Kernel\nalias exec system\nend\n$stdout = ConsoleOut.new\n$EXE_PATH = \"" + p +
                    "\"\n$LOAD_PATH.replace([])\n$LOAD_PATH << $EXE_PATH + \"/RubyInc\"\n"
                    "$LOAD_PATH << $EXE_PATH + \"/RubyBin64\"\n$INSTALL_PATH = \"";
     if (a.IsEmpty())

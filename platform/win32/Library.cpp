@@ -86,7 +86,10 @@ bool CheckElfImage(const void* pData, size_t nSize, std::string* pReason)
     return true;
 }
 
-bool CheckElfFile(const char* pszPath, std::string* pReason)
+namespace {
+
+// The whole file, or false with the reason.
+bool ReadWholeFile(const char* pszPath, std::vector<BYTE>& bytes, std::string* pReason)
 {
     const int fd = open(pszPath, O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -96,7 +99,7 @@ bool CheckElfFile(const char* pszPath, std::string* pReason)
             close(fd);
         return false;
     }
-    std::vector<BYTE> bytes(static_cast<size_t>(st.st_size));
+    bytes.resize(static_cast<size_t>(st.st_size));
     size_t nRead = 0;
     while (nRead < bytes.size()) {
         const ssize_t n = read(fd, bytes.data() + nRead, bytes.size() - nRead);
@@ -105,7 +108,68 @@ bool CheckElfFile(const char* pszPath, std::string* pReason)
         nRead += static_cast<size_t>(n);
     }
     close(fd);
-    return CheckElfImage(bytes.data(), nRead, pReason);
+    bytes.resize(nRead);
+    return true;
+}
+
+// The names the image's dynamic symbol table defines (global or weak, not undefined). The image
+// has passed CheckElfImage; every table and name is checked against its size here as well.
+std::vector<std::string> DefinedDynamicSymbols(const BYTE* pBytes, size_t nSize)
+{
+    std::vector<std::string> names;
+    Elf64_Ehdr header;
+    std::memcpy(&header, pBytes, sizeof(header));
+    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shoff > nSize ||
+        header.e_shnum > (nSize - header.e_shoff) / sizeof(Elf64_Shdr))
+        return names;
+    const auto section = [&](unsigned i) {
+        Elf64_Shdr s;
+        std::memcpy(&s, pBytes + header.e_shoff + i * sizeof(Elf64_Shdr), sizeof(s));
+        return s;
+    };
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr symbols = section(i);
+        if (symbols.sh_type != SHT_DYNSYM || symbols.sh_link >= header.e_shnum)
+            continue;
+        const Elf64_Shdr strings = section(symbols.sh_link);
+        if (symbols.sh_offset > nSize || symbols.sh_size > nSize - symbols.sh_offset || strings.sh_offset > nSize ||
+            strings.sh_size > nSize - strings.sh_offset)
+            continue;
+        const char* pStrings = reinterpret_cast<const char*>(pBytes + strings.sh_offset);
+        for (size_t n = 0; n + sizeof(Elf64_Sym) <= symbols.sh_size; n += sizeof(Elf64_Sym)) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, pBytes + symbols.sh_offset + n, sizeof(sym));
+            const unsigned bind = ELF64_ST_BIND(sym.st_info);
+            if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK) || sym.st_name >= strings.sh_size)
+                continue;
+            names.emplace_back(pStrings + sym.st_name, strnlen(pStrings + sym.st_name, strings.sh_size - sym.st_name));
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+bool CheckElfFile(const char* pszPath, std::string* pReason)
+{
+    std::vector<BYTE> bytes;
+    return ReadWholeFile(pszPath, bytes, pReason) && CheckElfImage(bytes.data(), bytes.size(), pReason);
+}
+
+bool CheckElfExports(const char* pszPath, std::initializer_list<const char*> names, std::string* pReason)
+{
+    std::vector<BYTE> bytes;
+    if (!ReadWholeFile(pszPath, bytes, pReason) || !CheckElfImage(bytes.data(), bytes.size(), pReason))
+        return false;
+    const std::vector<std::string> defined = DefinedDynamicSymbols(bytes.data(), bytes.size());
+    std::string missing;
+    for (const char* pszName : names)
+        if (std::find(defined.begin(), defined.end(), pszName) == defined.end())
+            missing += (missing.empty() ? "" : ", ") + std::string(pszName);
+    if (missing.empty())
+        return true;
+    *pReason = "it does not export " + missing;
+    return false;
 }
 
 HMODULE LoadLibrary(const char* pszPath) { return LoadLibraryEx(pszPath, nullptr, 0); }

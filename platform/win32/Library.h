@@ -4,6 +4,7 @@
 // for GetLibraryError; nothing here ends the process on bad input.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "platform/mfc/CString.h"
@@ -41,6 +42,9 @@ HMODULE LoadLibraryFromMemory(const void* pData, size_t nSize, const char* pszNa
 bool CheckElfImage(const void* pData, size_t nSize, std::string* pReason);
 // CheckElfImage on the whole of a file (false with the reason when it cannot be read). Any thread.
 bool CheckElfFile(const char* pszPath, std::string* pReason);
+// CheckElfFile, and the file's dynamic symbol table defines each of the names (false with the
+// missing ones as the reason). Any thread.
+bool CheckElfExports(const char* pszPath, std::initializer_list<const char*> names, std::string* pReason);
 
 // Why the calling thread's last load or lookup failed (the loader's own text where it gave one).
 CString GetLibraryError();

@@ -2,8 +2,6 @@
 // non-zero exit within seconds, never with a signal or a hang; --help prints the usage and exits 0.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,46 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path BinFolder() { return QUARNEL_BIN_DIR; }
-
-std::string Quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct SRun {
-    int exitCode = -1;   // -1: ended by a signal (a crash, or the time limit)
-    std::string out;
-};
-
-// Runs a program of build/bin in folder with at most 30 seconds to finish.
-SRun RunIn(const fs::path& folder, const std::string& program, const std::vector<std::string>& args)
-{
-    std::string command = "cd " + Quoted(folder.string()) + " && timeout -s KILL 30 " +
-                          Quoted((BinFolder() / program).string());
-    for (const std::string& a : args)
-        command += " " + Quoted(a);
-    command += " 2>&1";
-    SRun r;
-    std::FILE* pPipe = popen(command.c_str(), "r");
-    if (!pPipe)
-        return r;
-    char buffer[512];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
-        r.out.append(buffer, n);
-    const int status = pclose(pPipe);
-    r.exitCode = WIFEXITED(status) && WEXITSTATUS(status) != 137 ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
@@ -74,7 +38,7 @@ class ProgramsOnBadInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* p : {"quarnel-host", "qn-demo", "qn-bundle", "qn-mkplugin", "vst3_64.dll"})
+        for (const char* p : {"quarnel-host", "qn-demo", "qn-bundle", "qn-mkplugin", "vst3_64.dll", "exe_64.dll"})
             if (!fs::exists(BinFolder() / p))
                 GTEST_SKIP() << p << " is not built";
         // The demo plug-in's shared object as a bare file, and copies cut inside its ELF image and
@@ -88,6 +52,8 @@ protected:
         WriteFile(m_dir.file("cut-image.vst3"), bytes.substr(0, 100000));
         WriteFile(m_dir.file("cut-bundle.vst3"), bytes.substr(0, bytes.size() - 100));
         WriteFile(m_dir.file("text.txt"), "not a plug-in\n");
+        // A shared object of ours that is no plug-in template: it exports none of the entry points.
+        fs::copy_file(BinFolder() / "exe_64.dll", m_dir.file("program.dll"));
         fs::create_directory(m_dir.file("folder"));
         // A plug-in rendered once, as input for a plug-in of an empty module, which takes none.
         ASSERT_EQ(RunIn(m_dir.path(), "quarnel-host", {"demo.vst3", "--frames", "64", "--out", "in.wav"}).exitCode, 0);
@@ -165,6 +131,7 @@ TEST_F(ProgramsOnBadInputTest, ToolsRefuseBadArgumentsAndFiles)
         {"qn-demo", {"out", "folder"}, 1, "is not a plug-in template"},
         {"qn-demo", {"out", "text.txt"}, 1, "is not a plug-in template"},
         {"qn-demo", {"out", "cut-image.vst3"}, 1, "cut short"},
+        {"qn-demo", {"out", "program.dll"}, 1, "does not export ModuleEntry, ModuleExit, GetPluginFactory"},
         {"qn-bundle", {"--help"}, 0, "usage: qn-bundle"},
         {"qn-bundle", {"list", "folder"}, 1, "not a regular file"},
         {"qn-bundle", {"verify", "folder"}, 1, "not a regular file"},
@@ -177,6 +144,7 @@ TEST_F(ProgramsOnBadInputTest, ToolsRefuseBadArgumentsAndFiles)
         {"qn-mkplugin", {"folder"}, 1, "it is a folder"},
         {"qn-mkplugin", {"nowhere/x.vst3"}, 1, "no such folder"},
         {"qn-mkplugin", {"x.vst3", "--template", "text.txt"}, 1, "is not a plug-in template"},
+        {"qn-mkplugin", {"x.vst3", "--template", "program.dll"}, 1, "does not export"},
         {"qn-mkplugin", {"x.vst3", "--version", "-1"}, 64, "bad option or value"},
     });
     EXPECT_FALSE(fs::exists(m_dir.file("--help"))) << "qn-demo --help made a folder";

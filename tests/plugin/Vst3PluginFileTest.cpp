@@ -234,7 +234,7 @@ size_t CountThreads()
 }
 
 // The start-up runs Ruby on its thread, with the temporary folder on its load path, before any
-// plug-in exists, and works in that folder; the shut-down ends that thread, and Ruby,
+// plug-in exists, and leaves the host's working folder where it was; the shut-down ends that thread, and Ruby,
 // which cannot be set up twice in a process, stays off after it. A fresh child process, since
 // Ruby is set up once per process and files loaded by other tests may have set it up here.
 TEST_F(Vst3PluginFileTest, StartUpRunsRubyUntilShutdown)
@@ -242,20 +242,21 @@ TEST_F(Vst3PluginFileTest, StartUpRunsRubyUntilShutdown)
     const std::string exported = Export();
     const auto life = [&] {
         const size_t threads = CountThreads();
+        const std::filesystem::path hostFolder = std::filesystem::current_path();
         if (!GetVst3App().Init(exported.c_str()))
             return 1;
         CRubyInterpreter* pRuby = FindRubyInterpreter();
         if (!pRuby || !pRuby->IsStarted() || CountThreads() <= threads)
             return 2;
-        // Scripts find the bundle's files by name.
-        if (std::filesystem::current_path() != std::filesystem::path(GetProcessTempFolder().GetPath().GetString()))
+        if (std::filesystem::current_path() != hostFolder)
             return 3;
         CString loadPath;
         const bool bRan = pRuby->PostEvent(new CRubyThreadEventCustom(nullptr, [&] {
             int state = 0;
             loadPath = RubyValueToText(RubyEvalProtected("$LOAD_PATH.join(';')", state));
         }, false, "Test"));
-        if (!bRan || loadPath.Find(GetProcessTempFolder().GetPath() + "/RubyInc") < 0)
+        if (!bRan || loadPath.Find(GetProcessTempFolder().GetPath() + "/RubyInc") < 0 ||
+            std::filesystem::current_path() != hostFolder)
             return 4;
         GetVst3App().Shutdown();
         // An ended thread leaves the task list a moment after its routine returned.

@@ -48,8 +48,8 @@ TEST(RubyPreludeTest, StartUpSetsOutputPathsAndFolder)
               "[\"" + plugin + "\", \"" + plugin + "\", [\"" + plugin + "/RubyInc\", \"" + plugin +
                   "/RubyBin64\"], :system]");
 
-    // A working folder goes last on the load path and becomes the current folder; its name stays
-    // a name, whatever quotes or #{ it holds.
+    // A working folder goes last on the load path and leaves the process's current folder alone;
+    // its name stays a name, whatever quotes or #{ it holds.
     TempDir dir;
     const std::string working = dir.file("lib\"s #{raise 'x'}");
     std::filesystem::create_directory(working);
@@ -62,13 +62,13 @@ TEST(RubyPreludeTest, StartUpSetsOutputPathsAndFolder)
         result = state == 0 ? RubyValueToText(RubyEvalProtected("[Dir.pwd, $EXE_PATH, $INSTALL_PATH, $LOAD_PATH]"
                                                                 ".inspect", state))
                             : "error: " + RubyTakeErrorText();
-        RubyEvalProtected(RubyPreludeText(GetPluginFolder(), "", GetAppFolder()) + "Dir.chdir(" + before +
-                              ")\n$LOAD_PATH.replace($qn_saved_path)",
+        RubyEvalProtected(RubyPreludeText(GetPluginFolder(), "", GetAppFolder()) +
+                              "$LOAD_PATH.replace($qn_saved_path)",
                           state);
     });
     const CString w = f.Eval("%q|" + CString(working.c_str()) + "|");
     const CString wBare = w.Mid(1, w.GetLength() - 2);
-    EXPECT_EQ(result, "[" + w + ", \"C:/plug\", \"/app/x\", [\"C:/plug/RubyInc\", \"C:/plug/RubyBin64\", "
+    EXPECT_EQ(result, "[" + before + ", \"C:/plug\", \"/app/x\", [\"C:/plug/RubyInc\", \"C:/plug/RubyBin64\", "
                           "\"/app/x/RubyInc\", \"/app/x/RubyBin64\", " +
                           w + ", \"" + wBare + "/RubyInc\", \"" + wBare + "/RubyBin64\"]]");
     EXPECT_EQ(f.Eval("Dir.pwd"), before);
