@@ -37,7 +37,7 @@ fi
 
 # Only what this job runs; ./test.sh builds the tests and benchmarks.
 ./setup.sh qn-demo quarnel-host vst3_64 exe_64 quarnel-editor
-bin=build/bin
+bin="$PWD/build/bin"
 examples=$bin/examples
 plugin=$("$bin/qn-demo" "$examples")
 echo "exported the demo schematic as: $plugin"

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Builds everything (through setup.sh) and runs every stage, each one even when one before failed:
 #   build   ./setup.sh: packages (with those only the tests need), configure, build of all targets
+#   main    ./run.sh, the user's main job, started from another folder, and a check of what it made:
+#           the demos' sounds hold their pitches, the pictures have their sizes and are not blank
 #   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
-#   asan    the stream components' suite under AddressSanitizer and UndefinedBehaviorSanitizer (cells
-#           and blocks that running code reads are freed only when their last user goes; not the
-#           bridge to scripts: the interpreter's thread ends on an alternate signal stack of Ruby's
-#           own allocation, which the sanitizer fails to unmap), the
-#           image decoders and archive readers on broken and oversized data, our own anti-aliased
-#           coverage on bad and far-off points, and the editor's undo
-#           and redo (deleted and refused items are freed, none twice)
+#   asan    under AddressSanitizer and UndefinedBehaviorSanitizer (clang; the build the fuzz stage
+#           uses too, in build-fuzz/): the stream components' suite (cells and blocks that running
+#           code reads are freed only when their last user goes; not the bridge to scripts: the
+#           interpreter's thread ends on an alternate signal stack of Ruby's own allocation, which
+#           the sanitizer fails to unmap), the image decoders and archive readers on broken and
+#           oversized data, our own anti-aliased coverage on bad and far-off points, and the
+#           editor's undo and redo (deleted and refused items are freed, none twice)
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
 #           threads and front-panel redraw requests against the tick under ThreadSanitizer (a state
 #           read, a pull or a redraw trigger while another thread renders or ticks)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
 #           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search
-# Prints each stage's result and ends non-zero when any failed.
+# The sanitizer stages run each test program in parallel shards. Prints each stage's result and
+# ends non-zero when any failed.
 set -uo pipefail
 cd "$(dirname "$0")"
+root=$PWD
 
 names=()
 results=()
@@ -33,53 +37,118 @@ run_stage() {
 }
 
 stage_build() { TEST_PACKAGES=1 ./setup.sh; }
+stage_main() {
+  local away log
+  away=$(mktemp -d)
+  log=build/main-job.log
+  (cd "$away" && "$root/run.sh") > "$log" 2>&1
+  local rc=$?
+  rm -rf "$away"
+  if [ $rc -ne 0 ]; then
+    tail -n 40 "$log"
+    echo "run.sh ended with $rc (all it printed: $log)"
+    return 1
+  fi
+  /usr/bin/python3 tests/main/check_main_job.py build/bin/examples "$log"
+}
 stage_ctest() { (cd build && ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"); }
+
+# Sanitizer runs take a core and up to about 1.5 GB each.
+shard_count() {
+  local cores mem_kb by_mem
+  cores=$(nproc)
+  mem_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || true)
+  by_mem=$(( ${mem_kb:-0} * 2 / (3 * 1024 * 1024) ))
+  [ "$by_mem" -lt 1 ] && by_mem=1
+  if [ "$by_mem" -lt "$cores" ]; then echo "$by_mem"; else echo "$cores"; fi
+}
+# sharded VAR=VALUE... -- PROGRAM FILTER: the program's cases in parallel shards (GoogleTest's own
+# sharding), each with the variables given; the log of a failed shard is printed.
+sharded() {
+  local vars=()
+  while [ "$1" != "--" ]; do vars+=("$1"); shift; done
+  shift
+  local program=$1 filter=$2 shards logs i rc=0
+  shards=$(shard_count)
+  logs=$(mktemp -d)
+  local pids=()
+  for ((i = 0; i < shards; i++)); do
+    env "${vars[@]}" GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$i" "$program" --gtest_filter="$filter" \
+      > "$logs/$i.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      rc=1
+      echo "-- ${program##*/} --gtest_filter='$filter', shard $i of $shards, failed:"
+      tail -n 80 "$logs/$i.log"
+    fi
+  done
+  rm -rf "$logs"
+  return $rc
+}
+
+build_sanitized() {
+  CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz components_stream_tests \
+    platform_tests editor_tests
+}
 stage_asan() {
-  BUILD_DIR=build-asan CMAKE_ARGS=-DQUARNEL_SANITIZE=ON ./setup.sh components_stream_tests platform_tests \
-    editor_tests &&
-    ASAN_OPTIONS=detect_leaks=0 build-asan/bin/components_stream_tests --gtest_filter='-StreamRubyBridgeTest.*' &&
-    ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_stream_tests --gtest_filter='*Pitch*' &&
-    ASAN_OPTIONS=detect_leaks=1 build-asan/bin/platform_tests \
-      --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' &&
-    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" build-asan/bin/editor_tests \
-      --gtest_filter='Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*'
+  local b=build-fuzz/bin lsan="LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp" ok=0
+  build_sanitized || return 1
+  sharded ASAN_OPTIONS=detect_leaks=0 -- $b/components_stream_tests '-StreamRubyBridgeTest.*' || ok=1
+  sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_stream_tests '*Pitch*' || ok=1
+  sharded ASAN_OPTIONS=detect_leaks=1 -- $b/platform_tests \
+    'GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' || ok=1
+  sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/editor_tests \
+    'Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*' || ok=1
+  return $ok
 }
 stage_tsan() {
+  local b=build-tsan/bin t="TSAN_OPTIONS=halt_on_error=1 exitcode=66" ok=0
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests \
-    components_gui_tests &&
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/plugin_tests \
-      --gtest_filter='Vst3PresetStateTest.*:Vst3PresetParametersTest.*' &&
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_stream_tests \
-      --gtest_filter='BiquadResponseThreads.*' &&
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/platform_tests \
-      --gtest_filter='GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels' &&
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_gui_tests \
-      --gtest_filter='RedrawComponentsTest.*'
+    components_gui_tests || return 1
+  sharded "$t" -- $b/plugin_tests 'Vst3PresetStateTest.*:Vst3PresetParametersTest.*' || ok=1
+  sharded "$t" -- $b/components_stream_tests 'BiquadResponseThreads.*' || ok=1
+  sharded "$t" -- $b/platform_tests 'GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels' || ok=1
+  sharded "$t" -- $b/components_gui_tests 'RedrawComponentsTest.*' || ok=1
+  return $ok
 }
 
 fuzz_runs=${FUZZ_RUNS:-200}
+fuzz_one() {
+  local target=$1 name=${1##*/fuzz_} corpus
+  mkdir -p "build-fuzz/seeds/$name"
+  corpus=$(mktemp -d)
+  if ! "$target" -runs="$fuzz_runs" -seed=1 -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+      -artifact_prefix="build-fuzz/crash-$name-" "$corpus" "build-fuzz/seeds/$name" > "build-fuzz/smoke-$name.log" 2>&1; then
+    echo "fuzz_$name failed: build-fuzz/smoke-$name.log"
+    rm -rf "$corpus"
+    return 1
+  fi
+  rm -rf "$corpus"
+}
+# The targets run side by side, as many at once as there are shards.
 stage_fuzz() {
-  CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz || return 1
+  build_sanitized || return 1
   export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
   rm -rf build-fuzz/seeds
   build-fuzz/bin/fuzz_seeds build-fuzz/seeds || return 1
-  local failed=0 target name corpus
+  local target max fails failed=0
+  max=$(shard_count)
+  fails=$(mktemp -d)
   for target in build-fuzz/bin/fuzz_*; do
-    name=${target##*/fuzz_}
-    [ "$name" = seeds ] && continue
-    mkdir -p "build-fuzz/seeds/$name"
-    corpus=$(mktemp -d)
-    if ! "$target" -runs="$fuzz_runs" -seed=1 -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-        -artifact_prefix="build-fuzz/crash-$name-" "$corpus" "build-fuzz/seeds/$name" > "build-fuzz/smoke-$name.log" 2>&1; then
-      echo "fuzz_$name failed: build-fuzz/smoke-$name.log"
-      failed=1
-    fi
-    rm -rf "$corpus"
+    [ "${target##*/}" = fuzz_seeds ] && continue
+    while [ "$(jobs -rp | wc -l)" -ge "$max" ]; do wait -n; done
+    { fuzz_one "$target" || touch "$fails/${target##*/}"; } &
   done
+  wait
+  [ -z "$(ls -A "$fails")" ] || failed=1
+  rm -rf "$fails"
   return $failed
 }
 
 run_stage build stage_build
+run_stage main stage_main
 run_stage ctest stage_ctest "$@"
 run_stage asan stage_asan
 run_stage tsan stage_tsan
