@@ -86,7 +86,7 @@ TEST_F(SchematicSyncTest, OnlyTheSameStructureCanBeSynced)
 
 TEST_F(SchematicSyncTest, ScriptComponentsCompareTheirCode)
 {
-    auto addScript = [this](CInstCustom* pModule, const char* pszCode) {
+    auto addScript = [](CInstCustom* pModule, const char* pszCode) {
         const float position[2] = {2, 2};
         CInst* p = CreateInstById(CInstRubyEdit::kTypeId, pModule, position);
         pModule->GetModuleContents().AddInst(p);

@@ -445,7 +445,6 @@ TEST(GdiplusTextTest, TextIsPlainAndInvalidInputIsRefused)
 
     Page page;
     SolidBrush brush{Color(kBlack)};
-    RectF box;
     EXPECT_EQ(InvalidParameter, page.graphics.DrawString(u"abc", 5, &font, PointF(0, 0), &brush));
     EXPECT_EQ(InvalidParameter, page.graphics.DrawString(u"abc", -2, &font, PointF(0, 0), &brush));
     EXPECT_EQ(InvalidParameter, page.graphics.DrawString(u"abc", -1, nullptr, PointF(0, 0), &brush));
