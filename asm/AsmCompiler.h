@@ -24,7 +24,8 @@ void ClearLabelTables();
 void AddLabelReference(const CAsmLabel& reference);
 void SetLabelName(const char* first, const char* last);
 void DefineLabel();
-// False (and the module reset) at the first reference without a definition in its section.
+// False at the first reference without a definition in its section: the module reset and marked
+// failed, and the error line naming the label written to the debug output.
 bool ResolveLabelReferences();
 
 // The parse state around the grammar.

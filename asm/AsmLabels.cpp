@@ -4,6 +4,7 @@
 
 #include "asm/AsmCompiler.h"
 #include "asm/CodeModule.h"
+#include "platform/win32/DebugOutput.h"
 
 namespace {
 std::vector<CAsmLabel> g_definitions;
@@ -55,7 +56,12 @@ bool ResolveLabelReferences()
             }
         BYTE* pSection = pModule->GetSectionData(r.m_section);
         if (!pDefinition || !pSection || r.m_offset < 0 || r.m_offset + 4 > pModule->GetSectionSize(r.m_section)) {
+            // A jump to nowhere would run off into whatever follows: the whole text fails, with a line
+            // that names the label, as a syntax error does.
             pModule->Reset();
+            pModule->m_failed = true;
+            if (!pDefinition)
+                OutputDebugStringA((CString("ASM Code Error: undefined label: ") + r.m_name + "\r\n").GetString());
             return false;
         }
         const int32_t value = pDefinition->m_offset - r.m_offset - 4;

@@ -22,5 +22,5 @@ bool IsCompatibilityMode();
 void EmitLabelReference();
 
 // Assembles a whole text for a target (1 x86, 2 x86-64). Never null; on failure the module is
-// empty (m_failed set for a syntax error). The caller owns the module.
+// empty and m_failed set (a syntax error, or a jump to a label its section never defines). The caller owns the module.
 CCodeModule* AssembleCode(const CString& text, int target);

@@ -86,6 +86,7 @@ void ApplyRenames(CInstSymbol* pSymbol, const CCatalogueRow& row)
 void AddFlagsAndHelp(CInstSymbol* pSymbol, const CCatalogueRow& row)
 {
     AddSymbolFlags(pSymbol, row.flags);
+    pSymbol->SetNameTexts(row.nameId, row.descriptionId);
     for (WORD helpId : row.helpIds)
         pSymbol->AddHelpText(LoadResString(helpId));
 }

@@ -422,6 +422,11 @@ void ReadNotes(CColumnReader& in, CCatalogueRow& row, CSideRows& inRows, CSideRo
             do
                 row.helpIds.push_back(in.ResourceId());
             while (in.Accept(","));
+        } else if (in.Accept("name")) {
+            in.Expect("res");
+            row.nameId = in.ResourceId();
+            in.Expect("/");
+            row.descriptionId = in.ResourceId();
         } else if (in.Accept("title")) {
             in.Expect("flag");
             row.titleFlag = in.Integer(0, 1) != 0;

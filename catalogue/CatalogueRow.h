@@ -19,7 +19,8 @@
 //          written as its number where two types share a name
 // notes    flags 1+2+0x1000; help N, N; title flag 0; inputs on rows 1 to 2, 10 to 17; input on row 3;
 //          output group label "text" over rows A to B; input group label res N over row A;
-//          face width W, height H set before layout; input N description then set to res M
+//          face width W, height H set before layout; input N description then set to res M;
+//          name res N / D (the type's name and description, for a class that answers none itself)
 //
 // Reading checks the row's shape as well as its syntax (connector counts against the face, row lists
 // against the connectors), so that a row that reads can always be built.
@@ -94,6 +95,8 @@ struct CCatalogueRow {
     bool sizeBeforeLayout = false;
     Gdiplus::SizeF sizeBeforeLayoutValue;
     std::vector<CCatalogueRename> renames;
+    WORD nameId = 0;
+    WORD descriptionId = 0;
 };
 
 // Reads one row. A malformed row raises CInstLoadError naming the row and what is wrong with it.

@@ -24,11 +24,11 @@ void CCodeParser::Parse(CMultiLineEditor* pEditor, CLineSpanTable& table)
     const int errorOffset = ColourCodeText(pEditor->GetText(), m_pComponent->GetTypeId(), table);
     if (errorOffset < 0) {
         pEditor->ClearErrorMarker(-1);
-        m_pComponent->ClearCodeError();
+        m_pComponent->SetParseFailed(false);
         return;
     }
     const int line = pEditor->GetTextBuffer().OffsetToLine(errorOffset);
     if (line >= 0)
         pEditor->SetErrorMarker(line, 0, true);
-    m_pComponent->SetCodeError();
+    m_pComponent->SetParseFailed(true);
 }

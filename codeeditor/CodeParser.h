@@ -18,7 +18,8 @@ public:
     explicit CCodeParser(CInstStreamCode* pComponent) : m_pComponent(pComponent) {}
 
     // Error marker 0 on the line of the first error and the component's code-error flag set; on a
-    // clean text error markers 0 to 7 cleared on every line and the flag cleared.
+    // clean text error markers 0 to 7 cleared on every line and the flag cleared unless the last
+    // assembly of the text failed.
     void Parse(CMultiLineEditor* pEditor, CLineSpanTable& table) override;
 
 private:

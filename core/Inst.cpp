@@ -24,6 +24,7 @@
 #include "engine/TimedEvents.h"
 #include "platform/mfc/Archive.h"
 #include "platform/win32/MessageSink.h"
+#include "platform/win32/Resources.h"
 #include "plugin/AppSettings.h"
 #include "plugin/RunMode.h"
 
@@ -309,8 +310,17 @@ void CInst::DrawFitted(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF& rect,
 
 // ---- identity and persistence ---------------------------------------------------------------------
 
-CString CInst::GetName() { return CString(); }
-CString CInst::GetDescription() { return CString(); }
+// A class without texts of its own answers those its descriptor names, if any.
+CString CInst::GetName()
+{
+    return m_pSymbol && m_pSymbol->GetNameResource() ? LoadResString(m_pSymbol->GetNameResource()) : CString();
+}
+
+CString CInst::GetDescription()
+{
+    return m_pSymbol && m_pSymbol->GetDescriptionResource() ? LoadResString(m_pSymbol->GetDescriptionResource())
+                                                            : CString();
+}
 
 void CInst::Load(CArchive& ar, short version)
 {

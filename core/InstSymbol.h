@@ -122,6 +122,16 @@ public:
     void MakeRoundFace2In1Out(int in1Type, int in2Type, int outType, int style, const CString& title,
                               const CString& text);
 
+    // The string resources of the type's name and description, for classes that answer none of
+    // their own (0: none).
+    void SetNameTexts(WORD nameResource, WORD descriptionResource)
+    {
+        m_nameResource = nameResource;
+        m_descriptionResource = descriptionResource;
+    }
+    WORD GetNameResource() const { return m_nameResource; }
+    WORD GetDescriptionResource() const { return m_descriptionResource; }
+
     // Adds a help line unless the text is empty.
     void AddHelpText(const CString& text);
     const std::vector<CString>& GetHelpLines() const { return m_helpLines; }
@@ -174,6 +184,8 @@ private:
     std::vector<CString> m_helpLines;
     std::vector<CString> m_tags;
     DWORD m_flags = 0;
+    WORD m_nameResource = 0;
+    WORD m_descriptionResource = 0;
 };
 
 // Sizes a standard face from its measured texts. Does nothing outside the editor run mode or without

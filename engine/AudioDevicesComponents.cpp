@@ -147,6 +147,15 @@ void CInstAudioInOuts::Refresh()
     const SAudioStreamParams& params = GetDirectSoundOutput().GetParams();
     m_nInputs = params.nInputDevice == kAudioNoDevice ? 0 : params.nInputs;
     m_nOutputs = params.nOutputDevice == kAudioNoDevice ? 0 : params.nOutputs;
+    FireOutput(this, 0);
+    FireOutput(this, 1);
+}
+
+int CInstAudioInOuts::R2L_GetInt(DWORD id, int index)
+{
+    if (index == 0)
+        return m_nInputs;
+    return index == 1 ? m_nOutputs : CInst::R2L_GetInt(id, index);
 }
 
 CInstDirectSoundInDevices::~CInstDirectSoundInDevices()
@@ -169,6 +178,8 @@ void CInstDirectSoundInDevices::Refresh()
     for (const SAudioDeviceInfo& info : GetAudioDevices())
         if (info.nMaxInputs > 0)
             m_names.push_back(info.name);
+    FireOutput(this, 0);
+    FireOutput(this, 1);
 }
 
 int CInstDirectSoundInDevices::R2L_GetInt(DWORD id, int index)
@@ -214,6 +225,20 @@ void CInstDirectSoundInSelect::Choose(int position)
         output.Stop();
         output.Start();
     }
+    FireOutput(this, 0);
+}
+
+void CInstDirectSoundInSelect::L2R_TriggerId(DWORD id, int index)
+{
+    if (index == 0)
+        Choose(GetInput(0) ? GetInput(0)->GetInt(id) : -1);
+    else
+        CInst::L2R_TriggerId(id, index);
+}
+
+int CInstDirectSoundInSelect::R2L_GetInt(DWORD id, int index)
+{
+    return index == 0 ? m_chosen : CInst::R2L_GetInt(id, index);
 }
 
 // ---- clear audio ----------------------------------------------------------------------------------
@@ -221,4 +246,15 @@ void CInstDirectSoundInSelect::Choose(int position)
 CInstClearAudio::CInstClearAudio(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInst(typeId, pParent, pPosition)
 {
+}
+
+void CInstClearAudio::L2R_TriggerId(DWORD id, int index)
+{
+    (void)id;
+    CSynth* pSynth = GetSynth();
+    if (index != 0 || !pSynth)
+        return;
+    // Asked for, the reset happens even when nothing has started a note since the last one.
+    pSynth->RearmSoundReset();
+    pSynth->ResetSound();
 }

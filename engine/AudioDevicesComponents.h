@@ -59,11 +59,12 @@ public:
 };
 
 // The channel counts the "DirectSound" output opens, read again whenever the streams or the
-// device change.
+// device change: outputs 0 the inputs, 1 the outputs, both fired after each reading.
 class CInstAudioInOuts : public CInstAudioDeviceWatcher {
 public:
     using CInstAudioDeviceWatcher::CInstAudioDeviceWatcher;
     void Init() override;
+    int R2L_GetInt(DWORD id, int index) override;
     void OnAudioStreamsChanged() override { Refresh(); }
     void OnAudioDeviceChanged() override { Refresh(); }
     void Refresh();
@@ -76,7 +77,7 @@ private:
 };
 
 // The names of the input devices, read again whenever the audio device changes; as 545 answers,
-// 0 the count and 1 the names.
+// 0 the count and 1 the names, both fired after each reading.
 class CInstDirectSoundInDevices : public CInstAudioDeviceWatcher {
 public:
     using CInstAudioDeviceWatcher::CInstAudioDeviceWatcher;
@@ -93,11 +94,14 @@ private:
     std::vector<CString> m_names;
 };
 
-// The choice of the input device the "DirectSound" output opens beside its output device.
+// The choice of the input device the "DirectSound" output opens beside its output device: a
+// trigger at input 0 chooses the position it gives; output 0 the position in force, -1 for none.
 class CInstDirectSoundInSelect : public CInst {
 public:
     CInstDirectSoundInSelect(WORD typeId, CInstCustom* pParent, const float* pPosition);
     ~CInstDirectSoundInSelect() override;
+    void L2R_TriggerId(DWORD id, int index) override;
+    int R2L_GetInt(DWORD id, int index) override;
     // The position in the input device list; any other value opens no input. A running stream of
     // this engine reopens. Main thread.
     void Choose(int position);
@@ -108,8 +112,10 @@ private:
     int m_chosen = -1;
 };
 
-// Takes a trigger and does nothing with it: what it would clear is not known.
+// A trigger at input 0 clears the engine's sound state: voices released, delay lines and buffers
+// back to their initial data. Main thread.
 class CInstClearAudio : public CInst {
 public:
     CInstClearAudio(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    void L2R_TriggerId(DWORD id, int index) override;
 };

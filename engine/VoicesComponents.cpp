@@ -20,6 +20,7 @@
 #include "engine/StreamBase.h"
 #include "engine/Synth.h"
 #include "platform/win32/MessageSink.h"
+#include "platform/win32/Resources.h"
 
 namespace {
 
@@ -436,6 +437,12 @@ CInstMidiToVoices::CInstMidiToVoices(WORD typeId, CInstCustom* pParent, const fl
 }
 
 CInstMidiToVoices::~CInstMidiToVoices() { Unregister(); }
+
+// Ids 486 and 1019 build these without a descriptor, so the texts are the classes' own.
+CString CInstMidiToVoices::GetName() { return LoadResString(23032); }
+CString CInstMidiToVoices::GetDescription() { return LoadResString(27707); }
+CString CInstMidiToMultiVoice::GetName() { return LoadResString(23617); }
+CString CInstMidiToMultiVoice::GetDescription() { return LoadResString(27708); }
 
 void CInstMidiToVoices::L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index)
 {

@@ -170,6 +170,8 @@ class CInstMidiToVoices : public CInst, public IPreCompileListener {
 public:
     CInstMidiToVoices(WORD typeId, CInstCustom* pParent, const float* pPosition);
     ~CInstMidiToVoices() override;
+    CString GetName() override;
+    CString GetDescription() override;
 
     // Whichever thread delivers the MIDI; the held-note lists never grow past their reserve.
     void L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index) override;
@@ -202,6 +204,8 @@ private:
 class CInstMidiToMultiVoice : public CInstMidiToVoices {
 public:
     using CInstMidiToVoices::CInstMidiToVoices;
+    CString GetName() override;
+    CString GetDescription() override;
 
     static constexpr int kFirstLayerInput = 2;
     static constexpr int kLayerCount = 4;

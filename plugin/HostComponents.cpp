@@ -15,6 +15,7 @@
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvents.h"
+#include "platform/win32/Resources.h"
 #include "plugin/HostTimeInfo.h"
 #include "plugin/VstPlugin.h"
 
@@ -157,6 +158,12 @@ int GetHostBusChannelCount(CSynth* pSynth, bool bInput)
     }
     return ClampChannels(count);
 }
+
+// No descriptor carries the texts of the host's audio input and output.
+CString CInstStreamVstInput::GetName() { return LoadResString(27703); }
+CString CInstStreamVstInput::GetDescription() { return LoadResString(27704); }
+CString CInstStreamVstOutput::GetName() { return LoadResString(27705); }
+CString CInstStreamVstOutput::GetDescription() { return LoadResString(27706); }
 
 CInstStreamVstInput::CInstStreamVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstStreamVstInput(typeId, pParent, pPosition,

@@ -59,6 +59,8 @@ class CInstStreamVstInput : public CInstStreamBase {
 public:
     // Channels from GetHostBusChannelCount.
     CInstStreamVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
     // nChannels is held to 0 to kMaxHostChannels.
     CInstStreamVstInput(WORD typeId, CInstCustom* pParent, const float* pPosition, int nChannels);
 
@@ -72,6 +74,8 @@ public:
 class CInstStreamVstOutput : public CInst {
 public:
     CInstStreamVstOutput(WORD typeId, CInstCustom* pParent, const float* pPosition);
+    CString GetName() override;
+    CString GetDescription() override;
     CInstStreamVstOutput(WORD typeId, CInstCustom* pParent, const float* pPosition, int nChannels);
 
     int GetChannelCount() const { return GetInputCount(); }

@@ -184,13 +184,36 @@ CCodeModule* CInstStreamCode::AssembleOwnText(int target)
     return AssembleCode(text, target);
 }
 
+void CInstStreamCode::AssembleOwnModule()
+{
+    SetCodeModule(AssembleOwnText(2));
+    m_assemblyFailed = m_pCodeModule && m_pCodeModule->m_failed ? 1 : 0;
+    UpdateCodeError();
+}
+
+void CInstStreamCode::SetParseFailed(bool bFailed)
+{
+    m_parseFailed = bFailed ? 1 : 0;
+    UpdateCodeError();
+}
+
+void CInstStreamCode::UpdateCodeError()
+{
+    // The parser sees only the grammar; an assembly can still fail on a clean text (a jump to a
+    // label that is never defined).
+    if (m_parseFailed || m_assemblyFailed)
+        SetCodeError();
+    else
+        ClearCodeError();
+}
+
 void CInstStreamCode::Compile()
 {
     if (!m_pSynth)
         return;
     CEngineLock lock(g_engineMutex);
     SetCodeModule(nullptr);
-    SetCodeModule(AssembleOwnText(2));
+    AssembleOwnModule();
     RebuildConnectors(false);
     BindInputVariables(m_pCodeModule);
 }
@@ -653,7 +676,7 @@ void CInstStreamCode::LoadData(CArchive& ar, short version)
     if (m_pCodeModule || !hasEngine) {
         m_fireOnInit = 0;
     } else {
-        SetCodeModule(AssembleOwnText(2));
+        AssembleOwnModule();
         m_fireOnInit = 1;
     }
     RebuildConnectors(true);

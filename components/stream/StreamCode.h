@@ -78,6 +78,9 @@ public:
     // The editor's text changed: the state is taken, compiled when "Compile as you type" is on (the
     // engine is then asked to rebuild), and output 0 fires.
     void OnTextChanged(const CMultiLineStateData& state);
+    // The editor's parser found an error in the text, or none. The code-error flag shows while the
+    // text has a syntax error or the last assembly of it failed.
+    void SetParseFailed(bool bFailed);
 
     // ---- the editors --------------------------------------------------------------------------------
     // The editor window over the text area of the shown schematic, the state restored; a point
@@ -116,6 +119,9 @@ private:
     int DeclaredInputType(int n) const;
     bool TakesVariableBinding(int connectorType) const;
     CCodeModule* AssembleOwnText(int target);
+    // The own text assembled for x86-64 as the component's module; a failure shows as a code error.
+    void AssembleOwnModule();
+    void UpdateCodeError();
     void FireTextOutput();
 
     CString m_text;
@@ -124,6 +130,8 @@ private:
     CCodeParser m_parser{this};
     CMultiLineStateData m_state;
     BYTE m_drawEditorParsed = 0;
+    BYTE m_parseFailed = 0;
+    BYTE m_assemblyFailed = 0;
     BYTE m_fireOnInit = 1;
     float m_width = 20.0f;
     float m_height = 18.0f;

@@ -275,15 +275,25 @@ TEST(AsmDriver, ErrorInTheLastStatementDropsEverythingBefore)
     EXPECT_TRUE(IsEmpty(*pModule));
 }
 
-// Unresolved labels empty the module without a message and without the failed flag.
-TEST(AsmDriver, LabelWithoutDefinitionInItsSectionEmptiesTheModule)
+// A jump to a label its section never defines fails the text with a line naming the label.
+TEST(AsmDriver, LabelWithoutDefinitionInItsSectionFailsTheModule)
 {
-    const char* const texts[] = {"jmp nowhere; ret;", "stage0; away: ret; stage2; jmp away;", "x86_32; a: x86; jmp a;"};
-    for (const char* text : texts) {
-        std::unique_ptr<CCodeModule> pModule = Assemble(text);
-        EXPECT_FALSE(pModule->m_failed) << text;
-        EXPECT_TRUE(IsEmpty(*pModule)) << text;
-        EXPECT_TRUE(TakeDebugOutput().empty()) << text;
+    struct SCase {
+        const char* text;
+        const char* label;
+    };
+    const SCase cases[] = {
+        {"jmp nowhere; ret;", "nowhere"},
+        {"stage0; away: ret; stage2; jmp away;", "away"},
+        {"x86_32; a: x86; jmp a;", "a"},
+    };
+    for (const SCase& c : cases) {
+        std::unique_ptr<CCodeModule> pModule = Assemble(c.text);
+        EXPECT_TRUE(pModule->m_failed) << c.text;
+        EXPECT_TRUE(IsEmpty(*pModule)) << c.text;
+        std::vector<CString> lines = TakeDebugOutput();
+        ASSERT_EQ(lines.size(), 1u) << c.text;
+        EXPECT_STREQ(lines[0].GetString(), (CString("ASM Code Error: undefined label: ") + c.label + "\r\n").GetString());
     }
 }
 

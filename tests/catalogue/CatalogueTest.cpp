@@ -444,6 +444,7 @@ TEST_F(CatalogueTest, MalformedRowsAreRefusedWithTheirId)
         {"5 | std | res 1 | Int | - | input 2 description then set to res 7", "renamed connector does not exist"},
         {"5 | std | \"open | - | - | flags 1", "expected 6 columns"},
         {"5 | std | res 1 | - | - | colour 3", "unknown note"},
+        {"5 | std | res 1 | - | - | name res 7", "expected \"/\""},
         {"5 | in/out 9 x 2, style 0 | \"In\" | - | - | flags 1", "at most one input and one output"},
     };
     for (const BadRow& bad : rows) {

@@ -56,6 +56,10 @@ std::map<UINT, std::string> RowResourceIds(const CCatalogueRow& row)
         ids[r.descriptionId] = "renamed description";
     for (WORD id : row.helpIds)
         ids[id] = "help";
+    if (row.nameId)
+        ids[row.nameId] = "name";
+    if (row.descriptionId)
+        ids[row.descriptionId] = "description";
     return ids;
 }
 

@@ -1,5 +1,5 @@
 // The small audio device components beside the device streams: the ASIO panel, the channel
-// counts, the input device list and choice, and the inert clear-audio trigger.
+// counts, the input device list and choice, and the clear-audio trigger.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "core/InstFactory.h"
 #include "engine/AudioDevices.h"
 #include "engine/AudioDevicesComponents.h"
+#include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/audio/AudioStream.h"
 
@@ -56,6 +57,7 @@ struct SClassCase {
     bool (*pfnIsClass)(CInst*);
     bool bListens;
     int nInputs;
+    int nOutputs;
 };
 
 template <class T> bool Is(CInst* p) { return dynamic_cast<T*>(p) != nullptr; }
@@ -63,11 +65,11 @@ template <class T> bool Is(CInst* p) { return dynamic_cast<T*>(p) != nullptr; }
 TEST_F(DeviceStreamPanelsTest, FactoryBuildsEachClassAndListenersRegister)
 {
     const SClassCase cases[] = {
-        {1004, Is<CInstASIOPanel>, true, 0},
-        {1061, Is<CInstDirectSoundInDevices>, true, 0},
-        {1062, Is<CInstDirectSoundInSelect>, false, 0},
-        {1162, Is<CInstAudioInOuts>, true, 0},
-        {501, Is<CInstClearAudio>, false, 1},
+        {1004, Is<CInstASIOPanel>, true, 0, 0},
+        {1061, Is<CInstDirectSoundInDevices>, true, 0, 2},
+        {1062, Is<CInstDirectSoundInSelect>, false, 1, 1},
+        {1162, Is<CInstAudioInOuts>, true, 0, 2},
+        {501, Is<CInstClearAudio>, false, 1, 0},
     };
     for (const SClassCase& c : cases) {
         std::unique_ptr<CInst> p = Create(c.typeId);
@@ -75,6 +77,7 @@ TEST_F(DeviceStreamPanelsTest, FactoryBuildsEachClassAndListenersRegister)
         EXPECT_TRUE(c.pfnIsClass(p.get())) << c.typeId;
         EXPECT_EQ(p->GetTypeId(), c.typeId);
         EXPECT_EQ(p->GetInputCount(), c.nInputs) << c.typeId;
+        EXPECT_EQ(p->GetOutputCount(), c.nOutputs) << c.typeId;
         EXPECT_EQ(Listens(p.get()), c.bListens) << c.typeId;
         CInst* pRaw = p.get();
         p.reset();
@@ -82,9 +85,24 @@ TEST_F(DeviceStreamPanelsTest, FactoryBuildsEachClassAndListenersRegister)
         for (IAudioDeviceListener* pListener : listeners)
             EXPECT_NE(dynamic_cast<CInst*>(pListener), pRaw) << c.typeId << " left registered";
     }
-    // The clear trigger is taken without effect.
+}
+
+int g_resets = 0;
+
+// The clear trigger resets the engine's sound each time, even when nothing sounded since the last
+// reset; other inputs do nothing.
+TEST_F(DeviceStreamPanelsTest, ClearTriggerResetsTheSoundEveryTime)
+{
+    SSoundSeam& seam = GetSoundSeam();
+    const auto saved = seam.pfnResetSound;
+    seam.pfnResetSound = [](CSynth*) { ++g_resets; };
+    g_resets = 0;
     std::unique_ptr<CInst> pClear = Create(501);
     pClear->L2R_TriggerId(pClear->NewTriggerId(), 0);
+    pClear->L2R_TriggerId(pClear->NewTriggerId(), 0);
+    pClear->L2R_TriggerId(pClear->NewTriggerId(), 1);
+    EXPECT_EQ(g_resets, 2);
+    seam.pfnResetSound = saved;
 }
 
 TEST_F(DeviceStreamPanelsTest, ChannelCountsFollowTheDeviceChoice)
@@ -107,6 +125,8 @@ TEST_F(DeviceStreamPanelsTest, ChannelCountsFollowTheDeviceChoice)
         m_synth.NotifyAudioDeviceChanged();
         EXPECT_EQ(pCounts->GetInputs(), c.expectedIn) << c.nInDevice;
         EXPECT_EQ(pCounts->GetOutputs(), c.expectedOut) << c.nOutDevice;
+        EXPECT_EQ(p->R2L_GetInt(1, 0), c.expectedIn) << c.nInDevice;
+        EXPECT_EQ(p->R2L_GetInt(1, 1), c.expectedOut) << c.nOutDevice;
     }
     GetDirectSoundOutput().SetDevices(kAudioDefaultDevice, 4, kAudioNoDevice, 0);
     m_synth.NotifyAudioStreamsChanged();
@@ -133,6 +153,10 @@ TEST_F(DeviceStreamPanelsTest, InputChoiceSetsTheInputDeviceOrNone)
         // The output side stays as it was.
         EXPECT_EQ(GetDirectSoundOutput().GetParams().nOutputs, 2) << position;
     }
+    // A trigger at the input chooses what it gives (0 while it is unlinked); the output answers it.
+    pChoice->L2R_TriggerId(pChoice->NewTriggerId(), 0);
+    EXPECT_EQ(pChoice->GetChosen(), nDevices > 0 ? 0 : -1);
+    EXPECT_EQ(pChoice->R2L_GetInt(1, 0), pChoice->GetChosen());
     if (nDevices == 0)
         return;
     pChoice->Choose(0);

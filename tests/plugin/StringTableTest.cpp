@@ -70,7 +70,7 @@ TEST_F(StringTableTest, PluginRunModesAnswerOnlyTheMarkedIds)
     const Case cases[] = {
         {11208, true, true},   {11210, true, true},   {11225, true, true},   {11239, true, true},
         {11206, true, false},  {11235, true, false},  {11244, true, false},  {11258, true, false},
-        {25145, false, false}, {25146, false, false}, {25147, false, false}, {25148, false, false},
+        {29980, false, false}, {29981, false, false}, {29982, false, false}, {29983, false, false},
         {29990, true, false},
     };
     for (int mode : {kRunModeUnset, kRunModeEditor, kRunModeExe, kRunModeVst2, kRunModeVst3}) {

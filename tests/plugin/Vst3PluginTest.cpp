@@ -324,6 +324,22 @@ TEST(Vst3PluginRenderTest, ModuleOutputsReachTheHostOutput)
     }
 }
 
+// One block of 32 frames with note 69 on channel 1 at frame 0 and note 60 on secondChannel (counted
+// from 0) at frame 16.
+void PlayTwoNotes(CVst3Plugin& plugin, int secondChannel, std::vector<float>& left, std::vector<float>& right)
+{
+    constexpr int kFrames = 32;
+    left.assign(kFrames, -1.0f);
+    right.assign(kFrames, -1.0f);
+    float* channels[2] = {left.data(), right.data()};
+    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+    CEvents events;
+    events.AddNote(true, 0, 0, 69, 1.0f);
+    events.AddNote(true, 16, static_cast<qvst::int16>(secondChannel), 60, 1.0f);
+    qvst::ProcessData data = vst3_test::MakeProcessData(kFrames, &out, nullptr, &events);
+    ASSERT_EQ(plugin.process(data), qvst::kResultOk);
+}
+
 // Notes of the host start poly voices: each frame is the sum of the sounding voices' notes.
 TEST(Vst3PluginRenderTest, NotesPlayPolyVoicesAtTheHostOutput)
 {
@@ -333,18 +349,46 @@ TEST(Vst3PluginRenderTest, NotesPlayPolyVoicesAtTheHostOutput)
     ASSERT_TRUE(schematic.AddPolyNotes()) << schematic.m_failure;
     std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
     ASSERT_NE(pPlugin, nullptr);
-    constexpr int kFrames = 32;
-    std::vector<float> left(kFrames, -1.0f), right(kFrames, -1.0f);
-    float* channels[2] = {left.data(), right.data()};
-    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
-    CEvents events;
-    events.AddNote(true, 0, 0, 69, 1.0f);
-    events.AddNote(true, 16, 0, 60, 1.0f);
-    qvst::ProcessData data = vst3_test::MakeProcessData(kFrames, &out, nullptr, &events);
-    ASSERT_EQ(pPlugin->process(data), qvst::kResultOk);
-    for (int k = 0; k < kFrames; ++k) {
+    std::vector<float> left, right;
+    ASSERT_NO_FATAL_FAILURE(PlayTwoNotes(*pPlugin, 0, left, right));
+    for (size_t k = 0; k < left.size(); ++k) {
         ASSERT_EQ(left[k], k < 16 ? 69.0f : 129.0f) << "frame " << k;
         ASSERT_EQ(right[k], left[k]) << "frame " << k;
+    }
+}
+
+// A MIDI filter between the host's MIDI and the voices lets through only the notes it should: the
+// note filter's lower half, the channel filter's channel, the status filter's other messages.
+TEST(Vst3PluginRenderTest, MidiFilterPassesOnlyItsNotesToTheVoices)
+{
+    InstallAssemblerSeams();
+    vst3_test::CConstantRegistration constant;
+    struct SCase {
+        WORD filterTypeId;
+        int parameter;
+        int output;
+        float before, after;  // the frames before the second note, and from it on
+    } const cases[] = {
+        // Notes 69 on channel 1 at frame 0, 60 on channel 2 at frame 16.
+        {212, 64, 0, 0.0f, 60.0f},
+        {212, 64, 1, 69.0f, 69.0f},
+        {367, 2, 0, 0.0f, 60.0f},
+        {367, 2, 1, 69.0f, 69.0f},
+        {691, 0x90, 0, 69.0f, 129.0f},
+        {691, 0x90, 1, 0.0f, 0.0f},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.filterTypeId) + " output " + std::to_string(c.output));
+        vst3_test::CRampSchematic schematic;
+        ASSERT_TRUE(schematic.AddPolyNotes("polyin note; polyout out; out = note;", c.filterTypeId, c.parameter,
+                                           c.output))
+            << schematic.m_failure;
+        std::unique_ptr<CVst3Plugin> pPlugin = LoadPlugin(schematic);
+        ASSERT_NE(pPlugin, nullptr);
+        std::vector<float> left, right;
+        ASSERT_NO_FATAL_FAILURE(PlayTwoNotes(*pPlugin, 1, left, right));
+        for (size_t k = 0; k < left.size(); ++k)
+            ASSERT_EQ(left[k], k < 16 ? c.before : c.after) << "frame " << k;
     }
 }
 

@@ -183,8 +183,11 @@ public:
     }
     // The host's notes as poly voices: a MIDI module input, MIDI to voices, the voices, a poly code
     // component of the text (one Poly input fed the voice's note, one Poly output; by default it
-    // passes the note on), and the poly-to-mono sum at both module outputs.
-    bool AddPolyNotes(const char* pszCode = "polyin note; polyout out; out = note;")
+    // passes the note on), and the poly-to-mono sum at both module outputs. A MIDI filter of
+    // filterTypeId may stand between the MIDI input and the voices: its parameter from a constant
+    // (registered by the caller), its output filterOutput to the voices.
+    bool AddPolyNotes(const char* pszCode = "polyin note; polyout out; out = note;", WORD filterTypeId = 0,
+                      int filterParameter = 0, int filterOutput = 0)
     {
         auto add = [this](WORD typeId) {
             CInst* p = CreateInstById(typeId, m_pModule, nullptr);
@@ -209,7 +212,18 @@ public:
         auto link = [this](CInst* pFrom, int out, CInst* pTo, int in) {
             m_pModule->AddLink(pFrom->GetOutput(out), pTo->GetInput(in))->NotifyEnds();
         };
-        link(pMidi, 0, pToVoices, 0);
+        if (filterTypeId) {
+            CInst* pFilter = add(filterTypeId);
+            auto* pConstant = dynamic_cast<CTestConstant*>(add(kConstantTypeId));
+            if (!pFilter || !pConstant)
+                return Fail("the MIDI filter or its parameter is not made");
+            pConstant->SetValues({{kConnectorInt, std::to_string(filterParameter)}});
+            link(pMidi, 0, pFilter, 0);
+            link(pConstant, 0, pFilter, 1);
+            link(pFilter, filterOutput, pToVoices, 0);
+        } else {
+            link(pMidi, 0, pToVoices, 0);
+        }
         link(pToVoices, 0, pVoices, 0);
         link(pVoices, 0, pCode, 0);
         link(pCode, 1, pSum, 0);

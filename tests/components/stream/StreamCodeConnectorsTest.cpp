@@ -493,3 +493,22 @@ TEST_F(StreamCodeFixture, InitFiresTheTextOutputOnlyAfterALoadTimeAssembly)
 }
 
 } // namespace
+
+// A text that parses but jumps to a label it never defines fails its assembly, and the component
+// shows the error as it does a syntax error, until the text is mended.
+TEST_F(StreamCodeFixture, JumpToAnUndefinedLabelShowsACodeError)
+{
+    CInstStreamCode* p = AddCode(kAsmCodeTypeId, "streamout o; jmp nowhere; ret;");
+    ASSERT_NE(nullptr, p->GetCodeModule());
+    EXPECT_TRUE(p->GetCodeModule()->m_failed);
+    EXPECT_TRUE(p->HasCodeError());
+    EXPECT_TRUE(m_module.HasError());
+    // The parser finds nothing wrong with the grammar and leaves the error standing.
+    p->GetDrawEditor().Reparse();
+    EXPECT_TRUE(p->HasCodeError());
+
+    Edit(p, "streamout o; jmp there; there: ret;");
+    EXPECT_FALSE(p->GetCodeModule()->m_failed);
+    EXPECT_FALSE(p->HasCodeError());
+    EXPECT_FALSE(m_module.HasError());
+}
