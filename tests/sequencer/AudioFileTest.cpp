@@ -15,6 +15,7 @@
 #include "platform/win32/Resources.h"
 #include "sequencer/AudioFileReader.h"
 #include "sequencer/WaveFileWriter.h"
+#include "tests/sequencer/MediaTools.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -420,20 +421,85 @@ TEST(WaveFileReader, RefusesFilesThatAreNotWave)
     EXPECT_FALSE(reader.Open(""));
 }
 
-TEST(WaveFileReader, ShortDataGivesFewerSamplesAndReadAllNothing)
+TEST(WaveFileReader, ShortDataGivesWhatIsThere)
 {
     TempDir dir;
-    const std::string path = dir.file("short.wav");
-    // The header promises 4 GB of 8-bit samples; six bytes follow.
-    WriteBytes(path, HandMadeWave(1, 1, 8, {128, 128, 128, 128, 128, 128}, 16, 0xFFFFFFF0));
-    CWaveFileReader reader;
-    ASSERT_TRUE(reader.Open(path.c_str()));
-    float* p = reinterpret_cast<float*>(1);
-    EXPECT_EQ(reader.ReadAll(&p, 0xFFFFFFFF), 0u);
-    EXPECT_EQ(p, nullptr);
-    std::vector<float> out(100);
-    EXPECT_EQ(reader.Read(out.data(), 100), 6u);
-    EXPECT_EQ(out[5], 0.0f);
+    struct Case {
+        const char* name;
+        uint32_t claimed;
+        unsigned maximum;
+        unsigned expect;
+    };
+    const Case cases[] = {
+        {"4 GB promised", 0xFFFFFFF0, 0xFFFFFFFF, 6},
+        {"one byte more promised", 7, 0xFFFFFFFF, 6},
+        {"as promised", 6, 0xFFFFFFFF, 6},
+        {"fewer asked for", 0xFFFFFFFF, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("short.wav");
+        WriteBytes(path, HandMadeWave(1, 1, 8, {128, 0, 255, 128, 128, 0}, 16, c.claimed));
+        CWaveFileReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str()));
+        float* p = nullptr;
+        ASSERT_EQ(reader.ReadAll(&p, c.maximum), c.expect);
+        ASSERT_NE(p, nullptr);
+        const std::vector<float> all = {0.0f, -1.0f, 0.9921875f, 0.0f, 0.0f, -1.0f};
+        EXPECT_EQ(std::vector<float>(p, p + c.expect), std::vector<float>(all.begin(), all.begin() + c.expect));
+        CMemBlockOwner::FreeBuffer(p);
+    }
+}
+
+// Wave files as sox and ffmpeg write them (extensible float, streamed to a pipe with sizes of
+// 0xFFFFFFFF or a length they could not know, cut short) hold the samples of the 16-bit source.
+TEST(WaveFileReader, ReadsWhatSoxAndFfmpegWrite)
+{
+    SKIP_WITHOUT_PROGRAM("sox");
+    SKIP_WITHOUT_PROGRAM("ffmpeg");
+    TempDir dir;
+    const std::string synth = "sox -D -n -r 44100 -c 2 -b 16 ";
+    const std::string tone = " synth 0.5 sine 440 sine 660 gain -3";
+    const std::string src = dir.file("src.wav");
+    ASSERT_TRUE(RunCommand(synth + "'" + src + "'" + tone));
+    SF_INFO info{};
+    SNDFILE* pFile = sf_open(src.c_str(), SFM_READ, &info);
+    ASSERT_NE(pFile, nullptr);
+    std::vector<float> reference(size_t(info.frames) * 2);
+    ASSERT_EQ(sf_read_float(pFile, reference.data(), sf_count_t(reference.size())), sf_count_t(reference.size()));
+    sf_close(pFile);
+
+    struct Case {
+        const char* name;
+        std::string command; // OUT stands for the file's path
+        unsigned lostSamples;
+    };
+    const std::string ffmpeg = "ffmpeg -nostdin -v error -y -i '" + src + "' ";
+    const Case cases[] = {
+        {"ffmpeg 32-bit float, extensible", ffmpeg + "-c:a pcm_f32le OUT", 0},
+        {"ffmpeg 32-bit float to a pipe", ffmpeg + "-c:a pcm_f32le -f wav - | cat > OUT", 0},
+        {"ffmpeg 16-bit to a pipe", ffmpeg + "-c:a pcm_s16le -f wav - | cat > OUT", 0},
+        {"sox 32-bit float", "sox '" + src + "' -e floating-point -b 32 OUT", 0},
+        {"sox 24-bit, extensible", "sox '" + src + "' -b 24 OUT", 0},
+        {"sox of a length it did not know, to a pipe", synth + "-t wav -" + tone + " 2> /dev/null | cat > OUT", 0},
+        {"sox 24-bit cut one byte short", "sox '" + src + "' -b 24 OUT && truncate -s -1 OUT", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("out.wav");
+        std::string command = c.command;
+        for (size_t at; (at = command.find("OUT")) != std::string::npos;)
+            command.replace(at, 3, "'" + path + "'");
+        ASSERT_TRUE(RunCommand(command)) << command;
+        std::unique_ptr<CAbstractAudioFileReader> reader(OpenAudioFileReader(path.c_str()));
+        ASSERT_NE(dynamic_cast<CWaveFileReader*>(reader.get()), nullptr);
+        const Samples ours = ReadAllOf(*reader);
+        EXPECT_EQ(ours.channels, 2);
+        EXPECT_EQ(ours.rate, 44100);
+        ASSERT_EQ(ours.values.size(), reference.size() - c.lostSamples);
+        for (size_t i = 0; i < ours.values.size(); ++i)
+            ASSERT_EQ(ours.values[i], reference[i]) << i;
+    }
 }
 
 TEST(WaveFileReader, ReadsAWaveResourceWhenNoFileHasTheName)
