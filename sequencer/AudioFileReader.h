@@ -84,7 +84,8 @@ private:
     bool m_bFloat = false;
 };
 
-// MPEG audio layers I to III, decoded frame by frame to 16-bit samples.
+// MPEG audio layers I to III, decoded frame by frame to 16-bit samples, trimmed of the encoder's
+// delay and padding where an info frame gives them.
 class CMP3FileReader : public CAbstractAudioFileReader {
 public:
     static constexpr uint32_t kBufferSize = 32768;

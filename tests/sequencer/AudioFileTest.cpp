@@ -635,6 +635,104 @@ TEST(Mp3FileReader, ReadsInBlocksPastALongTagAndStopsAtACutFrame)
     EXPECT_LT(n, ours.size() * 3 / 4);
 }
 
+// Reads a wave file whole through libsndfile.
+std::vector<float> SndfileSamples(const std::string& path, int& channels)
+{
+    SF_INFO info{};
+    SNDFILE* pFile = sf_open(path.c_str(), SFM_READ, &info);
+    if (!pFile)
+        return {};
+    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+    samples.resize(size_t(sf_read_float(pFile, samples.data(), sf_count_t(samples.size()))));
+    sf_close(pFile);
+    channels = info.channels;
+    return samples;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The encoder's own info frame gives its delay and padding: the file decodes to its source's
+// length, in step with the encoder's own decoding from the first sample.
+TEST(Mp3FileReader, TrimsTheEncodersDelayAndPaddingFromItsInfoFrame)
+{
+    SKIP_WITHOUT_PROGRAM("sox");
+    SKIP_WITHOUT_PROGRAM("lame");
+    TempDir dir;
+    struct Case {
+        int channels, rate;
+        const char* lameOptions;
+    };
+    const Case cases[] = {{2, 44100, "-b 128"}, {1, 48000, "-V 4"}, {1, 32000, "-b 64"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate << ", lame " << c.lameOptions);
+        const std::string src = dir.file("src.wav"), mp3 = dir.file("src.mp3"), decoded = dir.file("decoded.wav");
+        const size_t frames = size_t(c.rate) * 3;
+        ASSERT_TRUE(RunCommand("sox -D -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -b 16 " +
+                               Quoted(src) + " synth 3 sine 440 sine 660 gain -3"));
+        ASSERT_TRUE(RunCommand("lame --quiet " + std::string(c.lameOptions) + " " + Quoted(src) + " " + Quoted(mp3)));
+        ASSERT_TRUE(RunCommand("lame --quiet --decode " + Quoted(mp3) + " " + Quoted(decoded)));
+        int channels = 0;
+        const std::vector<float> theirs = SndfileSamples(decoded, channels);
+        ASSERT_EQ(channels, c.channels);
+
+        std::unique_ptr<CAbstractAudioFileReader> reader(OpenAudioFileReader(mp3.c_str()));
+        ASSERT_NE(dynamic_cast<CMP3FileReader*>(reader.get()), nullptr);
+        const Samples ours = ReadAllOf(*reader);
+        EXPECT_EQ(ours.channels, c.channels);
+        EXPECT_EQ(ours.rate, c.rate);
+        const size_t ourFrames = ours.values.size() / size_t(c.channels);
+        EXPECT_LE(ourFrames, frames + 1);
+        EXPECT_GE(ourFrames + 1, frames);
+        const size_t n = std::min(ours.values.size(), theirs.size());
+        ASSERT_GT(n, frames * size_t(c.channels) / 2);
+        double error = 0, power = 0;
+        for (size_t i = 0; i < n; ++i) {
+            error += double(ours.values[i] - theirs[i]) * double(ours.values[i] - theirs[i]);
+            power += double(theirs[i]) * double(theirs[i]);
+        }
+        EXPECT_LT(10.0 * std::log10(error / power), -60.0);
+    }
+}
+
+// Files with no MPEG frame in them get no reader at all.
+TEST(Mp3FileReader, NoReaderForAFileWithoutAnMpegFrame)
+{
+    SKIP_WITHOUT_PROGRAM("sox");
+    TempDir dir;
+    const std::string src = dir.file("src.wav");
+    ASSERT_TRUE(RunCommand("sox -D -n -r 8000 -c 1 -b 16 " + Quoted(src) + " synth 2 sine 440 gain -3"));
+    const std::vector<unsigned char> wave = FileBytes(src);
+    std::vector<unsigned char> noise(100000);
+    uint32_t state = 12345;
+    for (unsigned char& b : noise)
+        b = static_cast<unsigned char>((state = state * 1664525u + 1013904223u) >> 24);
+    struct Case {
+        const char* name;
+        std::string soxEncoding; // empty: the bytes below
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"u-law wave", "u-law", {}},
+        {"IMA ADPCM wave", "ima-adpcm", {}},
+        {"GSM wave", "gsm-full-rate", {}},
+        {"random bytes", "", noise},
+        {"a wave cut before its data", "", std::vector<unsigned char>(wave.begin(), wave.begin() + 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("other.wav");
+        if (c.soxEncoding.empty())
+            WriteBytes(path, c.bytes);
+        else
+            ASSERT_TRUE(RunCommand("sox " + Quoted(src) + " -e " + c.soxEncoding + " " + Quoted(path)));
+        const std::unique_ptr<CAbstractAudioFileReader> pAny(OpenAudioFileReader(path.c_str()));
+        EXPECT_EQ(pAny, nullptr);
+        CMP3FileReader reader;
+        EXPECT_FALSE(reader.Open(path.c_str()));
+        EXPECT_FALSE(reader.IsOpen());
+    }
+}
+
 TEST(Mp3FileReader, WithoutAFileReportsStereoAt44100)
 {
     TempDir dir;
