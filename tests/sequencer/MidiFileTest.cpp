@@ -9,6 +9,7 @@
 
 #include "platform/mfc/Archive.h"
 #include "sequencer/MidiFile.h"
+#include "tests/sequencer/MediaTools.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -466,6 +467,65 @@ TEST(MidiFile, ReadsTheSameNotesOnEveryTrackAfterWritingBack)
             at += 8 + n;
         }
     }
+}
+
+// Python's mido writes a file (or lists one's messages per track, one line each).
+constexpr const char* kMidoScript = R"(import sys
+import mido
+if sys.argv[1] == 'write':
+    f = mido.MidiFile(type=1, ticks_per_beat=96)
+    tempo = mido.MidiTrack([mido.MetaMessage('track_name', name='Tempo', time=0),
+                            mido.MetaMessage('set_tempo', tempo=500000, time=0),
+                            mido.MetaMessage('end_of_track', time=384)])
+    notes = mido.MidiTrack([mido.Message('program_change', channel=1, program=5, time=0),
+                            mido.Message('note_on', channel=1, note=60, velocity=100, time=0),
+                            mido.Message('sysex', data=[0x7E, 0x7F, 0x09, 0x01], time=48),
+                            mido.Message('note_on', channel=1, note=64, velocity=90, time=24),
+                            mido.Message('note_off', channel=1, note=60, velocity=0, time=24),
+                            mido.Message('sysex', data=list(range(100)) * 2, time=48),
+                            mido.Message('note_off', channel=1, note=64, velocity=0, time=96),
+                            mido.MetaMessage('end_of_track', time=0)])
+    f.tracks += [tempo, notes]
+    f.save(sys.argv[2])
+else:
+    f = mido.MidiFile(sys.argv[2])
+    print('type', f.type, 'ticks', f.ticks_per_beat, 'tracks', len(f.tracks))
+    for i, track in enumerate(f.tracks):
+        for message in track:
+            print(i, message)
+)";
+
+// What mido writes reads with system exclusive as a device takes it; written back, mido reads the
+// same messages in the same order, end-of-track last.
+TEST(MidiFile, ReadsAndWritesWhatMidoDoes)
+{
+    SKIP_WITHOUT_MIDO();
+    TempDir dir;
+    const std::string script = dir.file("mido_file.py"), theirs = dir.file("theirs.mid"), ours = dir.file("ours.mid");
+    std::ofstream(script) << kMidoScript;
+    const std::string python = std::string("'") + QUARNEL_PYTHON + "' '" + script + "' ";
+    ASSERT_TRUE(RunCommand(python + "write '" + theirs + "'"));
+    auto pFile = LoadMidiFile(theirs.c_str());
+    ASSERT_NE(pFile, nullptr);
+    ASSERT_EQ(pFile->m_tracks.size(), 2u);
+    EXPECT_EQ(NamesOf(*pFile), (std::vector<std::string>{"Tempo", ""}));
+    std::vector<std::string> sysex;
+    for (const std::string& line : Listing(*pFile->m_tracks[1]))
+        if (line.find(":F0") != std::string::npos)
+            sysex.push_back(line.substr(0, 20));
+    EXPECT_EQ(sysex, (std::vector<std::string>{"0.500:F07E7F0901F7", "1.500:F0000102030405"}));
+    EXPECT_EQ(NotesOf(*pFile->m_tracks[1]), (std::vector<std::string>{"0.000:1:60:1.000", "0.750:1:64:2.500"}));
+    ASSERT_TRUE(SaveMidiFile(ours.c_str(), *pFile));
+
+    const auto listing = [&](const std::string& path) {
+        const std::string out = dir.file("listing.txt");
+        EXPECT_TRUE(RunCommand(python + "list '" + path + "' > '" + out + "'"));
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string expected = listing(theirs);
+    EXPECT_NE(expected.find("1 MetaMessage('end_of_track', time=0)\n"), std::string::npos) << expected;
+    EXPECT_EQ(listing(ours), expected);
 }
 
 } // namespace
