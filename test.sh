@@ -13,7 +13,9 @@
 #           threads and front-panel redraw requests against the tick under ThreadSanitizer (a state
 #           read, a pull or a redraw trigger while another thread renders or ticks)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
-#           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search
+#           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search; the seeds
+#           under seeds/slow/ (inputs a quadratic reader once took a minute over, linear ones about
+#           two seconds under the sanitizers) run alone under a 10-second time-out
 # Prints each stage's result and ends non-zero when any failed.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -75,6 +77,12 @@ stage_fuzz() {
       failed=1
     fi
     rm -rf "$corpus"
+    local slow=("build-fuzz/seeds/slow/$name"/*)
+    if [ -e "${slow[0]}" ] && ! "$target" -timeout=10 -detect_leaks=0 -rss_limit_mb=2048 -malloc_limit_mb=1024 "${slow[@]}" \
+        > "build-fuzz/slow-$name.log" 2>&1; then
+      echo "fuzz_$name too slow or failed on its slow seeds: build-fuzz/slow-$name.log"
+      failed=1
+    fi
   done
   return $failed
 }
