@@ -19,7 +19,8 @@ packages=(
   clang libclang-rt-14-dev
 )
 # Only the tests need these (a large set: Ardour brings about 170 packages), so ./run.sh skips them.
-test_packages=(ardour)
+# sox, lame, ffmpeg and mido make the media files other programs write for the readers' tests.
+test_packages=(ardour sox lame ffmpeg python3-mido)
 if [ -n "${TEST_PACKAGES:-}" ]; then
   packages+=("${test_packages[@]}")
 fi

@@ -9,13 +9,17 @@
 #           code reads are freed only when their last user goes; not the bridge to scripts: the
 #           interpreter's thread ends on an alternate signal stack of Ruby's own allocation, which
 #           the sanitizer fails to unmap), the image decoders and archive readers on broken and
-#           oversized data, our own anti-aliased coverage on bad and far-off points, and the
-#           editor's undo and redo (deleted and refused items are freed, none twice)
+#           oversized data, our own anti-aliased coverage on bad and far-off points, the editor's
+#           undo and redo (deleted and refused items are freed, none twice), and the media file
+#           readers on files other programs write and on cut and malformed ones
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
 #           threads and front-panel redraw requests against the tick under ThreadSanitizer (a state
 #           read, a pull or a redraw trigger while another thread renders or ticks)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
-#           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search
+#           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search; the seeds
+#           under seeds/slow/ (inputs a quadratic reader once took a minute over, linear ones about
+#           two seconds under the sanitizers) run afterwards, one target at a time, under a
+#           10-second time-out
 # The sanitizer stages run each test program in parallel shards. Prints each stage's result and
 # ends non-zero when any failed.
 set -uo pipefail
@@ -90,7 +94,7 @@ sharded() {
 
 build_sanitized() {
   CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz components_stream_tests \
-    platform_tests editor_tests
+    platform_tests editor_tests sequencer_tests
 }
 stage_asan() {
   local b=build-fuzz/bin lsan="LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp" ok=0
@@ -101,6 +105,8 @@ stage_asan() {
     'GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/editor_tests \
     'Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*' || ok=1
+  sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/sequencer_tests \
+    'MidiFile*:MidiBuffer*:Sfz*:WaveFileReader*:Mp3FileReader*' || ok=1
   return $ok
 }
 stage_tsan() {
@@ -144,6 +150,16 @@ stage_fuzz() {
   wait
   [ -z "$(ls -A "$fails")" ] || failed=1
   rm -rf "$fails"
+  local slow name
+  for target in build-fuzz/bin/fuzz_*; do
+    name=${target##*/fuzz_}
+    slow=("build-fuzz/seeds/slow/$name"/*)
+    if [ -e "${slow[0]}" ] && ! "$target" -timeout=10 -detect_leaks=0 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+        "${slow[@]}" > "build-fuzz/slow-$name.log" 2>&1; then
+      echo "fuzz_$name too slow or failed on its slow seeds: build-fuzz/slow-$name.log"
+      failed=1
+    fi
+  done
   return $failed
 }
 

@@ -247,7 +247,7 @@ void MidiFileSeeds()
     file.m_tracks = {new CMidiBuffer, new CMidiBuffer};
     const std::vector<std::pair<double, std::vector<BYTE>>> events[2] = {
         {{0.0, {0xFF, 0x03, 0x04, 'S', 'e', 'e', 'd'}}, {0.0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {0.0, {0xFF, 0x2F, 0x00}}},
-        {{0.0, {0xC0, 0x05}}, {0.0, {0x90, 60, 100}}, {0.5, {0x90, 64, 90}}, {0.5, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+        {{0.0, {0xC0, 0x05}}, {0.0, {0x90, 60, 100}}, {0.5, {0x90, 64, 90}}, {0.5, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
          {1.0, {0x80, 60, 0}}, {1.5, {0xB0, 7, 127}}, {2.0, {0x90, 64, 0}}, {2.0, {0xE0, 0, 64}}, {2.0, {0xFF, 0x2F, 0x00}}},
     };
     for (int track = 0; track < 2; ++track)
@@ -267,6 +267,42 @@ void MidiFileSeeds()
         rmid.push_back(static_cast<BYTE>(smf.size() >> shift));
     rmid.insert(rmid.end(), smf.begin(), smf.end());
     Seed("midifile", "rmid", rmid);
+
+    // Shapes that once went wrong: an event cut off at the track's end, a note-off on the tick of
+    // end-of-track, a header counting fewer tracks than the file holds.
+    const std::vector<BYTE> head = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96};
+    const std::vector<BYTE> track = {'M', 'T', 'r', 'k', 0, 0, 0, 12, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<BYTE> cut = head;
+    cut.insert(cut.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 7, 0x00, 0x90, 60, 100, 0x00, 0xF0, 0x05});
+    Seed("midifile", "cut-event", cut);
+    std::vector<BYTE> twoTracks = head;
+    for (int i = 0; i < 2; ++i)
+        twoTracks.insert(twoTracks.end(), track.begin(), track.end());
+    Seed("midifile", "uncounted-track", twoTracks);
+    // Seeds under slow/ run alone under a time-out, not in the smoke run: 100,000 notes held at
+    // once, then ended (a note-off once searched the held notes from the front).
+    constexpr uint32_t kHeld = 100000;
+    std::vector<BYTE> held = head;
+    const uint32_t nBytes = kHeld * 4 * 2 + 4;
+    held.insert(held.end(), {'M', 'T', 'r', 'k', BYTE(nBytes >> 24), BYTE(nBytes >> 16), BYTE(nBytes >> 8), BYTE(nBytes)});
+    for (BYTE status : {0x90, 0x80})
+        for (uint32_t i = 0; i < kHeld; ++i)
+            held.insert(held.end(), {0x00, status, 60, 64});
+    held.insert(held.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Seed("slow/midifile", "held-notes", held);
+}
+
+// SFZ texts: groups and regions, comments, a sample name with spaces; and, under slow/, a long
+// sample name that never reaches its extension.
+void SfzSeeds()
+{
+    Seed("sfz", "regions",
+         std::string("// piano\r\n<group> lokey=c4 hikey=72 ampeg_release=0.5\r\n<region> sample=a b.wav key=60\n"
+                     "<group>\tloop_mode=one_shot\n<region>\tsample=c.WAV\tlovel=10 hivel=99 count=2\r"));
+    std::string slow = "<region> sample=a";
+    while (slow.size() < 40000)
+        slow += " b";
+    Seed("slow/sfz", "sample-join", slow);
 }
 
 } // namespace
@@ -284,6 +320,7 @@ int main(int argc, char** argv)
     PluginSeeds();
     AudioFileSeeds();
     MidiFileSeeds();
+    SfzSeeds();
     FuzzEndRun();
     std::printf("%d seeds in %s\n", g_written, argv[1]);
     return 0;

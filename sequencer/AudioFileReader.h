@@ -50,7 +50,9 @@ constexpr uint16_t WAVE_FORMAT_PCM = 1;
 constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
 constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
-// PCM of 8 (unsigned), 16, 24 or 32 bits, IEEE float, or extensible read as PCM by its bits.
+// PCM of 8 (unsigned), 16, 24 or 32 bits, IEEE float, or extensible: float when its sub-format
+// says so, else PCM by its bits. A header that promises more data than the file holds (a file
+// written to a pipe, or cut short) gives what is there.
 class CWaveFileReader : public CAbstractAudioFileReader {
 public:
     CWaveFileReader() = default;
@@ -79,9 +81,11 @@ private:
     WaveFormatRecord* m_pFormat = nullptr;
     uint32_t m_nDataSize = 0;
     uint32_t m_nBytesConsumed = 0;
+    bool m_bFloat = false;
 };
 
-// MPEG audio layers I to III, decoded frame by frame to 16-bit samples.
+// MPEG audio layers I to III, decoded frame by frame to 16-bit samples, trimmed of the encoder's
+// delay and padding where an info frame gives them.
 class CMP3FileReader : public CAbstractAudioFileReader {
 public:
     static constexpr uint32_t kBufferSize = 32768;

@@ -98,7 +98,7 @@ CMidiBuffer& CMidiBuffer::operator=(const CMidiBuffer& other)
     for (const CEntry* pEntry : other.m_pending) {
         auto it = copies.find(pEntry);
         if (it != copies.end())
-            m_pending.push_back(it->second);
+            AddPending(it->second);
     }
     m_lowestNote = other.m_lowestNote;
     m_highestNote = other.m_highestNote;
@@ -117,6 +117,7 @@ void CMidiBuffer::Clear()
         delete pEntry;
     m_entries.clear();
     m_pending.clear();
+    m_pendingByKey.clear();
     m_lowestNote = 127;
     m_highestNote = 0;
     m_length = 0.0;
@@ -126,6 +127,32 @@ void CMidiBuffer::Insert(CEntry* pEntry)
 {
     m_entries.insert(pEntry);
     m_length = std::max(m_length, pEntry->m_time);
+}
+
+namespace {
+
+int PendingKey(int channel, int note) { return channel << 8 | note; }
+
+} // namespace
+
+void CMidiBuffer::AddPending(CEntry* pOn)
+{
+    m_pending.push_back(pOn);
+    m_pendingByKey[PendingKey(pOn->GetChannel(), pOn->GetNote())].push_back(std::prev(m_pending.end()));
+}
+
+CMidiBuffer::CEntry* CMidiBuffer::TakePending(int channel, int note)
+{
+    auto key = m_pendingByKey.find(PendingKey(channel, note));
+    if (key == m_pendingByKey.end())
+        return nullptr;
+    const PendingList::iterator it = key->second.front();
+    key->second.pop_front();
+    if (key->second.empty())
+        m_pendingByKey.erase(key);
+    CEntry* pOn = *it;
+    m_pending.erase(it);
+    return pOn;
 }
 
 void CMidiBuffer::Add(CEntry* pEntry)
@@ -140,20 +167,15 @@ void CMidiBuffer::Add(CEntry* pEntry)
         const BYTE note = static_cast<BYTE>(pEntry->GetNote());
         m_lowestNote = std::min(m_lowestNote, note);
         m_highestNote = std::max(m_highestNote, note);
-        m_pending.push_back(pEntry);
+        AddPending(pEntry);
     } else if (pEntry->IsNoteOff()) {
-        const int channel = pEntry->GetChannel();
-        const int note = pEntry->GetNote();
-        auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const CEntry* p) {
-            return p->GetChannel() == channel && p->GetNote() == note;
-        });
-        if (it == m_pending.end()) {
+        CEntry* pOn = TakePending(pEntry->GetChannel(), pEntry->GetNote());
+        if (!pOn) {
             delete pEntry;
             return;
         }
-        pEntry->m_pPartner = *it;
-        (*it)->m_pPartner = pEntry;
-        m_pending.erase(it);
+        pEntry->m_pPartner = pOn;
+        pOn->m_pPartner = pEntry;
     }
     Insert(pEntry);
 }
@@ -169,6 +191,7 @@ void CMidiBuffer::CloseOpenNotes(double time)
         Insert(pOff);
     }
     m_pending.clear();
+    m_pendingByKey.clear();
 }
 
 bool CMidiBuffer::SetLength(double time)

@@ -4,9 +4,12 @@
 // the start of the buffer. No lock of its own: it is used under the sequencer manager's lock or by a
 // single caller.
 
+#include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/MidiMessage.h"
@@ -79,7 +82,8 @@ public:
     double GetLength() const { return m_length; }
     BYTE GetLowestNote() const { return m_lowestNote; }
     BYTE GetHighestNote() const { return m_highestNote; }
-    const std::vector<CEntry*>& GetPendingNoteOns() const { return m_pending; }
+    // In the order they came.
+    std::vector<CEntry*> GetPendingNoteOns() const { return {m_pending.begin(), m_pending.end()}; }
     const Entries& GetEntries() const { return m_entries; }
     bool IsEmpty() const { return m_entries.empty(); }
     size_t GetCount() const { return m_entries.size(); }
@@ -89,11 +93,19 @@ public:
     Entries::const_reverse_iterator rend() const { return m_entries.rend(); }
 
 private:
+    using PendingList = std::list<CEntry*>;
+
     void Insert(CEntry* pEntry);
+    void AddPending(CEntry* pOn);
+    // The first pending note-on of the channel and note, taken off the lists; null when none.
+    CEntry* TakePending(int channel, int note);
 
     Entries m_entries;
     BYTE m_lowestNote = 127;
     BYTE m_highestNote = 0;
-    std::vector<CEntry*> m_pending;
+    PendingList m_pending;
+    // Per channel and note, the pending note-ons in the order they came: a note-off finds its
+    // note-on at once however many notes are held.
+    std::unordered_map<int, std::deque<PendingList::iterator>> m_pendingByKey;
     double m_length = 0.0;
 };

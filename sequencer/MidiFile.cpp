@@ -45,35 +45,49 @@ bool ReadVarLen(const BYTE* p, size_t n, size_t& pos, DWORD& value)
     return false;
 }
 
-// The bytes of an event with this status, the status counted, never more than the status and the
-// nBody bytes after it; 0 for no event. System exclusive runs up to and including the next F7, so
-// that its SMF length bytes stay in the message, as the writer puts them back. A meta event runs
-// as far as its variable-length field says, so that texts of 128 bytes and more leave the
-// following events in step.
-size_t EventLength(BYTE status, const BYTE* pBody, size_t nBody)
+// Where an event's bytes lie after its status: the message is the status and n bytes from skip on,
+// and the event takes skip + n bytes of the body. A meta event keeps its length field in the
+// message; system exclusive is stored without it, as a device takes it (the writer puts it back).
+struct SEventSpan {
+    size_t skip = 0;
+    size_t n = 0;
+};
+
+enum class EventRead { Whole, Cut, Bad };
+
+EventRead ReadEventSpan(BYTE status, const BYTE* pBody, size_t nBody, SEventSpan& span)
 {
-    const size_t avail = nBody + 1;
-    size_t want = 0;
+    span = SEventSpan{};
+    size_t at = 0;
+    DWORD value = 0;
     switch (status) {
-    case 0xFF: {
-        if (nBody < 2)
-            return 1;
-        size_t at = 1;
-        DWORD value = 0;
-        want = ReadVarLen(pBody, nBody, at, value) ? 1 + at + value : avail;
+    case 0xFF:
+        at = 1;
+        if (nBody < 1 || !ReadVarLen(pBody, nBody, at, value))
+            return EventRead::Cut;
+        span.n = at + value;
         break;
-    }
     case 0xF0:
-    case 0xF7: {
-        const void* pEnd = nBody ? std::memchr(pBody, 0xF7, nBody) : nullptr;
-        want = pEnd ? 2 + static_cast<size_t>(static_cast<const BYTE*>(pEnd) - pBody) : avail;
+    case 0xF7:
+        if (!ReadVarLen(pBody, nBody, at, value))
+            return EventRead::Cut;
+        span.skip = at;
+        span.n = value;
+        break;
+    default: {
+        const int length = CMidiMessage::LengthFromStatus(&status, 1);
+        if (length <= 0)
+            return EventRead::Bad;
+        span.n = static_cast<size_t>(length - 1);
         break;
     }
-    default:
-        want = static_cast<size_t>(std::max(CMidiMessage::LengthFromStatus(&status, 1), 0));
-        break;
     }
-    return std::min(want, avail);
+    return span.skip + span.n > nBody ? EventRead::Cut : EventRead::Whole;
+}
+
+bool IsEndOfTrack(const CMidiMessage& message)
+{
+    return message.GetLength() >= 2 && message.GetStatus() == 0xFF && message.GetData()[1] == 0x2F;
 }
 
 // Where a meta event's data starts: after FF, the type and the length field.
@@ -82,6 +96,27 @@ size_t MetaDataOffset(const BYTE* p, size_t n)
     size_t at = 2;
     DWORD value = 0;
     return ReadVarLen(p, n, at, value) ? at : std::min<size_t>(3, n);
+}
+
+// The delta from the previous written tick (never backwards), then the message; system exclusive
+// gets its length field after the status. Each time goes to its nearest tick, so that times read
+// from a file land on the ticks they came from and no rounding piles up over a track.
+void WriteEvent(CArchive& ar, const CMidiBuffer::CEntry& entry, double& previousTicks, double beatsPerTick)
+{
+    const double delta = std::round(entry.m_time / beatsPerTick) - previousTicks;
+    const DWORD written = delta >= 1.0 ? static_cast<DWORD>(std::min(delta, double(kMaxVarLen))) : 0;
+    WriteVarLen(ar, written);
+    previousTicks += written;
+    const CMidiMessage& message = *entry.m_pMessage;
+    const BYTE* p = message.GetData();
+    const UINT n = static_cast<UINT>(message.GetLength());
+    if (n > 0 && (p[0] == 0xF0 || p[0] == 0xF7)) {
+        ar << p[0];
+        WriteVarLen(ar, n - 1);
+        ar.Write(p + 1, n - 1);
+    } else {
+        ar.Write(p, n);
+    }
 }
 
 } // namespace
@@ -157,7 +192,7 @@ bool CMidiFile::ReadTrack(const BYTE* pData, size_t nSize)
     double time = 0.0;
     bool bHavePrevious = false;
     BYTE previousStatus = 0;
-    std::vector<BYTE> run;   // an event under running status, its status put in front
+    std::vector<BYTE> event;   // the status and the message bytes after it
     while (pos < nSize) {
         DWORD delta = 0;
         if (!ReadVarLen(pData, nSize, pos, delta))
@@ -167,26 +202,35 @@ bool CMidiFile::ReadTrack(const BYTE* pData, size_t nSize)
         const bool bRunning = bHavePrevious && pData[pos] < 0x80;
         const BYTE status = bRunning ? previousStatus : pData[pos];
         const size_t bodyAt = bRunning ? pos : pos + 1;
-        const size_t length = EventLength(status, pData + bodyAt, nSize - bodyAt);
-        if (length == 0)
+        SEventSpan span;
+        const EventRead read = ReadEventSpan(status, pData + bodyAt, nSize - bodyAt, span);
+        if (read == EventRead::Bad)
             return false;
-        const BYTE* pEvent = pData + pos;
-        if (bRunning) {
-            run.assign(1, status);
-            run.insert(run.end(), pData + bodyAt, pData + bodyAt + (length - 1));
-            pEvent = run.data();
-        }
-        auto* pMessage = new CMidiMessage;
-        pMessage->AssignBytes(pEvent, static_cast<int>(length));
-        if (status == 0xFF && length >= 2 && pEvent[1] == 0x03) {
-            const size_t textAt = MetaDataOffset(pEvent, length);
-            name = CString(reinterpret_cast<const char*>(pEvent + textAt), static_cast<int>(length - textAt));
-        }
         time += delta * m_beatsPerTick;
+        if (read == EventRead::Cut) {
+            // An event cut off by the track's end is dropped, so that a file written back holds
+            // only whole events; a cut end-of-track still ends the track.
+            if (status == 0xFF && bodyAt < nSize && pData[bodyAt] == 0x2F) {
+                static const BYTE kEnd[] = {0xFF, 0x2F, 0x00};
+                auto* pEnd = new CMidiMessage;
+                pEnd->AssignBytes(kEnd, 3);
+                pTrack->Add(new CMidiBuffer::CEntry(time, pEnd));
+            }
+            break;
+        }
+        const BYTE* pBytes = pData + bodyAt + span.skip;
+        event.assign(1, status);
+        event.insert(event.end(), pBytes, pBytes + span.n);
+        auto* pMessage = new CMidiMessage;
+        pMessage->AssignBytes(event.data(), static_cast<int>(event.size()));
+        if (status == 0xFF && event.size() >= 2 && event[1] == 0x03) {
+            const size_t textAt = MetaDataOffset(event.data(), event.size());
+            name = CString(reinterpret_cast<const char*>(event.data() + textAt), static_cast<int>(event.size() - textAt));
+        }
         pTrack->Add(new CMidiBuffer::CEntry(time, pMessage));
         bHavePrevious = true;
         previousStatus = status;
-        pos = bodyAt + (length - 1);
+        pos = bodyAt + span.skip + span.n;
     }
     pTrack->CloseOpenNotes(pTrack->GetLength());
     return true;
@@ -239,28 +283,32 @@ bool SaveMidiFile(const CString& sPath, const CMidiFile& file)
     if (!out.Open(sPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
         return false;
     CArchive ar(&out, CArchive::store);
+    // Every track is written, also those a header that counted too few left out.
+    const size_t nTracks = std::min<size_t>(std::max<size_t>(file.m_trackCount, file.m_tracks.size()), 0xFFFF);
     ar.Write("MThd", 4);
     WriteBE(ar, 6, 4);
     WriteBE(ar, file.m_format, 2);
-    WriteBE(ar, file.m_trackCount, 2);
+    WriteBE(ar, static_cast<DWORD>(nTracks), 2);
     WriteBE(ar, file.m_division, 2);
-    for (size_t i = 0; i < file.m_trackCount; ++i) {
+    for (size_t i = 0; i < nTracks; ++i) {
         CMemFile data;
         {
             CArchive track(&data, CArchive::store);
             const CMidiBuffer* pBuffer = i < file.m_tracks.size() ? file.m_tracks[i] : nullptr;
             if (pBuffer) {
-                double previous = 0.0;
+                double previousTicks = 0.0;
+                // End-of-track goes last, whatever sorts after it at its time.
+                const CMidiBuffer::CEntry* pEnd = nullptr;
                 for (const CMidiBuffer::CEntry* pEntry : *pBuffer) {
                     if (!pEntry->m_pMessage)
                         continue;
-                    const double ticks = std::trunc((pEntry->m_time - previous) / file.m_beatsPerTick);
-                    // A delta cannot go backwards: negative or undefined differences write 0.
-                    const DWORD delta = ticks >= 1.0 ? static_cast<DWORD>(std::min(ticks, double(kMaxVarLen))) : 0;
-                    WriteVarLen(track, delta);
-                    track.Write(pEntry->m_pMessage->GetData(), static_cast<UINT>(pEntry->m_pMessage->GetLength()));
-                    previous = pEntry->m_time;
+                    if (IsEndOfTrack(*pEntry->m_pMessage))
+                        pEnd = pEntry;
+                    else
+                        WriteEvent(track, *pEntry, previousTicks, file.m_beatsPerTick);
                 }
+                if (pEnd)
+                    WriteEvent(track, *pEnd, previousTicks, file.m_beatsPerTick);
             }
             track.Close();
         }

@@ -51,7 +51,12 @@ bool CMP3FileReader::Open(const char* pszPath)
     }
     m_nFillLevel = 0;
     m_nReadPos = 0;
-    if (!FillBuffer() || !DecodeFrame()) {
+    // Open means the first samples are decoded: a file with no MPEG frame in it (any other
+    // format, random bytes) gets no reader.
+    bool bDecoding = FillBuffer();
+    while (bDecoding && m_nPcmCount == 0)
+        bDecoding = DecodeFrame();
+    if (!bDecoding) {
         Close();
         return false;
     }

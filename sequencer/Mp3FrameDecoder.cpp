@@ -62,9 +62,11 @@ bool OpenHandle(mp3dec_t* dec)
         dec->pHandle = mpg123_new(nullptr, &err);
         if (!dec->pHandle)
             return false;
-        // Whole frames go in one at a time; an info frame is plain audio data as any other.
-        mpg123_param(dec->pHandle, MPG123_FLAGS,
-                     MPG123_QUIET | MPG123_NO_READAHEAD | MPG123_IGNORE_INFOFRAME | MPG123_SKIP_ID3V2, 0);
+        // Whole frames go in one at a time. The info frame an encoder puts first gives no audio:
+        // its delay and padding are trimmed from the stream's start and end, so that the file
+        // decodes to the length of its source.
+        mpg123_param(dec->pHandle, MPG123_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD | MPG123_GAPLESS | MPG123_SKIP_ID3V2,
+                     0);
         mpg123_format_none(dec->pHandle);
         for (const auto& row : kRates)
             for (int hz : row)

@@ -2,6 +2,7 @@
 // One-frame-at-a-time MPEG audio decoding: finds the next frame in a byte window and decodes it to
 // signed 16-bit interleaved samples. Frames are located and checked here; libmpg123 (fed one
 // whole frame at a time, without read-ahead) decodes them and keeps the bit reservoir between calls.
+// An encoder's info frame (Xing/LAME) yields no samples; its delay and padding are trimmed.
 
 #include <cstdint>
 

@@ -13,7 +13,6 @@
 #include "platform/mfc/File.h"
 #include "platform/win32/Resources.h"
 #include "plugin/ParsePath.h"
-#include "plugin/StringHelpers.h"
 
 namespace {
 
@@ -75,6 +74,49 @@ constexpr size_t kIntCount = sizeof(kIntFields) / sizeof(kIntFields[0]);
 int ParseInt(const CString& text) { return int(std::strtol(text.GetString(), nullptr, 10)); }
 
 bool IsHeader(const CString& token) { return token == "<region>" || token == "<group>"; }
+
+bool IsLineEnd(const CString& token) { return token == "\r\n" || token == "\n" || token == "\r"; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The text cut at white space in one pass, each delimiter a token of its own ("\r\n" one token):
+// a sample name with spaces or tabs joins up again from them. An empty piece between two equal
+// delimiters stays, so that a run of spaces comes back as it was.
+void Tokenize(const std::string& text, std::deque<CString>& tokens)
+{
+    std::string previous; // the delimiter before the current piece
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size();) {
+        if (i < text.size() && !IsBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        const size_t nDelimiter = i == text.size() ? 0 : text.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+        const std::string delimiter = text.substr(i, nDelimiter);
+        if (i > start || (!previous.empty() && previous == delimiter))
+            tokens.emplace_back(text.substr(start, i - start).c_str());
+        if (nDelimiter == 0)
+            return;
+        tokens.emplace_back(delimiter.c_str());
+        previous = delimiter;
+        i += nDelimiter;
+        start = i;
+    }
+}
+
+// Whether ".wav" appears in the text, in any case, at or after from.
+bool HasWaveExtension(const std::string& text, size_t from)
+{
+    static const char kExtension[] = ".WAV";
+    for (size_t i = from; i + 4 <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < 4 && std::toupper(static_cast<unsigned char>(text[i + k])) == kExtension[k])
+            ++k;
+        if (k == 4)
+            return true;
+    }
+    return false;
+}
 
 uint32_t LittleEndian32(const BYTE* p)
 {
@@ -245,9 +287,7 @@ void CInstSFZ::Load()
     if (zero != std::string::npos)
         bytes.resize(zero);
 
-    std::vector<CString> tokens;
-    TokenizeByDelimiters(CString(bytes), tokens, {" ", "\r\n", "\n"}, true, true);
-    m_tokens.assign(tokens.begin(), tokens.end());
+    Tokenize(bytes, m_tokens);
     if (ParseSections()) {
         BuildArrays();
     } else {
@@ -260,7 +300,7 @@ void CInstSFZ::Load()
 bool CInstSFZ::TakeComment(const CString& token)
 {
     if (m_bInComment) {
-        if (token == "\r\n" || token == "\n")
+        if (IsLineEnd(token))
             m_bInComment = false;
         return true;
     }
@@ -285,6 +325,8 @@ bool CInstSFZ::ParseSections()
             if (region.bFirstUse == 0)
                 m_regions.push_back(region);
         } else if (token == "<group>") {
+            // Each group starts from the defaults, not from the groups before it.
+            m_group = SfzRegion();
             if (!ParseOpcodes(m_group))
                 return false;
         }
@@ -311,15 +353,15 @@ bool CInstSFZ::ParseOpcode(const CString& token, SfzRegion& region)
     const CString opcode = token.Left(equals);
     CString value = token.Mid(equals + 1);
     if (opcode.CompareNoCase("sample") == 0) {
-        // A file name with spaces arrives as pieces and delimiters: join them up to its extension.
-        for (;;) {
-            CString upper = value;
-            upper.MakeUpper();
-            if (upper.Find(".WAV") >= 0)
-                break;
+        // A file name with spaces arrives as pieces and delimiters: join them up to its extension,
+        // looking for it only where the last piece can have completed it.
+        std::string& joined = value.str();
+        size_t from = 0;
+        while (!HasWaveExtension(joined, from)) {
             if (m_tokens.empty())
                 return false;
-            value += m_tokens.front();
+            from = joined.size() >= 3 ? joined.size() - 3 : 0;
+            joined += m_tokens.front().str();
             m_tokens.pop_front();
         }
     }

@@ -15,6 +15,9 @@ constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 // WAVEFORMATEX's extra size is 16-bit: no honest "fmt " chunk is larger.
 constexpr DWORD kMaxFormatChunk = 18 + 0xFFFF;
+// The extensible record's sub-format GUID begins with the format tag it stands for, at this offset
+// (after the valid bits and the channel mask).
+constexpr size_t kSubFormatAt = 24;
 
 }  // namespace
 
@@ -32,6 +35,7 @@ void CWaveFileReader::Close()
     m_riffChunk = MMCKINFO{};
     m_nDataSize = 0;
     m_nBytesConsumed = 0;
+    m_bFloat = false;
 }
 
 bool CWaveFileReader::OpenResource()
@@ -97,6 +101,12 @@ bool CWaveFileReader::Open(const char* pszPath)
     const uint16_t tag = m_pFormat->wFormatTag;
     if (tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_IEEE_FLOAT && tag != WAVE_FORMAT_EXTENSIBLE)
         return fail();
+    m_bFloat = tag == WAVE_FORMAT_IEEE_FLOAT;
+    if (tag == WAVE_FORMAT_EXTENSIBLE && format.cksize >= kSubFormatAt + 16 && m_pFormat->cbSize >= kSubFormatAt + 16 - 18) {
+        uint32_t subFormat = 0;
+        std::memcpy(&subFormat, pRecord + kSubFormatAt, 4);
+        m_bFloat = subFormat == WAVE_FORMAT_IEEE_FLOAT;
+    }
 
     if (mmioSeek(m_hFile, static_cast<LONG>(m_riffChunk.dwDataOffset + 4), SEEK_SET) < 0)
         return fail();
@@ -154,7 +164,7 @@ unsigned CWaveFileReader::Read(float* pOut, unsigned nCount)
     m_nBytesConsumed += static_cast<uint32_t>(nCopied);
     const unsigned nSlots = static_cast<unsigned>(nCopied / b);
 
-    const bool bFloat = m_pFormat->wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+    const bool bFloat = m_bFloat;
     for (unsigned i = 0; i < nSlots; ++i) {
         uint32_t v;
         std::memcpy(&v, pSlots + uint64_t(i) * 4, 4);
@@ -179,26 +189,29 @@ unsigned CWaveFileReader::ReadAll(float** ppOut, unsigned nMaximum)
     if (!ppOut)
         return 0;
     *ppOut = nullptr;
-    const unsigned n = std::min(RemainingSamples(), nMaximum);
-    if (n == 0)
+    const unsigned nWanted = std::min(RemainingSamples(), nMaximum);
+    if (nWanted == 0)
         return 0;
-    // A header may promise more than the file holds: such a read would come up short anyway, so
-    // nothing is allocated for it.
+    // A header may promise more than the file holds (0xFFFFFFFF from a pipe, or a file cut
+    // short): the array is sized by the bytes that are there.
     const unsigned b = m_pFormat->wBitsPerSample / 8u;
     const LONG nHere = mmioSeek(m_hFile, 0, SEEK_CUR);
     const LONG nEnd = mmioSeek(m_hFile, 0, SEEK_END);
-    if (nHere < 0 || nEnd < 0 || mmioSeek(m_hFile, nHere, SEEK_SET) != nHere ||
-        uint64_t(nEnd - nHere) < uint64_t(n) * b)
+    if (nHere < 0 || nEnd < nHere || mmioSeek(m_hFile, nHere, SEEK_SET) != nHere)
+        return 0;
+    const unsigned n = static_cast<unsigned>(std::min<uint64_t>(nWanted, uint64_t(nEnd - nHere) / b));
+    if (n == 0)
         return 0;
     auto* pSamples = static_cast<float*>(CMemBlockOwner::AllocateBuffer(size_t(n) * sizeof(float)));
     if (!pSamples)
         return 0;
-    if (Read(pSamples, n) < n) {
+    const unsigned nRead = Read(pSamples, n);
+    if (nRead == 0) {
         CMemBlockOwner::FreeBuffer(pSamples);
         return 0;
     }
     *ppOut = pSamples;
-    return n;
+    return nRead;
 }
 
 int CWaveFileReader::GetChannels() { return m_pFormat ? m_pFormat->nChannels : 0; }

@@ -15,6 +15,7 @@
 #include "platform/win32/Resources.h"
 #include "sequencer/AudioFileReader.h"
 #include "sequencer/WaveFileWriter.h"
+#include "tests/sequencer/MediaTools.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -420,20 +421,85 @@ TEST(WaveFileReader, RefusesFilesThatAreNotWave)
     EXPECT_FALSE(reader.Open(""));
 }
 
-TEST(WaveFileReader, ShortDataGivesFewerSamplesAndReadAllNothing)
+TEST(WaveFileReader, ShortDataGivesWhatIsThere)
 {
     TempDir dir;
-    const std::string path = dir.file("short.wav");
-    // The header promises 4 GB of 8-bit samples; six bytes follow.
-    WriteBytes(path, HandMadeWave(1, 1, 8, {128, 128, 128, 128, 128, 128}, 16, 0xFFFFFFF0));
-    CWaveFileReader reader;
-    ASSERT_TRUE(reader.Open(path.c_str()));
-    float* p = reinterpret_cast<float*>(1);
-    EXPECT_EQ(reader.ReadAll(&p, 0xFFFFFFFF), 0u);
-    EXPECT_EQ(p, nullptr);
-    std::vector<float> out(100);
-    EXPECT_EQ(reader.Read(out.data(), 100), 6u);
-    EXPECT_EQ(out[5], 0.0f);
+    struct Case {
+        const char* name;
+        uint32_t claimed;
+        unsigned maximum;
+        unsigned expect;
+    };
+    const Case cases[] = {
+        {"4 GB promised", 0xFFFFFFF0, 0xFFFFFFFF, 6},
+        {"one byte more promised", 7, 0xFFFFFFFF, 6},
+        {"as promised", 6, 0xFFFFFFFF, 6},
+        {"fewer asked for", 0xFFFFFFFF, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("short.wav");
+        WriteBytes(path, HandMadeWave(1, 1, 8, {128, 0, 255, 128, 128, 0}, 16, c.claimed));
+        CWaveFileReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str()));
+        float* p = nullptr;
+        ASSERT_EQ(reader.ReadAll(&p, c.maximum), c.expect);
+        ASSERT_NE(p, nullptr);
+        const std::vector<float> all = {0.0f, -1.0f, 0.9921875f, 0.0f, 0.0f, -1.0f};
+        EXPECT_EQ(std::vector<float>(p, p + c.expect), std::vector<float>(all.begin(), all.begin() + c.expect));
+        CMemBlockOwner::FreeBuffer(p);
+    }
+}
+
+// Wave files as sox and ffmpeg write them (extensible float, streamed to a pipe with sizes of
+// 0xFFFFFFFF or a length they could not know, cut short) hold the samples of the 16-bit source.
+TEST(WaveFileReader, ReadsWhatSoxAndFfmpegWrite)
+{
+    SKIP_WITHOUT_PROGRAM("sox");
+    SKIP_WITHOUT_PROGRAM("ffmpeg");
+    TempDir dir;
+    const std::string synth = "sox -D -n -r 44100 -c 2 -b 16 ";
+    const std::string tone = " synth 0.5 sine 440 sine 660 gain -3";
+    const std::string src = dir.file("src.wav");
+    ASSERT_TRUE(RunCommand(synth + "'" + src + "'" + tone));
+    SF_INFO info{};
+    SNDFILE* pFile = sf_open(src.c_str(), SFM_READ, &info);
+    ASSERT_NE(pFile, nullptr);
+    std::vector<float> reference(size_t(info.frames) * 2);
+    ASSERT_EQ(sf_read_float(pFile, reference.data(), sf_count_t(reference.size())), sf_count_t(reference.size()));
+    sf_close(pFile);
+
+    struct Case {
+        const char* name;
+        std::string command; // OUT stands for the file's path
+        unsigned lostSamples;
+    };
+    const std::string ffmpeg = "ffmpeg -nostdin -v error -y -i '" + src + "' ";
+    const Case cases[] = {
+        {"ffmpeg 32-bit float, extensible", ffmpeg + "-c:a pcm_f32le OUT", 0},
+        {"ffmpeg 32-bit float to a pipe", ffmpeg + "-c:a pcm_f32le -f wav - | cat > OUT", 0},
+        {"ffmpeg 16-bit to a pipe", ffmpeg + "-c:a pcm_s16le -f wav - | cat > OUT", 0},
+        {"sox 32-bit float", "sox '" + src + "' -e floating-point -b 32 OUT", 0},
+        {"sox 24-bit, extensible", "sox '" + src + "' -b 24 OUT", 0},
+        {"sox of a length it did not know, to a pipe", synth + "-t wav -" + tone + " 2> /dev/null | cat > OUT", 0},
+        {"sox 24-bit cut one byte short", "sox '" + src + "' -b 24 OUT && truncate -s -1 OUT", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("out.wav");
+        std::string command = c.command;
+        for (size_t at; (at = command.find("OUT")) != std::string::npos;)
+            command.replace(at, 3, "'" + path + "'");
+        ASSERT_TRUE(RunCommand(command)) << command;
+        std::unique_ptr<CAbstractAudioFileReader> reader(OpenAudioFileReader(path.c_str()));
+        ASSERT_NE(dynamic_cast<CWaveFileReader*>(reader.get()), nullptr);
+        const Samples ours = ReadAllOf(*reader);
+        EXPECT_EQ(ours.channels, 2);
+        EXPECT_EQ(ours.rate, 44100);
+        ASSERT_EQ(ours.values.size(), reference.size() - c.lostSamples);
+        for (size_t i = 0; i < ours.values.size(); ++i)
+            ASSERT_EQ(ours.values[i], reference[i]) << i;
+    }
 }
 
 TEST(WaveFileReader, ReadsAWaveResourceWhenNoFileHasTheName)
@@ -567,6 +633,104 @@ TEST(Mp3FileReader, ReadsInBlocksPastALongTagAndStopsAtACutFrame)
     CMemBlockOwner::FreeBuffer(p);
     EXPECT_GT(n, ours.size() / 2);
     EXPECT_LT(n, ours.size() * 3 / 4);
+}
+
+// Reads a wave file whole through libsndfile.
+std::vector<float> SndfileSamples(const std::string& path, int& channels)
+{
+    SF_INFO info{};
+    SNDFILE* pFile = sf_open(path.c_str(), SFM_READ, &info);
+    if (!pFile)
+        return {};
+    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+    samples.resize(size_t(sf_read_float(pFile, samples.data(), sf_count_t(samples.size()))));
+    sf_close(pFile);
+    channels = info.channels;
+    return samples;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The encoder's own info frame gives its delay and padding: the file decodes to its source's
+// length, in step with the encoder's own decoding from the first sample.
+TEST(Mp3FileReader, TrimsTheEncodersDelayAndPaddingFromItsInfoFrame)
+{
+    SKIP_WITHOUT_PROGRAM("sox");
+    SKIP_WITHOUT_PROGRAM("lame");
+    TempDir dir;
+    struct Case {
+        int channels, rate;
+        const char* lameOptions;
+    };
+    const Case cases[] = {{2, 44100, "-b 128"}, {1, 48000, "-V 4"}, {1, 32000, "-b 64"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate << ", lame " << c.lameOptions);
+        const std::string src = dir.file("src.wav"), mp3 = dir.file("src.mp3"), decoded = dir.file("decoded.wav");
+        const size_t frames = size_t(c.rate) * 3;
+        ASSERT_TRUE(RunCommand("sox -D -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -b 16 " +
+                               Quoted(src) + " synth 3 sine 440 sine 660 gain -3"));
+        ASSERT_TRUE(RunCommand("lame --quiet " + std::string(c.lameOptions) + " " + Quoted(src) + " " + Quoted(mp3)));
+        ASSERT_TRUE(RunCommand("lame --quiet --decode " + Quoted(mp3) + " " + Quoted(decoded)));
+        int channels = 0;
+        const std::vector<float> theirs = SndfileSamples(decoded, channels);
+        ASSERT_EQ(channels, c.channels);
+
+        std::unique_ptr<CAbstractAudioFileReader> reader(OpenAudioFileReader(mp3.c_str()));
+        ASSERT_NE(dynamic_cast<CMP3FileReader*>(reader.get()), nullptr);
+        const Samples ours = ReadAllOf(*reader);
+        EXPECT_EQ(ours.channels, c.channels);
+        EXPECT_EQ(ours.rate, c.rate);
+        const size_t ourFrames = ours.values.size() / size_t(c.channels);
+        EXPECT_LE(ourFrames, frames + 1);
+        EXPECT_GE(ourFrames + 1, frames);
+        const size_t n = std::min(ours.values.size(), theirs.size());
+        ASSERT_GT(n, frames * size_t(c.channels) / 2);
+        double error = 0, power = 0;
+        for (size_t i = 0; i < n; ++i) {
+            error += double(ours.values[i] - theirs[i]) * double(ours.values[i] - theirs[i]);
+            power += double(theirs[i]) * double(theirs[i]);
+        }
+        EXPECT_LT(10.0 * std::log10(error / power), -60.0);
+    }
+}
+
+// Files with no MPEG frame in them get no reader at all.
+TEST(Mp3FileReader, NoReaderForAFileWithoutAnMpegFrame)
+{
+    SKIP_WITHOUT_PROGRAM("sox");
+    TempDir dir;
+    const std::string src = dir.file("src.wav");
+    ASSERT_TRUE(RunCommand("sox -D -n -r 8000 -c 1 -b 16 " + Quoted(src) + " synth 2 sine 440 gain -3"));
+    const std::vector<unsigned char> wave = FileBytes(src);
+    std::vector<unsigned char> noise(100000);
+    uint32_t state = 12345;
+    for (unsigned char& b : noise)
+        b = static_cast<unsigned char>((state = state * 1664525u + 1013904223u) >> 24);
+    struct Case {
+        const char* name;
+        std::string soxEncoding; // empty: the bytes below
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"u-law wave", "u-law", {}},
+        {"IMA ADPCM wave", "ima-adpcm", {}},
+        {"GSM wave", "gsm-full-rate", {}},
+        {"random bytes", "", noise},
+        {"a wave cut before its data", "", std::vector<unsigned char>(wave.begin(), wave.begin() + 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("other.wav");
+        if (c.soxEncoding.empty())
+            WriteBytes(path, c.bytes);
+        else
+            ASSERT_TRUE(RunCommand("sox " + Quoted(src) + " -e " + c.soxEncoding + " " + Quoted(path)));
+        const std::unique_ptr<CAbstractAudioFileReader> pAny(OpenAudioFileReader(path.c_str()));
+        EXPECT_EQ(pAny, nullptr);
+        CMP3FileReader reader;
+        EXPECT_FALSE(reader.Open(path.c_str()));
+        EXPECT_FALSE(reader.IsOpen());
+    }
 }
 
 TEST(Mp3FileReader, WithoutAFileReportsStereoAt44100)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 
 #include "platform/mfc/Archive.h"
 #include "sequencer/MidiFile.h"
+#include "tests/sequencer/MediaTools.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -165,7 +167,8 @@ TEST(MidiFile, ReadsLongMetaEventsBySystemExclusiveRunsAndTrailingDeltas)
     const std::string text(200, 'x');
     Bytes track = {0x00, 0xFF, 0x03, 0x81, 0x48};   // 200 bytes of name
     track.insert(track.end(), text.begin(), text.end());
-    track.insert(track.end(), {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7,   // with its length byte
+    track.insert(track.end(), {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7,   // by its length field
+                               0x00, 0xF7, 0x02, 0xF3, 0x01,                     // an escaped run
                                0x00, 0x90, 0x3C, 0x40,                           //
                                0x10, 0x80, 0x3C, 0x00,                           //
                                0x20});                                           // a delta and nothing
@@ -173,11 +176,12 @@ TEST(MidiFile, ReadsLongMetaEventsBySystemExclusiveRunsAndTrailingDeltas)
     ASSERT_NE(pFile, nullptr);
     EXPECT_EQ(NamesOf(*pFile), std::vector<std::string>{text});
     const std::vector<std::string> listing = Listing(*pFile->m_tracks[0]);
-    ASSERT_EQ(listing.size(), 4u);
+    ASSERT_EQ(listing.size(), 5u);
     EXPECT_EQ(listing[0].substr(0, 14), "0.000:FF038148");
     EXPECT_EQ(listing[0].size(), 14u + 2 * text.size());
+    // System exclusive is kept as a device takes it, without the file's length field.
     EXPECT_EQ(std::vector<std::string>(listing.begin() + 1, listing.end()),
-              (std::vector<std::string>{"0.000:F0057E7F0901F7", "0.000:903C40", "1.000:803C00"}));
+              (std::vector<std::string>{"0.000:F7F301", "0.000:F07E7F0901F7", "0.000:903C40", "1.000:803C00"}));
 }
 
 TEST(MidiFile, RefusesBrokenImages)
@@ -313,14 +317,16 @@ TEST(MidiFile, WritesHeaderTracksAndDeltasAsStored)
     DescribeAsExported(file, 3);
     file.m_tracks = {new CMidiBuffer, nullptr};
     file.m_tracks[0]->Add(0.5, Message({0x90, 0x3C, 0x40}));
+    file.m_tracks[0]->Add(1.0, Message({0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));   // as recorded
     file.m_tracks[0]->Add(2.0, Message({0x90, 0x3C, 0x00}));
     file.m_tracks[0]->Add(2.0, Message({0xFF, 0x2F, 0x00}));
     const std::string path = dir.file("out.mid");
     ASSERT_TRUE(SaveMidiFile(path.c_str(), file));
-    // 1.5 beats at 96 ticks per quarter note are 144 ticks; the meta event sorts before the note.
+    // 1.5 beats at 96 ticks per quarter note are 144 ticks; system exclusive gets its length field
+    // back, and end-of-track goes last although it sorts before the note at its time.
     EXPECT_EQ(ReadFile(path), Join({Chunk("MThd", {0, 1, 0, 3, 0, 96}),
-                                    Chunk("MTrk", {0x30, 0x90, 0x3C, 0x40, 0x81, 0x10, 0xFF, 0x2F, 0x00, 0x00, 0x90,
-                                                   0x3C, 0x00}),
+                                    Chunk("MTrk", {0x30, 0x90, 0x3C, 0x40, 0x30, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01,
+                                                   0xF7, 0x60, 0x90, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}),
                                     Chunk("MTrk", {}), Chunk("MTrk", {})}));
 
     EXPECT_FALSE(SaveMidiFile(dir.file("missing/out.mid").c_str(), file));
@@ -348,7 +354,7 @@ TEST(MidiFile, RoundTripsTracksThroughAFile)
              {0.0, {0xC0, 0x05}},
              {0.0, {0x90, 0x3C, 0x64}},
              {0.25, {0x91, 0x3C, 0x50}},
-             {0.5, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+             {0.5, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
              {1.0, {0x80, 0x3C, 0x00}},
              {1.0, {0xB0, 0x07, 0x7F}},
              {1.5, {0xE0, 0x00, 0x40}},
@@ -368,6 +374,158 @@ TEST(MidiFile, RoundTripsTracksThroughAFile)
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(Listing(*pRead->m_tracks[i]), Listing(*file.m_tracks[i])) << i;
     EXPECT_DOUBLE_EQ(pRead->m_tracks[1]->GetLength(), 4.0);
+}
+
+// The notes of a track: "on time:channel:note:off time".
+std::vector<std::string> NotesOf(const CMidiBuffer& buffer)
+{
+    std::vector<std::string> out;
+    for (const Entry* p : buffer)
+        if (p->IsNoteOn()) {
+            char text[64];
+            std::snprintf(text, sizeof(text), "%.3f:%d:%d:%.3f", p->m_time, p->GetChannel(), p->GetNote(),
+                          p->m_pPartner ? p->m_pPartner->m_time : -1.0);
+            out.push_back(text);
+        }
+    return out;
+}
+
+TEST(MidiFile, ReadsTheSameNotesOnEveryTrackAfterWritingBack)
+{
+    TempDir dir;
+    const Bytes note = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00};
+    const Bytes end = {0x00, 0xFF, 0x2F, 0x00};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::vector<size_t> expectNotes;   // per track
+    } cases[] = {
+        {"a note-off on the tick of end-of-track",
+         Join({Header(0, 1, 0, 96), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00})}),
+         {1}},
+        {"a header counting one of two tracks", Join({Header(1, 1, 0, 96), Chunk("MTrk", Join({note, end})),
+                                                      Chunk("MTrk", Join({note, end}))}),
+         {1, 1}},
+        {"a header counting three of two tracks", Join({Header(1, 3, 0, 96), Chunk("MTrk", Join({note, end})),
+                                                        Chunk("MTrk", Join({note, end}))}),
+         {1, 1, 0}},
+        {"a note-on cut at the track's end", Join({Header(0, 1, 0, 96), Chunk("MTrk", Join({note, {0x00, 0x90, 0x3E}}))}),
+         {1}},
+        {"end-of-track cut", Join({Header(0, 1, 0, 96), Chunk("MTrk", Join({note, {0x00, 0xFF, 0x2F, 0x04}}))}), {1}},
+        {"system exclusive cut", Join({Header(0, 1, 0, 96), Chunk("MTrk", Join({note, {0x00, 0xF0, 0x05, 0x7E}}))}),
+         {1}},
+        {"meta event cut", Join({Header(0, 1, 0, 96), Chunk("MTrk", Join({note, {0x00, 0xFF, 0x03, 0x05, 'L'}}))}), {1}},
+        {"one key held three times, ended in turn",
+         Join({Header(0, 1, 0, 96), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x40, 0x10, 0x3C, 0x41, 0x10, 0x3C, 0x42,   //
+                                                   0x10, 0x80, 0x3C, 0x00, 0x10, 0x3C, 0x00, 0x10, 0x90, 0x3C, 0x00,
+                                                   0x00, 0xFF, 0x2F, 0x00})}),
+         {3}},
+        {"system exclusive between notes on two channels",
+         Join({Header(1, 1, 0, 96), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x40, 0x00, 0x91, 0x3C, 0x40,          //
+                                                   0x08, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7,          //
+                                                   0x08, 0x81, 0x3C, 0x00, 0x08, 0x80, 0x3C, 0x00, 0x00, 0xFF,
+                                                   0x2F, 0x00})}),
+         {2}},
+        {"a file with a cut event at its end, as a fuzzer found it",
+         {0x4d, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x02, 0x01, 0xe0, 0x4d, 0x54,
+          0x72, 0x6b, 0x00, 0x00, 0x00, 0x3a, 0x00, 0xff, 0x03, 0x05, 0x4c, 0x65, 0x61, 0x64, 0x00, 0xff,
+          0x51, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x18, 0x08, 0x00, 0x90, 0x3c,
+          0x64, 0x60, 0x3e, 0x64, 0x60, 0x80, 0x3c, 0x00, 0x00, 0x1e, 0x00, 0x0a, 0xb0, 0x07, 0x50, 0x05,
+          0xe0, 0x00, 0x40, 0x05, 0xc0, 0x05, 0x05, 0xf0, 0x90, 0xf7, 0x00, 0xff, 0x2f, 0x04, 0x4d, 0x54},
+         {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = dir.file("first.mid"), second = dir.file("second.mid");
+        WriteFile(first, c.bytes);
+        auto pFirst = LoadMidiFile(first.c_str());
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_TRUE(SaveMidiFile(second.c_str(), *pFirst));
+        auto pSecond = LoadMidiFile(second.c_str());
+        ASSERT_NE(pSecond, nullptr);
+        ASSERT_EQ(pSecond->m_tracks.size(), c.expectNotes.size());
+        EXPECT_EQ(pSecond->m_trackCount, c.expectNotes.size());
+        for (size_t i = 0; i < c.expectNotes.size(); ++i) {
+            const CMidiBuffer* pTrack = i < pFirst->m_tracks.size() ? pFirst->m_tracks[i] : nullptr;
+            EXPECT_EQ(pTrack ? NotesOf(*pTrack).size() : 0u, c.expectNotes[i]) << "track " << i;
+            if (pTrack) {
+                EXPECT_EQ(NotesOf(*pSecond->m_tracks[i]), NotesOf(*pTrack)) << "track " << i;
+                EXPECT_EQ(Listing(*pSecond->m_tracks[i]), Listing(*pTrack)) << "track " << i;
+            }
+        }
+        // Written back, every track's last event is its end-of-track.
+        const Bytes written = ReadFile(second);
+        for (size_t at = 14; at + 8 <= written.size();) {
+            const size_t n = size_t(written[at + 4]) << 24 | size_t(written[at + 5]) << 16 | size_t(written[at + 6]) << 8 |
+                             written[at + 7];
+            const Bytes body(written.begin() + long(at + 8), written.begin() + long(at + 8 + n));
+            const Bytes tail = n >= 3 ? Bytes(body.end() - 3, body.end()) : Bytes();
+            const bool bHasEnd = std::search(body.begin(), body.end(), end.begin() + 1, end.end()) != body.end();
+            if (bHasEnd) {
+                EXPECT_EQ(tail, Bytes(end.begin() + 1, end.end())) << "track at " << at;
+            }
+            at += 8 + n;
+        }
+    }
+}
+
+// Python's mido writes a file (or lists one's messages per track, one line each).
+constexpr const char* kMidoScript = R"(import sys
+import mido
+if sys.argv[1] == 'write':
+    f = mido.MidiFile(type=1, ticks_per_beat=96)
+    tempo = mido.MidiTrack([mido.MetaMessage('track_name', name='Tempo', time=0),
+                            mido.MetaMessage('set_tempo', tempo=500000, time=0),
+                            mido.MetaMessage('end_of_track', time=384)])
+    notes = mido.MidiTrack([mido.Message('program_change', channel=1, program=5, time=0),
+                            mido.Message('note_on', channel=1, note=60, velocity=100, time=0),
+                            mido.Message('sysex', data=[0x7E, 0x7F, 0x09, 0x01], time=48),
+                            mido.Message('note_on', channel=1, note=64, velocity=90, time=24),
+                            mido.Message('note_off', channel=1, note=60, velocity=0, time=24),
+                            mido.Message('sysex', data=list(range(100)) * 2, time=48),
+                            mido.Message('note_off', channel=1, note=64, velocity=0, time=96),
+                            mido.MetaMessage('end_of_track', time=0)])
+    f.tracks += [tempo, notes]
+    f.save(sys.argv[2])
+else:
+    f = mido.MidiFile(sys.argv[2])
+    print('type', f.type, 'ticks', f.ticks_per_beat, 'tracks', len(f.tracks))
+    for i, track in enumerate(f.tracks):
+        for message in track:
+            print(i, message)
+)";
+
+// What mido writes reads with system exclusive as a device takes it; written back, mido reads the
+// same messages in the same order, end-of-track last.
+TEST(MidiFile, ReadsAndWritesWhatMidoDoes)
+{
+    SKIP_WITHOUT_MIDO();
+    TempDir dir;
+    const std::string script = dir.file("mido_file.py"), theirs = dir.file("theirs.mid"), ours = dir.file("ours.mid");
+    std::ofstream(script) << kMidoScript;
+    const std::string python = std::string("'") + QUARNEL_PYTHON + "' '" + script + "' ";
+    ASSERT_TRUE(RunCommand(python + "write '" + theirs + "'"));
+    auto pFile = LoadMidiFile(theirs.c_str());
+    ASSERT_NE(pFile, nullptr);
+    ASSERT_EQ(pFile->m_tracks.size(), 2u);
+    EXPECT_EQ(NamesOf(*pFile), (std::vector<std::string>{"Tempo", ""}));
+    std::vector<std::string> sysex;
+    for (const std::string& line : Listing(*pFile->m_tracks[1]))
+        if (line.find(":F0") != std::string::npos)
+            sysex.push_back(line.substr(0, 20));
+    EXPECT_EQ(sysex, (std::vector<std::string>{"0.500:F07E7F0901F7", "1.500:F0000102030405"}));
+    EXPECT_EQ(NotesOf(*pFile->m_tracks[1]), (std::vector<std::string>{"0.000:1:60:1.000", "0.750:1:64:2.500"}));
+    ASSERT_TRUE(SaveMidiFile(ours.c_str(), *pFile));
+
+    const auto listing = [&](const std::string& path) {
+        const std::string out = dir.file("listing.txt");
+        EXPECT_TRUE(RunCommand(python + "list '" + path + "' > '" + out + "'"));
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string expected = listing(theirs);
+    EXPECT_NE(expected.find("1 MetaMessage('end_of_track', time=0)\n"), std::string::npos) << expected;
+    EXPECT_EQ(listing(ours), expected);
 }
 
 } // namespace

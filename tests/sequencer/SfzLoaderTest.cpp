@@ -251,15 +251,21 @@ TEST_F(SfzLoaderTest, OpcodesSetTheirArrays)
         {"<region> loop_mode=loop_sustain", "loopmode", {3}},
         {"<region> loop_mode=one_shot loop_mode=bogus", "loopmode", {1}},
         {"<region> loop_start=10 loop_end=90", "loopend", {90}},
-        // Groups add up; a region with nothing applied to it or to its group is left out.
-        {"<group> lokey=1 <region> <group> hikey=9 <region> hivel=5 <region>", "lokey", {1, 1, 1}},
+        // Each group starts from the defaults; a region with nothing applied to it or to its
+        // group is left out.
+        {"<group> lokey=1 <region> <group> hikey=9 <region> hivel=5 <region>", "lokey", {1, 0, 0}},
         {"<group> lokey=1 <region> <group> hikey=9 <region> hivel=5 <region>", "hikey", {127, 9, 9}},
+        {"<group> lokey=1 <region> <group> <region>", "lokey", {1}},
         {"<region> <region> unknown=1 <region> lovel=3", "lovel", {3}},
         // An opcode of the table counts even when its value does not parse.
         {"<region> lokey=zz", "lokey", {0}},
         // Comments run to the line's end, headers inside them included; text before any header goes.
         {"lokey=9 <region> // lokey=5 <region> lokey=6\n lovel=2 <region> lokey=7", "lokey", {7}},
         {"<region> lovel=1\r\n//<region> lovel=4\r\n<region> lovel=2", "lovel", {1, 2}},
+        // Any white space parts opcodes and headers: tabs, and lines ended by a lone CR.
+        {"<group>\tlokey=4\thikey=8\n<region>\tlovel=3\t\tlokey=5", "lokey", {5}},
+        {"<group>\tlokey=4\thikey=8\n<region>\tlovel=3\t\tlokey=5", "hikey", {8}},
+        {"<region> lovel=1\r// lovel=4\r<region>\f\vlovel=2", "lovel", {1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -279,6 +285,7 @@ TEST_F(SfzLoaderTest, SampleTextsResolveAgainstTheSfzFolder)
         {"sample=samples\\Piano C4.WAV", InInst("samples/Piano C4.WAV")},
         {"sample=../shared/./x.wav", m_dir.file("shared/x.wav")},
         {"sample=two  spaces.wav", InInst("two  spaces.wav")},
+        {"sample=a \t b.Wav\tlokey=3", InInst("a \t b.Wav")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -306,6 +313,14 @@ TEST_F(SfzLoaderTest, FailuresGiveTheirStatusAndEmptyArrays)
         {"", "", CInstSFZ::kNotOpened}, // the SFZ folder itself
         {"bad.sfz", "<region> lokey=3 <region> sample=noextension lokey=4", CInstSFZ::kNotParsed},
         {"flac.sfz", "<region> sample=a.flac", CInstSFZ::kNotParsed},
+        // A long name that never gets its extension is joined in one pass.
+        {"long.sfz", "<region> sample=a" + [] {
+             std::string pieces;
+             for (int i = 0; i < 20000; ++i)
+                 pieces += " b";
+             return pieces;
+         }(),
+         CInstSFZ::kNotParsed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
