@@ -10,8 +10,10 @@
 #           coverage on bad and far-off points, and the editor's undo
 #           and redo (deleted and refused items are freed, none twice)
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
-#           threads and front-panel redraw requests against the tick under ThreadSanitizer (a state
-#           read, a pull or a redraw trigger while another thread renders or ticks)
+#           threads, front-panel redraw requests against the tick, and the sequencer recording on
+#           an audio thread while its view paints, its buttons toggle and its tracks save, under
+#           ThreadSanitizer (a state read, a pull, a redraw trigger, a paint or a save while
+#           another thread renders or ticks)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
 #           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search
 # Prints each stage's result and ends non-zero when any failed.
@@ -46,7 +48,7 @@ stage_asan() {
 }
 stage_tsan() {
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests \
-    components_gui_tests &&
+    components_gui_tests sequencer_tests editor_tests &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/plugin_tests \
       --gtest_filter='Vst3PresetStateTest.*:Vst3PresetParametersTest.*' &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_stream_tests \
@@ -54,7 +56,9 @@ stage_tsan() {
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/platform_tests \
       --gtest_filter='GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels' &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_gui_tests \
-      --gtest_filter='RedrawComponentsTest.*'
+      --gtest_filter='RedrawComponentsTest.*' &&
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/sequencer_tests --gtest_filter='WaveClipTest.*' &&
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/editor_tests --gtest_filter='SeqViewWndTest.*'
 }
 
 fuzz_runs=${FUZZ_RUNS:-200}
