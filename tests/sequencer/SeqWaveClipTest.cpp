@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "sequencer/AudioFileReader.h"
 #include "sequencer/SeqSharedWave.h"
 #include "sequencer/SeqView.h"
+#include "sequencer/WaveFileWriter.h"
 #include "tests/support/ImageProbe.h"
 #include "tests/support/TempDir.h"
 
@@ -340,6 +342,66 @@ TEST_F(WaveClipTest, ShortOrDamagedMediumRecordsAreRefused)
         CSeqSharedWave wave(nullptr);
         CArchive ar(&file, CArchive::load);
         EXPECT_THROW(wave.Load(ar, 171), CArchiveException) << c.name;
+    }
+}
+
+// Memory the allocator holds for the process now.
+size_t HeldBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A record or a file of one frame and many channels asks for no more than a few times its size,
+// and a recording may still add frames to what was read.
+TEST_F(WaveClipTest, WideMediaAskOnlyForTheBytesTheyHold)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool bImport;
+        DWORD channels;
+    } cases[] = {
+        {"record of 1,024 channels", false, 1024},
+        {"record of 16,384 channels", false, 16384},
+        {"wave file of 1,024 channels", true, 1024},
+        {"wave file of 16,384 channels", true, 16384},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> frame(c.channels);
+        for (DWORD i = 0; i < c.channels; ++i)
+            frame[i] = static_cast<float>(i) / static_cast<float>(c.channels);
+        CMemFile file;
+        const std::string path = dir.file("wide.wav");
+        if (c.bImport) {
+            CWaveFileWriter writer;
+            ASSERT_TRUE(writer.Open(path.c_str(), 4, 44100, static_cast<int>(c.channels))) << c.name;
+            ASSERT_TRUE(writer.WriteSamples(frame.data(), c.channels)) << c.name;
+            writer.Close();
+        } else {
+            CArchive ar(&file, CArchive::store);
+            ar << CString("x") << static_cast<BYTE>(1) << DWORD(1) << c.channels << DWORD(44100);
+            ar.Write(frame.data(), c.channels * 4);
+            ar.Close();
+            file.SeekToBegin();
+        }
+        const size_t bytes = c.channels * 4;
+        const size_t before = HeldBytes();
+        auto pWave = std::make_unique<CSeqSharedWave>(nullptr);
+        if (c.bImport) {
+            ASSERT_TRUE(pWave->ImportFile(path.c_str())) << c.name;
+        } else {
+            CArchive ar(&file, CArchive::load);
+            pWave->Load(ar, 171);
+        }
+        EXPECT_LT(HeldBytes() - std::min(before, HeldBytes()), 4 * bytes + 65536) << c.name;
+        ASSERT_EQ(pWave->GetFrameCount(), 1u) << c.name;
+        ASSERT_EQ(pWave->GetChannels(), c.channels) << c.name;
+        EXPECT_EQ(pWave->GetSample(0, c.channels - 1), frame.back()) << c.name;
+        pWave->AppendFrames(frame.data(), 1, c.channels);
+        EXPECT_EQ(pWave->GetFrameCount(), 2u) << c.name;
+        EXPECT_EQ(pWave->GetSample(0, 1), frame[1]) << c.name;
+        EXPECT_EQ(pWave->GetSample(1, c.channels - 1), frame.back()) << c.name;
     }
 }
 
