@@ -7,8 +7,9 @@
 #           bridge to scripts: the interpreter's thread ends on an alternate signal stack of Ruby's
 #           own allocation, which the sanitizer fails to unmap), the
 #           image decoders and archive readers on broken and oversized data, our own anti-aliased
-#           coverage on bad and far-off points, and the editor's undo
-#           and redo (deleted and refused items are freed, none twice)
+#           coverage on bad and far-off points, the editor's undo
+#           and redo (deleted and refused items are freed, none twice), and network clients closed,
+#           reopened and deleted during a host-name lookup (the lookup ends touching nothing freed)
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
 #           threads, front-panel redraw requests against the tick, and the sequencer recording on
 #           an audio thread while its view paints, its buttons toggle and its tracks save, under
@@ -38,13 +39,14 @@ stage_build() { TEST_PACKAGES=1 ./setup.sh; }
 stage_ctest() { (cd build && ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"); }
 stage_asan() {
   BUILD_DIR=build-asan CMAKE_ARGS=-DQUARNEL_SANITIZE=ON ./setup.sh components_stream_tests platform_tests \
-    editor_tests &&
+    editor_tests components_io_tests &&
     ASAN_OPTIONS=detect_leaks=0 build-asan/bin/components_stream_tests --gtest_filter='-StreamRubyBridgeTest.*' &&
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_stream_tests --gtest_filter='*Pitch*' &&
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/platform_tests \
       --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' &&
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" build-asan/bin/editor_tests \
-      --gtest_filter='Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*'
+      --gtest_filter='Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*' &&
+    ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_io_tests --gtest_filter='SocketCommTest.*'
 }
 stage_tsan() {
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests \
