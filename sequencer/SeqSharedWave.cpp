@@ -27,7 +27,9 @@ CSeqSharedWave::~CSeqSharedWave() { FreeChunks(); }
 
 float* CSeqSharedWave::NewChunk(DWORD frames) const
 {
-    const size_t bytes = static_cast<size_t>(std::max<DWORD>(frames, 1)) * std::max<DWORD>(m_channels, 1) * sizeof(float);
+    // Whole 16-byte units, as the aligned allocation asks.
+    const size_t bytes =
+        (static_cast<size_t>(std::max<DWORD>(frames, 1)) * std::max<DWORD>(m_channels, 1) * sizeof(float) + 15) & ~size_t(15);
     auto* p = static_cast<float*>(std::aligned_alloc(16, bytes));
     if (p)
         std::memset(p, 0, bytes);

@@ -362,6 +362,7 @@ TEST_F(WaveClipTest, WideMediaAskOnlyForTheBytesTheyHold)
         bool bImport;
         DWORD channels;
     } cases[] = {
+        {"record of 3 channels (not whole 16-byte units)", false, 3},
         {"record of 1,024 channels", false, 1024},
         {"record of 16,384 channels", false, 16384},
         {"wave file of 1,024 channels", true, 1024},
