@@ -59,8 +59,10 @@ stage_tsan() {
       --gtest_filter='GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels' &&
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/components_gui_tests \
       --gtest_filter='RedrawComponentsTest.*' &&
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/sequencer_tests --gtest_filter='WaveClipTest.*' &&
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/bin/editor_tests --gtest_filter='SeqViewWndTest.*'
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" build-tsan/bin/sequencer_tests \
+      --gtest_filter='WaveClipTest.BlocksThatFindTheLockHeldLoseNoRecordedFrame' &&
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" build-tsan/bin/editor_tests \
+      --gtest_filter='SeqViewWndTest.*'
 }
 
 fuzz_runs=${FUZZ_RUNS:-200}

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -378,12 +377,15 @@ TEST_F(SeqViewWndTest, RecordingInALoopWhileTheViewPaintsTogglesAndSaves)
     m_pView->TogglePlay();
     Headless::Advance(40);
 
-    std::atomic<bool> bStop{false};
+    // A fixed number of blocks (about 35 loop wraps), so that the work does not grow with how
+    // slowly the interface side runs.
+    constexpr int kBlocks = 400;
+    std::atomic<bool> bDone{false};
     std::atomic<int> stored{0};
     std::thread audio([&] {
         constexpr int kBlock = 256;
         float next = 1.0f;
-        while (!bStop) {
+        for (int block = 0; block < kBlocks; ++block) {
             Manager().PlanBlock(kBlock);
             // The track's code while it records.
             if (pAudio->m_mode == -1) {
@@ -395,14 +397,14 @@ TEST_F(SeqViewWndTest, RecordingInALoopWhileTheViewPaintsTogglesAndSaves)
                 stored += kBlock;
             }
             Manager().FinishBlock();
-            // Paced a little so that the loop keeps tens of clips, not thousands.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
         }
         Manager().PlanBlock(0);   // what a last missed block held
+        bDone = true;
     });
     const int audioRow = Manager().GetTrackIndex(pAudio);
     CGOSeqTrackTitle& title = track.GetControls()->GetTitle();
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; !bDone; ++round) {
         Click(CentreOf(round % 2 ? title.GetMuteBtn().GetRect() : title.GetSoloBtn().GetRect()));
         Click(CentreOf(Title(round % 2).GetRecordBtn().GetRect()));
         m_pView->Invalidate(FALSE);
@@ -413,7 +415,6 @@ TEST_F(SeqViewWndTest, RecordingInALoopWhileTheViewPaintsTogglesAndSaves)
             pOwner->SaveTrack(ar, m_pSynth.get());
         ar.Close();
     }
-    bStop = true;
     audio.join();
     m_pView->TogglePlay();
     EXPECT_EQ(Manager().GetTrackIndex(pAudio), audioRow);
