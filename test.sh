@@ -11,10 +11,14 @@
 #           the sanitizer fails to unmap), the image decoders and archive readers on broken and
 #           oversized data, our own anti-aliased coverage on bad and far-off points, the editor's
 #           undo and redo (deleted and refused items are freed, none twice), and the media file
-#           readers on files other programs write and on cut and malformed ones
+#           readers on files other programs write and on cut and malformed ones, and network
+#           clients closed, reopened and deleted during a host-name lookup (the lookup ends
+#           touching nothing freed)
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
-#           threads and front-panel redraw requests against the tick under ThreadSanitizer (a state
-#           read, a pull or a redraw trigger while another thread renders or ticks)
+#           threads, front-panel redraw requests against the tick, and the sequencer recording on
+#           an audio thread while its view paints, its buttons toggle and its tracks save, under
+#           ThreadSanitizer (a state read, a pull, a redraw trigger, a paint or a save while
+#           another thread renders or ticks)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
 #           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search; the seeds
 #           under seeds/slow/ (inputs a quadratic reader once took a minute over, linear ones about
@@ -94,7 +98,7 @@ sharded() {
 
 build_sanitized() {
   CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz components_stream_tests \
-    platform_tests editor_tests sequencer_tests
+    platform_tests editor_tests sequencer_tests components_io_tests
 }
 stage_asan() {
   local b=build-fuzz/bin lsan="LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp" ok=0
@@ -107,16 +111,21 @@ stage_asan() {
     'Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/sequencer_tests \
     'MidiFile*:MidiBuffer*:Sfz*:WaveFileReader*:Mp3FileReader*' || ok=1
+  sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_io_tests 'SocketCommTest.*' || ok=1
   return $ok
 }
 stage_tsan() {
   local b=build-tsan/bin t="TSAN_OPTIONS=halt_on_error=1 exitcode=66" ok=0
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests \
-    components_gui_tests || return 1
+    components_gui_tests sequencer_tests editor_tests || return 1
   sharded "$t" -- $b/plugin_tests 'Vst3PresetStateTest.*:Vst3PresetParametersTest.*' || ok=1
   sharded "$t" -- $b/components_stream_tests 'BiquadResponseThreads.*' || ok=1
   sharded "$t" -- $b/platform_tests 'GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels' || ok=1
   sharded "$t" -- $b/components_gui_tests 'RedrawComponentsTest.*' || ok=1
+  # Text drawing in the view reaches pango, fontconfig and glib, which are not instrumented.
+  sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/sequencer_tests \
+    'WaveClipTest.BlocksThatFindTheLockHeldLoseNoRecordedFrame' || ok=1
+  sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/editor_tests 'SeqViewWndTest.*' || ok=1
   return $ok
 }
 

@@ -412,6 +412,8 @@ void CSeqViewWnd::LayoutTracks()
     if (!pManager)
         return;
     const CRect timeline = GetTimelineRect();
+    // The audio thread places the recording clip by the lanes.
+    CSingleLock lock(&pManager->GetLock(), TRUE);
     const std::vector<ISeqIO*> owners = pManager->GetTracks();
     for (size_t i = 0; i < owners.size(); ++i) {
         CSeqTrack* pTrack = owners[i]->GetTrack();
@@ -893,6 +895,8 @@ void CSeqViewWnd::DrawTimeline(Gdiplus::Graphics& g)
         return;
     CClipScope clip(&g, pane, Gdiplus::CombineModeIntersect);
     const double barLength = BeatsPerBar();
+    // The audio thread adds recorded clips to the lists.
+    CSingleLock lock(&pManager->GetLock(), TRUE);
     const std::vector<ISeqIO*> owners = pManager->GetTracks();
     for (size_t i = 0; i < owners.size(); ++i) {
         CSeqTrack* pTrack = owners[i]->GetTrack();

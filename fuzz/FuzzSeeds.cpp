@@ -26,8 +26,15 @@
 #include "plugin/Export.h"
 #include "plugin/TempFolder.h"
 #include "plugin/ZipContainer.h"
-#include "sequencer/WaveFileWriter.h"
+#include "engine/MidiMessage.h"
 #include "sequencer/MidiFile.h"
+#include "sequencer/SeqClip.h"
+#include "sequencer/SeqIO.h"
+#include "sequencer/SeqManager.h"
+#include "sequencer/SeqBlock.h"
+#include "sequencer/SeqTrack.h"
+#include "sequencer/SeqTrackComponents.h"
+#include "sequencer/WaveFileWriter.h"
 
 namespace {
 
@@ -305,6 +312,57 @@ void SfzSeeds()
     Seed("slow/sfz", "sample-join", slow);
 }
 
+// Each track component with a clip of its kind over a medium, then the media pool; the first
+// byte picks the newest version and the component, as the target reads it.
+void SequencerSeeds()
+{
+    InstallSequencerSeams();
+    const struct {
+        WORD typeId;
+        BYTE kind;
+        const char* name;
+    } tracks[] = {{804, 0, "audio"}, {805, 1, "midi"}, {189, 2, "automation"}};
+    for (const auto& t : tracks) {
+        CSynth synth;
+        CSeqManager* pManager = synth.GetSeqManager();
+        auto* pModule = new CInstCustom(1, synth.m_pTopModule, nullptr);
+        synth.m_pTopModule->GetModuleContents().AddInst(pModule);
+        CInst* pInst = CreateInstById(t.typeId, pModule, nullptr);
+        auto* pOwner = dynamic_cast<ISeqIO*>(pInst);
+        if (!pManager || !pOwner || !pOwner->GetTrack()) {
+            delete pInst;
+            continue;
+        }
+        pModule->GetModuleContents().AddInst(pInst);
+        CSeqTrack* pTrack = pOwner->GetTrack();
+        CSeqClip* pClip = pTrack->CreateClip(t.kind);
+        pClip->SetStart(1.0, 0);
+        // Each kind records into a new medium of the pool, as a recording does.
+        if (auto* pStream = dynamic_cast<CInstSeqStream*>(pInst)) {
+            pStream->m_mode = -1;
+            pStream->m_counter = 12;
+            CSeqBlockInfo block;
+            block.m_samplesPerBeat = 22050.0;
+            CSeqSegment segment;
+            segment.m_frames = 3;
+            pClip->RecordWave(pOwner, &block, &segment);
+        }
+        CMidiMessage note;
+        note.FromShort(0x90, 60, 100);
+        pClip->AddMidi(0.5, note);
+        pClip->AddPoint(0.5, 0.75f);
+        pTrack->AddClip(pClip);
+        pManager->PrepareForSave();
+        std::vector<BYTE> bytes = {static_cast<BYTE>(4 * t.kind)};
+        const std::vector<BYTE> rec = Written([&](CArchive& ar) {
+            pInst->SaveData(ar);
+            pManager->SaveMedia(ar);
+        });
+        bytes.insert(bytes.end(), rec.begin(), rec.end());
+        Seed("seqrecords", t.name, bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -321,6 +379,7 @@ int main(int argc, char** argv)
     AudioFileSeeds();
     MidiFileSeeds();
     SfzSeeds();
+    SequencerSeeds();
     FuzzEndRun();
     std::printf("%d seeds in %s\n", g_written, argv[1]);
     return 0;

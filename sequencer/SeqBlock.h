@@ -14,6 +14,9 @@ public:
     float* m_pScratch = nullptr;
 };
 
+// The frames a block plan covers at most: what an audio track's buffer holds from the block's start.
+constexpr int kSeqMaxBlockFrames = 16384;
+
 // One contiguous stretch of the timeline inside a block.
 class CSeqSegment {
 public:
@@ -25,4 +28,6 @@ public:
     double m_endBeats = 0.0;
     // The segment does not continue where the previous one ended.
     bool m_jump = false;
+    // Planned after its frames ran (the lock was held): nothing can sound in it any more.
+    bool m_late = false;
 };

@@ -43,16 +43,39 @@ void CSeqManager::PublishSongPosition()
 
 void CSeqManager::PlanBlock(int nFrames)
 {
-    CSingleLock lock(&m_lock, TRUE);
+    CSingleLock lock(&m_lock);
+    // The audio thread never waits for the interface: a block that finds the lock held plays
+    // nothing of the sequencer, while recording tracks go on filling their buffers after the last
+    // planned block; the next block that gets the lock plans those frames after it and records them.
+    if (!lock.Lock(0)) {
+        if (m_segmentCount > 0)
+            m_heldFrames = std::min(m_heldFrames + std::max(nFrames, 0), kSeqMaxBlockFrames);
+        return;
+    }
+    CatchUp();
     m_blockInfo.m_sampleRate = m_sampleRate;
     m_blockInfo.m_playing = m_playing;
     m_blockInfo.m_samplesPerBeat = GetSamplesPerBeat();
-    m_blockInfo.m_frames = nFrames;
+    m_blockInfo.m_frames = 0;
+    m_segmentCount = 0;
+    AppendSegments(nFrames);
+    m_playedSegments = m_segmentCount;
+    m_finishedSegments = 0;
+    m_plannedMove = m_positionMoves;
+
+    for (ISeqIO* pOwner : m_tracks) {
+        pOwner->BeginBlock(&m_blockInfo);
+        if (!m_blockInfo.m_playing || !pOwner->GetTrack())
+            continue;
+        for (int i = 0; i < m_segmentCount; ++i)
+            pOwner->GetTrack()->PlaySegment(&m_blockInfo, &m_segments[i]);
+    }
+}
+
+void CSeqManager::AppendSegments(int nFrames)
+{
     m_blockInfo.m_loopActive = m_loopEnabled && m_loopEnd > m_loopStart && m_referencePosition < m_loopEnd;
     const double s = m_blockInfo.m_samplesPerBeat;
-
-    m_segmentCount = 0;
-    int offset = 0;
     int remaining = nFrames;
     while (remaining > 0 && m_segmentCount < kMaxSegments) {
         CSeqSegment& seg = m_segments[m_segmentCount];
@@ -66,39 +89,65 @@ void CSeqManager::PlanBlock(int nFrames)
         seg.m_start = start;
         seg.m_end = end;
         seg.m_frames = static_cast<int>(static_cast<DWORD>(end) - static_cast<DWORD>(start));
-        seg.m_offset = offset;
+        seg.m_offset = m_blockInfo.m_frames;
         seg.m_startBeats = s > 0.0 ? static_cast<double>(start) / s : 0.0;
         seg.m_endBeats = s > 0.0 ? static_cast<double>(end) / s : 0.0;
+        seg.m_late = false;
         m_lastSegmentEnd = end;
         remaining -= seg.m_frames;
-        offset += seg.m_frames;
+        m_blockInfo.m_frames += seg.m_frames;
         ++m_segmentCount;
-    }
-
-    for (ISeqIO* pOwner : m_tracks) {
-        pOwner->BeginBlock(&m_blockInfo);
-        if (!m_blockInfo.m_playing || !pOwner->GetTrack())
-            continue;
-        for (int i = 0; i < m_segmentCount; ++i)
-            pOwner->GetTrack()->PlaySegment(&m_blockInfo, &m_segments[i]);
     }
 }
 
-void CSeqManager::FinishBlock()
+void CSeqManager::CatchUp()
 {
-    CSingleLock lock(&m_lock, TRUE);
+    if (m_heldFrames > 0) {
+        const int first = m_segmentCount;
+        // The track buffers hold this many frames from the block's start; later ones were not kept.
+        AppendSegments(std::min(m_heldFrames, kSeqMaxBlockFrames - m_blockInfo.m_frames));
+        m_heldFrames = 0;
+        for (int i = first; i < m_segmentCount; ++i)
+            m_segments[i].m_late = true;
+    }
+    // Late segments still give their events and values; their sound has gone.
+    if (m_blockInfo.m_playing)
+        for (ISeqIO* pOwner : m_tracks)
+            if (pOwner->GetTrack())
+                for (int i = m_playedSegments; i < m_segmentCount; ++i)
+                    pOwner->GetTrack()->PlaySegment(&m_blockInfo, &m_segments[i]);
+    m_playedSegments = m_segmentCount;
+    FinishSegments();
+}
+
+void CSeqManager::FinishSegments()
+{
+    if (m_finishedSegments >= m_segmentCount)
+        return;
     for (ISeqIO* pOwner : m_tracks) {
         if (m_blockInfo.m_playing && pOwner->GetTrack())
-            for (int i = 0; i < m_segmentCount; ++i)
+            for (int i = m_finishedSegments; i < m_segmentCount; ++i)
                 pOwner->GetTrack()->RecordSegment(&m_blockInfo, &m_segments[i]);
         pOwner->EndBlock(&m_blockInfo);
     }
-    if (m_playing && m_segmentCount > 0) {
+    m_finishedSegments = m_segmentCount;
+    // A position set since the plan stays.
+    if (m_playing && m_plannedMove == m_positionMoves) {
         m_position = m_segments[m_segmentCount - 1].m_end;
         if (m_blockInfo.m_loopActive && m_position >= m_loopEnd)
             m_position = m_loopStart;
         PublishSongPosition();
     }
+}
+
+void CSeqManager::FinishBlock()
+{
+    CSingleLock lock(&m_lock);
+    // Missed, or after a block that missed its plan: the next plan finishes it (it plays what
+    // the missed one did not, which only the engine's thread may).
+    if (m_heldFrames > 0 || !lock.Lock(0))
+        return;
+    FinishSegments();
 }
 
 // ---- the track list ----------------------------------------------------------------------------
@@ -225,6 +274,7 @@ bool CSeqManager::SetSampleRate(double rate)
         return static_cast<ULONGLONG>(static_cast<DWORD>(static_cast<ULONGLONG>(static_cast<double>(value) * ratio)));
     };
     m_position = scale(m_position);
+    ++m_positionMoves;
     m_loopStart = scale(m_loopStart);
     m_loopEnd = scale(m_loopEnd);
     m_sampleRate = rate;
@@ -278,6 +328,7 @@ void CSeqManager::SetPosition(ULONGLONG position)
 {
     CSingleLock lock(&m_lock, TRUE);
     m_position = position;
+    ++m_positionMoves;
 }
 
 ULONGLONG CSeqManager::GetPosition()

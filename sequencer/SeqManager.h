@@ -26,7 +26,8 @@ public:
     CSeqManager(const CSeqManager&) = delete;
     CSeqManager& operator=(const CSeqManager&) = delete;
 
-    // Audio thread, around a device block.
+    // Audio thread, around a device block. Neither waits for the lock: a block that finds it held
+    // is planned and recorded by the next one that gets it.
     void PlanBlock(int nFrames);
     void FinishBlock();
 
@@ -88,6 +89,12 @@ public:
     const CSeqBlockInfo& GetBlockInfo() const { return m_blockInfo; }
 
 private:
+    // The block plan continues by this many frames from the last segment's end.
+    void AppendSegments(int nFrames);
+    // Plans the frames of blocks that missed the lock and plays and records what is still due.
+    void CatchUp();
+    // Records the segments not yet recorded and ends the block for every owner.
+    void FinishSegments();
     bool IsViewRepaintAllowed() const;
     void RepaintView();
     void PublishSongPosition();
@@ -110,6 +117,13 @@ private:
     bool m_playing = false;
     CSeqSegment m_segments[kMaxSegments];
     int m_segmentCount = 0;
+    int m_playedSegments = 0;
+    int m_finishedSegments = 0;
+    // Frames of blocks that ran after the planned one without the lock.
+    int m_heldFrames = 0;
+    // Counts the position's moves from outside the blocks, and its value at the last plan.
+    unsigned m_positionMoves = 0;
+    unsigned m_plannedMove = 0;
     CSeqBlockInfo m_blockInfo;
     ULONGLONG m_lastSegmentEnd = ~0ULL;
     bool m_anyTrackSoloed = false;

@@ -1,10 +1,12 @@
 #include "sequencer/SeqSharedWave.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
@@ -23,9 +25,11 @@ CSeqSharedWave::CSeqSharedWave(CSeqMediaPool* pPool) : CSeqSharedMedia(pPool) { 
 
 CSeqSharedWave::~CSeqSharedWave() { FreeChunks(); }
 
-float* CSeqSharedWave::NewChunk() const
+float* CSeqSharedWave::NewChunk(DWORD frames) const
 {
-    const size_t bytes = static_cast<size_t>(kChunkFrames) * std::max<DWORD>(m_channels, 1) * sizeof(float);
+    // Whole 16-byte units, as the aligned allocation asks.
+    const size_t bytes =
+        (static_cast<size_t>(std::max<DWORD>(frames, 1)) * std::max<DWORD>(m_channels, 1) * sizeof(float) + 15) & ~size_t(15);
     auto* p = static_cast<float*>(std::aligned_alloc(16, bytes));
     if (p)
         std::memset(p, 0, bytes);
@@ -37,6 +41,31 @@ void CSeqSharedWave::FreeChunks()
     for (float* p : m_chunks)
         std::free(p);
     m_chunks.clear();
+    m_lastChunkFrames = 0;
+}
+
+bool CSeqSharedWave::AddChunk(DWORD frames)
+{
+    float* p = NewChunk(frames);
+    if (!p)
+        return false;
+    m_chunks.push_back(p);
+    m_lastChunkFrames = frames;
+    return true;
+}
+
+bool CSeqSharedWave::GrowLastChunk()
+{
+    // Doubling, so that adding to a wide medium asks for about what it adds.
+    const DWORD frames = std::min(kChunkFrames, std::max<DWORD>(m_lastChunkFrames * 2, 16));
+    float* p = NewChunk(frames);
+    if (!p)
+        return false;
+    std::copy(m_chunks.back(), m_chunks.back() + static_cast<size_t>(m_lastChunkFrames) * m_channels, p);
+    std::free(m_chunks.back());
+    m_chunks.back() = p;
+    m_lastChunkFrames = frames;
+    return true;
 }
 
 void CSeqSharedWave::Clear()
@@ -71,12 +100,10 @@ void CSeqSharedWave::AppendFrames(const float* pValues, DWORD frames, DWORD stri
     for (DWORD i = 0; i < frames; ++i) {
         const DWORD frame = m_frames;
         const size_t chunk = frame / kChunkFrames;
-        if (chunk >= m_chunks.size()) {
-            float* p = NewChunk();
-            if (!p)
-                return;
-            m_chunks.push_back(p);
-        }
+        // A loaded or imported medium's last chunk holds only its frames.
+        if (chunk >= m_chunks.size() ? !AddChunk(kChunkFrames)
+                                     : frame % kChunkFrames >= m_lastChunkFrames && !GrowLastChunk())
+            return;
         float* pDest = m_chunks[chunk] + static_cast<size_t>(frame % kChunkFrames) * m_channels;
         const float* pSource = pValues + static_cast<size_t>(i) * stride;
         std::copy(pSource, pSource + lanes, pDest);
@@ -111,12 +138,13 @@ void CSeqSharedWave::Load(CArchive& ar, WORD version)
     DWORD remaining = frames;
     while (remaining > 0) {
         const DWORD n = std::min(remaining, kChunkFrames);
-        float* p = NewChunk();
-        if (!p)
+        const ULONGLONG bytes = static_cast<ULONGLONG>(n) * channels * sizeof(float);
+        if (bytes > UINT_MAX)
+            throw CArchiveException(CArchiveException::badSchema);
+        // Sized by the frames it holds, so the record's channel count asks only for bytes it has.
+        if (!AddChunk(n))
             throw CArchiveException(CArchiveException::genericException);
-        m_chunks.push_back(p);
-        const UINT bytes = n * channels * static_cast<UINT>(sizeof(float));
-        if (ar.Read(p, bytes) != bytes)
+        if (ar.Read(m_chunks.back(), static_cast<UINT>(bytes)) != bytes)
             throw CArchiveException(CArchiveException::endOfFile);
         m_frames += n;
         remaining -= n;
@@ -130,30 +158,37 @@ bool CSeqSharedWave::ImportFile(const CString& sPath)
         return false;
     const int rate = pReader->GetSampleRate();
     const int channels = pReader->GetChannels();
-    // Read beside the current data: a file that gives no frame leaves the medium as it was.
+    // Read beside the current data: a file that gives no frame leaves the medium as it was. The
+    // header's channel count sizes nothing before the file gives that many samples.
     CSeqSharedWave read(nullptr);
     if (rate > 0 && channels > 0) {
         read.m_channels = static_cast<DWORD>(channels);
         read.m_sampleRate = static_cast<DWORD>(rate);
-        const unsigned room = kChunkFrames * read.m_channels;
-        unsigned count = 0;
-        do {
-            float* pChunk = read.NewChunk();
-            if (!pChunk)
+        constexpr size_t kPiece = 65536;
+        const size_t room = static_cast<size_t>(kChunkFrames) * read.m_channels;
+        std::vector<float> samples;
+        for (unsigned count = 1; count > 0;) {
+            const size_t kept = samples.size();
+            samples.resize(kept + std::min(kPiece, room - kept));
+            count = pReader->Read(samples.data() + kept, static_cast<unsigned>(samples.size() - kept));
+            samples.resize(kept + count);
+            if (samples.size() < room && count > 0)
+                continue;
+            // A whole chunk, or the last one with the frames it holds.
+            const DWORD n = static_cast<DWORD>(samples.size() / read.m_channels);
+            if (n == 0 || !read.AddChunk(n))
                 break;
-            count = pReader->Read(pChunk, room);
-            if (count == 0) {
-                std::free(pChunk);
-                break;
-            }
-            read.m_chunks.push_back(pChunk);
-            read.m_frames += count / read.m_channels;
-        } while (count == room);
+            std::copy(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(n) * read.m_channels),
+                      read.m_chunks.back());
+            read.m_frames += n;
+            samples.clear();
+        }
     }
     pReader->Close();
     if (read.m_frames == 0)
         return false;
     m_chunks.swap(read.m_chunks);
+    std::swap(m_lastChunkFrames, read.m_lastChunkFrames);
     std::swap(m_frames, read.m_frames);
     std::swap(m_channels, read.m_channels);
     std::swap(m_sampleRate, read.m_sampleRate);

@@ -1,7 +1,8 @@
 #pragma once
-// CSeqSharedWave: multichannel float audio in chunks of 65,536 frames, interleaved. Recording
-// appends chunks on the audio thread; the chunk list keeps room for 64 chunks, so the first ones
-// come without moving the list.
+// CSeqSharedWave: multichannel float audio in chunks of 65,536 frames, interleaved (a loaded or
+// imported medium's last chunk has room for its own frames only, grown as frames are added).
+// Recording appends chunks on the audio thread; the chunk list keeps room for 64 chunks, so the
+// first ones come without moving the list.
 
 #include <vector>
 
@@ -46,11 +47,18 @@ public:
     }
 
 private:
-    // A zeroed, 16-byte aligned chunk of the current channel count; null when it cannot be had.
-    float* NewChunk() const;
+    // A zeroed, 16-byte aligned chunk of frames of the current channel count; null when it cannot
+    // be had.
+    float* NewChunk(DWORD frames) const;
+    // Appends a chunk with room for the frames; false when it cannot be had.
+    bool AddChunk(DWORD frames);
+    // Gives the last chunk room for more frames (up to a whole chunk's), before frames are added.
+    bool GrowLastChunk();
     void FreeChunks();
 
     std::vector<float*> m_chunks;
+    // The frames the last chunk has room for: a whole chunk's unless loaded or imported.
+    DWORD m_lastChunkFrames = 0;
     DWORD m_frames = 0;
     DWORD m_channels = 0;
     DWORD m_sampleRate = 0;

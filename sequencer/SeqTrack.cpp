@@ -9,6 +9,7 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Exceptions.h"
+#include "platform/mfc/Sync.h"
 #include "sequencer/SeqBlock.h"
 #include "sequencer/SeqClip.h"
 #include "sequencer/SeqClipFloat.h"
@@ -60,6 +61,12 @@ CSeqManager* CSeqTrack::GetManager() const
     return pSynth ? pSynth->GetSeqManager() : nullptr;
 }
 
+CSyncObject* CSeqTrack::ManagerLock() const
+{
+    CSeqManager* pManager = GetManager();
+    return pManager ? &pManager->GetLock() : nullptr;
+}
+
 bool CSeqTrack::IsCurrentTrack()
 {
     CSeqManager* pManager = GetManager();
@@ -71,6 +78,7 @@ bool CSeqTrack::IsCurrentTrack()
 
 void CSeqTrack::Save(CArchive& ar)
 {
+    CSingleLock lock(ManagerLock(), TRUE);
     for (BYTE flag : {m_flags.flag0, m_flags.mute, m_flags.solo, m_flags.record})
         ar << static_cast<BYTE>(flag ? 1 : 0);
     ar << m_viewValue;
@@ -83,6 +91,7 @@ void CSeqTrack::Save(CArchive& ar)
 
 void CSeqTrack::Load(CArchive& ar, WORD version)
 {
+    CSingleLock lock(ManagerLock(), TRUE);
     DeleteClips();
     const CSeqTrackFlags oldFlags = m_flags;
     if (version < 163) {
@@ -125,6 +134,8 @@ void CSeqTrack::Load(CArchive& ar, WORD version)
 
 bool CSeqTrack::SetFlags(const CSeqTrackFlags& flags)
 {
+    // The reactions end the recording clip and let go of held notes, which the audio thread shares.
+    CSingleLock lock(ManagerLock(), TRUE);
     if (flags == m_flags)
         return false;
     const CSeqTrackFlags oldFlags = m_flags;
@@ -168,10 +179,7 @@ void CSeqTrack::RecordSegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment) { (v
 
 void CSeqTrack::TakeDirtyRect(bool bClear, float rect[4])
 {
-    CSeqManager* pManager = GetManager();
-    std::unique_ptr<CSingleLock> pLock;
-    if (pManager)
-        pLock = std::make_unique<CSingleLock>(&pManager->GetLock(), TRUE);
+    CSingleLock lock(ManagerLock(), TRUE);
     std::copy(m_dirtyRect, m_dirtyRect + 4, rect);
     if (bClear)
         std::fill(m_dirtyRect, m_dirtyRect + 4, 0.0f);
@@ -179,10 +187,7 @@ void CSeqTrack::TakeDirtyRect(bool bClear, float rect[4])
 
 void CSeqTrack::DrawRecordingClip(Gdiplus::Graphics* pGraphics)
 {
-    CSeqManager* pManager = GetManager();
-    std::unique_ptr<CSingleLock> pLock;
-    if (pManager)
-        pLock = std::make_unique<CSingleLock>(&pManager->GetLock(), TRUE);
+    CSingleLock lock(ManagerLock(), TRUE);
     if (m_pRecordingClip && pGraphics && KeepsRecordingClip(m_pRecordingClip))
         m_pRecordingClip->Draw(pGraphics);
 }
@@ -241,6 +246,7 @@ void CSeqTrack::SortClips()
 
 void CSeqTrack::RemoveClip(CSeqClip* pClip)
 {
+    CSingleLock lock(ManagerLock(), TRUE);
     m_clips.erase(std::remove(m_clips.begin(), m_clips.end(), pClip), m_clips.end());
 }
 
@@ -418,6 +424,7 @@ void CSeqTrackMidi::OnPlayStateChanged(bool bPlaying)
 
 void CSeqTrackMidi::RemoveClip(CSeqClip* pClip)
 {
+    CSingleLock lock(ManagerLock(), TRUE);
     CSeqTrack::RemoveClip(pClip);
     if (IsAudible() && m_pOwner)
         m_pOwner->AllNotesOff();
@@ -461,7 +468,7 @@ void CSeqTrackStream::OnPlayStateChanged(bool bPlaying) { EndRecordingUnlessPlay
 
 void CSeqTrackStream::PlaySegment(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)
 {
-    if (!pSegment || !m_pOwner || !IsAudible() || IsRecording())
+    if (!pSegment || pSegment->m_late || !m_pOwner || !IsAudible() || IsRecording())
         return;
     for (CSeqClip* pClip : m_clips)
         if (pClip->GetType() == 0)

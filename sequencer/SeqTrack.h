@@ -19,6 +19,7 @@ class CSeqManager;
 class CSeqBlockInfo;
 class CSeqSegment;
 class CGOSeqTrackControls;
+class CSyncObject;
 
 // Four flag bytes, stored and compared as one.
 struct CSeqTrackFlags {
@@ -44,11 +45,13 @@ public:
     CSeqTrack(const CSeqTrack&) = delete;
     CSeqTrack& operator=(const CSeqTrack&) = delete;
 
+    // User-interface thread; both take the manager's lock (the audio thread adds recorded clips).
     virtual void Save(CArchive& ar);
     virtual void Load(CArchive& ar, WORD version);
     virtual int GetType() = 0;   // 2 automation, 1 MIDI, 0 audio
     CSeqTrackFlags GetFlags() const { return m_flags; }
-    // Stores the flags and tells OnFlagsChanged when they differ; false when equal.
+    // Stores the flags and tells OnFlagsChanged when they differ, under the manager's lock; false
+    // when equal.
     bool SetFlags(const CSeqTrackFlags& flags);
     virtual void OnFlagsChanged(const CSeqTrackFlags& oldFlags);
 
@@ -66,7 +69,7 @@ public:
 
     // The clip type the kind accepts, as its only entry.
     virtual std::vector<int> GetClipTypes() = 0;
-    // Takes the clip out of the list; the caller owns it then.
+    // Takes the clip out of the list under the manager's lock; the caller owns it then.
     virtual void RemoveClip(CSeqClip* pClip);
     virtual void OnPlayStateChanged(bool bPlaying);
     // Audio thread, under the manager's lock: before the block is rendered, and after it.
@@ -98,6 +101,8 @@ public:
     float GetViewValue() const { return m_viewValue; }
     void SetViewValue(float value) { m_viewValue = value; }
     CSeqManager* GetManager() const;
+    // The manager's lock, null without a manager (a CSingleLock on null holds nothing).
+    CSyncObject* ManagerLock() const;
     // A sequencer view is attached and has this track selected.
     bool IsCurrentTrack();
     bool IsAutomationTrack() { return GetType() == 2; }

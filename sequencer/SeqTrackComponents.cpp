@@ -24,7 +24,8 @@ constexpr WORD kSeqMidiTypeId = 805;
 constexpr UINT kIdsStreamName = 25145, kIdsStreamDescription = 25146;
 constexpr UINT kIdsMidiName = 25147, kIdsMidiDescription = 25148;
 constexpr DWORD kActivityMs = 250;
-constexpr int kCounterMask = 65532;
+// The code's counter wraps after the frames of the largest block plan.
+constexpr int kCounterMask = kSeqMaxBlockFrames * 4 - 4;
 
 bool IsExportedRunMode()
 {
@@ -265,8 +266,10 @@ void CInstSeqStream::BeginBlock(CSeqBlockInfo* pBlock)
     m_mode = m_buffer && m_pTrack && m_pTrack->IsRecording() ? -1 : 0;
     m_counter = 0;
     if (m_buffer && pBlock) {
-        const size_t floats = std::min<size_t>(static_cast<size_t>(std::max(pBlock->m_frames, 0)) * 4, kBufferFloats);
-        std::memset(m_buffer, 0, floats * sizeof(float));
+        const int floats = std::min(std::max(pBlock->m_frames, 0) * 4, kCounterMask + 4);
+        // Past this block's frames the buffer stays silent, for a block that runs without a plan.
+        std::memset(m_buffer, 0, static_cast<size_t>(std::max(floats, m_usedFloats)) * sizeof(float));
+        m_usedFloats = floats;
     }
 }
 
@@ -290,6 +293,8 @@ void CInstSeqStream::AddStreamData(CSeqBlockInfo* pBlock, DWORD firstFrame, DWOR
 
 void CInstSeqStream::EndBlock(CSeqBlockInfo* pBlock)
 {
+    if (pBlock)
+        m_usedFloats = std::max({m_usedFloats, m_counter, std::min(std::max(pBlock->m_frames, 0) * 4, kCounterMask + 4)});
     const int n = std::min(m_counter, kBufferFloats);
     if (n < 1 || !m_buffer || !pBlock) {
         m_meterLevel.store(0.0f, std::memory_order_relaxed);

@@ -99,6 +99,8 @@ private:
 
     // Four float lanes per frame; bound to p_buffer. Null when it could not be allocated.
     float* m_buffer = nullptr;
+    // How far from the start the buffer may hold other than silence.
+    int m_usedFloats = 0;
     // Written at the end of each block, read by the user-interface thread.
     std::atomic<float> m_meterLevel{0.0f};
 };

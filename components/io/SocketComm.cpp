@@ -1,10 +1,14 @@
 #include "components/io/SocketComm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/win32/LastError.h"
 #include "platform/win32/Threads.h"
@@ -12,6 +16,9 @@
 namespace {
 
 constexpr int kHostNameSize = 260;
+
+std::atomic<void (*)(const char*)> g_pfnLookupHook{nullptr};
+std::atomic<int> g_runningLookups{0};
 
 bool SameAddress(const sockaddr_in& a, const sockaddr_in& b)
 {
@@ -89,6 +96,64 @@ bool CopyOut(const std::string& text, char* pszText, int capacity)
 }
 
 } // namespace
+
+// ---- CHostLookup ----------------------------------------------------------------------------------
+
+// One lookup of a server address on its own thread. It owns its texts and its result, so that a
+// connect step that stops waiting for it (the socket closed meanwhile) leaves it nothing that may
+// be gone: a lookup cannot be cut short, only given up.
+class CHostLookup {
+public:
+    CHostLookup(const CString& host, const CString& port) : m_host(host), m_port(port) { ++g_runningLookups; }
+    ~CHostLookup() { --g_runningLookups; }
+    CHostLookup(const CHostLookup&) = delete;
+    CHostLookup& operator=(const CHostLookup&) = delete;
+
+    // The lookup's thread.
+    void Run()
+    {
+        if (auto pfnHook = g_pfnLookupHook.load())
+            pfnHook(m_host);
+        sockaddr_in address{};
+        const bool found = BuildSocketAddress(&address, m_host, m_port, AF_INET);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_address = address;
+        m_found = found;
+        m_done = true;
+        m_changed.notify_all();
+    }
+    // Any thread: the waiter stops waiting.
+    void GiveUp()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_givenUp = true;
+        m_changed.notify_all();
+    }
+    // False when given up or not found.
+    bool Wait(sockaddr_in* pAddress)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_done || m_givenUp; });
+        if (!m_done || m_givenUp)
+            return false;
+        *pAddress = m_address;
+        return m_found;
+    }
+
+private:
+    const CString m_host;
+    const CString m_port;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    sockaddr_in m_address{};
+    bool m_found = false;
+    bool m_done = false;
+    bool m_givenUp = false;
+};
+
+void SetHostLookupHookForTest(void (*pfnHook)(const char* pszHost)) { g_pfnLookupHook = pfnHook; }
+
+int RunningHostLookups() { return g_runningLookups.load(); }
 
 // ---- CSocketComm ----------------------------------------------------------------------------------
 
@@ -184,7 +249,7 @@ bool CSocketComm::ConnectPending()
         return false;
     sockaddr_in address{};
     // An address that is not found comes back as 0, which would reach this host; it fails instead.
-    bool connected = BuildSocketAddress(&address, m_host, m_port, AF_INET) && address.sin_addr.s_addr != 0;
+    bool connected = LookUpServer(&address) && address.sin_addr.s_addr != 0;
     m_serverAddress = address;
     if (connected) {
         int result;
@@ -202,6 +267,27 @@ bool CSocketComm::ConnectPending()
     }
     m_pendingSocket = INVALID_SOCKET;
     return connected;
+}
+
+bool CSocketComm::LookUpServer(sockaddr_in* pAddress)
+{
+    auto pLookup = std::make_shared<CHostLookup>(m_host, m_port);
+    {
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        if (IsAbandoned())
+            return false;
+        m_pLookup = pLookup;
+    }
+    bool found = false;
+    try {
+        std::thread([pLookup] { pLookup->Run(); }).detach();
+        found = pLookup->Wait(pAddress);
+    } catch (const std::system_error&) {
+        // No thread for it: no address.
+    }
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_pLookup.reset();
+    return found;
 }
 
 bool CSocketComm::OpenServer(const char* pszAddress, const CString& port, int family, int type, DWORD options)
@@ -246,9 +332,9 @@ void CSocketComm::WaitAndClose(HANDLE* phThread)
 {
     if (*phThread == nullptr)
         return;
-    // Every wait of the two threads but a host-name lookup ends when their socket is shut down or
-    // the abandon flag is set, so this wait is short; the thread uses this object until it returns,
-    // so it cannot be cut off.
+    // Every wait of the two threads ends when their socket is shut down or the abandon flag is set
+    // (a host-name lookup is given up), so this wait is short; the thread uses this object until it
+    // returns, so it cannot be cut off.
     WaitForSingleObject(*phThread, INFINITE);
     CloseHandle(*phThread);
     *phThread = nullptr;
@@ -260,6 +346,8 @@ void CSocketComm::EndConnectThread()
         std::lock_guard<std::mutex> lock(m_socketLock);
         if (m_pendingSocket != INVALID_SOCKET)
             shutdown(m_pendingSocket, SD_BOTH);
+        if (m_pLookup)
+            m_pLookup->GiveUp();
     }
     WaitAndClose(&m_hConnectThread);
     std::lock_guard<std::mutex> lock(m_socketLock);

@@ -8,6 +8,7 @@
 // connect thread runs RunConnect, the watch thread WatchLoop, OnReceived and OnSocketEvent.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +32,8 @@ enum ESocketEvent {
 // Options of OpenServer.
 constexpr DWORD kSocketReuseAddress = 4;
 constexpr DWORD kSocketBroadcast = 32;
+
+class CHostLookup;
 
 class CSocketComm {
 public:
@@ -59,6 +62,8 @@ public:
     // Starts the watch thread on the open socket; false when one exists or the socket is closed.
     bool StartWatch();
     // Closes the socket, waits for the threads, empties the peer list. A local close raises no event.
+    // A host-name lookup under way holds it up no more than the other waits: the connect step stops
+    // waiting for it and the lookup ends on its own.
     void Close();
 
     // Bytes read (with the 16-byte sender address in front in address-prefix mode), or -1 on
@@ -86,6 +91,9 @@ protected:
     // The connect thread's step: connects the pending socket to the server address of the host and
     // port texts; on success it becomes the live socket, else it is closed.
     bool ConnectPending();
+    // The server address of the host and port texts, looked up on a thread of its own; false when
+    // not found or when Close or a new OpenClient gave the lookup up.
+    bool LookUpServer(sockaddr_in* pAddress);
     // Set while Close or a new OpenClient ends the threads: they post nothing more.
     bool IsAbandoned() const { return m_abandon.load(); }
     const std::atomic<bool>& AbandonFlag() const { return m_abandon; }
@@ -116,8 +124,10 @@ private:
     // Accepts the one client of a listening socket; false when the thread should end.
     bool AcceptClient();
 
-    // Guards the live and pending socket numbers, which the threads swap.
+    // Guards the live and pending socket numbers, which the threads swap, and the lookup.
     mutable std::mutex m_socketLock;
+    // The connect step's lookup while it waits for one.
+    std::shared_ptr<CHostLookup> m_pLookup;
     std::atomic<bool> m_abandon{false};
 };
 
@@ -134,3 +144,8 @@ bool BuildSocketAddress(sockaddr_in* pAddress, const char* pszHost, const CStrin
 // (ERROR_INSUFFICIENT_BUFFER), or a failed lookup. Any thread.
 bool LocalHostAddressText(char* pszText, int capacity);
 bool LocalHostName(char* pszText, int capacity);
+
+// Tests: a function each host-name lookup of a client's connect step calls first, on the lookup's
+// thread (null: none), and the lookups whose thread has not ended. Any thread.
+void SetHostLookupHookForTest(void (*pfnHook)(const char* pszHost));
+int RunningHostLookups();

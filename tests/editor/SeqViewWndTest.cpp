@@ -3,6 +3,7 @@
 // their view rectangles, and repaint requests from other threads only mark the panes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -13,8 +14,14 @@
 #include "editor/support/Styles.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/File.h"
 #include "plugin/RunMode.h"
+#include "sequencer/SeqBlock.h"
 #include "sequencer/SeqClip.h"
+#include "sequencer/SeqClipWave.h"
+#include "sequencer/SeqSharedWave.h"
+#include "sequencer/SeqTrackComponents.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqManager.h"
 #include "sequencer/SeqTrack.h"
@@ -350,6 +357,77 @@ TEST_F(SeqViewWndTest, RequestsFromAnotherThreadPaintOnTheWindowsThread)
         bCommand |= m.message == WM_COMMAND && LOWORD(m.wParam) == kSeqCmdRecordingKept;
     EXPECT_TRUE(bCommand);
     EXPECT_GT(m_pView->GetPaintCount(), recorded);
+}
+
+// An audio track records in a loop on an audio thread (every wrap keeps a clip) while the view
+// paints, the header buttons toggle and the tracks save: under the thread sanitizer nothing is
+// touched by both threads without the lock. (This audio thread runs unpaced, so a long hold may
+// outlast what a track buffer keeps; the sequencer's own tests count the frames.)
+TEST_F(SeqViewWndTest, RecordingInALoopWhileTheViewPaintsTogglesAndSaves)
+{
+    constexpr WORD kTypeIdAudioTrack = 804;
+    auto* pAudio = dynamic_cast<CInstSeqStream*>(CreateInstById(kTypeIdAudioTrack, m_pModule.get(), nullptr));
+    ASSERT_NE(pAudio, nullptr);
+    m_pModule->GetModuleContents().AddInst(pAudio);
+    CSeqTrack& track = *pAudio->GetTrack();
+    CSeqTrackFlags flags = track.GetFlags();
+    flags.record = 1;
+    track.SetFlags(flags);
+    Manager().SetLoop(0, 3000, true);
+    m_pView->TogglePlay();
+    Headless::Advance(40);
+
+    // A fixed number of blocks (about 35 loop wraps), so that the work does not grow with how
+    // slowly the interface side runs.
+    constexpr int kBlocks = 400;
+    std::atomic<bool> bDone{false};
+    std::atomic<int> stored{0};
+    std::thread audio([&] {
+        constexpr int kBlock = 256;
+        float next = 1.0f;
+        for (int block = 0; block < kBlocks; ++block) {
+            Manager().PlanBlock(kBlock);
+            // The track's code while it records.
+            if (pAudio->m_mode == -1) {
+                auto* pBuffer = const_cast<float*>(pAudio->GetBuffer());
+                for (int i = 0; i < kBlock; ++i, next += 1.0f) {
+                    std::fill(pBuffer + pAudio->m_counter, pBuffer + pAudio->m_counter + 4, next);
+                    pAudio->m_counter = (pAudio->m_counter + 4) % (kSeqMaxBlockFrames * 4);
+                }
+                stored += kBlock;
+            }
+            Manager().FinishBlock();
+            std::this_thread::yield();
+        }
+        Manager().PlanBlock(0);   // what a last missed block held
+        bDone = true;
+    });
+    const int audioRow = Manager().GetTrackIndex(pAudio);
+    CGOSeqTrackTitle& title = track.GetControls()->GetTitle();
+    for (int round = 0; !bDone; ++round) {
+        Click(CentreOf(round % 2 ? title.GetMuteBtn().GetRect() : title.GetSoloBtn().GetRect()));
+        Click(CentreOf(Title(round % 2).GetRecordBtn().GetRect()));
+        m_pView->Invalidate(FALSE);
+        Headless::Advance(30);
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        for (ISeqIO* pOwner : Manager().GetTracks())
+            pOwner->SaveTrack(ar, m_pSynth.get());
+        ar.Close();
+    }
+    audio.join();
+    m_pView->TogglePlay();
+    EXPECT_EQ(Manager().GetTrackIndex(pAudio), audioRow);
+    ASSERT_GT(stored.load(), 0);
+    DWORD frames = 0;
+    for (CSeqClip* pClip : track.GetClips()) {
+        CSeqSharedWave* pWave = static_cast<CSeqClipWave*>(pClip)->GetWaveMedia();
+        ASSERT_NE(pWave, nullptr);
+        frames += pWave->GetFrameCount();
+    }
+    EXPECT_GT(frames, 0u);
+    EXPECT_LE(frames, static_cast<DWORD>(stored.load()));
+    EXPECT_GT(track.GetClips().size(), 1u);
 }
 
 } // namespace

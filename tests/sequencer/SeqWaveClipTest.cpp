@@ -2,8 +2,13 @@
 // chunks and record, the clip's rectangle in a view, and its drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "SeqSchematicFixture.h"
@@ -16,6 +21,7 @@
 #include "sequencer/AudioFileReader.h"
 #include "sequencer/SeqSharedWave.h"
 #include "sequencer/SeqView.h"
+#include "sequencer/WaveFileWriter.h"
 #include "tests/support/ImageProbe.h"
 #include "tests/support/TempDir.h"
 
@@ -85,6 +91,12 @@ protected:
         Manager().GetMediaPool().AssignIndices();
         return pWave;
     }
+    void SetRecord(bool bRecord)
+    {
+        CSeqTrackFlags flags = m_pTrack->GetTrack()->GetFlags();
+        flags.record = bRecord ? 1 : 0;
+        m_pTrack->GetTrack()->SetFlags(flags);
+    }
     // Lane 0 of the frames the track would mix into the block.
     std::vector<float> PlayBlock(ULONGLONG position, int nFrames)
     {
@@ -145,6 +157,123 @@ TEST_F(WaveClipTest, PlaysItsPartOfEachSegment)
         delete pClip;   // the last owner deletes the medium
         EXPECT_EQ(Manager().GetMediaPool().GetCount(), 0) << c.name;
     }
+}
+
+// Another thread (the interface) holding the sequencer's lock until released.
+class CLockHolder {
+public:
+    explicit CLockHolder(CSeqManager& manager)
+        : m_thread([this, &manager] {
+              CSingleLock lock(&manager.GetLock(), TRUE);
+              m_bHeld = true;
+              while (!m_bRelease)
+                  std::this_thread::yield();
+          })
+    {
+        while (!m_bHeld)
+            std::this_thread::yield();
+    }
+    ~CLockHolder()
+    {
+        m_bRelease = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_bHeld{false}, m_bRelease{false};
+    std::thread m_thread;
+};
+
+// Device blocks whose plan, finish or both find the lock held: the track's code (here the test)
+// goes on storing a ramp, and every frame stored while it records ends up once, in order, in the
+// recorded media, with the position where the frames took it.
+TEST_F(WaveClipTest, BlocksThatFindTheLockHeldLoseNoRecordedFrame)
+{
+    struct Case {
+        const char* name;
+        bool bMissPlan, bMissFinish;
+        ULONGLONG loopEnd;
+    } cases[] = {
+        {"plans missed", true, false, 0},
+        {"finishes missed", false, true, 0},
+        {"both missed", true, true, 0},
+        {"both missed across loop wraps", true, true, 700},
+        {"plans missed across loop wraps", true, false, 300},
+    };
+    constexpr int kBlock = 128;
+    for (const Case& c : cases) {
+        Manager().SetLoop(0, c.loopEnd, c.loopEnd > 0);
+        Manager().SetPosition(0);
+        Manager().SetReferencePosition(0);
+        SetRecord(true);
+        Manager().SetPlaying(true);
+        float next = 1.0f;
+        int stored = 0;
+        for (int block = 0; block < 24; ++block) {
+            // Blocks 4 to 11 meet a held lock.
+            const bool bHeld = block >= 4 && block < 12;
+            std::unique_ptr<CLockHolder> pHolder;
+            if (bHeld && c.bMissPlan)
+                pHolder = std::make_unique<CLockHolder>(Manager());
+            Manager().PlanBlock(kBlock);
+            if (!c.bMissFinish)
+                pHolder.reset();
+            if (m_pTrack->m_mode == -1) {
+                auto* pBuffer = const_cast<float*>(m_pTrack->GetBuffer());
+                for (int i = 0; i < kBlock; ++i, ++stored, next += 1.0f) {
+                    std::fill(pBuffer + m_pTrack->m_counter, pBuffer + m_pTrack->m_counter + 4, next);
+                    m_pTrack->m_counter += 4;
+                }
+            }
+            if (bHeld && c.bMissFinish && !pHolder)
+                pHolder = std::make_unique<CLockHolder>(Manager());
+            Manager().FinishBlock();
+        }
+        EXPECT_EQ(stored, 24 * kBlock) << c.name;
+        const ULONGLONG position = Manager().GetPosition();
+        Manager().SetPlaying(false);
+        EXPECT_EQ(position, c.loopEnd ? static_cast<ULONGLONG>(stored) % c.loopEnd : static_cast<ULONGLONG>(stored))
+            << c.name;
+        // Each medium a run of the ramp; together the whole ramp.
+        std::vector<std::pair<float, DWORD>> runs;
+        for (CSeqClip* pClip : std::vector<CSeqClip*>(m_pTrack->GetTrack()->GetClips())) {
+            auto* pWave = static_cast<CSeqClipWave*>(pClip)->GetWaveMedia();
+            ASSERT_NE(pWave, nullptr) << c.name;
+            for (DWORD i = 0; i < pWave->GetFrameCount(); ++i)
+                ASSERT_EQ(pWave->GetSample(i, 0), pWave->GetSample(0, 0) + static_cast<float>(i)) << c.name << i;
+            EXPECT_DOUBLE_EQ(pClip->GetLengthInSamples(0.0), pWave->GetFrameCount()) << c.name;
+            runs.emplace_back(pWave->GetSample(0, 0), pWave->GetFrameCount());
+            m_pTrack->GetTrack()->RemoveClip(pClip);
+            delete pClip;
+        }
+        std::sort(runs.begin(), runs.end());
+        float expected = 1.0f;
+        for (const auto& run : runs) {
+            EXPECT_EQ(run.first, expected) << c.name;
+            expected = run.first + static_cast<float>(run.second);
+        }
+        EXPECT_EQ(expected, next) << c.name;
+    }
+}
+
+// A block that follows a longer recorded one leaves its buffer silent past its own frames, which is
+// what the track's code plays on when the next block finds the lock held.
+TEST_F(WaveClipTest, ABufferIsSilentPastItsBlock)
+{
+    SetRecord(true);
+    Manager().SetPlaying(true);
+    Manager().PlanBlock(512);
+    auto* pBuffer = const_cast<float*>(m_pTrack->GetBuffer());
+    std::fill(pBuffer, pBuffer + 512 * 4, 0.5f);
+    m_pTrack->m_counter = 512 * 4;
+    Manager().FinishBlock();
+    SetRecord(false);
+    CSeqSharedWave* pWave = AddWave(400, 200);
+    CSeqClip* pClip = LoadClip(m_pTrack->GetTrack(), 0, 0.0, CSeqLength::kBeats, 4.0, 0.0, pWave->m_index);
+    m_pTrack->GetTrack()->AddClip(pClip);
+    Manager().PlanBlock(256);
+    Manager().SetPlaying(false);
+    EXPECT_EQ(std::count(pBuffer + 256 * 4, pBuffer + 1024 * 4, 0.0f), 768 * 4);
 }
 
 TEST_F(WaveClipTest, FourChannelsPlayInTheirLanesAndALoopWrapPlaysBothParts)
@@ -213,6 +342,67 @@ TEST_F(WaveClipTest, ShortOrDamagedMediumRecordsAreRefused)
         CSeqSharedWave wave(nullptr);
         CArchive ar(&file, CArchive::load);
         EXPECT_THROW(wave.Load(ar, 171), CArchiveException) << c.name;
+    }
+}
+
+// Memory the allocator holds for the process now.
+size_t HeldBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A record or a file of one frame and many channels asks for no more than a few times its size,
+// and a recording may still add frames to what was read.
+TEST_F(WaveClipTest, WideMediaAskOnlyForTheBytesTheyHold)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool bImport;
+        DWORD channels;
+    } cases[] = {
+        {"record of 3 channels (not whole 16-byte units)", false, 3},
+        {"record of 1,024 channels", false, 1024},
+        {"record of 16,384 channels", false, 16384},
+        {"wave file of 1,024 channels", true, 1024},
+        {"wave file of 16,384 channels", true, 16384},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> frame(c.channels);
+        for (DWORD i = 0; i < c.channels; ++i)
+            frame[i] = static_cast<float>(i) / static_cast<float>(c.channels);
+        CMemFile file;
+        const std::string path = dir.file("wide.wav");
+        if (c.bImport) {
+            CWaveFileWriter writer;
+            ASSERT_TRUE(writer.Open(path.c_str(), 4, 44100, static_cast<int>(c.channels))) << c.name;
+            ASSERT_TRUE(writer.WriteSamples(frame.data(), c.channels)) << c.name;
+            writer.Close();
+        } else {
+            CArchive ar(&file, CArchive::store);
+            ar << CString("x") << static_cast<BYTE>(1) << DWORD(1) << c.channels << DWORD(44100);
+            ar.Write(frame.data(), c.channels * 4);
+            ar.Close();
+            file.SeekToBegin();
+        }
+        const size_t bytes = c.channels * 4;
+        const size_t before = HeldBytes();
+        auto pWave = std::make_unique<CSeqSharedWave>(nullptr);
+        if (c.bImport) {
+            ASSERT_TRUE(pWave->ImportFile(path.c_str())) << c.name;
+        } else {
+            CArchive ar(&file, CArchive::load);
+            pWave->Load(ar, 171);
+        }
+        EXPECT_LT(HeldBytes() - std::min(before, HeldBytes()), 4 * bytes + 65536) << c.name;
+        ASSERT_EQ(pWave->GetFrameCount(), 1u) << c.name;
+        ASSERT_EQ(pWave->GetChannels(), c.channels) << c.name;
+        EXPECT_EQ(pWave->GetSample(0, c.channels - 1), frame.back()) << c.name;
+        pWave->AppendFrames(frame.data(), 1, c.channels);
+        EXPECT_EQ(pWave->GetFrameCount(), 2u) << c.name;
+        EXPECT_EQ(pWave->GetSample(0, 1), frame[1]) << c.name;
+        EXPECT_EQ(pWave->GetSample(1, c.channels - 1), frame.back()) << c.name;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +72,45 @@ TEST_F(SocketCommTest, AClientOfAServerThatIsNotThereReportsTheFailureOnTheMainT
     EXPECT_FALSE(client.HasSocket());
     for (const auto& thread : m_owner.m_threads)
         EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+std::atomic<int> g_heldLookups{0};
+std::atomic<bool> g_releaseLookups{false};
+
+// A client's host-name lookup held until released: closing the client, opening it again and
+// deleting it all return meanwhile, and the lookups then end on their own without touching the
+// client (the address sanitizer's stage runs this).
+TEST_F(SocketCommTest, AHeldHostNameLookupHoldsNoCloseOpenOrDelete)
+{
+    g_heldLookups = 0;
+    g_releaseLookups = false;
+    SetHostLookupHookForTest([](const char*) {
+        ++g_heldLookups;
+        while (!g_releaseLookups)
+            std::this_thread::yield();
+    });
+    const CString port(std::to_string(FreePort()));
+    auto pClient = std::make_unique<CSyncSocket>(&m_owner);
+    ASSERT_TRUE(pClient->OpenClient("localhost", port, "0", AF_INET, SOCK_STREAM));
+    while (g_heldLookups < 1)
+        std::this_thread::yield();
+    pClient->Close();
+    EXPECT_FALSE(pClient->HasSocket());
+    ASSERT_TRUE(pClient->OpenClient("localhost", port, "0", AF_INET, SOCK_STREAM));
+    while (g_heldLookups < 2)
+        std::this_thread::yield();
+    ASSERT_TRUE(pClient->OpenClient("localhost", port, "0", AF_INET, SOCK_STREAM));
+    while (g_heldLookups < 3)
+        std::this_thread::yield();
+    pClient.reset();
+    EXPECT_EQ(RunningHostLookups(), 3);
+    g_releaseLookups = true;
+    while (RunningHostLookups() > 0)
+        std::this_thread::yield();
+    SetHostLookupHookForTest(nullptr);
+    // Given up, none of them reported a connection.
+    DrainSyncEvents();
+    EXPECT_FALSE(m_owner.Has(kSyncSocketConnected, "true"));
 }
 
 TEST_F(SocketCommTest, ATcpServerSocketServesOneClientAndReportsItsEnd)
