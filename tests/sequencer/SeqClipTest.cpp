@@ -207,8 +207,9 @@ TEST_F(SeqClip, LoadedClipsFindTheirMediaByIndex)
         pool.CreateMedia(2);
     pool.AssignIndices();
     for (auto [index, expectFound] : {std::pair{1, true}, std::pair{5, false}, std::pair{-1, false}, std::pair{3, false}}) {
+        const int stored = index;   // a structured binding is no lambda capture for every compiler
         const Bytes bytes = Write([&](CArchive& ar) {
-            ar << CString("clip") << 2 << 1.0 << 1 << 2.0 << 0.5 << index;
+            ar << CString("clip") << 2 << 1.0 << 1 << 2.0 << 0.5 << stored;
         });
         auto pClip = std::make_unique<CSeqClipFloat>(owner.GetTrack());
         EXPECT_EQ(Read(bytes, [&](CArchive& ar) { pClip->Load(ar, 171); }), 0u);
