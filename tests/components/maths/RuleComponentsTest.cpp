@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -260,6 +262,64 @@ TEST_F(RuleGrammarTable, DeletingAReferredRuleLeavesNoDanglingElement)
     // The plus keeps its element; the deleted component's rule is empty now.
     EXPECT_FALSE(Parse("ab", false));
     EXPECT_FALSE(Parse("ab"));
+}
+
+// "a", then optionally the same rule again: each repetition nests one level deeper.
+class RuleDepthTest : public RuleGrammarTable {
+public:
+    using RuleComponentsTest::m_pParser;
+    using RuleComponentsTest::Parse;
+
+protected:
+    void SetUp() override
+    {
+        RuleGrammarTable::SetUp();
+        CInst* pSeq = Rule(m_pParser, 0, kSequence);
+        Rule(pSeq, 0, kString, "a");
+        Link(Rule(pSeq, 1, kOptional), 0, pSeq);
+    }
+    static std::string Repeated(size_t n) { return std::string(n, 'a'); }
+};
+
+TEST_F(RuleDepthTest, RightRecursionFollowsTheStackAndReportsTooDeepAsAnError)
+{
+    struct DepthCase {
+        size_t repetitions;
+        bool matched;
+        bool error;
+    };
+    // The last one nests past any 8 MiB stack; the short one after it clears the error.
+    const DepthCase cases[] = {{600, true, false}, {5000, true, false}, {4000000, false, true}, {3, true, false}};
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.repetitions);
+        EXPECT_EQ(Parse(Repeated(c.repetitions)), c.matched);
+        EXPECT_EQ(m_pParser->HasError(), c.error);
+        EXPECT_EQ(m_root->HasError(), c.error);
+    }
+}
+
+TEST_F(RuleDepthTest, ASmallThreadStackEndsTheParseInsteadOfOverflowing)
+{
+    struct Run {
+        RuleDepthTest* pTest;
+        std::vector<std::pair<bool, bool>> results;
+    } run{this, {}};
+    auto body = [](void* pArg) -> void* {
+        auto* pRun = static_cast<Run*>(pArg);
+        for (size_t n : {size_t(20), size_t(5000)}) {
+            const bool matched = pRun->pTest->Parse(Repeated(n));
+            pRun->results.emplace_back(matched, pRun->pTest->m_pParser->HasError());
+        }
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(run.results, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
 }
 
 // Name and description as the catalogue's text files give them; a missing text loads as an empty one.
