@@ -13,18 +13,9 @@
 #include "plugin/RunMode.h"
 #include "tests/components/maths/AllMathsFixture.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/RunModeScope.h"
 
 namespace {
-
-// Puts the run mode back after a case that changes it.
-class CRunModeScope {
-public:
-    explicit CRunModeScope(int mode) : m_before(GetRunMode()) { SetRunMode(mode); }
-    ~CRunModeScope() { SetRunMode(m_before); }
-
-private:
-    int m_before;
-};
 
 class SystemInfoTest : public AllMathsFixture {
 protected:
