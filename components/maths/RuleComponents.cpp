@@ -384,12 +384,12 @@ ERuleMatch MatchRuleText(CRule& rule, const char* text)
         ++it;
     RuleScanner scan(it, last);
     const StoredRule parser = rule.m_parser;
-    tTooDeep = false;
+    // A capture's trigger may run another parse on this thread inside this one.
+    const bool bOuterTooDeep = std::exchange(tTooDeep, false);
     const auto hit = parser.parse(scan);
-    if (tTooDeep) {
-        tTooDeep = false;
+    const bool bTooDeep = std::exchange(tTooDeep, bOuterTooDeep);
+    if (bTooDeep)
         return ERuleMatch::TooDeep;
-    }
     return hit && it == last ? ERuleMatch::Match : ERuleMatch::NoMatch;
 }
 

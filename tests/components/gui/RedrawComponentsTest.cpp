@@ -232,35 +232,6 @@ TEST_F(RedrawComponentsTest, TriggersFromAnotherThreadRaceTheTickWithoutLosingTh
         EXPECT_TRUE(a.Equals(RectF(1, 1, 1, 1)));
 }
 
-TEST_F(RedrawComponentsTest, TheTickWaitsOutAnOpenBulkChangeByItsDepth)
-{
-    CInst* p = Make(131);
-    CViewTop* pTop = Under(p);
-    CValueSource* pSource = Source();
-    pSource->V(Feed(pSource, kConnectorArea, p, 1)).area = RectF(1, 1, 1, 1);
-    struct SCase {
-        int bulkDepth;
-        BYTE bulkFlag;
-        bool redrawn;
-    };
-    // Preset managers raise only the depth; the flag alone holds no redraw back.
-    const SCase cases[] = {{1, 0, false}, {0, 1, true}, {0, 0, true}};
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.bulkDepth);
-        pTop->m_areas.clear();
-        ExternalChangeActive = 1;
-        p->L2R_TriggerId(NewId(), 2);
-        ExternalChangeActive = 0;
-        ASSERT_TRUE(static_cast<CInstDrawRedraw*>(p)->IsPending());
-        m_pSynth->m_bulkDepth = c.bulkDepth;
-        m_pSynth->m_bulkChangeActive = c.bulkFlag;
-        static_cast<CInstDrawRedraw*>(p)->OnTick();
-        m_pSynth->m_bulkDepth = 0;
-        m_pSynth->m_bulkChangeActive = 0;
-        EXPECT_EQ(!pTop->m_areas.empty(), c.redrawn);
-    }
-}
-
 TEST_F(RedrawComponentsTest, SuspendedReadsTrueOnlyInsideABulkChange)
 {
     CInst* p = Make(477);

@@ -281,45 +281,50 @@ protected:
     static std::string Repeated(size_t n) { return std::string(n, 'a'); }
 };
 
-TEST_F(RuleDepthTest, RightRecursionFollowsTheStackAndReportsTooDeepAsAnError)
+// Each case parses on a thread of its own with the given stack, as parses run on whatever thread
+// delivers the trigger; sanitizer builds spend many times the stack per level of a normal build.
+TEST_F(RuleDepthTest, RightRecursionFollowsTheThreadsStackAndReportsTooDeepAsAnError)
 {
-    struct DepthCase {
+    struct SDepthCase {
+        size_t stackKiB;
         size_t repetitions;
         bool matched;
         bool error;
     };
-    // The last one nests past any 8 MiB stack; the short one after it clears the error.
-    const DepthCase cases[] = {{600, true, false}, {5000, true, false}, {4000000, false, true}, {3, true, false}};
-    for (const DepthCase& c : cases) {
-        SCOPED_TRACE(c.repetitions);
-        EXPECT_EQ(Parse(Repeated(c.repetitions)), c.matched);
+    const SDepthCase cases[] = {
+        {64 * 1024, 600, true, false},
+        {64 * 1024, 5000, true, false},
+        // Past any stack here; the short one after it clears the error.
+        {64 * 1024, 4000000, false, true},
+        {64 * 1024, 3, true, false},
+        {256, 20, true, false},
+        {256, 5000, false, true},
+    };
+    for (const SDepthCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.repetitions << " on " << c.stackKiB << " KiB");
+        struct SRun {
+            RuleDepthTest* pTest;
+            size_t repetitions;
+            bool matched;
+        } run{this, c.repetitions, false};
+        auto body = [](void* pArg) -> void* {
+            auto* pRun = static_cast<SRun*>(pArg);
+            pRun->matched = pRun->pTest->Parse(Repeated(pRun->repetitions));
+            return nullptr;
+        };
+        pthread_attr_t attr;
+        ASSERT_EQ(pthread_attr_init(&attr), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attr, c.stackKiB * 1024), 0);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        EXPECT_EQ(run.matched, c.matched);
         EXPECT_EQ(m_pParser->HasError(), c.error);
         EXPECT_EQ(m_root->HasError(), c.error);
     }
-}
-
-TEST_F(RuleDepthTest, ASmallThreadStackEndsTheParseInsteadOfOverflowing)
-{
-    struct Run {
-        RuleDepthTest* pTest;
-        std::vector<std::pair<bool, bool>> results;
-    } run{this, {}};
-    auto body = [](void* pArg) -> void* {
-        auto* pRun = static_cast<Run*>(pArg);
-        for (size_t n : {size_t(20), size_t(5000)}) {
-            const bool matched = pRun->pTest->Parse(Repeated(n));
-            pRun->results.emplace_back(matched, pRun->pTest->m_pParser->HasError());
-        }
-        return nullptr;
-    };
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-    EXPECT_EQ(run.results, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
+    // The test's own thread, whatever its stack.
+    EXPECT_TRUE(Parse(Repeated(600)));
 }
 
 // Name and description as the catalogue's text files give them; a missing text loads as an empty one.
