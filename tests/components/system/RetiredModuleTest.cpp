@@ -19,6 +19,7 @@
 #include "core/ModuleGui.h"
 #include "core/ModuleIO.h"
 #include "core/ModuleRecord.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/MessageSink.h"
 #include "plugin/AppInfo.h"
 #include "plugin/RunMode.h"
@@ -328,26 +329,38 @@ TEST(RetiredModuleFileTest, LinksToARetiredComponentSurviveLoadAndSaveAndAreRepo
         }
     };
 
-    ClearMessageBoxes();
-    CString error;
-    std::unique_ptr<CSchematicDocument> pLoaded = CSchematicDocument::Load(oldPath.c_str(), error);
-    ASSERT_TRUE(pLoaded) << error.GetString();
-    ASSERT_TRUE(dynamic_cast<CInstDeprecated*>(FindByType(pLoaded->GetRoot(), kModuleTypeId)));
-    expectLinks(pLoaded->GetRoot());
-    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    const std::string text = boxes[0].text.GetString();
-    EXPECT_NE(text.find("'Old knob' (type 7)"), std::string::npos) << text;
-    EXPECT_NE(text.find("2 kept, 0 dropped"), std::string::npos) << text;
+    // The editor tells the user in a box; the other run modes write to the debugger output.
+    for (const int runMode : {kRunModeEditor, kRunModeExe}) {
+        SCOPED_TRACE(runMode);
+        CRunModeScope loadMode(runMode);
+        ClearMessageBoxes();
+        ClearDebugOutput();
+        CString error;
+        std::unique_ptr<CSchematicDocument> pLoaded = CSchematicDocument::Load(oldPath.c_str(), error);
+        ASSERT_TRUE(pLoaded) << error.GetString();
+        ASSERT_TRUE(dynamic_cast<CInstDeprecated*>(FindByType(pLoaded->GetRoot(), kModuleTypeId)));
+        expectLinks(pLoaded->GetRoot());
+        std::vector<std::string> notices;
+        for (const MessageBoxRecord& box : TakeMessageBoxes())
+            notices.push_back(box.text.GetString());
+        const size_t boxes = notices.size();
+        for (const CString& entry : TakeDebugOutput())
+            if (entry.Find("retired") >= 0)
+                notices.push_back(entry.GetString());
+        EXPECT_EQ(boxes, runMode == kRunModeEditor ? 1u : 0u);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("'Old knob' (type 7)"), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find("2 kept, 0 dropped"), std::string::npos) << notices[0];
 
-    const std::string savedPath = dir.file("saved.qnm");
-    ASSERT_TRUE(pLoaded->Save(savedPath.c_str(), error)) << error.GetString();
-    std::unique_ptr<CSchematicDocument> pAgain = CSchematicDocument::Load(savedPath.c_str(), error);
-    ASSERT_TRUE(pAgain) << error.GetString();
-    EXPECT_FALSE(dynamic_cast<CInstDeprecated*>(FindByType(pAgain->GetRoot(), kModuleTypeId)));
-    expectLinks(pAgain->GetRoot());
-    // An ordinary module now: nothing more to tell.
-    EXPECT_TRUE(TakeMessageBoxes().empty());
+        const std::string savedPath = dir.file("saved.qnm");
+        ASSERT_TRUE(pLoaded->Save(savedPath.c_str(), error)) << error.GetString();
+        std::unique_ptr<CSchematicDocument> pAgain = CSchematicDocument::Load(savedPath.c_str(), error);
+        ASSERT_TRUE(pAgain) << error.GetString();
+        EXPECT_FALSE(dynamic_cast<CInstDeprecated*>(FindByType(pAgain->GetRoot(), kModuleTypeId)));
+        expectLinks(pAgain->GetRoot());
+        // An ordinary module now: nothing more to tell.
+        EXPECT_TRUE(TakeMessageBoxes().empty());
+    }
 }
 
 } // namespace
