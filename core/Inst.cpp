@@ -456,6 +456,14 @@ void CInst::SetOutIndex(int index) { (void)index; }
 void CInst::SetInIndex(int index) { (void)index; }
 void CInst::OnInputLinkChanged(int inputIndex) { (void)inputIndex; }
 
+bool CInst::GrowConnectorForLink(bool bOutput, int index)
+{
+    (void)bOutput, (void)index;
+    return false;
+}
+
+void CInst::NoteLoadedLink(bool bKept) { (void)bKept; }
+
 void CInst::OnOutputLinkChanged(int outputIndex)
 {
     if (!m_pSymbol || outputIndex < 0 || outputIndex >= m_pSymbol->GetOutputCount())

@@ -153,6 +153,11 @@ public:
     virtual void SetInIndex(int index);
     virtual void OnInputLinkChanged(int inputIndex);
     virtual void OnOutputLinkChanged(int outputIndex);
+    // A link being loaded names a connector index this component lacks: one that can make the
+    // connector does and answers true. Base: false (the link is dropped).
+    virtual bool GrowConnectorForLink(bool bOutput, int index);
+    // A link to this component was loaded: kept, or dropped for a missing connector at either end.
+    virtual void NoteLoadedLink(bool bKept);
     virtual bool SupportsType(int connectorType);
     virtual void SetInputType(int index, int connectorType);
     virtual void SetOutputType(int index, int connectorType);

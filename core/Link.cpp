@@ -399,8 +399,17 @@ void CLink::Load(CArchive& ar, short version)
             throw CInstLoadError(text);
         }
     }
-    m_pFrom = contents[static_cast<size_t>(fromComponent)]->GetOutput(fromOutput);
-    m_pTo = contents[static_cast<size_t>(toComponent)]->GetInput(toInput);
+    CInst* pFromInst = contents[static_cast<size_t>(fromComponent)];
+    CInst* pToInst = contents[static_cast<size_t>(toComponent)];
+    m_pFrom = pFromInst->GetOutput(fromOutput);
+    if (!m_pFrom && pFromInst->GrowConnectorForLink(true, fromOutput))
+        m_pFrom = pFromInst->GetOutput(fromOutput);
+    m_pTo = pToInst->GetInput(toInput);
+    if (!m_pTo && pToInst->GrowConnectorForLink(false, toInput))
+        m_pTo = pToInst->GetInput(toInput);
+    pFromInst->NoteLoadedLink(m_pFrom && m_pTo);
+    if (pToInst != pFromInst)
+        pToInst->NoteLoadedLink(m_pFrom && m_pTo);
     if (m_pFrom && m_pTo) {
         const bool sort = version >= 62;
         m_fromOrder = static_cast<BYTE>(m_pFrom->AddLink(this, sort));

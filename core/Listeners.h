@@ -96,7 +96,7 @@ public:
     explicit IAboutToCloseListener(CSynth* pSynth) : m_pSynth(pSynth) {}
     virtual ~IAboutToCloseListener() = default;
     virtual void OnAboutToClose() {}
-    virtual BOOL GetCloseAnswer() { return TRUE; }
+    virtual BOOL GetCloseAnswer() { return FALSE; }
 
     // Adds once / removes the first entry.
     void Register();

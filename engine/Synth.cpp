@@ -16,7 +16,9 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/MessageSink.h"
 #include "platform/win32/Threads.h"
 #include "plugin/Paths.h"
 #include "plugin/RunMode.h"
@@ -549,6 +551,19 @@ void CSynth::FinishLoad()
     StartFallbackTimer();
     // Left set, the flag would keep dropping redraws and skipping the wireless match test.
     m_loading = 0;
+    ReportRetiredLoad();
+}
+
+void CSynth::ReportRetiredLoad()
+{
+    const CString text = m_retiredReport.GetText();
+    m_retiredReport.Clear();
+    if (text.IsEmpty())
+        return;
+    if (GetRunMode() == kRunModeEditor)
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    else
+        OutputDebugString(text + "\n");
 }
 
 // ---- compile and rebuild ------------------------------------------------------------------------

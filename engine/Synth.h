@@ -16,6 +16,7 @@
 #include "core/Listeners.h"
 #include "engine/ModuleExportSettings.h"
 #include "engine/RedrawQueue.h"
+#include "engine/RetiredLoadReport.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
@@ -325,6 +326,11 @@ public:
     void ClearSoundList() { m_soundList.clear(); }
     // The end of a plug-in load: init, empty the list, compile, after-load notices, loading cleared.
     void FinishLoad();
+    // Tells the user once what the load met of retired component types (a message box in the
+    // editor, the debugger output elsewhere) and forgets it.
+    void ReportRetiredLoad();
+    // Filled by the retired components while m_loading is set.
+    CRetiredLoadReport m_retiredReport;
 
     // ---- compile and rebuild ----------------------------------------------------------------------
     // With the global engine mutex held: pre-compile notices, then CompileSound.

@@ -79,7 +79,7 @@ void CInstDrawRedraw::OnTick()
         return;
     CSynth* pSynth = GetSynth();
     const int mode = GetRunMode();
-    if (pSynth && !pSynth->m_bulkChangeActive && (mode == 0 || mode == 1 || pSynth->m_editorShown)) {
+    if (pSynth && pSynth->m_bulkDepth <= 0 && (mode == 0 || mode == 1 || pSynth->m_editorShown)) {
         CEngineLock lock(g_engineMutex);
         RedrawAction();
     }

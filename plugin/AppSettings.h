@@ -24,6 +24,9 @@ public:
     // that they never reach the registry. Main thread.
     void ApplyPluginHeader(int nCodeBufferSize, int nRubyTimeout, bool bWaveTableCache);
 
+    // The "Plugins Folder (64)" preference: where 64-bit plug-ins are exported to.
+    const CString& GetPluginsFolder() const { return m_exportVst.m_vst2[1].m_folder; }
+
     BYTE m_bDisplayExactFloats = 0;        // "%.8g" instead of "%g"
     BYTE m_bSavePositionsAsBytes = 0;      // honoured only by the down-conversion writer
     float m_fLinkCurvature = 0.5f;

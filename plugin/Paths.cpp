@@ -1,5 +1,6 @@
 #include "plugin/Paths.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -241,24 +242,28 @@ bool ReadTextFile(const CString& path, CString& text)
     int fd = OpenDenyWrite(path);
     if (fd < 0)
         return false;
+    // The file is taken in pieces of 100 bytes, each up to its own first zero byte; a zero ends
+    // its piece, not the file. The buffer holds whole pieces, and only the last read is short.
+    constexpr size_t kPiece = 100;
     std::string bytes;
-    char chunk[4096];
+    char buffer[40 * kPiece];
     bool bOk = true;
     while (true) {
-        long got = ReadUpTo(fd, chunk, sizeof chunk);
+        long got = ReadUpTo(fd, buffer, sizeof buffer);
         if (got < 0) {
             bOk = false;
             break;
         }
         if (got == 0)
             break;
-        size_t n = static_cast<size_t>(got);
-        const void* pZero = memchr(chunk, 0, n);
-        if (pZero) {
-            bytes.append(chunk, static_cast<const char*>(pZero) - chunk);
-            break;
+        const size_t n = static_cast<size_t>(got);
+        for (size_t at = 0; at < n; at += kPiece) {
+            const size_t size = std::min(kPiece, n - at);
+            const void* pZero = memchr(buffer + at, 0, size);
+            bytes.append(buffer + at, pZero ? static_cast<const char*>(pZero) - (buffer + at) : size);
         }
-        bytes.append(chunk, n);
+        if (n < sizeof buffer)
+            break;
     }
     close(fd);
     if (!bOk)

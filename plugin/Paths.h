@@ -22,7 +22,8 @@ bool FileExists(const CString& path);
 // A cooperating writer holds a write lock, so an open that cannot take a read lock counts as failed.
 // Throws CPathError("Assumed existing file, actually doesn't exist") for a missing path or a folder.
 bool IsFileReadable(const CString& path);
-// Appends the file's bytes up to its first zero byte. False, text unchanged, when it cannot be read.
+// Appends the file's bytes in pieces of 100, each up to its own first zero byte. False, text
+// unchanged, when it cannot be read.
 bool ReadTextFile(const CString& path, CString& text);
 // With a buffer and n > 0: reads min(file length, n) bytes and sets n to the count read.
 // Otherwise, or when the file cannot be opened, n = -1.

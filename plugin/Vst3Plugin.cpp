@@ -429,6 +429,7 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     synth.NotifyAfterLoad();
     // As after any load: left set, the flag drops every queued redraw of the front panel.
     synth.m_loading = 0;
+    synth.ReportRetiredLoad();
     if (m_pPresetManager)
         m_pPresetManager->BuildParameterTable();
     DescribePresetParameters();

@@ -247,9 +247,10 @@ void CInstColor::DrawSwatch(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF&
     const Gdiplus::RectF inside(r.X + 1.0f, r.Y + 1.0f, r.Width - 2.0f, r.Height - 2.0f);
     const Gdiplus::HatchBrush hatch(Gdiplus::HatchStyleLargeCheckerBoard, Gdiplus::Color(0xFFC8C8C8),
                                     Gdiplus::Color(0xFFFFFFFF));
-    FillRoundRect(pGraphics, &hatch, inside, s);
+    // Every corner rounded; the one-size form leaves the bottom-left square.
+    FillRoundRect(pGraphics, &hatch, inside, s, s, s, s);
     const Gdiplus::SolidBrush fill{Gdiplus::Color(m_colour)};
-    FillRoundRect(pGraphics, &fill, r, s);
+    FillRoundRect(pGraphics, &fill, r, s, s, s, s);
 }
 
 void CInstColor::DrawAlphaSlider(Gdiplus::Graphics* pGraphics, const Gdiplus::PointF& position, float s)

@@ -165,6 +165,10 @@ void CInstHttpBaseRequest::RunHttpRequest(CHttpRequest* pRequest)
         char error[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(pHandle, CURLOPT_URL, pRequest->m_url.GetString());
         curl_easy_setopt(pHandle, CURLOPT_NOSIGNAL, 1L);
+        // Web requests only: libcurl would also read local files and speak to other servers, and
+        // so would a redirect.
+        curl_easy_setopt(pHandle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(pHandle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(pHandle, CURLOPT_PRIVATE, pTransfer.get());
         curl_easy_setopt(pHandle, CURLOPT_XFERINFODATA, &m_keepGoing);
         curl_easy_setopt(pHandle, CURLOPT_XFERINFOFUNCTION, &OnProgress);

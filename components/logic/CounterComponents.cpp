@@ -293,7 +293,8 @@ float CInstFloatSlide::R2L_GetFloat(DWORD id, int index) { (void)id, (void)index
 
 void CInstFloatSlide::Init()
 {
-    m_value = m_target = InFloat(this, 0, NewTriggerId());
+    m_target = InFloat(this, 0, NewTriggerId());
+    SetValue(m_target);
     m_bHasValue = 1;
     m_periodMs = std::max(0, InInt(this, 1, NewTriggerId()));
     m_step = InFloat(this, 2, NewTriggerId());
@@ -320,7 +321,7 @@ void CInstFloatSlide::L2R_TriggerId(DWORD id, int index)
         StopTimer();
         m_target = InFloat(this, 0, id);
         if (!m_bHasValue) {
-            m_value = m_target;
+            SetValue(m_target);
             m_bHasValue = 1;
             Fire(this, 0, id);
             return;
@@ -339,23 +340,36 @@ void CInstFloatSlide::L2R_TriggerId(DWORD id, int index)
         StartIfNeeded();
         break;
     case 3:
-        m_value = InFloat(this, 3, id);
+        SetValue(InFloat(this, 3, id));
         break;
     default:
         break;
     }
 }
 
+void CInstFloatSlide::SetValue(float value)
+{
+    m_value = value;
+    if (std::isfinite(value))
+        m_lastFinite = value;
+}
+
 void CInstFloatSlide::OnLockedTick()
 {
+    // No step reaches a NaN or leaves one: the slide ends at once, at the target where that is a number.
+    if (std::isnan(m_target) || std::isnan(m_value)) {
+        SetValue(std::isnan(m_target) ? m_lastFinite : m_target);
+        StopTimer();
+        Fire(this, 0, NewTriggerId());
+        return;
+    }
     const float size = std::fabs(m_step);
     const float d = m_value > m_target ? -size : size;
-    m_value += d;
     // Never past the target.
     if (d > 0)
-        m_value = std::min(m_value, m_target);
+        SetValue(std::min(m_value + d, m_target));
     else if (d < 0)
-        m_value = std::max(m_value, m_target);
+        SetValue(std::max(m_value + d, m_target));
     if (m_value == m_target || m_step == 0)
         StopTimer();
     Fire(this, 0, NewTriggerId());

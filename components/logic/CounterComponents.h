@@ -116,12 +116,15 @@ public:
     float m_target = 0;
     float m_step = 0;
     int m_periodMs = 0;
+    // Where a NaN target leaves the value.
+    float m_lastFinite = 0;
 
 protected:
     void OnLockedTick() override;
 
 private:
     void StartIfNeeded();
+    void SetValue(float value);
 };
 
 // Type id 266: inputs 0 value, 1 from, 2 to; output 0 fires when the value goes from "from" to "to".

@@ -1,6 +1,10 @@
 #include "components/maths/RuleComponents.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +15,9 @@
 #include <boost/spirit/include/classic_stored_rule.hpp>
 
 #include "core/Connector.h"
+#include "core/InstCustom.h"
+#include "engine/Synth.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Resources.h"
 
 namespace sc = boost::spirit::classic;
@@ -20,10 +27,52 @@ namespace {
 using RuleScanner = sc::scanner<const char*, sc::scanner_policies<sc::skipper_iteration_policy<>>>;
 using StoredRule = sc::stored_rule<RuleScanner>;
 
-// Recursion through rule references that consumes nothing (a sequence whose first element is itself)
-// would never end; past this depth the reference fails instead.
-constexpr int kMaxRuleDepth = 1000;
-thread_local int tRuleDepth = 0;
+// Each rule reference nests a parse one level deeper on the calling thread's stack, whatever thread that
+// is; past the floor the reference fails and the parse reports the text as too deep. This also ends
+// recursion that consumes nothing (a sequence whose first element is itself).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kSanitizerFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr std::size_t kSanitizerFactor = 4;
+#else
+constexpr std::size_t kSanitizerFactor = 1;
+#endif
+#else
+constexpr std::size_t kSanitizerFactor = 1;
+#endif
+// Room kept below the floor for what runs between two references and for the captures' triggers.
+constexpr std::size_t kStackMargin = 128 * 1024 * kSanitizerFactor;
+// Assumed room where the thread's stack cannot be told (the frame lies outside the stack it reports).
+constexpr std::size_t kUnknownStackRoom = 64 * 1024;
+
+std::uintptr_t FindStackFloor()
+{
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    pthread_attr_t attr;
+    void* pBase = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        if (pthread_attr_getstack(&attr, &pBase, &size) != 0)
+            size = 0;
+        pthread_attr_destroy(&attr);
+    }
+    const auto low = reinterpret_cast<std::uintptr_t>(pBase);
+    if (size == 0 || frame <= low || frame > low + size)
+        return frame > kUnknownStackRoom ? frame - kUnknownStackRoom : frame;
+    // A small stack keeps a quarter of itself as the margin.
+    const std::size_t margin = std::min(kStackMargin, size / 4);
+    return frame - low > margin ? low + margin : frame;
+}
+
+bool StackTooDeep()
+{
+    thread_local const std::uintptr_t tFloor = FindStackFloor();
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < tFloor;
+}
+
+// Set when a reference of the running parse on this thread failed for depth.
+thread_local bool tTooDeep = false;
 
 } // namespace
 
@@ -52,14 +101,13 @@ struct RuleRef : NilParser<RuleRef> {
 
     template <typename ScannerT> typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
     {
-        if (tRuleDepth >= kMaxRuleDepth)
+        if (tTooDeep || StackTooDeep()) {
+            tTooDeep = true;
             return scan.no_match();
+        }
         // A copy shares the parser, which then lives through a rebuild that a capture may cause.
         const StoredRule parser = m_pRule->m_parser;
-        ++tRuleDepth;
-        auto hit = parser.parse(scan);
-        --tRuleDepth;
-        return hit;
+        return parser.parse(scan);
     }
 
     std::shared_ptr<CRule> m_pRule;
@@ -328,7 +376,7 @@ void CInstRuleElement::Build(DWORD id)
     }
 }
 
-bool MatchRuleText(CRule& rule, const char* text)
+ERuleMatch MatchRuleText(CRule& rule, const char* text)
 {
     const char* it = text;
     const char* last = text + std::strlen(text);
@@ -336,8 +384,13 @@ bool MatchRuleText(CRule& rule, const char* text)
         ++it;
     RuleScanner scan(it, last);
     const StoredRule parser = rule.m_parser;
+    // A capture's trigger may run another parse on this thread inside this one.
+    const bool bOuterTooDeep = std::exchange(tTooDeep, false);
     const auto hit = parser.parse(scan);
-    return hit && it == last;
+    const bool bTooDeep = std::exchange(tTooDeep, bOuterTooDeep);
+    if (bTooDeep)
+        return ERuleMatch::TooDeep;
+    return hit && it == last ? ERuleMatch::Match : ERuleMatch::NoMatch;
 }
 
 CInstCustomParser::CInstCustomParser(WORD typeId, CInstCustom* pParent, const float* pPosition)
@@ -378,11 +431,30 @@ void CInstCustomParser::L2R_TriggerId(DWORD id, int index)
     const std::shared_ptr<CRule> pGrammar = m_pGrammar;
     if (CConnectorOut* pOut = GetOutput(2))
         pOut->Trigger(id);
-    m_bMatched = MatchRuleText(*pGrammar, text.GetString());
+    const ERuleMatch match = MatchRuleText(*pGrammar, text.GetString());
+    m_bMatched = match == ERuleMatch::Match;
+    SetTooDeep(match == ERuleMatch::TooDeep);
     if (CConnectorOut* pOut = GetOutput(1))
         pOut->Trigger(id);
     if (CConnectorOut* pOut = GetOutput(3))
         pOut->Trigger(id);
+}
+
+void CInstCustomParser::SetTooDeep(bool bTooDeep)
+{
+    if (bTooDeep == m_bTooDeep)
+        return;
+    m_bTooDeep = bTooDeep;
+    if (bTooDeep)
+        OutputDebugString(GetName() + ": the text nests too deep to parse\n");
+    if (m_pParentInstCustom) {
+        if (bTooDeep)
+            m_pParentInstCustom->SetErrorInside();
+        else
+            m_pParentInstCustom->UpdateErrorInside(true);
+    }
+    if (GetSynth())
+        GetSynth()->QueueRedraw(this, Gdiplus::RectF(), false);
 }
 
 bool CInstCustomParser::R2L_GetBoolean(DWORD id, int index)

@@ -95,16 +95,23 @@ public:
     void L2R_TriggerId(DWORD id, int index) override;
     bool R2L_GetBoolean(DWORD id, int index) override;
     bool IsInputLinked(int index) override;
+    // The last text nested deeper than the parsing thread's stack allows.
+    bool HasError() override { return m_bTooDeep; }
 
     bool IsMatched() const { return m_bMatched; }
 
 private:
     void FetchGrammar();
+    void SetTooDeep(bool bTooDeep);
 
     std::shared_ptr<CRule> m_pGrammar;
     bool m_bMatched = false;
+    bool m_bTooDeep = false;
 };
 
-// Matches text with the rule as the parser does: leading whitespace skipped, true only when the rule
-// matched and consumed everything. An empty rule matches nothing.
-bool MatchRuleText(CRule& rule, const char* text);
+enum class ERuleMatch { NoMatch, Match, TooDeep };
+
+// Matches text with the rule as the parser does: leading whitespace skipped, a match only when the rule
+// matched and consumed everything. An empty rule matches nothing. A text whose parse would nest past the
+// calling thread's stack is too deep, never a crash.
+ERuleMatch MatchRuleText(CRule& rule, const char* text);

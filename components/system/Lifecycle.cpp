@@ -80,8 +80,8 @@ CInstAboutToClose::~CInstAboutToClose()
     RemoveFromAttachList();
 }
 
-CString CInstAboutToClose::GetName() { return LoadResString(20543); }
-CString CInstAboutToClose::GetDescription() { return LoadResString(20544); }
+CString CInstAboutToClose::GetName() { return LoadResString(20544); }
+CString CInstAboutToClose::GetDescription() { return LoadResString(20543); }
 bool CInstAboutToClose::IsInputLinked(int index) { (void)index; return false; }
 
 void CInstAboutToClose::Detach(CInst* pArg)
@@ -118,7 +118,7 @@ void BuildLifecycleSymbols(CInstSymbolTable& table, ITextMeasurer* pMeasure, int
         return;
     CInstSymbol* p = CreateInstSymbol(table, 1068);
     CInstSymbolLayoutGuard layout(pMeasure, p);
-    p->SetTitleFromResource(20543, true);
+    p->SetTitleFromResource(20544, true);
     p->AddInputRes(1, kConnectorBoolean, 20545, 0, 0);
     p->AddInputRes(2, kConnectorTrigger, 20546, 0, 0);
     p->AddOutputRes(1, kConnectorTrigger, 20551, 0, 0);

@@ -16,6 +16,7 @@
 #include "core/ModuleGui.h"
 #include "core/ModuleIO.h"
 #include "core/ModuleRecord.h"
+#include "engine/Synth.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/Resources.h"
@@ -267,6 +268,38 @@ void CInstDeprecated::Load(CArchive& ar, short version)
     case 1070: LoadBoundaryEntries(ar, version); break;
     default: break;
     }
+    if (CSynth* pSynth = GetSynth(); pSynth && pSynth->m_loading)
+        pSynth->m_retiredReport.NoteComponent(GetLabel(), m_deprecatedTypeId);
+}
+
+bool CInstDeprecated::GrowConnectorForLink(bool bOutput, int index)
+{
+    if (index < 0)
+        return false;
+    while ((bOutput ? GetOutputCount() : GetInputCount()) <= index) {
+        // Below the boundary components there are, so that the new one sorts last.
+        float bottom = 0.0f;
+        if (bOutput) {
+            for (CInst* pOut : GetAllOuts())
+                bottom = std::max(bottom, static_cast<float>(pOut->GetY()));
+        } else {
+            for (CInst* pIn : GetAllIns())
+                bottom = std::max(bottom, static_cast<float>(pIn->GetY()));
+        }
+        const float at[2] = {bOutput ? 36.0f : 2.0f, bottom + 4.0f};
+        CInst* pBoundary = CreateInstById(bOutput ? kModuleOutId : kModuleInId, this, at);
+        if (!pBoundary)
+            return false;
+        GetModuleContents().AddInst(pBoundary);
+        OnGuiChanged();
+    }
+    return true;
+}
+
+void CInstDeprecated::NoteLoadedLink(bool bKept)
+{
+    if (CSynth* pSynth = GetSynth(); pSynth && pSynth->m_loading)
+        pSynth->m_retiredReport.NoteLink(bKept);
 }
 
 void CInstDeprecated::LoadBoundaryEntries(CArchive& ar, short version)
@@ -351,7 +384,7 @@ void CInstDeprecated::Init()
             Gdiplus::RectF* pArea = pIn ? pIn->GetArea(NewTriggerId()) : nullptr;
             if (pArea) {
                 pGui->SetSize(Gdiplus::SizeF(pArea->Width + 4.0f, pArea->Height + 2.0f));
-                pGui->SetPanelArea(false, *pArea);
+                pGui->SetPanelRect(*pArea, true);
             }
         }
         break;

@@ -18,6 +18,10 @@ public:
     void Load(CArchive& ar, short version) override;
     // Carries the old values into the replacement; the module's own Init is not run.
     void Init() override;
+    // A loaded link may use any connector index the old type had: the module grows untyped
+    // inputs or outputs up to it, so the wiring survives the load and the next save.
+    bool GrowConnectorForLink(bool bOutput, int index) override;
+    void NoteLoadedLink(bool bKept) override;
 
     // The "MODULE" resource that replaces a retired type id; 4500 for any id without its own.
     static WORD GetReplacementResource(WORD retiredTypeId);

@@ -10,6 +10,8 @@
 #include "platform/mfc/Archive.h"
 #include "platform/win32/Guid.h"
 #include "platform/win32/Resources.h"
+#include "platform/win32/Window.h"
+#include "plugin/AppSettings.h"
 #include "plugin/FontStore.h"
 #include "plugin/Paths.h"
 #include "plugin/RunMode.h"
@@ -96,10 +98,11 @@ CString CInstPluginFolder::R2L_GetString(DWORD id, int index)
     (void)index;
     if (GetRunMode() != kRunModeEditor)
         return GetPluginFolder();
-    // The editor has no plug-in file of its own; a linked folder text stands in for it.
+    // The editor has no plug-in file of its own: a linked folder text stands in for it, else the
+    // folder the 64-bit plug-ins are exported to.
     if (GetInputCount() > 0 && GetInput(0)->GetLinkCount() > 0)
         return GetInput(0)->GetString(id);
-    return CString();
+    return GetAppSettings().GetPluginsFolder();
 }
 
 // ---- CInstSchematicFolder ---------------------------------------------------------------------
@@ -168,8 +171,17 @@ void CInstShowCursor::L2R_TriggerId(DWORD id, int index)
     if (pShow->GetLinkCount() == 0) {
         if (!g_bCursorShown)
             ShowSystemCursor(true);
-    } else if (bShow != g_bCursorShown) {
-        ShowSystemCursor(bShow);
+    } else if (bShow && !g_bCursorShown) {
+        if (m_bPositionSaved)
+            ::SetCursorPos(m_savedPosition.x, m_savedPosition.y);
+        ShowSystemCursor(true);
+        m_bPositionSaved = 0;
+    } else if (!bShow && g_bCursorShown) {
+        CConnectorIn* pRestore = GetInputCount() > 1 ? GetInput(1) : nullptr;
+        m_bPositionSaved = pRestore && pRestore->GetBoolean(NewTriggerId()) ? 1 : 0;
+        if (m_bPositionSaved)
+            ::GetCursorPos(&m_savedPosition);
+        ShowSystemCursor(false);
     }
 }
 

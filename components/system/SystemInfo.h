@@ -115,6 +115,11 @@ public:
 
     // Main thread.
     static bool IsCursorShown();
+
+private:
+    // Where the cursor was hidden, when input 1 asked for it to come back there.
+    POINT m_savedPosition{0, 0};
+    BYTE m_bPositionSaved = 0;
 };
 
 // A trigger asks the application around the engine to end; in the plug-in, which has none, nothing.

@@ -348,19 +348,22 @@ TEST_F(TickedComponentTest, DrawRedrawDefersRedrawsOfOutsideChanges)
         int bulkDepth;
         BYTE external;
         BYTE bulkActive;
+        int tickDepth;   // bulk depth at the tick
         int runMode;
         BYTE editorShown;
         int atOnce;      // redraws during RequestRedraw
         int afterTick;   // redraws after the next tick
     } const cases[] = {
-        {"no engine", false, 0, 0, 0, 0, 1, 0, 0},
-        {"bulk depth", true, 1, 1, 0, 0, 1, 0, 0},
-        {"own change", true, 0, 0, 0, 3, 0, 1, 1},
-        {"outside change, editor application", true, 0, 1, 0, 0, 0, 0, 1},
-        {"outside change, exported program", true, 0, 1, 0, 1, 0, 0, 1},
-        {"outside change, plug-in shown", true, 0, 1, 0, 3, 1, 0, 1},
-        {"outside change, plug-in hidden", true, 0, 1, 0, 3, 0, 0, 0},
-        {"outside change during a bulk change", true, 0, 1, 1, 0, 1, 0, 0},
+        {"no engine", false, 0, 0, 0, 0, 0, 1, 0, 0},
+        {"bulk depth", true, 1, 1, 0, 1, 0, 1, 0, 0},
+        {"own change", true, 0, 0, 0, 0, 3, 0, 1, 1},
+        {"outside change, editor application", true, 0, 1, 0, 0, 0, 0, 0, 1},
+        {"outside change, exported program", true, 0, 1, 0, 0, 1, 0, 0, 1},
+        {"outside change, plug-in shown", true, 0, 1, 0, 0, 3, 1, 0, 1},
+        {"outside change, plug-in hidden", true, 0, 1, 0, 0, 3, 0, 0, 0},
+        // Preset managers raise only the depth: the tick waits by the depth, not by the flag.
+        {"outside change, then a bulk change opens", true, 0, 1, 0, 1, 0, 1, 0, 0},
+        {"outside change with only the bulk flag set", true, 0, 1, 1, 0, 0, 1, 0, 1},
     };
     const int savedMode = GetRunMode();
     for (const SCase& c : cases) {
@@ -373,6 +376,7 @@ TEST_F(TickedComponentTest, DrawRedrawDefersRedrawsOfOutsideChanges)
         redraw.RequestRedraw();
         EXPECT_EQ(redraw.m_redraws, c.atOnce) << c.name;
         ExternalChangeActive = 0;
+        m_pSynth->m_bulkDepth = c.tickDepth;
         // Ticks are not tied to an engine here: the component is ticked by hand.
         redraw.OnTick();
         EXPECT_EQ(redraw.m_redraws, c.afterTick) << c.name;

@@ -200,19 +200,28 @@ TEST_F(PathsFileTest, IsFileReadableIsFalseWhileAWriterHoldsTheFile)
     close(again);
 }
 
-TEST_F(PathsFileTest, ReadTextFileAppendsAndStopsAtTheFirstZero)
+TEST_F(PathsFileTest, ReadTextFileReadsOnPastZerosPieceByPiece)
 {
-    // The zero lies past the first 100 bytes, and text follows it in later chunks.
-    std::string head(150, 'a');
-    std::string tail(5000, 'b');
-    WriteBytes(m_dir.file("t.txt"), head + std::string(1, '\0') + tail);
+    // Pieces of 100 bytes, each kept up to its own first zero: [0, 100) ends at the zero at 60,
+    // [100, 200) has none, [200, 300) starts with one, and the short last piece follows a zero at 350.
+    std::string bytes(360, 'b');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>('a' + i / 100);
+    bytes[60] = bytes[200] = bytes[350] = '\0';
+    bytes[70] = 'x';
+    WriteBytes(m_dir.file("t.txt"), bytes);
+    // Past one read's worth, a zero in the last piece of the first read.
+    std::string big(4500, 'y');
+    big[3999] = '\0';
+    WriteBytes(m_dir.file("big.txt"), big);
     WriteBytes(m_dir.file("plain.txt"), "line 1\r\nline 2");
     struct {
         const char* pszName;
         bool bResult;
         std::string expected;
     } const kCases[] = {
-        {"t.txt", true, "pre:" + head},
+        {"t.txt", true, "pre:" + bytes.substr(0, 60) + bytes.substr(100, 100) + bytes.substr(300, 50)},
+        {"big.txt", true, "pre:" + std::string(4499, 'y')},
         {"plain.txt", true, "pre:line 1\r\nline 2"},
         {"missing.txt", false, "pre:"},
     };

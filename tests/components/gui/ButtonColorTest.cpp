@@ -157,6 +157,13 @@ TEST_F(ButtonColorTest, SwatchShowsTheColourOverACheckerboard)
     Gdiplus::Color c;
     bitmap.GetPixel(25, 30, &c);   // inside the swatch (13.75 .. 36.25, 20 .. 40)
     EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+    // Every corner is rounded off.
+    const int corners[][2] = {{14, 20}, {35, 20}, {35, 39}, {14, 39}};
+    for (const auto& corner : corners) {
+        SCOPED_TRACE(testing::Message() << corner[0] << ", " << corner[1]);
+        bitmap.GetPixel(corner[0], corner[1], &c);
+        EXPECT_NE(c.GetValue(), 0xFF0000FFu);
+    }
 
     // Fully transparent: the checkerboard's two colours show inside.
     CColorEditStateData clear(0x000000FF);

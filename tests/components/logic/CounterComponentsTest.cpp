@@ -4,6 +4,7 @@
 #include <climits>
 #include <condition_variable>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "components/logic/CounterComponents.h"
@@ -321,6 +322,47 @@ TEST_F(CountersTest, FloatSlideStepsTowardsTheTarget)
     EXPECT_TRUE(p->IsTimerRunning());
     Disconnect(pStep->GetOutput(0)->GetLink(0));
     EXPECT_FALSE(p->IsTimerRunning());
+}
+
+TEST_F(CountersTest, FloatSlideWithANaNEndsOnTheFirstTick)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float before; // a finite value set first
+        float value;
+        float target;
+        float expected;
+    };
+    const Case cases[] = {
+        {"NaN target keeps the value", 0.5f, 0.5f, nan, 0.5f},
+        {"NaN value lands on the target", 0.5f, nan, 2.0f, 2.0f},
+        {"both NaN keep the last finite value", 0.25f, nan, nan, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* p = Make<CInstFloatSlide>(328);
+        CMathsSource* pTarget = Feed(p, 0, kConnectorFloat);
+        CMathsSource* pPeriod = Feed(p, 1, kConnectorInt);
+        CMathsSource* pStep = Feed(p, 2, kConnectorFloat);
+        CMathsSource* pSet = Feed(p, 3, kConnectorFloat);
+        CMathsSink* pOut = SinkOn(p, 0);
+        pPeriod->m_i = 10;
+        pStep->m_f = 0.1f;
+        p->L2R_TriggerId(NewId(), 1);
+        p->L2R_TriggerId(NewId(), 2);
+        for (float v : {c.before, c.value}) {
+            pSet->m_f = v;
+            p->L2R_TriggerId(NewId(), 3);
+        }
+        pTarget->m_f = c.target;
+        p->L2R_TriggerId(NewId(), 0);
+        ASSERT_TRUE(p->IsTimerRunning());
+        PumpFor(100);
+        EXPECT_FALSE(p->IsTimerRunning());
+        EXPECT_EQ(p->R2L_GetFloat(NewId(), 0), c.expected);
+        EXPECT_EQ(pOut->m_triggers.size(), 1u);
+    }
 }
 
 TEST_F(CountersTest, FloatSlideInitTakesTheInputsWithoutFiring)

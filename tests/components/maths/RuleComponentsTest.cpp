@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -260,6 +262,69 @@ TEST_F(RuleGrammarTable, DeletingAReferredRuleLeavesNoDanglingElement)
     // The plus keeps its element; the deleted component's rule is empty now.
     EXPECT_FALSE(Parse("ab", false));
     EXPECT_FALSE(Parse("ab"));
+}
+
+// "a", then optionally the same rule again: each repetition nests one level deeper.
+class RuleDepthTest : public RuleGrammarTable {
+public:
+    using RuleComponentsTest::m_pParser;
+    using RuleComponentsTest::Parse;
+
+protected:
+    void SetUp() override
+    {
+        RuleGrammarTable::SetUp();
+        CInst* pSeq = Rule(m_pParser, 0, kSequence);
+        Rule(pSeq, 0, kString, "a");
+        Link(Rule(pSeq, 1, kOptional), 0, pSeq);
+    }
+    static std::string Repeated(size_t n) { return std::string(n, 'a'); }
+};
+
+// Each case parses on a thread of its own with the given stack, as parses run on whatever thread
+// delivers the trigger; sanitizer builds spend many times the stack per level of a normal build.
+TEST_F(RuleDepthTest, RightRecursionFollowsTheThreadsStackAndReportsTooDeepAsAnError)
+{
+    struct SDepthCase {
+        size_t stackKiB;
+        size_t repetitions;
+        bool matched;
+        bool error;
+    };
+    const SDepthCase cases[] = {
+        {64 * 1024, 600, true, false},
+        {64 * 1024, 5000, true, false},
+        // Past any stack here; the short one after it clears the error.
+        {64 * 1024, 4000000, false, true},
+        {64 * 1024, 3, true, false},
+        {256, 20, true, false},
+        {256, 5000, false, true},
+    };
+    for (const SDepthCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.repetitions << " on " << c.stackKiB << " KiB");
+        struct SRun {
+            RuleDepthTest* pTest;
+            size_t repetitions;
+            bool matched;
+        } run{this, c.repetitions, false};
+        auto body = [](void* pArg) -> void* {
+            auto* pRun = static_cast<SRun*>(pArg);
+            pRun->matched = pRun->pTest->Parse(Repeated(pRun->repetitions));
+            return nullptr;
+        };
+        pthread_attr_t attr;
+        ASSERT_EQ(pthread_attr_init(&attr), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attr, c.stackKiB * 1024), 0);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        EXPECT_EQ(run.matched, c.matched);
+        EXPECT_EQ(m_pParser->HasError(), c.error);
+        EXPECT_EQ(m_root->HasError(), c.error);
+    }
+    // The test's own thread, whatever its stack.
+    EXPECT_TRUE(Parse(Repeated(600)));
 }
 
 // Name and description as the catalogue's text files give them; a missing text loads as an empty one.

@@ -143,6 +143,24 @@ TEST_F(HttpRequestsTest, FailureGivesLibcurlsTextAndEmptiesTheAnswer)
     EXPECT_NE(m_pString->R2L_GetString(0, 2).str().find("transfer closed"), std::string::npos);
 }
 
+TEST_F(HttpRequestsTest, OnlyHttpAndHttpsAreFetchedAlsoAfterARedirect)
+{
+    const std::string secret = m_dir.file("secret.txt");
+    WriteAll(secret, "the secret");
+    m_server.Answer("/to-file", CHttpTestServer::Reply("302 Found", "text/html", "moved",
+                                                       "Location: file://" + secret + "\r\n"));
+    const std::string urls[] = {"file://" + secret, "ftp://127.0.0.1:1/secret.txt", m_server.Url("/to-file")};
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        m_string[0]->m_s = url.c_str();
+        ASSERT_TRUE(Send(m_pString, 3, m_pStringOut));
+        EXPECT_FALSE(m_pString->R2L_GetBoolean(0, 1));
+        EXPECT_EQ(m_pString->R2L_GetString(0, 0), "");
+        EXPECT_NE(m_pString->R2L_GetString(0, 2).str().find("not supported"), std::string::npos)
+            << m_pString->R2L_GetString(0, 2).str();
+    }
+}
+
 TEST_F(HttpRequestsTest, BlankUrlOrPathAndOtherInputsSendNothing)
 {
     m_string[0]->m_s = " \t ";

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "components/system/Lifecycle.h"
+#include "core/InstSymbol.h"
+#include "core/SymbolTable.h"
+#include "platform/win32/Resources.h"
 #include "tests/components/maths/AllMathsFixture.h"
 
 namespace {
@@ -143,6 +146,20 @@ TEST_F(LifecycleTest, AboutToCloseKeepsTheAnswer)
         EXPECT_EQ(p->GetCloseAnswer(), c.expected);
         p->Detach(nullptr);
     }
+}
+
+TEST_F(LifecycleTest, AboutToCloseTextsAndTheListenersDefaultAnswer)
+{
+    auto* p = Make<CInstAboutToClose>(1068);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(LoadResString(20544), p->GetName());
+    EXPECT_EQ(LoadResString(20543), p->GetDescription());
+    EXPECT_EQ(p->GetName(), "About To Close");
+    ASSERT_TRUE(GetInstSymbol(1068));
+    EXPECT_EQ(GetInstSymbol(1068)->GetTitle(), "About To Close");
+    // A listener that keeps no answer of its own does not agree to the close.
+    IAboutToCloseListener plain(&m_synth);
+    EXPECT_FALSE(plain.GetCloseAnswer());
 }
 
 TEST_F(LifecycleTest, AboutToCloseLeavesTheListWhenDetached)

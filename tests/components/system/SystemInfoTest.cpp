@@ -6,23 +6,16 @@
 #include "engine/AppHost.h"
 #include "engine/EngineSeams.h"
 #include "platform/mfc/Exceptions.h"
+#include "platform/win32/Window.h"
+#include "plugin/AppSettings.h"
 #include "plugin/FontStore.h"
 #include "plugin/Paths.h"
 #include "plugin/RunMode.h"
 #include "tests/components/maths/AllMathsFixture.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/RunModeScope.h"
 
 namespace {
-
-// Puts the run mode back after a case that changes it.
-class CRunModeScope {
-public:
-    explicit CRunModeScope(int mode) : m_before(GetRunMode()) { SetRunMode(mode); }
-    ~CRunModeScope() { SetRunMode(m_before); }
-
-private:
-    int m_before;
-};
 
 class SystemInfoTest : public AllMathsFixture {
 protected:
@@ -75,7 +68,12 @@ TEST_F(SystemInfoTest, PluginFolderFollowsTheRunMode)
     ASSERT_TRUE(p);
     {
         CRunModeScope mode(kRunModeEditor);
-        EXPECT_EQ(p->R2L_GetString(NewId(), 0), CString());
+        CString& setting = GetAppSettings().m_exportVst.m_vst2[1].m_folder;
+        const CString before = setting;
+        setting = "/home/user/.vst/64";
+        // Unlinked, the editor answers the folder the 64-bit plug-ins are exported to.
+        EXPECT_EQ(p->R2L_GetString(NewId(), 0), CString("/home/user/.vst/64"));
+        setting = before;
         Feed(p, 0, kConnectorString)->m_s = "C:\\Work\\Plugins";
         EXPECT_EQ(p->R2L_GetString(NewId(), 0), CString("C:\\Work\\Plugins"));
     }
@@ -242,6 +240,41 @@ TEST_F(SystemInfoTest, ShowCursorNeverHidesOrShowsTwiceInARow)
     pShow->m_b = false;
     p->L2R_TriggerId(NewId(), 1);
     EXPECT_TRUE(CInstShowCursor::IsCursorShown());
+    SetWindowSeam(pBefore);
+}
+
+TEST_F(SystemInfoTest, ShowCursorPutsTheCursorBackWhereItWasHiddenWhenAsked)
+{
+    CCursorLog log;
+    IWindowSeam* pBefore = GetWindowSeam();
+    SetWindowSeam(&log);
+    auto* p = Make<CInstShowCursor>(329);
+    CMathsSource* pShow = Feed(p, 0, kConnectorBoolean);
+    CMathsSource* pRestore = Feed(p, 1, kConnectorBoolean);
+    // The new links may have hidden it already.
+    pShow->m_b = true;
+    p->L2R_TriggerId(NewId(), 0);
+    log.m_calls.clear();
+    struct Case {
+        bool bRestore;
+        POINT expected;
+    };
+    for (const Case& c : {Case{true, {40, 30}}, Case{false, {7, 9}}}) {
+        SCOPED_TRACE(c.bRestore);
+        ::SetCursorPos(40, 30);
+        pRestore->m_b = c.bRestore;
+        pShow->m_b = false;
+        p->L2R_TriggerId(NewId(), 0);
+        ::SetCursorPos(7, 9);
+        pShow->m_b = true;
+        p->L2R_TriggerId(NewId(), 0);
+        POINT now{};
+        ::GetCursorPos(&now);
+        EXPECT_EQ(now.x, c.expected.x);
+        EXPECT_EQ(now.y, c.expected.y);
+    }
+    // A saved place is used once: hidden without asking, the cursor stays where it was moved.
+    EXPECT_EQ(log.m_calls, (std::vector<bool>{false, true, false, true}));
     SetWindowSeam(pBefore);
 }
 
