@@ -216,7 +216,7 @@ Status Image::DecodeJpeg(const BYTE* pData, size_t nBytes)
         return status;
     }
     jpeg_start_decompress(&info);
-    // In the library's pool, which jpeg_destroy_decompress frees: its error jump passes every destructor.
+    // Freed with the decompressor, as the error jump passes destructors.
     const JSAMPROW line = cmyk ? LibraryRow(reinterpret_cast<j_common_ptr>(&info), info.output_width * 4) : nullptr;
     while (info.output_scanline < info.output_height) {
         const INT y = INT(info.output_scanline);
