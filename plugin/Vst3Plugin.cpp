@@ -12,6 +12,7 @@
 #include "components/system/PresetBase.h"
 #include "components/system/PresetManager.h"
 #include "core/Connector.h"
+#include "core/FloatToInt.h"
 #include "core/InstCustom.h"
 #include "core/ItemPath.h"
 #include "core/ModuleGui.h"
@@ -40,6 +41,16 @@
 #include "plugin/ZipContainer.h"
 
 namespace {
+
+// The header's panel (already zoomed) in whole pixels: it comes from a file, so NaN, negative and huge
+// sides are clamped to what a window can be.
+qvst::ViewRect PanelRect(const CPluginHeader& header)
+{
+    auto side = [](float size) {
+        return std::clamp(FloatToIntTrunc(std::min(size, static_cast<float>(kMaxWindowSide))), 0, kMaxWindowSide);
+    };
+    return {0, 0, side(header.m_panelWidth), side(header.m_panelHeight)};
+}
 
 // A note on or off of the event list; false for the other kinds of event.
 bool NoteBytes(const qvst::Event& e, BYTE (&bytes)[3])
@@ -164,8 +175,7 @@ bool MakeMidiParamMessage(qvst::ParamID id, double value, BYTE (&bytes)[3], int&
 CVst3Editor::CVst3Editor(CVst3Plugin* pPlugin) : m_pPlugin(pPlugin)
 {
     m_pPlugin->addRef();
-    const CPluginHeader& header = m_pPlugin->GetHeader();
-    m_rect = {0, 0, static_cast<int32_t>(header.m_panelWidth), static_cast<int32_t>(header.m_panelHeight)};
+    m_rect = PanelRect(m_pPlugin->GetHeader());
 }
 
 CVst3Editor::~CVst3Editor()
@@ -306,8 +316,7 @@ qvst::tresult CVst3Editor::getSize(qvst::ViewRect* size)
     if (!size)
         return qvst::kInvalidArgument;
     // The header holds the panel already multiplied by the zoom.
-    const CPluginHeader& header = m_pPlugin->GetHeader();
-    *size = {0, 0, static_cast<int32_t>(header.m_panelWidth), static_cast<int32_t>(header.m_panelHeight)};
+    *size = PanelRect(m_pPlugin->GetHeader());
     return qvst::kResultOk;
 }
 
@@ -439,9 +448,9 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
     m_pWnd->BindEngine(&synth);
     synth.m_pShownModule = synth.m_pTopModule;
     ScrollToRootPanel(*m_pWnd, m_pRoot);
-    if (!m_pWnd->CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_CLIPCHILDREN, 0, 0,
-                          static_cast<int>(m_header.m_panelWidth), static_cast<int>(m_header.m_panelHeight),
-                          ::GetDesktopWindow(), nullptr))
+    const qvst::ViewRect panel = PanelRect(m_header);
+    if (!m_pWnd->CreateEx(0, CSchematicWnd::WindowClass(), "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, panel.right,
+                          panel.bottom, ::GetDesktopWindow(), nullptr))
         AfxMessageBox("The plug-in's window could not be made");
     CVst3TimerThread::Acquire();
     // The factory's host context may offer a run loop; the main-thread timers run on our own

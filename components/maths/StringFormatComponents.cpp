@@ -149,11 +149,14 @@ CString CInstStringFormat::GetDescription() { return LoadResString(25294); }
 
 void CInstStringFormat::Replace(int flags, int alignment, int lineAlignment)
 {
-    // A refused value stays in the new object's last status; the others are still set.
+    // Refused flags stay in the new object's last status and an alignment out of range leaves it near;
+    // the others are still set.
     auto pFormat = std::make_unique<Gdiplus::StringFormat>(0, 0);
     pFormat->SetFormatFlags(flags);
-    pFormat->SetAlignment(static_cast<Gdiplus::StringAlignment>(alignment));
-    pFormat->SetLineAlignment(static_cast<Gdiplus::StringAlignment>(lineAlignment));
+    if (Gdiplus::IsStringAlignment(alignment))
+        pFormat->SetAlignment(static_cast<Gdiplus::StringAlignment>(alignment));
+    if (Gdiplus::IsStringAlignment(lineAlignment))
+        pFormat->SetLineAlignment(static_cast<Gdiplus::StringAlignment>(lineAlignment));
     m_pFormat = std::move(pFormat);
 }
 

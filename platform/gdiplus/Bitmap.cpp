@@ -18,8 +18,6 @@ namespace {
 
 // Image files above this size are not read into memory.
 constexpr size_t kMaxImageFileBytes = 256u << 20;
-// A deflate stream expands its input at most about 1032 times.
-constexpr unsigned long long kMaxInflateRatio = 1032;
 
 bool IsOurFormat(PixelFormat format)
 {
@@ -186,6 +184,14 @@ Status Image::Allocate(INT width, INT height, PixelFormat format)
     return Ok;
 }
 
+Status Image::DropPixels(Status reason)
+{
+    m_pixels = std::vector<DWORD>();
+    m_nWidth = m_nHeight = 0;
+    m_format = PixelFormatUndefined;
+    return reason;
+}
+
 Status Image::DecodePng(const BYTE* pData, size_t nBytes)
 {
     if (!pData || nBytes < 8 || png_sig_cmp(pData, 0, 8) != 0)
@@ -202,7 +208,7 @@ Status Image::DecodePng(const BYTE* pData, size_t nBytes)
         png_image_free(&image);
         return InvalidParameter;
     }
-    if (w > kMaxImageSide || h > kMaxImageSide || h * (1 + (w + 7) / 8) > (nBytes + 1024) * kMaxInflateRatio) {
+    if (w > kMaxImageSide || h > kMaxImageSide || h * (1 + (w + 7) / 8) > MaxInflatedBytes(nBytes)) {
         png_image_free(&image);
         return ValueOverflow;
     }
@@ -218,12 +224,8 @@ Status Image::DecodePng(const BYTE* pData, size_t nBytes)
     // Without a gamma chunk, 16-bit samples are sRGB like 8-bit ones, not linear light (which would
     // brighten every mid tone).
     image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    if (!png_image_finish_read(&image, nullptr, m_pixels.data(), GetStride(), nullptr)) {
-        m_pixels.clear();
-        m_nWidth = m_nHeight = 0;
-        m_format = PixelFormatUndefined;
-        return InvalidParameter;
-    }
+    if (!png_image_finish_read(&image, nullptr, m_pixels.data(), GetStride(), nullptr))
+        return DropPixels(InvalidParameter);
     if (!bAlpha)
         m_format = PixelFormat32bppRGB;
     MarkPixelsChanged();

@@ -35,6 +35,13 @@ inline BOOL IsAlphaPixelFormat(PixelFormat format) { return (format & PixelForma
 // above this many pixels (OutOfMemory).
 constexpr INT kMaxImageSide = 32767;
 constexpr long long kMaxImagePixels = 1LL << 26;
+// The most bytes a compressed stream of nBytes is taken to decode to, for a codec that expands its input
+// at most ratio times (deflate about 1032 times); small files get a header's worth of room. A header that
+// claims more is refused before pixels are allocated.
+constexpr unsigned long long MaxInflatedBytes(unsigned long long nBytes, unsigned long long ratio = 1032)
+{
+    return (nBytes + 1024) * ratio;
+}
 
 enum ImageLockMode {
     ImageLockModeRead = 1,
@@ -97,6 +104,8 @@ protected:
     Status SetStatus(Status status) const;
     // Allocates transparent pixels; Ok or the reason it failed.
     Status Allocate(INT width, INT height, Gdiplus::PixelFormat format);
+    // Frees the pixels of a decode that failed for reason, and gives reason.
+    Status DropPixels(Status reason);
     // Decodes an encoded image (chosen by its first bytes) into 32-bit pixels.
     Status Decode(const BYTE* pData, size_t nBytes);
     Status DecodePng(const BYTE* pData, size_t nBytes);

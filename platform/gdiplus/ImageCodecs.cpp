@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -70,7 +71,7 @@ BYTE Field(DWORD v, DWORD mask)
         ++shift;
     }
     const DWORD value = (v >> shift) & mask;
-    return static_cast<BYTE>(mask >= 255 ? (value >> (std::__lg(mask + 1) - 8)) : value * 255 / mask);
+    return static_cast<BYTE>(mask >= 255 ? (value >> (std::bit_width(mask) - 8)) : value * 255 / mask);
 }
 
 void Put32(std::vector<BYTE>& out, DWORD v)
@@ -204,6 +205,10 @@ Status Image::DecodeBmp(const BYTE* p, size_t n)
         return InvalidParameter;
     const size_t rowBytes = ((size_t(bpp) * width + 31) / 32) * 4;
     if (!rle && rowBytes * height > n - dataOffset)
+        return InvalidParameter;
+    // Two bytes of runs hold at most 255 pixels; the escapes that leave pixels transparent get a
+    // header's worth of room, not an image of any size.
+    if (rle && static_cast<unsigned long long>(width) * height > (n - dataOffset + 1024ull) * 255 / 2)
         return InvalidParameter;
     const bool alpha = bpp == 32 && aMask != 0;
     Status status = Allocate(width, height, alpha ? PixelFormat32bppARGB : PixelFormat32bppRGB);

@@ -39,6 +39,13 @@ void JpegFail(j_common_ptr info)
 void JpegQuiet(j_common_ptr, int) {}
 void JpegNoMessage(j_common_ptr) {}
 
+// A row of bytes from the library's per-image pool. The functions that catch the library's error jump hold
+// nothing with a destructor: the jump would pass it.
+JSAMPROW LibraryRow(j_common_ptr info, JDIMENSION bytes)
+{
+    return (*info->mem->alloc_sarray)(info, JPOOL_IMAGE, bytes, 1)[0];
+}
+
 // ---- TIFF over memory
 
 struct TiffMemory {
@@ -81,6 +88,59 @@ toff_t TiffSeek(thandle_t h, toff_t offset, int whence)
         return toff_t(-1);
     m->position = size_t(to);
     return toff_t(to);
+}
+
+// How many times a codec's bytes may expand at most; 0 where no bound is known.
+unsigned long long TiffExpansion(TIFF* tiff, uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;   // two bytes repeat one 128 times
+    case COMPRESSION_LZW:
+        return 4096;   // a code of 9 bits or more stands for at most the table's size
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return 1032;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 8 * (unsigned long long)TIFFScanlineSize64(tiff);   // a row takes a bit at least
+    default:
+        return 0;
+    }
+}
+
+// Whether the strips or tiles the header lists, as far as they lie in the file, could decode to the image:
+// uncompressed they must hold every byte, compressed no more than their codec can expand to.
+bool FileHoldsStrips(TIFF* tiff, uint32_t height, size_t nBytes)
+{
+    uint16_t planar = 0, samples = 0, compression = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const unsigned long long ratio = TiffExpansion(tiff, compression);
+    if (ratio == 0)
+        return true;
+    const bool tiled = TIFFIsTiled(tiff);
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    unsigned long long held = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tiff, i), size = TIFFGetStrileByteCount(tiff, i);
+        if (offset < nBytes)
+            held += std::min<uint64_t>(size, nBytes - offset);
+    }
+    // The library gives 0 for sizes it finds absurd.
+    const unsigned long long piece = tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, height);
+    const unsigned long long pieces = tiled ? count : planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    unsigned long long decoded = 0;
+    if (piece == 0 || __builtin_mul_overflow(piece, pieces, &decoded))
+        return false;
+    return compression == COMPRESSION_NONE ? decoded <= held : decoded <= MaxInflatedBytes(held, ratio);
 }
 
 int TiffClose(thandle_t) { return 0; }
@@ -138,10 +198,7 @@ Status Image::DecodeJpeg(const BYTE* pData, size_t nBytes)
     error.manager.output_message = JpegNoMessage;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
-        m_pixels.clear();
-        m_nWidth = m_nHeight = 0;
-        m_format = PixelFormatUndefined;
-        return InvalidParameter;
+        return DropPixels(InvalidParameter);
     }
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = 512L << 20;
@@ -159,10 +216,11 @@ Status Image::DecodeJpeg(const BYTE* pData, size_t nBytes)
         return status;
     }
     jpeg_start_decompress(&info);
-    std::vector<BYTE> line(size_t(info.output_width) * 4);
+    // Freed with the decompressor, as the error jump passes destructors.
+    const JSAMPROW line = cmyk ? LibraryRow(reinterpret_cast<j_common_ptr>(&info), info.output_width * 4) : nullptr;
     while (info.output_scanline < info.output_height) {
         const INT y = INT(info.output_scanline);
-        JSAMPROW row = cmyk ? line.data() : reinterpret_cast<JSAMPROW>(&PixelAt(0, y));
+        JSAMPROW row = cmyk ? line : reinterpret_cast<JSAMPROW>(&PixelAt(0, y));
         jpeg_read_scanlines(&info, &row, 1);
         DWORD* out = &PixelAt(0, y);
         for (INT x = 0; x < m_nWidth; ++x) {
@@ -207,7 +265,7 @@ Status Image::EncodeJpeg(std::vector<BYTE>& out) const
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 75, TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<BYTE> line(size_t(m_nWidth) * 3);
+    const JSAMPROW line = LibraryRow(reinterpret_cast<j_common_ptr>(&info), JDIMENSION(m_nWidth) * 3);
     while (info.next_scanline < info.image_height) {
         const INT y = INT(info.next_scanline);
         for (INT x = 0; x < m_nWidth; ++x) {
@@ -219,7 +277,7 @@ Status Image::EncodeJpeg(std::vector<BYTE>& out) const
                 line[3 * x + c] = BYTE((ch * a + 255 * (255 - a) + 127) / 255);
             }
         }
-        JSAMPROW row = line.data();
+        JSAMPROW row = line;
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -249,6 +307,10 @@ Status Image::DecodeTiff(const BYTE* pData, size_t nBytes)
         TIFFClose(tiff);
         return ValueOverflow;
     }
+    if (!FileHoldsStrips(tiff, h, nBytes)) {
+        TIFFClose(tiff);
+        return InvalidParameter;
+    }
     Status status = Allocate(INT(w), INT(h), extra > 0 ? PixelFormat32bppARGB : PixelFormat32bppRGB);
     if (status != Ok) {
         TIFFClose(tiff);
@@ -274,12 +336,14 @@ Status Image::DecodeTiff(const BYTE* pData, size_t nBytes)
             }
         }
     } else {
-        // Anything else through the library's RGBA reader, which premultiplies alpha.
-        std::vector<uint32_t> raster(size_t(w) * h);
-        ok = TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) != 0;
+        // Anything else through the library's RGBA reader, which premultiplies alpha; its words are
+        // made ours in place.
+        static_assert(sizeof(uint32_t) == sizeof(DWORD));
+        ok = TIFFReadRGBAImageOriented(tiff, w, h, reinterpret_cast<uint32_t*>(m_pixels.data()), ORIENTATION_TOPLEFT,
+                                       0) != 0;
         for (uint32_t y = 0; ok && y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t v = raster[size_t(y) * w + x];
+                const uint32_t v = PixelAt(INT(x), INT(y));
                 DWORD a = extra > 0 ? TIFFGetA(v) : 255, r = TIFFGetR(v), g = TIFFGetG(v), b = TIFFGetB(v);
                 if (a && a < 255)
                     r = std::min<DWORD>(255, r * 255 / a), g = std::min<DWORD>(255, g * 255 / a),
@@ -288,12 +352,8 @@ Status Image::DecodeTiff(const BYTE* pData, size_t nBytes)
             }
     }
     TIFFClose(tiff);
-    if (!ok) {
-        m_pixels.clear();
-        m_nWidth = m_nHeight = 0;
-        m_format = PixelFormatUndefined;
-        return InvalidParameter;
-    }
+    if (!ok)
+        return DropPixels(InvalidParameter);
     MarkPixelsChanged();
     return Ok;
 }
@@ -343,8 +403,9 @@ Status Image::DecodeGif(const BYTE* pData, size_t nBytes)
     if (!gif)
         return InvalidParameter;
     if (!SideOk(unsigned(std::max(gif->SWidth, 0)), unsigned(std::max(gif->SHeight, 0)))) {
+        const Status status = gif->SWidth > 0 ? ValueOverflow : InvalidParameter;
         DGifCloseFile(gif, &error);
-        return gif && gif->SWidth > 0 ? ValueOverflow : InvalidParameter;
+        return status;
     }
     // Only the first frame is decoded (the library reads every frame's bytes, within the file).
     if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {

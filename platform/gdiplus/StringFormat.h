@@ -16,6 +16,9 @@ enum StringAlignment {
     StringAlignmentFar = 2,
 };
 
+// Whether a number names an alignment: checked before a number from a record or a text becomes one.
+inline bool IsStringAlignment(int value) { return value >= StringAlignmentNear && value <= StringAlignmentFar; }
+
 enum StringFormatFlags {
     StringFormatFlagsDirectionRightToLeft = 0x0001,
     StringFormatFlagsDirectionVertical = 0x0002,

@@ -127,6 +127,8 @@ def variants():
         "jpeg_progressive.jpg": encoded(rgb_ramp(), format="JPEG", quality=90, progressive=True),
         "gif_transparent.gif": encoded(gif, format="GIF", transparency=3),
         "tiff_lzw.tif": encoded(rgb_ramp(), format="TIFF", compression="tiff_lzw"),
+        "tiff_deflate_grey.tif": encoded(grey_ramp(), format="TIFF", compression="tiff_adobe_deflate"),
+        "tiff_packbits_palette.tif": encoded(palette_image(), format="TIFF", compression="packbits"),
         "ico_rgba.ico": encoded(rgba_ramp().resize((16, 16)), format="ICO", sizes=[(16, 16)]),
     }
 

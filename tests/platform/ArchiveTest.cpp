@@ -10,47 +10,8 @@
 
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
+#include "plugin/AllocationProbe.h"
 #include "support/TempDir.h"
-
-// Records the largest single allocation made while a LargestAllocation is alive on this thread,
-// so that a reader fed a huge length can be shown to allocate nothing large.
-namespace {
-thread_local bool t_bTracking = false;
-thread_local std::size_t t_nLargest = 0;
-
-struct LargestAllocation {
-    LargestAllocation() { t_nLargest = 0; t_bTracking = true; }
-    ~LargestAllocation() { t_bTracking = false; }
-    std::size_t Bytes() const { return t_nLargest; }
-};
-} // namespace
-
-// Out of line, so that the compiler does not pair a visible new with free() at call sites.
-__attribute__((noinline)) void* operator new(std::size_t n)
-{
-    if (t_bTracking && n > t_nLargest)
-        t_nLargest = n;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// Every other form goes the same way, so that no allocation meets a release of another family.
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    try {
-        return operator new(n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -180,9 +141,9 @@ TEST(ArchiveStringTest, ImpossibleLengthRaisesEndOfFileWithoutAllocating)
         file.SeekToBegin();
         CArchive ar(&file, CArchive::load);
         CString s;
-        LargestAllocation largest;
+        CAllocationProbe largest;
         ar >> s;
-        EXPECT_GE(largest.Bytes(), 70000u);
+        EXPECT_GE(largest.Largest(), 70000u);
     }
     TempDir dir;
     for (const LengthCase& c : cases) {
@@ -192,9 +153,9 @@ TEST(ArchiveStringTest, ImpossibleLengthRaisesEndOfFileWithoutAllocating)
             Fill(file, c.bytes);
             CArchive ar(&file, CArchive::load);
             CString s;
-            LargestAllocation largest;
+            CAllocationProbe largest;
             EXPECT_EQ(ArchiveCause([&] { ar >> s; }), CArchiveException::endOfFile);
-            EXPECT_LT(largest.Bytes(), 64u * 1024);
+            EXPECT_LT(largest.Largest(), 64u * 1024);
         }
         {
             std::string path = dir.file("short.bin");
@@ -205,9 +166,9 @@ TEST(ArchiveStringTest, ImpossibleLengthRaisesEndOfFileWithoutAllocating)
             CFile in(path.c_str(), CFile::modeRead);
             CArchive ar(&in, CArchive::load);
             CString s;
-            LargestAllocation largest;
+            CAllocationProbe largest;
             EXPECT_EQ(ArchiveCause([&] { ar >> s; }), CArchiveException::endOfFile);
-            EXPECT_LT(largest.Bytes(), 64u * 1024);
+            EXPECT_LT(largest.Largest(), 64u * 1024);
         }
     }
 }

@@ -99,6 +99,8 @@ TEST(GdiplusCodecCrossCheck, FilesOfAnotherLibraryDecodeToItsPixels)
         {"jpeg_progressive.jpg", PixelFormat32bppRGB, 2, true},
         {"gif_transparent.gif", PixelFormat32bppARGB, 0, true},
         {"tiff_lzw.tif", PixelFormat32bppRGB, 0, true},
+        {"tiff_deflate_grey.tif", PixelFormat32bppRGB, 0, true},
+        {"tiff_packbits_palette.tif", PixelFormat32bppRGB, 0, true},
         {"ico_rgba.ico", PixelFormat32bppARGB, 0, true},
     };
     for (const SCase& c : cases) {

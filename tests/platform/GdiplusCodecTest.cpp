@@ -1,5 +1,8 @@
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "platform/gdiplus/ImageCodecs.h"
 #include "platform/mfc/OleStream.h"
 #include "platform/win32/CodePage.h"
+#include "plugin/AllocationProbe.h"
 #include "support/ImageProbe.h"
 #include "support/TempDir.h"
 
@@ -165,6 +169,41 @@ TEST(GdiplusCodecTest, BrokenDataFailsWithoutPixels)
     }
     std::unique_ptr<Bitmap> pUnknown(Bitmap::FromMemory("not an image", 12));
     EXPECT_EQ(UnknownImageFormat, pUnknown->GetLastStatus());
+}
+
+// Small files that once read freed memory, leaked, shifted by an undefined count or allocated hundreds of
+// megabytes for a header: each decodes or is refused, allocating no more than its bytes can fill.
+TEST(GdiplusCodecTest, HostileFilesDecodeOrAreRefusedInProportion)
+{
+    struct Case {
+        const char* file;
+        Status status;
+        ARGB pixel;   // of the one pixel, when it decodes
+    };
+    const Case cases[] = {
+        {"gif-zero-width.gif", InvalidParameter, 0},
+        {"jpeg-fails-in-scanline.jpg", InvalidParameter, 0},
+        // Red is a mask of all 32 bits: its top byte.
+        {"bmp-bitfield-full-mask.bmp", Ok, 0xFF442211},
+        {"tiff-8192-square-short-strip.tif", InvalidParameter, 0},
+        {"bmp-rle-8192-square-in-1k.bmp", InvalidParameter, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(std::filesystem::path(QUARNEL_FIXTURES) / "images" / c.file, std::ios::binary);
+        const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        CAllocationProbe allocations;
+        std::unique_ptr<Bitmap> p(Bitmap::FromMemory(bytes.data(), bytes.size()));
+        EXPECT_LT(allocations.Largest(), 64u * 1024);
+        EXPECT_EQ(c.status, p->GetLastStatus());
+        if (c.status != Ok)
+            EXPECT_EQ(nullptr, p->GetPixelData());
+        else if (p->GetWidth() == 1)
+            EXPECT_EQ(c.pixel, probe::At(*p, 0, 0));
+        else
+            ADD_FAILURE() << "width " << p->GetWidth();
+    }
 }
 
 TEST(GdiplusCodecTest, MemoryStreamsAndImagesThroughThem)

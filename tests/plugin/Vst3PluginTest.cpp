@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "engine/Synth.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/MessageSink.h"
+#include "platform/win32/Window.h"
 #include "plugin/BitmapStore.h"
 #include "plugin/Export.h"
 #include "plugin/FontStore.h"
@@ -274,6 +278,34 @@ TEST_F(Vst3PluginInstanceTest, EditorSizeIsTheHeaderPanel)
         ASSERT_EQ(pView->getSize(&rect), qvst::kResultOk);
         EXPECT_EQ(rect.right, static_cast<int32_t>(plugin.GetHeader().m_panelWidth));
         EXPECT_EQ(rect.bottom, static_cast<int32_t>(plugin.GetHeader().m_panelHeight));
+        pView->release();
+    }
+}
+
+// Plug-in files whose panel sides no int holds: the window and the editor take them clamped.
+TEST_F(Vst3PluginInstanceTest, PanelSidesOutOfRangeAreClamped)
+{
+    struct Case {
+        const char* file;
+        qvst::int32 width, height;
+    };
+    const Case cases[] = {
+        {"plugin-panel-width-out-of-range.bin", 0, 0},                // -4.3e37 by 2.4e-38
+        {"plugin-panel-height-out-of-range.bin", 183, kMaxWindowSide},   // 183.2 by 4.3e24
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(std::filesystem::path(QUARNEL_FIXTURES) / "records" / c.file, std::ios::binary);
+        const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        vst3_test::CRunModeScope mode;
+        CVst3Plugin plugin(bytes);
+        qvst::IPlugView* pView = plugin.createView("editor");
+        ASSERT_NE(pView, nullptr);
+        qvst::ViewRect rect{};
+        ASSERT_EQ(pView->getSize(&rect), qvst::kResultOk);
+        EXPECT_EQ(rect.right, c.width);
+        EXPECT_EQ(rect.bottom, c.height);
         pView->release();
     }
 }

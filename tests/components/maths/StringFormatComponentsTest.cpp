@@ -2,11 +2,17 @@
 // version, and the property panel.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "components/gui/DropList.h"
 #include "components/maths/StringFormatComponents.h"
+#include "core/InstFactory.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleIO.h"
@@ -164,6 +170,48 @@ TEST_F(StringFormatComponentsTest, RecordByFileVersion)
     EXPECT_EQ(pOld->R2L_GetStringFormat(0, 0), nullptr);
     pOld->Init();
     EXPECT_EQ(Numbers(pOld->R2L_GetStringFormat(0, 0)), (std::vector<int>{2, 2, 2}));
+}
+
+// Records (of schematics and toolbox files) may hold any number where an alignment goes: one out of
+// range leaves that alignment near and the rest of the format stands.
+TEST_F(StringFormatComponentsTest, RecordedAlignmentsOutOfRangeAreNear)
+{
+    struct Case {
+        int alignment, lineAlignment;
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {
+        {2, 1, {4096, 2, 1}},
+        {3, 2, {4096, 0, 2}},
+        {-1, 7, {4096, 0, 0}},
+        {INT_MIN, INT_MAX, {4096, 0, 0}},
+    };
+    CInst* p = Format("nowrap", "", "");
+    p->L2R_TriggerId(3, 0);
+    Bytes bytes = Write([&](CArchive& ar) { p->SaveData(ar); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        // The record ends with the two alignments.
+        for (int i = 0; i < 4; ++i) {
+            bytes[bytes.size() - 8 + i] = BYTE(DWORD(c.alignment) >> (8 * i));
+            bytes[bytes.size() - 4 + i] = BYTE(DWORD(c.lineAlignment) >> (8 * i));
+        }
+        CInst* pCopy = Make(kStringFormat);
+        EXPECT_EQ(Read(bytes, [&](CArchive& ar) { pCopy->LoadData(ar, 171); }), 0u);
+        EXPECT_EQ(Numbers(pCopy->R2L_GetStringFormat(0, 0)), c.numbers);
+    }
+
+    std::ifstream in(std::filesystem::path(QUARNEL_FIXTURES) / "records" / "string-format-alignment-out-of-range.rec",
+                     std::ios::binary);
+    const Bytes record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(record.empty());
+    std::unique_ptr<CInst> pLoaded;
+    Read(record, [&](CArchive& ar) { pLoaded.reset(ReadInstFromArchive(ar, 171, m_root.get())); });
+    ASSERT_NE(pLoaded, nullptr);
+    const std::vector<int> numbers = Numbers(pLoaded->R2L_GetStringFormat(0, 0));
+    ASSERT_EQ(numbers.size(), 3u);
+    EXPECT_EQ(numbers[1], 0);
+    EXPECT_EQ(numbers[2], 0);
 }
 
 TEST_F(StringFormatComponentsTest, PropertyPanelWithoutAFormatKeepsTheCurrentOneAndFires)
