@@ -13,7 +13,8 @@
 #           undo and redo (deleted and refused items are freed, none twice), and the media file
 #           readers on files other programs write and on cut and malformed ones, and network
 #           clients closed, reopened and deleted during a host-name lookup (the lookup ends
-#           touching nothing freed)
+#           touching nothing freed), string formats and plug-in headers with values out of range,
+#           and parser rules nested deeper than the stack allows
 #   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
 #           threads, front-panel redraw requests against the tick, and the sequencer recording on
 #           an audio thread while its view paints, its buttons toggle and its tracks save, under
@@ -98,7 +99,7 @@ sharded() {
 
 build_sanitized() {
   CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz components_stream_tests \
-    platform_tests editor_tests sequencer_tests components_io_tests
+    platform_tests editor_tests sequencer_tests components_io_tests components_maths_tests plugin_tests
 }
 stage_asan() {
   local b=build-fuzz/bin lsan="LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp" ok=0
@@ -112,6 +113,8 @@ stage_asan() {
   sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/sequencer_tests \
     'MidiFile*:MidiBuffer*:Sfz*:WaveFileReader*:Mp3FileReader*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_io_tests 'SocketCommTest.*' || ok=1
+  sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_maths_tests 'StringFormat*:*Rule*' || ok=1
+  sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/plugin_tests 'Vst3PluginInstanceTest.PanelSides*' || ok=1
   return $ok
 }
 stage_tsan() {

@@ -196,12 +196,14 @@ TEST_F(SeqTrack, LoadingOneAfterAnotherRestoresTheSavedOrder)
     CTestSeqOwner& c = AddOwner();
     CTestView view;
     Manager().SetView(&view);
-    for (auto [pOwner, order] : {std::pair{&a, 2}, std::pair{&b, 0}, std::pair{&c, 1}}) {
+    for (const auto& [pOwner, order] : {std::pair{&a, 2}, std::pair{&b, 0}, std::pair{&c, 1}}) {
+        const int stored = order;   // a structured binding is no lambda capture for every compiler
+        auto* const pStored = pOwner;
         const Bytes bytes = Write([&](CArchive& ar) {
-            ar << order;
-            pOwner->GetTrack()->Save(ar);
+            ar << stored;
+            pStored->GetTrack()->Save(ar);
         });
-        Read(bytes, [&](CArchive& ar) { pOwner->LoadTrack(ar, kVersion); });
+        Read(bytes, [&](CArchive& ar) { pStored->LoadTrack(ar, kVersion); });
     }
     EXPECT_EQ(Manager().GetTracks(), (std::vector<ISeqIO*>{&b, &c, &a}));
     EXPECT_EQ(view.m_headerPaints, 2);   // the two owners that moved
