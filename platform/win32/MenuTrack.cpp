@@ -657,6 +657,7 @@ void wl::DrawMenuBarItems(HWND hWnd)
     HDC hdc = GetWindowDC(hWnd);
     if (!hdc)
         return;
+    IntersectClipRect(hdc, n.menuBar.left, n.menuBar.top, n.menuBar.right, n.menuBar.bottom);   // and only it reaches the screen
     FillRect(hdc, &n.menuBar, GetSysColorBrush(COLOR_MENU));
     RECT line{n.menuBar.left, n.menuBar.bottom - 1, n.menuBar.right, n.menuBar.bottom};
     FillRect(hdc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
@@ -677,7 +678,6 @@ void wl::DrawMenuBarItems(HWND hWnd)
     }
     SelectObject(hdc, hOldFont);
     ReleaseDC(hWnd, hdc);
-    PresentWindowPart(hWnd, n.menuBar);
 }
 
 namespace {

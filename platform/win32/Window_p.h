@@ -208,8 +208,6 @@ void ForgetWindowInput(HWND hWnd);   // lock held
 void PaintNonClient(HWND hWnd);
 // Presents the painted part of a top-level window on the back-end.
 void Present(HWND hRoot, const RECT& rcWindow);
-// Presents a part of any window given in its window coordinates (drawn outside BeginPaint).
-void PresentWindowPart(HWND hWnd, const RECT& rc);
 // The drag image drawn above every window with its top-left at a screen point; null hides it.
 void SetDragOverlay(std::shared_ptr<Gdiplus::Bitmap> image, POINT topLeft);
 

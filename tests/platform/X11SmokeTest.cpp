@@ -65,17 +65,22 @@ void SendButton(Display* d, Window xw, int type, int x, int y, int xRoot, int yR
     XSendEvent(d, xw, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
 }
 
+void PaintClient(HWND h, COLORREF color)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(h, &ps);
+    RECT rc;
+    GetClientRect(h, &rc);
+    HBRUSH br = CreateSolidBrush(color);
+    FillRect(hdc, &rc, br);
+    DeleteObject(br);
+    EndPaint(h, &ps);
+}
+
 LRESULT RedProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
     if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        RECT rc;
-        GetClientRect(h, &rc);
-        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-        FillRect(hdc, &rc, red);
-        DeleteObject(red);
-        EndPaint(h, &ps);
+        PaintClient(h, RGB(255, 0, 0));
         return 0;
     }
     if (msg == WM_CLOSE)
@@ -280,6 +285,94 @@ TEST_F(X11SmokeTest, WindowsPixelsInputCloseAndPopups)
     EXPECT_EQ(rx, 300);
     EXPECT_EQ(ry, 200);
     DestroyWindow(pop);
+    DestroyWindow(h);
+}
+
+COLORREF g_paintColor = RGB(255, 0, 0);   // what ColorProc paints
+
+LRESULT ColorProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (msg == WM_PAINT) {
+        PaintClient(h, g_paintColor);
+        return 0;
+    }
+    return DefWindowProc(h, msg, w, l);
+}
+
+// The colour the server shows at a point of an X window.
+COLORREF ShownAt(Display* d, Window xw, int x, int y)
+{
+    XSync(d, False);
+    XImage* img = XGetImage(d, xw, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img)
+        return CLR_INVALID;
+    const unsigned long p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+// Every way of asking for a repaint reaches the server's pixels: a paint within one pass of the
+// loop, UpdateWindow at once, and drawing through a window DC outside WM_PAINT when it is released.
+TEST_F(X11SmokeTest, EveryRepaintRequestAndWindowDcDrawingReachesTheScreen)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    Display* d = m_pServer->Get();
+    RegisterTestClass("QnX11Color", 0, ColorProc);
+    g_paintColor = RGB(255, 0, 0);
+    HWND h = CreateWindowEx(0, "QnX11Color", "Repaint", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30, 200, 120, nullptr,
+                            nullptr, nullptr, nullptr);
+    HWND hChild = CreateWindowEx(0, "QnX11Color", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, h, nullptr, nullptr, nullptr);
+    PumpFor(d, 300);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    POINT at{20, 20};   // inside the child
+    MapWindowPoints(hChild, nullptr, &at, 1);
+    RECT wr;
+    GetWindowRect(h, &wr);
+    const int x = at.x - wr.left, y = at.y - wr.top;
+    ASSERT_EQ(ShownAt(d, xw, x, y), RGB(255, 0, 0));
+    auto onePass = [] {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+    };
+    struct SCase {
+        const char* pszName;
+        std::function<void()> ask;
+        bool bPump;   // the loop runs once before the pixels are read
+    };
+    const SCase cases[] = {
+        {"InvalidateRect", [&] { InvalidateRect(hChild, nullptr, FALSE); }, true},
+        {"InvalidateRgn", [&] {
+             HRGN r = CreateRectRgn(0, 0, 60, 40);
+             InvalidateRgn(hChild, r, FALSE);
+             DeleteObject(r);
+         }, true},
+        {"RedrawWindow", [&] { RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN); }, true},
+        {"UpdateWindow", [&] {
+             InvalidateRect(hChild, nullptr, FALSE);
+             UpdateWindow(hChild);
+         }, false},
+        {"GetDC", [&] {
+             HDC hdc = GetDC(hChild);
+             RECT rc{0, 0, 60, 40};
+             HBRUSH br = CreateSolidBrush(g_paintColor);
+             FillRect(hdc, &rc, br);
+             DeleteObject(br);
+             ReleaseDC(hChild, hdc);
+         }, false},
+    };
+    BYTE shade = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        shade = static_cast<BYTE>(shade + 40);
+        g_paintColor = RGB(0, shade, 255 - shade);
+        c.ask();
+        if (c.bPump)
+            onePass();
+        EXPECT_EQ(ShownAt(d, xw, x, y), g_paintColor);
+    }
     DestroyWindow(h);
 }
 
