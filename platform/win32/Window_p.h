@@ -65,6 +65,7 @@ struct SWindow {
     bool bErase = false;
     bool bTrackLeave = false;
     bool bMenuBar = false;                     // top-level windows with a menu bar above the client area
+    HWND hLastFocus = nullptr;                 // top-level windows: the focus they held last
     std::unique_ptr<Gdiplus::Bitmap> pImage;   // top-level windows: the image of the whole window
     std::vector<BYTE> extra;
 };
@@ -235,6 +236,8 @@ struct SBackend {
     void (*pfnDragImage)(const Gdiplus::Bitmap* pImage, int x, int y) = nullptr;
     // VkKeyScan over the back-end's keyboard mapping.
     SHORT (*pfnVkKeyScan)(unsigned char ch) = nullptr;
+    // The layer's active window changed (null: none of ours): the display's keyboard follows it.
+    void (*pfnActivate)(HWND hActive) = nullptr;
 };
 // The monitor's work area as the back-end learns it; null: the default (the screen less a task bar).
 void SetWorkArea(const RECT* prcWork);

@@ -49,7 +49,10 @@ struct SX11 {
     unsigned numLockMask = 0, level3Mask = 0;
     unsigned char keycodeOf[256] = {};      // virtual key to the first X key that gives it
     int lastError = 0;
-    HWND focusBeforeOut = nullptr;          // the focus when another program took the keyboard
+    Window focusX = 0;                      // our X window that holds the keyboard
+    bool bManager = false;                  // a window manager runs on the screen
+    Atom netSupportingCheck = 0, netActiveWindow = 0;
+    Time lastUserTime = 0;                  // of the latest key or button event
     Window dragWindow = 0;                  // the drag image
     const Gdiplus::Bitmap* dragShown = nullptr;
 };
@@ -544,6 +547,65 @@ void OnShow(HWND hWnd, bool bShow)
     XFlush(x.pDisplay);
 }
 
+// Whether a window manager runs: the root names a window that names itself (a manager that
+// died leaves a stale name behind).
+void ReadManager()
+{
+    SX11& x = X();
+    auto checkOf = [&](Window w) -> Window {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* p = nullptr;
+        Window found = 0;
+        if (XGetWindowProperty(x.pDisplay, w, x.netSupportingCheck, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                               &p) == Success &&
+            p && format == 32 && n == 1)
+            found = static_cast<Window>(*reinterpret_cast<long*>(p));
+        if (p)
+            XFree(p);
+        return found;
+    };
+    Window check = checkOf(RootWindow(x.pDisplay, x.screen));
+    Window self = 0;
+    if (check)
+        Guarded([&] { self = checkOf(check); });
+    x.lastError = 0;
+    x.bManager = check && self == check;
+}
+
+// The keyboard goes to our active window: asked of the window manager, or set by us where none
+// runs (nobody else gives our windows the keyboard then).
+void OnActivate(HWND hActive)
+{
+    SX11& x = X();
+    auto lk = Lock();
+    SWindow* w = Find(hActive);
+    auto it = x.windows.find(hActive);
+    if (!x.pDisplay || !w || it == x.windows.end() || w->hParent || !IsManaged(*w) || x.focusX == it->second)
+        return;
+    const Window xw = it->second;
+    if (x.bManager) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = xw;
+        e.xclient.message_type = x.netActiveWindow;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;   // from an application
+        e.xclient.data.l[1] = static_cast<long>(x.lastUserTime);
+        XSendEvent(x.pDisplay, RootWindow(x.pDisplay, x.screen), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+        XWindowAttributes a{};
+        Guarded([&] {
+            if (XGetWindowAttributes(x.pDisplay, xw, &a) && a.map_state == IsViewable)
+                XSetInputFocus(x.pDisplay, xw, RevertToPointerRoot, CurrentTime);
+        });
+        x.lastError = 0;
+    }
+    XFlush(x.pDisplay);
+}
+
 void OnGeometry(HWND hWnd)
 {
     SX11& x = X();
@@ -800,6 +862,8 @@ void HandleEvent(XEvent& e)
     if (e.type == PropertyNotify && e.xproperty.window == RootWindow(x.pDisplay, x.screen)) {
         if (e.xproperty.atom == x.netWorkArea || e.xproperty.atom == x.netCurrentDesktop)
             ReadWorkArea();
+        if (e.xproperty.atom == x.netSupportingCheck)
+            ReadManager();
         return;
     }
     auto it = x.byX.find(e.xany.window);
@@ -830,6 +894,7 @@ void HandleEvent(XEvent& e)
         const bool bDown = e.type == ButtonPress;
         const POINT at = ScreenPointOf(h, e.xbutton.x, e.xbutton.y, e.xbutton.x_root, e.xbutton.y_root);
         const int bx = at.x, by = at.y;
+        x.lastUserTime = e.xbutton.time;
         if (bDown && IsEmbedded(h)) {
             // A click takes the keyboard, so that keys reach the window in hosts that forward none.
             const Window xw = e.xany.window;
@@ -859,6 +924,7 @@ void HandleEvent(XEvent& e)
     case KeyPress:
     case KeyRelease: {
         const bool bDown = e.type == KeyPress;
+        x.lastUserTime = e.xkey.time;
         if (XkbKeycodeToKeysym(x.pDisplay, static_cast<KeyCode>(e.xkey.keycode), 0, 0) == XK_ISO_Level3_Shift) {
             // AltGr reaches programs as Ctrl+Alt, the way Windows reports it.
             InjectKey(bDown ? VK_CONTROL : VK_MENU, bDown);
@@ -878,12 +944,8 @@ void HandleEvent(XEvent& e)
         }
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer)
             break;
-        SetActiveWindow(h);
-        // The focus the window had when another program took the keyboard comes back with it.
-        HWND hBack = x.focusBeforeOut;
-        x.focusBeforeOut = nullptr;
-        if (IsWindow(hBack) && GetAncestor(hBack, GA_ROOT) == h && !GetFocus())
-            SetFocus(hBack);
+        x.focusX = e.xany.window;
+        SetActiveWindow(h);   // with the focus the window held when it lost the keyboard
         break;
     }
     case FocusOut: {
@@ -895,17 +957,25 @@ void HandleEvent(XEvent& e)
         }
         // Grabs (ours for menus and capture) and moves inside the window are no loss of focus.
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
-            e.xfocus.detail == NotifyPointer || GetActiveWindow() != h)
+            e.xfocus.detail == NotifyPointer)
+            break;
+        if (x.focusX == e.xany.window)
+            x.focusX = 0;
+        if (GetActiveWindow() != h)
             break;
         // Keys held when the keyboard went elsewhere are released there: they would stay down here.
         for (UINT vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_SHIFT, VK_CONTROL, VK_MENU})
             if (GetAsyncKeyState(static_cast<int>(vk)) & 0x8000)
                 InjectKey(vk, false);
-        x.focusBeforeOut = GetFocus();
         SetFocus(nullptr);
         SetActiveWindow(nullptr);
         break;
     }
+    case MapNotify:
+        // Where no manager gives the keyboard, our active window takes it once it can.
+        if (!x.bManager && GetActiveWindow() == h)
+            OnActivate(h);
+        break;
     case ConfigureNotify: {
         RECT old{};
         {
@@ -1055,6 +1125,8 @@ bool StartX11Backend(const char* pszDisplay)
     x.netCurrentDesktop = AtomOf("_NET_CURRENT_DESKTOP");
     x.xembed = AtomOf("_XEMBED");
     x.xembedInfo = AtomOf("_XEMBED_INFO");
+    x.netSupportingCheck = AtomOf("_NET_SUPPORTING_WM_CHECK");
+    x.netActiveWindow = AtomOf("_NET_ACTIVE_WINDOW");
     {
         // The empty cursor, for a ShowCursor count below 0.
         const char none[1] = {0};
@@ -1065,6 +1137,7 @@ bool StartX11Backend(const char* pszDisplay)
     }
     XSelectInput(x.pDisplay, RootWindow(x.pDisplay, x.screen), PropertyChangeMask);   // the work area
     ReadKeyboardMapping();
+    ReadManager();
     SBackend b;
     b.pfnShow = OnShow;
     b.pfnGeometry = OnGeometry;
@@ -1082,6 +1155,7 @@ bool StartX11Backend(const char* pszDisplay)
     b.pfnCharOf = CharOfKey;
     b.pfnDragImage = OnDragImage;
     b.pfnVkKeyScan = VkKeyScanOf;
+    b.pfnActivate = OnActivate;
     SetBackend(b, DisplayWidth(x.pDisplay, x.screen), DisplayHeight(x.pDisplay, x.screen));
     ReadWorkArea();
     return true;
@@ -1109,6 +1183,8 @@ void StopX11Backend()
     x.pictureCursors.clear();
     x.blank = x.current = 0;
     x.grabbed = 0;
+    x.focusX = 0;
+    x.bManager = false;
 }
 
 unsigned long X11WindowOf(HWND hWnd)

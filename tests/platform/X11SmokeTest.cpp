@@ -1413,6 +1413,73 @@ TEST_F(X11SmokeTest, AnotherProgramTakingTheKeyboardDeactivatesAndGivingItBackRe
     DestroyWindow(h);
 }
 
+// Without a window manager nobody else gives our windows the keyboard: the shown window takes it,
+// a closed box gives it back to the control that had it, and a click takes it back from another
+// program. Keys typed then reach that control wherever the pointer is.
+TEST_F(X11SmokeTest, WithoutAManagerTheKeyboardFollowsOurActiveWindowAndComesBackAfterABox)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    if (!std::filesystem::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xdotool missing";
+    Display* d = m_pServer->Get();
+    const bool bWasHeadless = IsMessageSinkHeadless();
+    SetMessageSinkHeadless(false);
+    HWND h = ShowClientWindow(RedProc);
+    HWND hChild = CreateWindowEx(0, "QnX11Red", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, h, nullptr, nullptr, nullptr);
+    SetFocus(hChild);
+    PumpFor(d, 200);
+    const Window xw = X11WindowOf(h);
+    auto xFocus = [&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(d, &f, &revert);
+        return f;
+    };
+    EXPECT_EQ(xFocus(), xw);
+    auto typedReachTheChild = [&] {
+        Headless::StartLog(hChild);
+        RunXdotool(m_pServer->Name(), {"mousemove", "630", "470", "key", "b"});
+        PumpFor(d, 200);
+        bool bKey = false;
+        for (const auto& m : Headless::TakeLog(hChild))
+            bKey = bKey || (m.message == WM_KEYDOWN && m.wParam == 'B');
+        return bKey;
+    };
+    EXPECT_TRUE(typedReachTheChild());
+
+    std::thread user([&] {
+        CRemote remote(m_pServer->Name());
+        if (Window w = remote.WaitForTitle("Keyboard box")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            remote.Key(w, XK_Return);
+        }
+    });
+    MessageBox(h, "Go on?", "Keyboard box", MB_OK);
+    user.join();
+    PumpFor(d, 200);
+    EXPECT_EQ(GetFocus(), hChild);
+    EXPECT_EQ(xFocus(), xw);
+    EXPECT_TRUE(typedReachTheChild());
+
+    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 400, 300, 50, 50, 0, 0, 0);
+    XMapWindow(d, other);
+    XSync(d, False);
+    XSetInputFocus(d, other, RevertToParent, CurrentTime);
+    PumpFor(d, 200);
+    ASSERT_EQ(GetFocus(), nullptr);
+    POINT client{100, 80};
+    ClientToScreen(h, &client);
+    RunXdotool(m_pServer->Name(), {"mousemove", std::to_string(client.x), std::to_string(client.y), "click", "1"});
+    PumpFor(d, 200);
+    EXPECT_EQ(xFocus(), xw);
+    EXPECT_EQ(GetFocus(), hChild);
+    EXPECT_TRUE(typedReachTheChild());
+    SetMessageSinkHeadless(bWasHeadless);
+    XDestroyWindow(d, other);
+    DestroyWindow(h);
+}
+
 TEST_F(X11SmokeTest, WithoutADesktopChooserOurOwnFileDialogAppearsAndTakesTypedNames)
 {
     if (!StartServer())
