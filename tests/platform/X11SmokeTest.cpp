@@ -193,6 +193,16 @@ protected:
         xw = X11WindowOf(h);
         return h;
     }
+    // Another program's window that takes the keyboard (the caller destroys it).
+    static Window TakeKeyboardElsewhere(Display* d)
+    {
+        Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 300, 50, 50, 0, 0, 0);
+        XMapWindow(d, other);
+        XSync(d, False);
+        XSetInputFocus(d, other, RevertToParent, CurrentTime);
+        PumpFor(d, 300);
+        return other;
+    }
     // The red client window and the X window that shows it (0 when it is not shown).
     HWND ShowRedWindow(Window& xw)
     {
@@ -1390,11 +1400,7 @@ TEST_F(X11SmokeTest, AnotherProgramTakingTheKeyboardDeactivatesAndGivingItBackRe
     Headless::Key(VK_MENU, true);   // held as the keyboard goes (Alt+Tab)
     Headless::StartLog(h);
     Headless::StartLog(hChild);
-    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 300, 50, 50, 0, 0, 0);
-    XMapWindow(d, other);
-    XSync(d, False);
-    XSetInputFocus(d, other, RevertToParent, CurrentTime);
-    PumpFor(d, 300);
+    const Window other = TakeKeyboardElsewhere(d);
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_FALSE(GetAsyncKeyState(VK_MENU) & 0x8000);
@@ -1462,11 +1468,7 @@ TEST_F(X11SmokeTest, WithoutAManagerTheKeyboardFollowsOurActiveWindowAndComesBac
     EXPECT_EQ(xFocus(), xw);
     EXPECT_TRUE(typedReachTheChild());
 
-    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 400, 300, 50, 50, 0, 0, 0);
-    XMapWindow(d, other);
-    XSync(d, False);
-    XSetInputFocus(d, other, RevertToParent, CurrentTime);
-    PumpFor(d, 200);
+    const Window other = TakeKeyboardElsewhere(d);
     ASSERT_EQ(GetFocus(), nullptr);
     POINT client{100, 80};
     ClientToScreen(h, &client);
