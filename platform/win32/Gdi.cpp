@@ -328,7 +328,7 @@ void DrawFrame(HWND hWnd)
 {
     // The frame drawn by the layer: a border and a caption band in the window's image.
     SWindow* w = Find(hWnd);
-    if (!w || w->hParent || !w->pImage)
+    if (!w || w->hParent || !w->pImage || w->bManagerFrame)   // a window manager draws that frame
         return;
     const RECT ins = FrameInsets(w->style, w->exStyle);
     if (!ins.left && !ins.top)

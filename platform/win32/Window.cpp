@@ -208,9 +208,31 @@ RECT FrameInsets(DWORD style, DWORD exStyle)
     return RECT{b, top, b, b};
 }
 
+RECT OuterFrameOf(const SWindow& w) { return w.bManagerFrame ? w.managerFrame : FrameInsets(w.style, w.exStyle); }
+
+void SetManagerFrame(HWND hWnd, const RECT& frame)
+{
+    RECT want;
+    {
+        auto lk = Lock();
+        SWindow* w = Find(hWnd);
+        if (!w || w->hParent)
+            return;
+        const RECT was = OuterFrameOf(*w);
+        if (w->bManagerFrame && memcmp(&was, &frame, sizeof frame) == 0)
+            return;
+        w->bManagerFrame = true;
+        w->managerFrame = frame;
+        want = RECT{w->rect.left + was.left - frame.left, w->rect.top + was.top - frame.top,
+                    w->rect.right - was.right + frame.right, w->rect.bottom - was.bottom + frame.bottom};
+    }
+    SetWindowPos(hWnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 RECT FrameInsets(const SWindow& w)
 {
-    RECT ins = FrameInsets(w.style, w.exStyle);
+    RECT ins = OuterFrameOf(w);
     if (w.bMenuBar && !w.hParent)
         ins.top += GetSystemMetrics(SM_CYMENU);
     if (w.style & WS_VSCROLL)
@@ -223,7 +245,7 @@ RECT FrameInsets(const SWindow& w)
 SNonClient NonClientOf(const SWindow& w)
 {
     SNonClient n;
-    const RECT frame = FrameInsets(w.style, w.exStyle);
+    const RECT frame = OuterFrameOf(w);
     const RECT ins = FrameInsets(w);
     const int cx = w.rect.right - w.rect.left, cy = w.rect.bottom - w.rect.top;
     n.client = POINT{ins.left, ins.top};

@@ -66,6 +66,8 @@ struct SWindow {
     bool bTrackLeave = false;
     bool bMenuBar = false;                     // top-level windows with a menu bar above the client area
     HWND hLastFocus = nullptr;                 // top-level windows: the focus they held last
+    bool bManagerFrame = false;                // top-level windows framed by a window manager:
+    RECT managerFrame{};                       // its frame's sides replace our border and caption
     std::unique_ptr<Gdiplus::Bitmap> pImage;   // top-level windows: the image of the whole window
     std::vector<BYTE> extra;
 };
@@ -156,8 +158,13 @@ void Wake(SQueue& q);
 
 // Client rectangle inside the window rectangle (window coordinates), from the frame the styles give.
 RECT FrameInsets(DWORD style, DWORD exStyle);
+// The border and caption of a window: ours from the styles, or the window manager's frame.
+RECT OuterFrameOf(const SWindow& w);
 // The same with the window's menu bar and scroll bars.
 RECT FrameInsets(const SWindow& w);
+// A window manager frames a top-level window with these sides: the client area keeps its place
+// and size, the window rectangle takes in the frame (no lock held).
+void SetManagerFrame(HWND hWnd, const RECT& frame);
 // The parts of the non-client area that the layer draws and that take input, in window
 // coordinates; empty rectangles for parts the window does not have.
 struct SNonClient {

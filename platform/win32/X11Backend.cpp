@@ -53,6 +53,8 @@ struct SX11 {
     bool bManager = false;                  // a window manager runs on the screen
     Atom netSupportingCheck = 0, netActiveWindow = 0;
     Time lastUserTime = 0;                  // of the latest key or button event
+    Atom netFrameExtents = 0, netRequestFrameExtents = 0;
+    bool bFromServer = false;               // the layer takes a geometry the server reported
     Window dragWindow = 0;                  // the drag image
     const Gdiplus::Bitmap* dragShown = nullptr;
 };
@@ -94,6 +96,17 @@ void SetTitle(Window xw, const std::string& ansi)
 }
 
 bool IsManaged(const SWindow& w) { return !(w.style & WS_POPUP) || (w.style & WS_CAPTION) == WS_CAPTION; }
+
+// The part of a top-level window's image that its X window shows, in image coordinates: all of
+// it, or what is inside the window manager's frame.
+RECT ShownPart(const SWindow& w)
+{
+    const int cx = w.rect.right - w.rect.left, cy = w.rect.bottom - w.rect.top;
+    if (!w.bManagerFrame)
+        return RECT{0, 0, cx, cy};
+    const RECT& f = w.managerFrame;
+    return RECT{f.left, f.top, std::max<LONG>(f.left, cx - f.right), std::max<LONG>(f.top, cy - f.bottom)};
+}
 
 Window Ensure(HWND hWnd)
 {
@@ -137,9 +150,16 @@ Window Ensure(HWND hWnd)
     a.override_redirect = IsManaged(*w) ? False : True;
     a.background_pixel = WhitePixel(x.pDisplay, x.screen);
     a.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | ButtonPressMask | ButtonReleaseMask |
-                   PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask;
-    const int cx = std::max(1, static_cast<int>(w->rect.right - w->rect.left));
-    const int cy = std::max(1, static_cast<int>(w->rect.bottom - w->rect.top));
+                   PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                   PropertyChangeMask;
+    if (x.bManager && IsManaged(*w) && !w->bManagerFrame) {
+        // The manager draws border and caption: until it tells its frame's sides, ours stand in.
+        w->bManagerFrame = true;
+        w->managerFrame = FrameInsets(w->style, w->exStyle);
+    }
+    const RECT shown = ShownPart(*w);
+    const int cx = std::max(1, static_cast<int>(shown.right - shown.left));
+    const int cy = std::max(1, static_cast<int>(shown.bottom - shown.top));
     Window xw = XCreateWindow(x.pDisplay, RootWindow(x.pDisplay, x.screen), w->rect.left, w->rect.top,
                               static_cast<unsigned>(cx), static_cast<unsigned>(cy), 0, CopyFromParent, InputOutput,
                               CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
@@ -173,6 +193,15 @@ Window Ensure(HWND hWnd)
         XDefineCursor(x.pDisplay, xw, x.current);
     if (IsManaged(*w))
         MakeX11DropAware(xw);
+    if (w->bManagerFrame) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = xw;
+        e.xclient.message_type = x.netRequestFrameExtents;
+        e.xclient.format = 32;
+        XSendEvent(x.pDisplay, RootWindow(x.pDisplay, x.screen), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
     return xw;
 }
 
@@ -611,11 +640,14 @@ void OnGeometry(HWND hWnd)
     SX11& x = X();
     auto it = x.windows.find(hWnd);
     SWindow* w = Find(hWnd);
-    if (!x.pDisplay || it == x.windows.end() || !w)
+    // What the server reported goes back to it never: a manager would take it as a new request.
+    if (!x.pDisplay || it == x.windows.end() || !w || x.bFromServer)
         return;
+    // Under a manager the place is its frame's corner (the window's gravity is north-west).
+    const RECT shown = ShownPart(*w);
     XMoveResizeWindow(x.pDisplay, it->second, w->rect.left, w->rect.top,
-                      static_cast<unsigned>(std::max<LONG>(1, w->rect.right - w->rect.left)),
-                      static_cast<unsigned>(std::max<LONG>(1, w->rect.bottom - w->rect.top)));
+                      static_cast<unsigned>(std::max<LONG>(1, shown.right - shown.left)),
+                      static_cast<unsigned>(std::max<LONG>(1, shown.bottom - shown.top)));
     XFlush(x.pDisplay);
 }
 
@@ -742,7 +774,8 @@ void OnPresent(HWND hRoot, const RECT& rc)
         return;
     Gdiplus::Bitmap& img = *w->pImage;
     const int iw = static_cast<int>(img.GetWidth()), ih = static_cast<int>(img.GetHeight());
-    const RECT r = IntersectRects(rc, RECT{0, 0, iw, ih});
+    const RECT shown = ShownPart(*w);
+    const RECT r = IntersectRects(IntersectRects(rc, RECT{0, 0, iw, ih}), shown);
     if (IsEmptyRect(r))
         return;
     // The image rows are 32-bit little-endian ARGB, as a 24-bit TrueColor visual takes them.
@@ -751,8 +784,8 @@ void OnPresent(HWND hRoot, const RECT& rc)
                                   static_cast<unsigned>(ih), 32, img.GetStride());
     if (!pImage)
         return;
-    XPutImage(x.pDisplay, it->second, DefaultGC(x.pDisplay, x.screen), pImage, r.left, r.top, r.left, r.top,
-              static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
+    XPutImage(x.pDisplay, it->second, DefaultGC(x.pDisplay, x.screen), pImage, r.left, r.top, r.left - shown.left,
+              r.top - shown.top, static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
     pImage->data = nullptr;   // the pixels stay the image's
     XDestroyImage(pImage);
     XFlush(x.pDisplay);
@@ -849,6 +882,39 @@ void OnXEmbed(HWND h, long opcode)
     }
 }
 
+// The sides of the frame the window manager drew around our window (left, right, top, bottom).
+void ReadFrameExtents(HWND h, Window xw)
+{
+    SX11& x = X();
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* p = nullptr;
+    long sides[4] = {};
+    bool bRead = false;
+    Guarded([&] {
+        if (XGetWindowProperty(x.pDisplay, xw, x.netFrameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &p) == Success &&
+            p && format == 32 && n == 4) {
+            std::memcpy(sides, p, sizeof sides);
+            bRead = true;
+        }
+    });
+    x.lastError = 0;
+    if (p)
+        XFree(p);
+    {
+        auto lk = Lock();
+        SWindow* w = Find(h);
+        if (!bRead || !w || !w->bManagerFrame)
+            return;
+    }
+    auto side = [](long v) { return static_cast<LONG>(std::clamp(v, 0L, 1000L)); };
+    x.bFromServer = true;
+    SetManagerFrame(h, RECT{side(sides[0]), side(sides[2]), side(sides[1]), side(sides[3])});
+    x.bFromServer = false;
+}
+
 void HandleEvent(XEvent& e)
 {
     SX11& x = X();
@@ -877,8 +943,10 @@ void HandleEvent(XEvent& e)
         if (w && w->hParent) {   // a child of an outside window: its place in that window's image
             r = RECT{r.left + w->rect.left, r.top + w->rect.top, r.right + w->rect.left, r.bottom + w->rect.top};
             Present(w->hParent, r);
-        } else
-            Present(h, r);
+        } else if (w) {
+            const RECT shown = ShownPart(*w);
+            Present(h, RECT{r.left + shown.left, r.top + shown.top, r.right + shown.left, r.bottom + shown.top});
+        }
         break;
     }
     case ClientMessage:
@@ -977,13 +1045,15 @@ void HandleEvent(XEvent& e)
             OnActivate(h);
         break;
     case ConfigureNotify: {
-        RECT old{};
+        RECT old{}, frame{};
         {
             auto lk = Lock();
             SWindow* w = Find(h);
             if (!w || !IsManaged(*w))
                 break;
             old = w->rect;
+            if (w->bManagerFrame)
+                frame = w->managerFrame;
         }
         // Under a frame of the window manager's the event's place is inside the frame; a sent one
         // (the manager's) and our own translation give the place on the screen.
@@ -996,16 +1066,26 @@ void HandleEvent(XEvent& e)
             });
             x.lastError = 0;
         }
-        const int cx = e.xconfigure.width, cy = e.xconfigure.height;
+        sx -= frame.left;
+        sy -= frame.top;
+        const int cx = e.xconfigure.width + frame.left + frame.right;
+        const int cy = e.xconfigure.height + frame.top + frame.bottom;
         UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
         if (sx == old.left && sy == old.top)
             flags |= SWP_NOMOVE;
         if (cx == old.right - old.left && cy == old.bottom - old.top)
             flags |= SWP_NOSIZE;
-        if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+        if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+            x.bFromServer = true;
             SetWindowPos(h, nullptr, sx, sy, cx, cy, flags);
+            x.bFromServer = false;
+        }
         break;
     }
+    case PropertyNotify:
+        if (e.xproperty.atom == x.netFrameExtents)
+            ReadFrameExtents(h, e.xany.window);
+        break;
     }
 }
 
@@ -1127,6 +1207,8 @@ bool StartX11Backend(const char* pszDisplay)
     x.xembedInfo = AtomOf("_XEMBED_INFO");
     x.netSupportingCheck = AtomOf("_NET_SUPPORTING_WM_CHECK");
     x.netActiveWindow = AtomOf("_NET_ACTIVE_WINDOW");
+    x.netFrameExtents = AtomOf("_NET_FRAME_EXTENTS");
+    x.netRequestFrameExtents = AtomOf("_NET_REQUEST_FRAME_EXTENTS");
     {
         // The empty cursor, for a ShowCursor count below 0.
         const char none[1] = {0};

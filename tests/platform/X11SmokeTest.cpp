@@ -1162,6 +1162,8 @@ private:
                     found = children[i];
                 XFree(name);
             }
+            if (!found)
+                found = Find(children[i], pszTitle, false);   // a window manager's frame holds it
         }
         if (children)
             XFree(children);
@@ -1477,6 +1479,151 @@ TEST_F(X11SmokeTest, WithoutAManagerTheKeyboardFollowsOurActiveWindowAndComesBac
     EXPECT_EQ(xFocus(), xw);
     EXPECT_EQ(GetFocus(), hChild);
     EXPECT_TRUE(typedReachTheChild());
+    SetMessageSinkHeadless(bWasHeadless);
+    XDestroyWindow(d, other);
+    DestroyWindow(h);
+}
+
+std::vector<long> FrameExtentsOf(Display* d, Window xw)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* p = nullptr;
+    std::vector<long> sides;
+    XGetWindowProperty(d, xw, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type, &format, &n,
+                       &after, &p);
+    if (p && format == 32 && n == 4)
+        sides.assign(reinterpret_cast<long*>(p), reinterpret_cast<long*>(p) + 4);
+    if (p)
+        XFree(p);
+    return sides;
+}
+
+// What the title's double-click asks of the manager: maximized both ways, or not.
+void AskMaximized(Display* d, Window xw, bool bMaximized)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xw;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = bMaximized ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Under a real window manager: its frame stands for our border and caption (the X window is the
+// client area, the frame counted once), maximize and restore settle at the manager's sizes and
+// back, and the keyboard follows the manager's focus: a click gives it, a closed box gives it back.
+TEST_F(X11SmokeTest, UnderAWindowManagerItsFrameStandsForOursAndMaximizeAndRestoreSettle)
+{
+    m_pServer = std::make_unique<CXvfb>();
+    if (!m_pServer->Get() || !m_pServer->StartWindowManager())
+        GTEST_SKIP() << "Xvfb with openbox could not start; the window manager's path is not checked here";
+    ClearFakeClock();
+    ASSERT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
+    Display* d = m_pServer->Get();
+    const bool bWasHeadless = IsMessageSinkHeadless();
+    SetMessageSinkHeadless(false);
+    RegisterTestClass("QnX11Red", 0, RedProc);
+    RECT want{0, 0, 200, 100};
+    AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    HWND h = CreateWindowEx(0, "QnX11Red", "Managed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 50, want.right - want.left,
+                            want.bottom - want.top, nullptr, nullptr, nullptr, nullptr);
+    HWND hChild = CreateWindowEx(0, "QnX11Red", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, h, nullptr, nullptr, nullptr);
+    SetFocus(hChild);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    auto settle = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i)
+            PumpFor(d, 10);
+        return done();
+    };
+    auto clientOnScreen = [&] {
+        RECT rc;
+        GetClientRect(h, &rc);
+        POINT o{0, 0};
+        ClientToScreen(h, &o);
+        return RECT{o.x, o.y, o.x + rc.right, o.y + rc.bottom};
+    };
+    auto xPlace = [&] {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, xw, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(d, xw, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+        return RECT{rx, ry, rx + a.width, ry + a.height};
+    };
+    auto frameAgrees = [&] {
+        const std::vector<long> e = FrameExtentsOf(d, xw);
+        RECT wr;
+        GetWindowRect(h, &wr);
+        const RECT c = xPlace();
+        return e.size() == 4 && SameRect(clientOnScreen(), c) && c.left - wr.left == e[0] &&
+               wr.right - c.right == e[1] && c.top - wr.top == e[2] && wr.bottom - c.bottom == e[3];
+    };
+    ASSERT_TRUE(settle(frameAgrees));
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 100);
+    EXPECT_EQ(ShownAt(d, xw, 1, 1), RGB(255, 0, 0));   // no band of ours under the manager's title
+    RECT restored;
+    GetWindowRect(h, &restored);
+
+    AskMaximized(d, xw, true);
+    ASSERT_TRUE(settle([&] { return clientOnScreen().right - clientOnScreen().left > 400 && frameAgrees(); }));
+    RECT maximized;
+    GetWindowRect(h, &maximized);
+    PumpFor(d, 300);
+    RECT later;
+    GetWindowRect(h, &later);
+    EXPECT_TRUE(SameRect(later, maximized)) << "the size keeps changing";
+    EXPECT_EQ(ShownAt(d, xw, 390, 200), RGB(255, 0, 0));
+    AskMaximized(d, xw, false);
+    ASSERT_TRUE(settle([&] {
+        RECT r;
+        GetWindowRect(h, &r);
+        return SameRect(r, restored) && frameAgrees();
+    }));
+    PumpFor(d, 300);
+    GetWindowRect(h, &later);
+    EXPECT_TRUE(SameRect(later, restored));
+
+    // Another program's window takes the keyboard when the manager maps it; a click brings it back.
+    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 400, 300, 80, 60, 0, 0, 0);
+    XMapWindow(d, other);
+    XFlush(d);
+    ASSERT_TRUE(settle([&] { return GetFocus() == nullptr; }));
+    POINT at{150, 80};
+    ClientToScreen(h, &at);
+    RunXdotool(m_pServer->Name(), {"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+    EXPECT_TRUE(settle([&] { return GetFocus() == hChild; }));
+    std::thread user([&] {
+        CRemote remote(m_pServer->Name());
+        if (Window w = remote.WaitForTitle("Managed box")) {
+            // The manager gives the box the keyboard once it has framed and mapped it.
+            Window f = 0;
+            int revert = 0;
+            for (int i = 0; i < 500 && f != w; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                XGetInputFocus(remote.Get(), &f, &revert);
+            }
+            remote.Key(w, XK_Return);
+        }
+    });
+    MessageBox(h, "Go on?", "Managed box", MB_OK);
+    user.join();
+    EXPECT_TRUE(settle([&] { return GetFocus() == hChild; }));
     SetMessageSinkHeadless(bWasHeadless);
     XDestroyWindow(d, other);
     DestroyWindow(h);
