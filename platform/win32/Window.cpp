@@ -1751,6 +1751,21 @@ BOOL GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* lpmi)
     return TRUE;
 }
 
+POINT wl::PlacePopup(int cx, int cy, POINT at, int flipX, int flipY)
+{
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfo(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &mi);
+    const RECT& wa = mi.rcWork;
+    // One side of the two: the preferred place, the flipped one, then the work area's edge.
+    auto side = [](LONG want, int size, int flip, LONG lo, LONG hi) {
+        if (want + size > hi && flip - size >= lo)
+            want = flip - size;
+        return std::max<LONG>(lo, std::min<LONG>(want, hi - size));
+    };
+    return POINT{side(at.x, cx, flipX, wa.left, wa.right), side(at.y, cy, flipY, wa.top, wa.bottom)};
+}
+
 // ---- messages ----
 LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {

@@ -248,6 +248,10 @@ struct SBackend {
 };
 // The monitor's work area as the back-end learns it; null: the default (the screen less a task bar).
 void SetWorkArea(const RECT* prcWork);
+// Where a popup of cx x cy (a menu, a drop list) goes: its top-left at `at` when it fits in the
+// work area; else flipped, so that its right edge is flipX or its bottom edge flipY; and shifted
+// inside the work area when even that does not fit.
+POINT PlacePopup(int cx, int cy, POINT at, int flipX, int flipY);
 // A foreign window of our tree at a screen place, with an image its children of ours paint into.
 HWND NewForeignWindow(unsigned long nativeId, const RECT& rc);
 // Whether a window shows on the back-end by itself: top-level, or a child of a foreign window.
