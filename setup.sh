@@ -3,7 +3,8 @@
 #   ./setup.sh              everything: libraries, programs, tests and benchmarks
 #   ./setup.sh TARGET...    only those targets (and what they need)
 #   ./setup.sh --packages   prints the package list and does nothing else
-# TEST_PACKAGES=1 (set by test.sh) also installs what only the tests need: a real VST 3 host.
+# TEST_PACKAGES=1 (set by test.sh) also installs what only the tests need: a real VST 3 host, a window
+# manager and a grabber of the X screen.
 # BUILD_DIR (default build), BUILD_TYPE and CMAKE_ARGS apply when a build folder is first configured.
 # The job count follows the cores and the free memory (a compile job takes up to about 2 GB);
 # JOBS=N overrides it.
@@ -19,8 +20,9 @@ packages=(
   clang libclang-rt-14-dev
 )
 # Only the tests need these (a large set: Ardour brings about 170 packages), so ./run.sh skips them.
-# sox, lame, ffmpeg and mido make the media files other programs write for the readers' tests.
-test_packages=(ardour sox lame ffmpeg python3-mido)
+# sox, lame, ffmpeg and mido make the media files other programs write for the readers' tests;
+# openbox and ImageMagick's import drive and picture the editor on a private X display.
+test_packages=(ardour sox lame ffmpeg python3-mido openbox imagemagick)
 if [ -n "${TEST_PACKAGES:-}" ]; then
   packages+=("${test_packages[@]}")
 fi

@@ -46,12 +46,7 @@ const std::vector<std::vector<int>>& TypeGroups()
 
 Gdiplus::Color UiColour(int id) { return Gdiplus::Color(GetUiStyle(id).m_color); }
 
-// The style file may give the size as a whole or a decimal number.
-float EditButtonSize()
-{
-    const CStyleValue& v = GetUiStyle(UiStyle::IntIOModifierModifierBtnSize);
-    return v.m_kind == CStyleValue::kFloat ? v.m_float : static_cast<float>(v.m_int);
-}
+float EditButtonSize() { return GetUiStyle(UiStyle::IntIOModifierModifierBtnSize).AsNumber(); }
 
 const char* CommandOf(int kind)
 {

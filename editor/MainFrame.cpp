@@ -136,6 +136,8 @@ constexpr SShortcut kShortcuts[] = {
     {'X', false, kCmdEditCut},       {'C', false, kCmdEditCopy},      {'V', false, kCmdEditPaste},
     {VK_OEM_PLUS, false, kCmdZoomIn}, {VK_ADD, false, kCmdZoomIn},   {VK_OEM_MINUS, false, kCmdZoomOut},
     {VK_SUBTRACT, false, kCmdZoomOut}, {'0', false, kCmdZoomReset},
+    // "+" is Shift with "=" on many layouts; "_" shares its key with "-".
+    {VK_OEM_PLUS, true, kCmdZoomIn},  {VK_OEM_MINUS, true, kCmdZoomOut},
 };
 
 bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }

@@ -31,6 +31,8 @@ public:
 
     // A reference, or a value of some kind; lookups pass undefined entries by.
     bool IsDefined() const { return m_isReference || m_kind != kNone; }
+    // A size or count: style files give it as a whole or a decimal number.
+    float AsNumber() const { return m_kind == kFloat ? m_float : static_cast<float>(m_int); }
 
     CString m_name;
     bool m_isReference = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/Controls_p.h"
+#include "platform/win32/Window_p.h"
 
 namespace {
 
@@ -142,8 +143,11 @@ void OpenList(HWND hCombo, SCombo& s)
     GetWindowRect(hCombo, &wr);
     const int rows = std::clamp(static_cast<int>(s.items.size()), 1, kMaxVisibleItems);
     s.hot = -1;
-    s.hList = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kListClass, "", WS_POPUP, wr.left,
-                             wr.bottom, wr.right - wr.left, rows * ItemHeight() + 2, hCombo, nullptr, nullptr, nullptr);
+    // Below the box, or above it where the work area ends first.
+    const int cx = wr.right - wr.left, cy = rows * ItemHeight() + 2;
+    const POINT at = wl::PlacePopup(cx, cy, POINT{wr.left, wr.bottom}, wr.right, wr.top);
+    s.hList = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kListClass, "", WS_POPUP, at.x, at.y,
+                             cx, cy, hCombo, nullptr, nullptr, nullptr);
     if (!s.hList)
         return;
     SetWindowLongPtr(s.hList, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hCombo));

@@ -63,6 +63,7 @@ struct SDc {
     RectList target;     // the clip GetDeviceTarget gave last, in the bitmap's pixels
     Gdiplus::Bitmap* pBorrowed = nullptr;   // a graphics' target, not ours
     POINT borrowedOrigin{0, 0};
+    UINT stampAtStart = 0;   // window DCs: the window picture's change stamp when the DC was made
     // The graphics of the last drawing, kept while its target, origin and clip stay: one made per
     // call copied the whole target into a premultiplied twin each time.
     struct SKeptGraphics {
@@ -306,6 +307,8 @@ HDC NewDc(HWND hWnd, bool bWindowDC, bool bMemory)
         dc.hBitmap = Stock().objects[9];
     else
         dc.baseClip = VisibleClientArea(hWnd, bWindowDC);
+    if (SWindow* r = hWnd ? Find(RootOf(hWnd)) : nullptr; r && r->pImage)
+        dc.stampAtStart = r->pImage->GetChangeStamp();
     return static_cast<HDC>(MakeHandle(kDcTag, i, dc.gen));
 }
 
@@ -325,7 +328,7 @@ void DrawFrame(HWND hWnd)
 {
     // The frame drawn by the layer: a border and a caption band in the window's image.
     SWindow* w = Find(hWnd);
-    if (!w || w->hParent || !w->pImage)
+    if (!w || w->hParent || !w->pImage || w->bManagerFrame)   // a window manager draws that frame
         return;
     const RECT ins = FrameInsets(w->style, w->exStyle);
     if (!ins.left && !ins.top)
@@ -372,19 +375,6 @@ void SetDragOverlay(std::shared_ptr<Gdiplus::Bitmap> image, POINT topLeft)
         Backend().pfnDragImage(g_overlay.image.get(), topLeft.x, topLeft.y);
 }
 
-void PresentWindowPart(HWND hWnd, const RECT& rc)
-{
-    auto lk = Lock();
-    SWindow* w = Find(hWnd);
-    if (!w)
-        return;
-    const POINT o = ClientOriginInRoot(hWnd);
-    const RECT ins = FrameInsets(*w);
-    const int dx = o.x - ins.left, dy = o.y - ins.top;
-    if (SWindow* r = Find(RootOf(hWnd)); r && r->pImage)
-        r->pImage->MarkPixelsChanged();
-    Present(RootOf(hWnd), RECT{rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy});
-}
 }  // namespace wl
 
 // ---- painting ----
@@ -504,8 +494,18 @@ int ReleaseDC(HWND, HDC hDC)
     SDc* dc = FindDc(hDC);
     if (!dc || dc->bMemory)
         return 0;
-    if (SWindow* r = Find(RootOf(dc->hWnd)); r && r->pImage)
-        r->pImage->MarkPixelsChanged();
+    // What was drawn outside WM_PAINT goes to the screen now, as a window DC draws on it; a
+    // caller that clipped its drawing sends only that part.
+    const HWND hRoot = RootOf(dc->hWnd);
+    SWindow* r = Find(hRoot);
+    if (r && r->pImage && r->pImage->GetChangeStamp() != dc->stampAtStart && !dc->pBorrowed) {
+        POINT dev;
+        TargetOf(*dc, dev);
+        const RECT drawn = BoundsOf(DeviceClip(*dc));
+        FreeDc(hDC);
+        Present(hRoot, RECT{drawn.left + dev.x, drawn.top + dev.y, drawn.right + dev.x, drawn.bottom + dev.y});
+        return 1;
+    }
     FreeDc(hDC);
     return 1;
 }

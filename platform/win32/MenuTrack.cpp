@@ -301,18 +301,14 @@ struct SLevel {
     HWND hWnd = nullptr;
 };
 
-// Where a menu of cx x cy goes: at (x, y) by the alignment flags, kept on the screen; a submenu
-// that does not fit right of its parent opens to its left (altRight is that edge).
+// Where a menu of cx x cy goes: at (x, y) by the alignment flags, inside the work area; one that
+// does not fit right of the point or below it opens to its left or above it, a submenu to the left
+// of its parent (altRight is that edge) and level with its item or shifted up.
 POINT PlaceMenu(int cx, int cy, int x, int y, UINT uFlags, int altRight)
 {
-    int left = (uFlags & TPM_RIGHTALIGN) ? x - cx : (uFlags & TPM_CENTERALIGN) ? x - cx / 2 : x;
-    int top = (uFlags & TPM_BOTTOMALIGN) ? y - cy : (uFlags & TPM_VCENTERALIGN) ? y - cy / 2 : y;
-    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    if (left + cx > sw)
-        left = altRight >= 0 ? altRight - cx : sw - cx;
-    if (top + cy > sh)
-        top = (uFlags & TPM_BOTTOMALIGN) ? 0 : altRight >= 0 ? sh - cy : y - cy;
-    return POINT{std::max(0, left), std::max(0, top)};
+    const int left = (uFlags & TPM_RIGHTALIGN) ? x - cx : (uFlags & TPM_CENTERALIGN) ? x - cx / 2 : x;
+    const int top = (uFlags & TPM_BOTTOMALIGN) ? y - cy : (uFlags & TPM_VCENTERALIGN) ? y - cy / 2 : y;
+    return wl::PlacePopup(cx, cy, POINT{left, top}, altRight >= 0 ? altRight : x, altRight >= 0 ? top + cy : y);
 }
 
 class CMenuChain {
@@ -657,6 +653,7 @@ void wl::DrawMenuBarItems(HWND hWnd)
     HDC hdc = GetWindowDC(hWnd);
     if (!hdc)
         return;
+    IntersectClipRect(hdc, n.menuBar.left, n.menuBar.top, n.menuBar.right, n.menuBar.bottom);   // and only it reaches the screen
     FillRect(hdc, &n.menuBar, GetSysColorBrush(COLOR_MENU));
     RECT line{n.menuBar.left, n.menuBar.bottom - 1, n.menuBar.right, n.menuBar.bottom};
     FillRect(hdc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
@@ -677,7 +674,6 @@ void wl::DrawMenuBarItems(HWND hWnd)
     }
     SelectObject(hdc, hOldFont);
     ReleaseDC(hWnd, hdc);
-    PresentWindowPart(hWnd, n.menuBar);
 }
 
 namespace {

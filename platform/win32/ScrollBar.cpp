@@ -288,6 +288,8 @@ void DrawWindowBars(HWND hWnd)
     HDC hdc = GetWindowDC(hWnd);
     if (!hdc)
         return;
+    const RECT bars = UnionRects(UnionRects(n.vScroll, n.hScroll), n.sizeBox);
+    IntersectClipRect(hdc, bars.left, bars.top, bars.right, bars.bottom);   // and only they reach the screen
     const bool bEnabled = IsWindowEnabled(hWnd);
     for (int bar : {SB_HORZ, SB_VERT}) {
         SPlace at;
@@ -298,7 +300,6 @@ void DrawWindowBars(HWND hWnd)
     if (!IsEmptyRect(n.sizeBox))
         FillRect(hdc, &n.sizeBox, GetSysColorBrush(COLOR_BTNFACE));
     ReleaseDC(hWnd, hdc);
-    PresentWindowPart(hWnd, UnionRects(UnionRects(n.vScroll, n.hScroll), n.sizeBox));
 }
 
 void TrackWindowBar(HWND hWnd, int hit, POINT ptScreen)

@@ -208,9 +208,31 @@ RECT FrameInsets(DWORD style, DWORD exStyle)
     return RECT{b, top, b, b};
 }
 
+RECT OuterFrameOf(const SWindow& w) { return w.bManagerFrame ? w.managerFrame : FrameInsets(w.style, w.exStyle); }
+
+void SetManagerFrame(HWND hWnd, const RECT& frame)
+{
+    RECT want;
+    {
+        auto lk = Lock();
+        SWindow* w = Find(hWnd);
+        if (!w || w->hParent)
+            return;
+        const RECT was = OuterFrameOf(*w);
+        if (w->bManagerFrame && memcmp(&was, &frame, sizeof frame) == 0)
+            return;
+        w->bManagerFrame = true;
+        w->managerFrame = frame;
+        want = RECT{w->rect.left + was.left - frame.left, w->rect.top + was.top - frame.top,
+                    w->rect.right - was.right + frame.right, w->rect.bottom - was.bottom + frame.bottom};
+    }
+    SetWindowPos(hWnd, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 RECT FrameInsets(const SWindow& w)
 {
-    RECT ins = FrameInsets(w.style, w.exStyle);
+    RECT ins = OuterFrameOf(w);
     if (w.bMenuBar && !w.hParent)
         ins.top += GetSystemMetrics(SM_CYMENU);
     if (w.style & WS_VSCROLL)
@@ -223,7 +245,7 @@ RECT FrameInsets(const SWindow& w)
 SNonClient NonClientOf(const SWindow& w)
 {
     SNonClient n;
-    const RECT frame = FrameInsets(w.style, w.exStyle);
+    const RECT frame = OuterFrameOf(w);
     const RECT ins = FrameInsets(w);
     const int cx = w.rect.right - w.rect.left, cy = w.rect.bottom - w.rect.top;
     n.client = POINT{ins.left, ins.top};
@@ -1727,6 +1749,21 @@ BOOL GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* lpmi)
                                : RECT{0, 0, s.screenW, std::max(0, s.screenH - 40)};   // a task bar's room
     lpmi->dwFlags = MONITORINFOF_PRIMARY;
     return TRUE;
+}
+
+POINT wl::PlacePopup(int cx, int cy, POINT at, int flipX, int flipY)
+{
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfo(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &mi);
+    const RECT& wa = mi.rcWork;
+    // One side of the two: the preferred place, the flipped one, then the work area's edge.
+    auto side = [](LONG want, int size, int flip, LONG lo, LONG hi) {
+        if (want + size > hi && flip - size >= lo)
+            want = flip - size;
+        return std::max<LONG>(lo, std::min<LONG>(want, hi - size));
+    };
+    return POINT{side(at.x, cx, flipX, wa.left, wa.right), side(at.y, cy, flipY, wa.top, wa.bottom)};
 }
 
 // ---- messages ----

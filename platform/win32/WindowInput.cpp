@@ -143,7 +143,29 @@ LRESULT CallFirstHook(int kind, int code, WPARAM wParam, LPARAM lParam)
     return procs.empty() ? 0 : procs.front()(code, wParam, lParam);
 }
 
-void SetActive(HWND hNew)
+// The focus a top-level window gets back when it is activated: the window it held last while
+// that can still take it, else the window itself.
+HWND FocusToRestore(HWND hRoot)
+{
+    auto lk = Lock();
+    SWindow* w = Find(hRoot);
+    if (!w)
+        return nullptr;
+    const HWND hBack = w->hLastFocus;
+    SWindow* b = Find(hBack);
+    if (!b || (hBack != hRoot && !IsChild(hRoot, hBack)) || !IsVisibleChain(hBack))
+        return hRoot;
+    for (HWND h = hBack; h && h != hRoot;) {
+        SWindow* c = Find(h);
+        if (!c || (c->style & WS_DISABLED))
+            return hRoot;
+        h = c->hParent;
+    }
+    return hBack;
+}
+
+// bFocus: the focus comes back with the activation, unless the activation's handlers set one.
+void SetActive(HWND hNew, bool bFocus = true)
 {
     HWND hOld;
     {
@@ -161,6 +183,14 @@ void SetActive(HWND hNew)
         SendMessage(hNew, WM_NCACTIVATE, TRUE, 0);
         SendMessage(hNew, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(hOld));
     }
+    if (Backend().pfnActivate && IsBackendThread())
+        Backend().pfnActivate(GetActiveWindow());
+    if (!bFocus || !hNew || GetActiveWindow() != hNew)
+        return;
+    const HWND hFocus = GetFocus();
+    if (!hFocus || (hFocus != hNew && !IsChild(hNew, hFocus)))
+        if (const HWND hBack = FocusToRestore(hNew))
+            SetFocus(hBack);
 }
 
 WPARAM MouseKeyBits()
@@ -454,11 +484,13 @@ HWND SetFocus(HWND hWnd)
     if (hWnd) {
         HWND hRoot = GetAncestor(hWnd, GA_ROOT);
         if (GetActiveWindow() != hRoot && (GetWindowLongPtr(hRoot, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
-            SetActive(hRoot);
+            SetActive(hRoot, false);
     }
     {
         auto lk = Lock();
         State().hFocus = hWnd;
+        if (SWindow* r = hWnd ? Find(RootOf(hWnd)) : nullptr)
+            r->hLastFocus = hWnd;
     }
     if (hOld && IsWindow(hOld))
         SendMessage(hOld, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);

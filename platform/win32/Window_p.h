@@ -65,6 +65,9 @@ struct SWindow {
     bool bErase = false;
     bool bTrackLeave = false;
     bool bMenuBar = false;                     // top-level windows with a menu bar above the client area
+    HWND hLastFocus = nullptr;                 // top-level windows: the focus they held last
+    bool bManagerFrame = false;                // top-level windows framed by a window manager:
+    RECT managerFrame{};                       // its frame's sides replace our border and caption
     std::unique_ptr<Gdiplus::Bitmap> pImage;   // top-level windows: the image of the whole window
     std::vector<BYTE> extra;
 };
@@ -155,8 +158,13 @@ void Wake(SQueue& q);
 
 // Client rectangle inside the window rectangle (window coordinates), from the frame the styles give.
 RECT FrameInsets(DWORD style, DWORD exStyle);
+// The border and caption of a window: ours from the styles, or the window manager's frame.
+RECT OuterFrameOf(const SWindow& w);
 // The same with the window's menu bar and scroll bars.
 RECT FrameInsets(const SWindow& w);
+// A window manager frames a top-level window with these sides: the client area keeps its place
+// and size, the window rectangle takes in the frame (no lock held).
+void SetManagerFrame(HWND hWnd, const RECT& frame);
 // The parts of the non-client area that the layer draws and that take input, in window
 // coordinates; empty rectangles for parts the window does not have.
 struct SNonClient {
@@ -208,8 +216,6 @@ void ForgetWindowInput(HWND hWnd);   // lock held
 void PaintNonClient(HWND hWnd);
 // Presents the painted part of a top-level window on the back-end.
 void Present(HWND hRoot, const RECT& rcWindow);
-// Presents a part of any window given in its window coordinates (drawn outside BeginPaint).
-void PresentWindowPart(HWND hWnd, const RECT& rc);
 // The drag image drawn above every window with its top-left at a screen point; null hides it.
 void SetDragOverlay(std::shared_ptr<Gdiplus::Bitmap> image, POINT topLeft);
 
@@ -237,9 +243,15 @@ struct SBackend {
     void (*pfnDragImage)(const Gdiplus::Bitmap* pImage, int x, int y) = nullptr;
     // VkKeyScan over the back-end's keyboard mapping.
     SHORT (*pfnVkKeyScan)(unsigned char ch) = nullptr;
+    // The layer's active window changed (null: none of ours): the display's keyboard follows it.
+    void (*pfnActivate)(HWND hActive) = nullptr;
 };
 // The monitor's work area as the back-end learns it; null: the default (the screen less a task bar).
 void SetWorkArea(const RECT* prcWork);
+// Where a popup of cx x cy (a menu, a drop list) goes: its top-left at `at` when it fits in the
+// work area; else flipped, so that its right edge is flipX or its bottom edge flipY; and shifted
+// inside the work area when even that does not fit.
+POINT PlacePopup(int cx, int cy, POINT at, int flipX, int flipY);
 // A foreign window of our tree at a screen place, with an image its children of ours paint into.
 HWND NewForeignWindow(unsigned long nativeId, const RECT& rc);
 // Whether a window shows on the back-end by itself: top-level, or a child of a foreign window.

@@ -49,7 +49,12 @@ struct SX11 {
     unsigned numLockMask = 0, level3Mask = 0;
     unsigned char keycodeOf[256] = {};      // virtual key to the first X key that gives it
     int lastError = 0;
-    HWND focusBeforeOut = nullptr;          // the focus when another program took the keyboard
+    Window focusX = 0;                      // our X window that holds the keyboard
+    bool bManager = false;                  // a window manager runs on the screen
+    Atom netSupportingCheck = 0, netActiveWindow = 0;
+    Time lastUserTime = 0;                  // of the latest key or button event
+    Atom netFrameExtents = 0, netRequestFrameExtents = 0;
+    bool bFromServer = false;               // the layer takes a geometry the server reported
     Window dragWindow = 0;                  // the drag image
     const Gdiplus::Bitmap* dragShown = nullptr;
 };
@@ -91,6 +96,17 @@ void SetTitle(Window xw, const std::string& ansi)
 }
 
 bool IsManaged(const SWindow& w) { return !(w.style & WS_POPUP) || (w.style & WS_CAPTION) == WS_CAPTION; }
+
+// The part of a top-level window's image that its X window shows, in image coordinates: all of
+// it, or what is inside the window manager's frame.
+RECT ShownPart(const SWindow& w)
+{
+    const int cx = w.rect.right - w.rect.left, cy = w.rect.bottom - w.rect.top;
+    if (!w.bManagerFrame)
+        return RECT{0, 0, cx, cy};
+    const RECT& f = w.managerFrame;
+    return RECT{f.left, f.top, std::max<LONG>(f.left, cx - f.right), std::max<LONG>(f.top, cy - f.bottom)};
+}
 
 Window Ensure(HWND hWnd)
 {
@@ -134,9 +150,16 @@ Window Ensure(HWND hWnd)
     a.override_redirect = IsManaged(*w) ? False : True;
     a.background_pixel = WhitePixel(x.pDisplay, x.screen);
     a.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | ButtonPressMask | ButtonReleaseMask |
-                   PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask;
-    const int cx = std::max(1, static_cast<int>(w->rect.right - w->rect.left));
-    const int cy = std::max(1, static_cast<int>(w->rect.bottom - w->rect.top));
+                   PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                   PropertyChangeMask;
+    if (x.bManager && IsManaged(*w) && !w->bManagerFrame) {
+        // The manager draws border and caption: until it tells its frame's sides, ours stand in.
+        w->bManagerFrame = true;
+        w->managerFrame = FrameInsets(w->style, w->exStyle);
+    }
+    const RECT shown = ShownPart(*w);
+    const int cx = std::max(1, static_cast<int>(shown.right - shown.left));
+    const int cy = std::max(1, static_cast<int>(shown.bottom - shown.top));
     Window xw = XCreateWindow(x.pDisplay, RootWindow(x.pDisplay, x.screen), w->rect.left, w->rect.top,
                               static_cast<unsigned>(cx), static_cast<unsigned>(cy), 0, CopyFromParent, InputOutput,
                               CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
@@ -170,6 +193,15 @@ Window Ensure(HWND hWnd)
         XDefineCursor(x.pDisplay, xw, x.current);
     if (IsManaged(*w))
         MakeX11DropAware(xw);
+    if (w->bManagerFrame) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = xw;
+        e.xclient.message_type = x.netRequestFrameExtents;
+        e.xclient.format = 32;
+        XSendEvent(x.pDisplay, RootWindow(x.pDisplay, x.screen), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
     return xw;
 }
 
@@ -544,16 +576,78 @@ void OnShow(HWND hWnd, bool bShow)
     XFlush(x.pDisplay);
 }
 
+// Whether a window manager runs: the root names a window that names itself (a manager that
+// died leaves a stale name behind).
+void ReadManager()
+{
+    SX11& x = X();
+    auto checkOf = [&](Window w) -> Window {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* p = nullptr;
+        Window found = 0;
+        if (XGetWindowProperty(x.pDisplay, w, x.netSupportingCheck, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                               &p) == Success &&
+            p && format == 32 && n == 1)
+            found = static_cast<Window>(*reinterpret_cast<long*>(p));
+        if (p)
+            XFree(p);
+        return found;
+    };
+    Window check = checkOf(RootWindow(x.pDisplay, x.screen));
+    Window self = 0;
+    if (check)
+        Guarded([&] { self = checkOf(check); });
+    x.lastError = 0;
+    x.bManager = check && self == check;
+}
+
+// The keyboard goes to our active window: asked of the window manager, or set by us where none
+// runs (nobody else gives our windows the keyboard then).
+void OnActivate(HWND hActive)
+{
+    SX11& x = X();
+    auto lk = Lock();
+    SWindow* w = Find(hActive);
+    auto it = x.windows.find(hActive);
+    if (!x.pDisplay || !w || it == x.windows.end() || w->hParent || !IsManaged(*w) || x.focusX == it->second)
+        return;
+    const Window xw = it->second;
+    if (x.bManager) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = xw;
+        e.xclient.message_type = x.netActiveWindow;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;   // from an application
+        e.xclient.data.l[1] = static_cast<long>(x.lastUserTime);
+        XSendEvent(x.pDisplay, RootWindow(x.pDisplay, x.screen), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+        XWindowAttributes a{};
+        Guarded([&] {
+            if (XGetWindowAttributes(x.pDisplay, xw, &a) && a.map_state == IsViewable)
+                XSetInputFocus(x.pDisplay, xw, RevertToPointerRoot, CurrentTime);
+        });
+        x.lastError = 0;
+    }
+    XFlush(x.pDisplay);
+}
+
 void OnGeometry(HWND hWnd)
 {
     SX11& x = X();
     auto it = x.windows.find(hWnd);
     SWindow* w = Find(hWnd);
-    if (!x.pDisplay || it == x.windows.end() || !w)
+    // What the server reported goes back to it never: a manager would take it as a new request.
+    if (!x.pDisplay || it == x.windows.end() || !w || x.bFromServer)
         return;
+    // Under a manager the place is its frame's corner (the window's gravity is north-west).
+    const RECT shown = ShownPart(*w);
     XMoveResizeWindow(x.pDisplay, it->second, w->rect.left, w->rect.top,
-                      static_cast<unsigned>(std::max<LONG>(1, w->rect.right - w->rect.left)),
-                      static_cast<unsigned>(std::max<LONG>(1, w->rect.bottom - w->rect.top)));
+                      static_cast<unsigned>(std::max<LONG>(1, shown.right - shown.left)),
+                      static_cast<unsigned>(std::max<LONG>(1, shown.bottom - shown.top)));
     XFlush(x.pDisplay);
 }
 
@@ -680,7 +774,8 @@ void OnPresent(HWND hRoot, const RECT& rc)
         return;
     Gdiplus::Bitmap& img = *w->pImage;
     const int iw = static_cast<int>(img.GetWidth()), ih = static_cast<int>(img.GetHeight());
-    const RECT r = IntersectRects(rc, RECT{0, 0, iw, ih});
+    const RECT shown = ShownPart(*w);
+    const RECT r = IntersectRects(IntersectRects(rc, RECT{0, 0, iw, ih}), shown);
     if (IsEmptyRect(r))
         return;
     // The image rows are 32-bit little-endian ARGB, as a 24-bit TrueColor visual takes them.
@@ -689,8 +784,8 @@ void OnPresent(HWND hRoot, const RECT& rc)
                                   static_cast<unsigned>(ih), 32, img.GetStride());
     if (!pImage)
         return;
-    XPutImage(x.pDisplay, it->second, DefaultGC(x.pDisplay, x.screen), pImage, r.left, r.top, r.left, r.top,
-              static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
+    XPutImage(x.pDisplay, it->second, DefaultGC(x.pDisplay, x.screen), pImage, r.left, r.top, r.left - shown.left,
+              r.top - shown.top, static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
     pImage->data = nullptr;   // the pixels stay the image's
     XDestroyImage(pImage);
     XFlush(x.pDisplay);
@@ -787,6 +882,39 @@ void OnXEmbed(HWND h, long opcode)
     }
 }
 
+// The sides of the frame the window manager drew around our window (left, right, top, bottom).
+void ReadFrameExtents(HWND h, Window xw)
+{
+    SX11& x = X();
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* p = nullptr;
+    long sides[4] = {};
+    bool bRead = false;
+    Guarded([&] {
+        if (XGetWindowProperty(x.pDisplay, xw, x.netFrameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &p) == Success &&
+            p && format == 32 && n == 4) {
+            std::memcpy(sides, p, sizeof sides);
+            bRead = true;
+        }
+    });
+    x.lastError = 0;
+    if (p)
+        XFree(p);
+    {
+        auto lk = Lock();
+        SWindow* w = Find(h);
+        if (!bRead || !w || !w->bManagerFrame)
+            return;
+    }
+    auto side = [](long v) { return static_cast<LONG>(std::clamp(v, 0L, 1000L)); };
+    x.bFromServer = true;
+    SetManagerFrame(h, RECT{side(sides[0]), side(sides[2]), side(sides[1]), side(sides[3])});
+    x.bFromServer = false;
+}
+
 void HandleEvent(XEvent& e)
 {
     SX11& x = X();
@@ -800,6 +928,8 @@ void HandleEvent(XEvent& e)
     if (e.type == PropertyNotify && e.xproperty.window == RootWindow(x.pDisplay, x.screen)) {
         if (e.xproperty.atom == x.netWorkArea || e.xproperty.atom == x.netCurrentDesktop)
             ReadWorkArea();
+        if (e.xproperty.atom == x.netSupportingCheck)
+            ReadManager();
         return;
     }
     auto it = x.byX.find(e.xany.window);
@@ -813,8 +943,10 @@ void HandleEvent(XEvent& e)
         if (w && w->hParent) {   // a child of an outside window: its place in that window's image
             r = RECT{r.left + w->rect.left, r.top + w->rect.top, r.right + w->rect.left, r.bottom + w->rect.top};
             Present(w->hParent, r);
-        } else
-            Present(h, r);
+        } else if (w) {
+            const RECT shown = ShownPart(*w);
+            Present(h, RECT{r.left + shown.left, r.top + shown.top, r.right + shown.left, r.bottom + shown.top});
+        }
         break;
     }
     case ClientMessage:
@@ -830,6 +962,7 @@ void HandleEvent(XEvent& e)
         const bool bDown = e.type == ButtonPress;
         const POINT at = ScreenPointOf(h, e.xbutton.x, e.xbutton.y, e.xbutton.x_root, e.xbutton.y_root);
         const int bx = at.x, by = at.y;
+        x.lastUserTime = e.xbutton.time;
         if (bDown && IsEmbedded(h)) {
             // A click takes the keyboard, so that keys reach the window in hosts that forward none.
             const Window xw = e.xany.window;
@@ -859,6 +992,7 @@ void HandleEvent(XEvent& e)
     case KeyPress:
     case KeyRelease: {
         const bool bDown = e.type == KeyPress;
+        x.lastUserTime = e.xkey.time;
         if (XkbKeycodeToKeysym(x.pDisplay, static_cast<KeyCode>(e.xkey.keycode), 0, 0) == XK_ISO_Level3_Shift) {
             // AltGr reaches programs as Ctrl+Alt, the way Windows reports it.
             InjectKey(bDown ? VK_CONTROL : VK_MENU, bDown);
@@ -878,12 +1012,8 @@ void HandleEvent(XEvent& e)
         }
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer)
             break;
-        SetActiveWindow(h);
-        // The focus the window had when another program took the keyboard comes back with it.
-        HWND hBack = x.focusBeforeOut;
-        x.focusBeforeOut = nullptr;
-        if (IsWindow(hBack) && GetAncestor(hBack, GA_ROOT) == h && !GetFocus())
-            SetFocus(hBack);
+        x.focusX = e.xany.window;
+        SetActiveWindow(h);   // with the focus the window held when it lost the keyboard
         break;
     }
     case FocusOut: {
@@ -895,25 +1025,35 @@ void HandleEvent(XEvent& e)
         }
         // Grabs (ours for menus and capture) and moves inside the window are no loss of focus.
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
-            e.xfocus.detail == NotifyPointer || GetActiveWindow() != h)
+            e.xfocus.detail == NotifyPointer)
+            break;
+        if (x.focusX == e.xany.window)
+            x.focusX = 0;
+        if (GetActiveWindow() != h)
             break;
         // Keys held when the keyboard went elsewhere are released there: they would stay down here.
         for (UINT vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_SHIFT, VK_CONTROL, VK_MENU})
             if (GetAsyncKeyState(static_cast<int>(vk)) & 0x8000)
                 InjectKey(vk, false);
-        x.focusBeforeOut = GetFocus();
         SetFocus(nullptr);
         SetActiveWindow(nullptr);
         break;
     }
+    case MapNotify:
+        // Where no manager gives the keyboard, our active window takes it once it can.
+        if (!x.bManager && GetActiveWindow() == h)
+            OnActivate(h);
+        break;
     case ConfigureNotify: {
-        RECT old{};
+        RECT old{}, frame{};
         {
             auto lk = Lock();
             SWindow* w = Find(h);
             if (!w || !IsManaged(*w))
                 break;
             old = w->rect;
+            if (w->bManagerFrame)
+                frame = w->managerFrame;
         }
         // Under a frame of the window manager's the event's place is inside the frame; a sent one
         // (the manager's) and our own translation give the place on the screen.
@@ -926,16 +1066,26 @@ void HandleEvent(XEvent& e)
             });
             x.lastError = 0;
         }
-        const int cx = e.xconfigure.width, cy = e.xconfigure.height;
+        sx -= frame.left;
+        sy -= frame.top;
+        const int cx = e.xconfigure.width + frame.left + frame.right;
+        const int cy = e.xconfigure.height + frame.top + frame.bottom;
         UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
         if (sx == old.left && sy == old.top)
             flags |= SWP_NOMOVE;
         if (cx == old.right - old.left && cy == old.bottom - old.top)
             flags |= SWP_NOSIZE;
-        if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+        if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+            x.bFromServer = true;
             SetWindowPos(h, nullptr, sx, sy, cx, cy, flags);
+            x.bFromServer = false;
+        }
         break;
     }
+    case PropertyNotify:
+        if (e.xproperty.atom == x.netFrameExtents)
+            ReadFrameExtents(h, e.xany.window);
+        break;
     }
 }
 
@@ -1055,6 +1205,10 @@ bool StartX11Backend(const char* pszDisplay)
     x.netCurrentDesktop = AtomOf("_NET_CURRENT_DESKTOP");
     x.xembed = AtomOf("_XEMBED");
     x.xembedInfo = AtomOf("_XEMBED_INFO");
+    x.netSupportingCheck = AtomOf("_NET_SUPPORTING_WM_CHECK");
+    x.netActiveWindow = AtomOf("_NET_ACTIVE_WINDOW");
+    x.netFrameExtents = AtomOf("_NET_FRAME_EXTENTS");
+    x.netRequestFrameExtents = AtomOf("_NET_REQUEST_FRAME_EXTENTS");
     {
         // The empty cursor, for a ShowCursor count below 0.
         const char none[1] = {0};
@@ -1065,6 +1219,7 @@ bool StartX11Backend(const char* pszDisplay)
     }
     XSelectInput(x.pDisplay, RootWindow(x.pDisplay, x.screen), PropertyChangeMask);   // the work area
     ReadKeyboardMapping();
+    ReadManager();
     SBackend b;
     b.pfnShow = OnShow;
     b.pfnGeometry = OnGeometry;
@@ -1082,6 +1237,7 @@ bool StartX11Backend(const char* pszDisplay)
     b.pfnCharOf = CharOfKey;
     b.pfnDragImage = OnDragImage;
     b.pfnVkKeyScan = VkKeyScanOf;
+    b.pfnActivate = OnActivate;
     SetBackend(b, DisplayWidth(x.pDisplay, x.screen), DisplayHeight(x.pDisplay, x.screen));
     ReadWorkArea();
     return true;
@@ -1109,6 +1265,8 @@ void StopX11Backend()
     x.pictureCursors.clear();
     x.blank = x.current = 0;
     x.grabbed = 0;
+    x.focusX = 0;
+    x.bManager = false;
 }
 
 unsigned long X11WindowOf(HWND hWnd)

@@ -255,6 +255,36 @@ TEST_F(MainFrameTest, ToolboxEntryReleasedElsewhereAndTheWheel)
     EXPECT_EQ(list.GetScrollOffset(), 0.0f);
 }
 
+// The zoom keys with Ctrl, Shift or not: Shift with "=" types "+" on many layouts.
+TEST_F(MainFrameTest, ZoomKeysZoomWithAndWithoutShift)
+{
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    ::SetFocus(wnd.m_hWnd);
+    struct Case {
+        UINT vk;
+        bool bShift;
+        int direction;   // 1 in, -1 out
+    } cases[] = {
+        {VK_OEM_PLUS, false, 1}, {VK_OEM_PLUS, true, 1},    {VK_ADD, false, 1},
+        {VK_OEM_MINUS, false, -1}, {VK_OEM_MINUS, true, -1}, {VK_SUBTRACT, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vk << (c.bShift ? " with Shift" : ""));
+        PressHeadlessKey('0', VK_CONTROL);
+        const float before = wnd.GetViewport().GetZoom();
+        Headless::Key(VK_CONTROL, true);
+        if (c.bShift)
+            Headless::Key(VK_SHIFT, true);
+        PressHeadlessKey(c.vk);
+        if (c.bShift)
+            Headless::Key(VK_SHIFT, false);
+        Headless::Key(VK_CONTROL, false);
+        Headless::RunUntilIdle();
+        const float after = wnd.GetViewport().GetZoom();
+        EXPECT_TRUE(c.direction > 0 ? after > before : after < before) << before << " to " << after;
+    }
+}
+
 // Closing, opening and new with unsaved changes ask first: Yes saves, No drops them, Cancel keeps
 // the schematic and does nothing else.
 TEST_F(MainFrameTest, UnsavedChangesAreAskedForBeforeTheSchematicGoes)

@@ -251,8 +251,18 @@ TEST_F(ToolboxItemsWndTest, ResettingTheHoverPostsEmptyStatusTexts)
 TEST_F(ToolboxItemsWndTest, TheToolboxTilesItsSearchRowFilterPanelAndListAndKeepsThemTiledOnResize)
 {
     GetUiThemeStyles().SetValue(UiStyle::ColorToolboxListText, CStyleValue(CString(), DWORD(0xFF00FF00)));
+    // A style file's number reads as a decimal one.
+    GetUiThemeStyles().SetValue(UiStyle::IntToolboxSearchFieldHeight, CStyleValue(CString(), 30.0f));
     ASSERT_TRUE(m_toolbox.CreateEx(0, "QnItemsWndTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 600, nullptr, nullptr));
     CWnd* children[] = {&m_toolbox.GetSearchWnd(), &m_toolbox.GetFilterWnd(), &m_toolbox.GetItemsWnd()};
+    // The search row holds the field at the styles' height, its edit tall enough for typed text.
+    CRect row, edit;
+    m_toolbox.GetSearchWnd().GetWindowRect(&row);
+    EXPECT_EQ(row.Height(), 30 + 8);
+    const HWND hEdit = ::GetWindow(m_toolbox.GetSearchWnd().GetSafeHwnd(), GW_CHILD);
+    ASSERT_NE(hEdit, nullptr);
+    ::GetWindowRect(hEdit, &edit);
+    EXPECT_GE(edit.Height(), 16);
     for (int height : {600, 400}) {
         SCOPED_TRACE(height);
         m_toolbox.MoveWindow(0, 0, 300, height);

@@ -270,6 +270,41 @@ void Press(UINT vk)
     Headless::Key(vk, false);
 }
 
+// A menu opens at the point where it fits the work area, to the point's left or above it where it
+// would cross the work area's right or bottom edge, and never outside.
+TEST_F(MenuTest, AMenuOpensInsideTheWorkAreaFlippedAtItsEdges)
+{
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ASSERT_TRUE(GetMonitorInfo(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi));
+    const RECT wa = mi.rcWork;
+    struct Case {
+        const char* what;
+        POINT at;
+        bool bLeftOfPoint, bAbovePoint;
+    } cases[] = {
+        {"room to the right and below", {wa.left + 300, wa.top + 300}, false, false},
+        {"at the right edge", {wa.right - 10, wa.top + 300}, true, false},
+        {"at the bottom edge", {wa.left + 300, wa.bottom - 10}, false, true},
+        {"in the corner", {wa.right - 10, wa.bottom - 10}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RECT r{};
+        Headless::PushMenuAction([&](HWND hMenuWnd) {
+            GetWindowRect(hMenuWnd, &r);
+            return UINT_PTR(0);
+        });
+        TrackPopupMenuEx(m_hMenu, TPM_RETURNCMD, c.at.x, c.at.y, m_hOwner, nullptr);
+        EXPECT_GE(r.left, wa.left);
+        EXPECT_GE(r.top, wa.top);
+        EXPECT_LE(r.right, wa.right);
+        EXPECT_LE(r.bottom, wa.bottom);
+        EXPECT_EQ(c.bLeftOfPoint ? r.right : r.left, c.at.x);
+        EXPECT_EQ(c.bAbovePoint ? r.bottom : r.top, c.at.y);
+    }
+}
+
 TEST_F(MenuTest, SubmenusOpenOnScreenByPointerAndKeys)
 {
     // Rows of 20 under a border of 1: "More" is the fifth row (68 to 88); its submenu opens right of

@@ -65,17 +65,22 @@ void SendButton(Display* d, Window xw, int type, int x, int y, int xRoot, int yR
     XSendEvent(d, xw, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
 }
 
+void PaintClient(HWND h, COLORREF color)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(h, &ps);
+    RECT rc;
+    GetClientRect(h, &rc);
+    HBRUSH br = CreateSolidBrush(color);
+    FillRect(hdc, &rc, br);
+    DeleteObject(br);
+    EndPaint(h, &ps);
+}
+
 LRESULT RedProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
     if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        RECT rc;
-        GetClientRect(h, &rc);
-        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-        FillRect(hdc, &rc, red);
-        DeleteObject(red);
-        EndPaint(h, &ps);
+        PaintClient(h, RGB(255, 0, 0));
         return 0;
     }
     if (msg == WM_CLOSE)
@@ -188,6 +193,16 @@ protected:
         xw = X11WindowOf(h);
         return h;
     }
+    // Another program's window that takes the keyboard (the caller destroys it).
+    static Window TakeKeyboardElsewhere(Display* d)
+    {
+        Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 300, 50, 50, 0, 0, 0);
+        XMapWindow(d, other);
+        XSync(d, False);
+        XSetInputFocus(d, other, RevertToParent, CurrentTime);
+        PumpFor(d, 300);
+        return other;
+    }
     // The red client window and the X window that shows it (0 when it is not shown).
     HWND ShowRedWindow(Window& xw)
     {
@@ -280,6 +295,94 @@ TEST_F(X11SmokeTest, WindowsPixelsInputCloseAndPopups)
     EXPECT_EQ(rx, 300);
     EXPECT_EQ(ry, 200);
     DestroyWindow(pop);
+    DestroyWindow(h);
+}
+
+COLORREF g_paintColor = RGB(255, 0, 0);   // what ColorProc paints
+
+LRESULT ColorProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (msg == WM_PAINT) {
+        PaintClient(h, g_paintColor);
+        return 0;
+    }
+    return DefWindowProc(h, msg, w, l);
+}
+
+// The colour the server shows at a point of an X window.
+COLORREF ShownAt(Display* d, Window xw, int x, int y)
+{
+    XSync(d, False);
+    XImage* img = XGetImage(d, xw, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img)
+        return CLR_INVALID;
+    const unsigned long p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+// Every way of asking for a repaint reaches the server's pixels: a paint within one pass of the
+// loop, UpdateWindow at once, and drawing through a window DC outside WM_PAINT when it is released.
+TEST_F(X11SmokeTest, EveryRepaintRequestAndWindowDcDrawingReachesTheScreen)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    Display* d = m_pServer->Get();
+    RegisterTestClass("QnX11Color", 0, ColorProc);
+    g_paintColor = RGB(255, 0, 0);
+    HWND h = CreateWindowEx(0, "QnX11Color", "Repaint", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 30, 200, 120, nullptr,
+                            nullptr, nullptr, nullptr);
+    HWND hChild = CreateWindowEx(0, "QnX11Color", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, h, nullptr, nullptr, nullptr);
+    PumpFor(d, 300);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    POINT at{20, 20};   // inside the child
+    MapWindowPoints(hChild, nullptr, &at, 1);
+    RECT wr;
+    GetWindowRect(h, &wr);
+    const int x = at.x - wr.left, y = at.y - wr.top;
+    ASSERT_EQ(ShownAt(d, xw, x, y), RGB(255, 0, 0));
+    auto onePass = [] {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+    };
+    struct SCase {
+        const char* pszName;
+        std::function<void()> ask;
+        bool bPump;   // the loop runs once before the pixels are read
+    };
+    const SCase cases[] = {
+        {"InvalidateRect", [&] { InvalidateRect(hChild, nullptr, FALSE); }, true},
+        {"InvalidateRgn", [&] {
+             HRGN r = CreateRectRgn(0, 0, 60, 40);
+             InvalidateRgn(hChild, r, FALSE);
+             DeleteObject(r);
+         }, true},
+        {"RedrawWindow", [&] { RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN); }, true},
+        {"UpdateWindow", [&] {
+             InvalidateRect(hChild, nullptr, FALSE);
+             UpdateWindow(hChild);
+         }, false},
+        {"GetDC", [&] {
+             HDC hdc = GetDC(hChild);
+             RECT rc{0, 0, 60, 40};
+             HBRUSH br = CreateSolidBrush(g_paintColor);
+             FillRect(hdc, &rc, br);
+             DeleteObject(br);
+             ReleaseDC(hChild, hdc);
+         }, false},
+    };
+    BYTE shade = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        shade = static_cast<BYTE>(shade + 40);
+        g_paintColor = RGB(0, shade, 255 - shade);
+        c.ask();
+        if (c.bPump)
+            onePass();
+        EXPECT_EQ(ShownAt(d, xw, x, y), g_paintColor);
+    }
     DestroyWindow(h);
 }
 
@@ -1059,6 +1162,8 @@ private:
                     found = children[i];
                 XFree(name);
             }
+            if (!found)
+                found = Find(children[i], pszTitle, false);   // a window manager's frame holds it
         }
         if (children)
             XFree(children);
@@ -1297,11 +1402,7 @@ TEST_F(X11SmokeTest, AnotherProgramTakingTheKeyboardDeactivatesAndGivingItBackRe
     Headless::Key(VK_MENU, true);   // held as the keyboard goes (Alt+Tab)
     Headless::StartLog(h);
     Headless::StartLog(hChild);
-    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 300, 50, 50, 0, 0, 0);
-    XMapWindow(d, other);
-    XSync(d, False);
-    XSetInputFocus(d, other, RevertToParent, CurrentTime);
-    PumpFor(d, 300);
+    const Window other = TakeKeyboardElsewhere(d);
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_FALSE(GetAsyncKeyState(VK_MENU) & 0x8000);
@@ -1316,6 +1417,214 @@ TEST_F(X11SmokeTest, AnotherProgramTakingTheKeyboardDeactivatesAndGivingItBackRe
     PumpFor(d, 300);
     EXPECT_EQ(GetActiveWindow(), h);
     EXPECT_EQ(GetFocus(), hChild);
+    XDestroyWindow(d, other);
+    DestroyWindow(h);
+}
+
+// Without a window manager nobody else gives our windows the keyboard: the shown window takes it,
+// a closed box gives it back to the control that had it, and a click takes it back from another
+// program. Keys typed then reach that control wherever the pointer is.
+TEST_F(X11SmokeTest, WithoutAManagerTheKeyboardFollowsOurActiveWindowAndComesBackAfterABox)
+{
+    if (!StartServer())
+        GTEST_SKIP() << kNoServer;
+    if (!std::filesystem::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xdotool missing";
+    Display* d = m_pServer->Get();
+    const bool bWasHeadless = IsMessageSinkHeadless();
+    SetMessageSinkHeadless(false);
+    HWND h = ShowClientWindow(RedProc);
+    HWND hChild = CreateWindowEx(0, "QnX11Red", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, h, nullptr, nullptr, nullptr);
+    SetFocus(hChild);
+    PumpFor(d, 200);
+    const Window xw = X11WindowOf(h);
+    auto xFocus = [&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(d, &f, &revert);
+        return f;
+    };
+    EXPECT_EQ(xFocus(), xw);
+    auto typedReachTheChild = [&] {
+        Headless::StartLog(hChild);
+        RunXdotool(m_pServer->Name(), {"mousemove", "630", "470", "key", "b"});
+        PumpFor(d, 200);
+        bool bKey = false;
+        for (const auto& m : Headless::TakeLog(hChild))
+            bKey = bKey || (m.message == WM_KEYDOWN && m.wParam == 'B');
+        return bKey;
+    };
+    EXPECT_TRUE(typedReachTheChild());
+
+    std::thread user([&] {
+        CRemote remote(m_pServer->Name());
+        if (Window w = remote.WaitForTitle("Keyboard box")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            remote.Key(w, XK_Return);
+        }
+    });
+    MessageBox(h, "Go on?", "Keyboard box", MB_OK);
+    user.join();
+    PumpFor(d, 200);
+    EXPECT_EQ(GetFocus(), hChild);
+    EXPECT_EQ(xFocus(), xw);
+    EXPECT_TRUE(typedReachTheChild());
+
+    const Window other = TakeKeyboardElsewhere(d);
+    ASSERT_EQ(GetFocus(), nullptr);
+    POINT client{100, 80};
+    ClientToScreen(h, &client);
+    RunXdotool(m_pServer->Name(), {"mousemove", std::to_string(client.x), std::to_string(client.y), "click", "1"});
+    PumpFor(d, 200);
+    EXPECT_EQ(xFocus(), xw);
+    EXPECT_EQ(GetFocus(), hChild);
+    EXPECT_TRUE(typedReachTheChild());
+    SetMessageSinkHeadless(bWasHeadless);
+    XDestroyWindow(d, other);
+    DestroyWindow(h);
+}
+
+std::vector<long> FrameExtentsOf(Display* d, Window xw)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* p = nullptr;
+    std::vector<long> sides;
+    XGetWindowProperty(d, xw, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type, &format, &n,
+                       &after, &p);
+    if (p && format == 32 && n == 4)
+        sides.assign(reinterpret_cast<long*>(p), reinterpret_cast<long*>(p) + 4);
+    if (p)
+        XFree(p);
+    return sides;
+}
+
+// What the title's double-click asks of the manager: maximized both ways, or not.
+void AskMaximized(Display* d, Window xw, bool bMaximized)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xw;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = bMaximized ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Under a real window manager: its frame stands for our border and caption (the X window is the
+// client area, the frame counted once), maximize and restore settle at the manager's sizes and
+// back, and the keyboard follows the manager's focus: a click gives it, a closed box gives it back.
+TEST_F(X11SmokeTest, UnderAWindowManagerItsFrameStandsForOursAndMaximizeAndRestoreSettle)
+{
+    m_pServer = std::make_unique<CXvfb>();
+    if (!m_pServer->Get() || !m_pServer->StartWindowManager())
+        GTEST_SKIP() << "Xvfb with openbox could not start; the window manager's path is not checked here";
+    ClearFakeClock();
+    ASSERT_TRUE(StartX11Backend(m_pServer->Name().c_str()));
+    Display* d = m_pServer->Get();
+    const bool bWasHeadless = IsMessageSinkHeadless();
+    SetMessageSinkHeadless(false);
+    RegisterTestClass("QnX11Red", 0, RedProc);
+    RECT want{0, 0, 200, 100};
+    AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    HWND h = CreateWindowEx(0, "QnX11Red", "Managed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 50, want.right - want.left,
+                            want.bottom - want.top, nullptr, nullptr, nullptr, nullptr);
+    HWND hChild = CreateWindowEx(0, "QnX11Red", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, h, nullptr, nullptr, nullptr);
+    SetFocus(hChild);
+    const Window xw = X11WindowOf(h);
+    ASSERT_NE(xw, 0u);
+    auto settle = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i)
+            PumpFor(d, 10);
+        return done();
+    };
+    auto clientOnScreen = [&] {
+        RECT rc;
+        GetClientRect(h, &rc);
+        POINT o{0, 0};
+        ClientToScreen(h, &o);
+        return RECT{o.x, o.y, o.x + rc.right, o.y + rc.bottom};
+    };
+    auto xPlace = [&] {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, xw, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(d, xw, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+        return RECT{rx, ry, rx + a.width, ry + a.height};
+    };
+    auto frameAgrees = [&] {
+        const std::vector<long> e = FrameExtentsOf(d, xw);
+        RECT wr;
+        GetWindowRect(h, &wr);
+        const RECT c = xPlace();
+        return e.size() == 4 && SameRect(clientOnScreen(), c) && c.left - wr.left == e[0] &&
+               wr.right - c.right == e[1] && c.top - wr.top == e[2] && wr.bottom - c.bottom == e[3];
+    };
+    ASSERT_TRUE(settle(frameAgrees));
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 100);
+    EXPECT_EQ(ShownAt(d, xw, 1, 1), RGB(255, 0, 0));   // no band of ours under the manager's title
+    RECT restored;
+    GetWindowRect(h, &restored);
+
+    AskMaximized(d, xw, true);
+    ASSERT_TRUE(settle([&] { return clientOnScreen().right - clientOnScreen().left > 400 && frameAgrees(); }));
+    RECT maximized;
+    GetWindowRect(h, &maximized);
+    PumpFor(d, 300);
+    RECT later;
+    GetWindowRect(h, &later);
+    EXPECT_TRUE(SameRect(later, maximized)) << "the size keeps changing";
+    EXPECT_EQ(ShownAt(d, xw, 390, 200), RGB(255, 0, 0));
+    AskMaximized(d, xw, false);
+    ASSERT_TRUE(settle([&] {
+        RECT r;
+        GetWindowRect(h, &r);
+        return SameRect(r, restored) && frameAgrees();
+    }));
+    PumpFor(d, 300);
+    GetWindowRect(h, &later);
+    EXPECT_TRUE(SameRect(later, restored));
+
+    // Another program's window takes the keyboard when the manager maps it; a click brings it back.
+    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 400, 300, 80, 60, 0, 0, 0);
+    XMapWindow(d, other);
+    XFlush(d);
+    ASSERT_TRUE(settle([&] { return GetFocus() == nullptr; }));
+    POINT at{150, 80};
+    ClientToScreen(h, &at);
+    RunXdotool(m_pServer->Name(), {"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+    EXPECT_TRUE(settle([&] { return GetFocus() == hChild; }));
+    std::thread user([&] {
+        CRemote remote(m_pServer->Name());
+        if (Window w = remote.WaitForTitle("Managed box")) {
+            // The manager gives the box the keyboard once it has framed and mapped it.
+            Window f = 0;
+            int revert = 0;
+            for (int i = 0; i < 500 && f != w; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                XGetInputFocus(remote.Get(), &f, &revert);
+            }
+            remote.Key(w, XK_Return);
+        }
+    });
+    MessageBox(h, "Go on?", "Managed box", MB_OK);
+    user.join();
+    EXPECT_TRUE(settle([&] { return GetFocus() == hChild; }));
+    SetMessageSinkHeadless(bWasHeadless);
     XDestroyWindow(d, other);
     DestroyWindow(h);
 }

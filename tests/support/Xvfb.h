@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Include it after everything but the other X headers: Xlib's macros (None, Status) clash with
 // names of ours; the includer undefines them after its last X header.
@@ -51,6 +53,10 @@ public:
     }
     ~CXvfb()
     {
+        if (m_managerPid) {
+            kill(m_managerPid, SIGTERM);
+            waitpid(m_managerPid, nullptr, 0);
+        }
         if (m_pDisplay)
             XCloseDisplay(m_pDisplay);
         if (m_pid) {
@@ -59,10 +65,53 @@ public:
         }
     }
     Display* Get() const { return m_pDisplay; }
+    // A real window manager (openbox) on the server, ready once it names itself on the root;
+    // false where it is missing or does not come up.
+    bool StartWindowManager()
+    {
+        if (!m_pDisplay || !std::filesystem::exists("/usr/bin/openbox"))
+            return false;
+        const std::string display = "DISPLAY=" + m_name;
+        std::vector<char*> envp{const_cast<char*>(display.c_str())};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+                envp.push_back(*e);
+        envp.push_back(nullptr);
+        std::string args[] = {"/usr/bin/openbox", "--sm-disable"};
+        char* argv[] = {args[0].data(), args[1].data(), nullptr};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_managerPid, argv[0], &fa, nullptr, argv, envp.data()) != 0)
+            m_managerPid = 0;
+        posix_spawn_file_actions_destroy(&fa);
+        // The manager names itself early in its start; it manages new windows once it has also
+        // told the work area.
+        auto has = [&](const char* pszAtom) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* p = nullptr;
+            XGetWindowProperty(m_pDisplay, DefaultRootWindow(m_pDisplay), XInternAtom(m_pDisplay, pszAtom, False), 0, 1,
+                               False, AnyPropertyType, &type, &format, &n, &after, &p);
+            const bool bThere = p && n >= 1;
+            if (p)
+                XFree(p);
+            return bThere;
+        };
+        for (int i = 0; m_managerPid && i < 200; ++i) {
+            if (has("_NET_SUPPORTING_WM_CHECK") && has("_NET_WORKAREA"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
     const std::string& Name() const { return m_name; }
 
 private:
     std::string m_name;
     pid_t m_pid = 0;
+    pid_t m_managerPid = 0;
     Display* m_pDisplay = nullptr;   // the test's own connection, as another program's would be
 };

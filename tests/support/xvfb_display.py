@@ -2,6 +2,7 @@
 number, with xdotool and PIL at hand. Where any of them is missing or the server does not start,
 the test is skipped (exit code 77)."""
 import contextlib
+import ctypes
 import os
 import shutil
 import subprocess
@@ -9,6 +10,17 @@ import threading
 import time
 
 SKIP = 77
+
+
+# Xlib's client message event, for the messages a window manager sends (ctypes).
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
 class Skipped(Exception):

@@ -40,7 +40,7 @@ RectF CToolboxSearchWnd::GetFieldRect() const
 {
     CRect client;
     GetClientRect(&client);
-    const float h = std::min(static_cast<float>(GetUiStyle(UiStyle::IntToolboxSearchFieldHeight).m_int),
+    const float h = std::min(GetUiStyle(UiStyle::IntToolboxSearchFieldHeight).AsNumber(),
                              static_cast<float>(client.Height()) - 2);
     return RectF(4, (static_cast<float>(client.Height()) - h) / 2, static_cast<float>(client.Width()) - 8, h);
 }
@@ -115,7 +115,7 @@ void CToolboxSearchWnd::Paint(Gdiplus::Graphics* pGraphics)
     pGraphics->FillRectangle(&background, RectF(0, 0, static_cast<float>(client.Width()), static_cast<float>(client.Height())));
     CAntiAliasScope smooth(pGraphics, true);
     const RectF field = GetFieldRect();
-    const float corner = 2.0f * static_cast<float>(GetUiStyle(UiStyle::IntToolboxSearchFieldCorner).m_int);
+    const float corner = 2.0f * GetUiStyle(UiStyle::IntToolboxSearchFieldCorner).AsNumber();
     const Gdiplus::SolidBrush fill{Gdiplus::Color(GetUiStyle(UiStyle::ColorToolboxSearchFieldBackground).m_color)};
     FillRoundRect(pGraphics, &fill, field, corner, corner, corner, corner);
     const Gdiplus::Pen border{Gdiplus::Color(GetUiStyle(UiStyle::ColorToolboxSearchFieldBorder).m_color), 1};

@@ -1,6 +1,7 @@
 #include "editor/support/toolbox/ToolboxWnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <string>
 
@@ -147,7 +148,10 @@ CToolboxWnd::~CToolboxWnd()
     DeleteAllEntries();
 }
 
-int CToolboxWnd::GetSearchRowHeight() { return GetUiStyle(UiStyle::IntToolboxSearchFieldHeight).m_int + 8; }
+int CToolboxWnd::GetSearchRowHeight()
+{
+    return static_cast<int>(std::lround(GetUiStyle(UiStyle::IntToolboxSearchFieldHeight).AsNumber())) + 8;
+}
 
 int CToolboxWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {

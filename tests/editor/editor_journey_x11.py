@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""A new user's journey through the editor on a real X display (a private Xvfb with openbox), by
+mouse and keys through xdotool, each step checked on screenshots of the display itself: start with
+no file, search the toolbox, place a DSP code component and an audio output, type code, link them,
+zoom with the wheel, undo and redo, save, quit, start again with the file, maximize and restore;
+then drag a knob in an exported program and in the plug-in editor window of quarnel-host. The
+editor ends idle. Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
+Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
+import ctypes
+import ctypes.util
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb_display import Skipped, XEvent, run, wait_until, xvfb  # noqa: E402
+
+
+class Fail(Exception):
+    pass
+
+
+class Xlib:
+    """The few Xlib calls the journey needs: a window's place on the screen, root properties and
+    the window manager's close."""
+
+    def __init__(self, display):
+        name = ctypes.util.find_library("X11")
+        if not name:
+            raise Skipped("no libX11")
+        x = self.x = ctypes.CDLL(name)
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_ulong)]
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+            [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.d = x.XOpenDisplay(display.encode())
+        if not self.d:
+            raise Skipped("cannot open the display with Xlib")
+        self.root = x.XDefaultRootWindow(self.d)
+
+    def place(self, window):
+        """The window's inside on the screen: left, top, width, height."""
+        rx, ry, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        self.x.XSync(self.d, 0)
+        self.x.XTranslateCoordinates(self.d, window, self.root, 0, 0, ctypes.byref(rx), ctypes.byref(ry),
+                                     ctypes.byref(child))
+        root, gx, gy = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        w, h, b, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        self.x.XGetGeometry(self.d, window, ctypes.byref(root), ctypes.byref(gx), ctypes.byref(gy), ctypes.byref(w),
+                            ctypes.byref(h), ctypes.byref(b), ctypes.byref(depth))
+        return rx.value, ry.value, w.value, h.value
+
+    def root_has(self, atom):
+        kind, fmt, n, after, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        self.x.XSync(self.d, 0)
+        self.x.XGetWindowProperty(self.d, self.root, self.x.XInternAtom(self.d, atom, 0), 0, 1, 0, 0,
+                                  ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(n), ctypes.byref(after),
+                                  ctypes.byref(data))
+        if data.value:
+            self.x.XFree(data)
+        return n.value > 0
+
+    def close(self, window):
+        """What the window manager sends when the user closes a window."""
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = self.x.XInternAtom(self.d, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = self.x.XInternAtom(self.d, b"WM_DELETE_WINDOW", 0)
+        self.x.XSendEvent(self.d, window, 0, 0, ctypes.byref(event))
+        self.x.XFlush(self.d)
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def main():
+    editor, demo, host = sys.argv[1:4]
+    if not shutil.which("openbox") or not shutil.which("import"):
+        raise Skipped("openbox or ImageMagick's import missing")
+    from PIL import Image, ImageChops
+    with xvfb("1600x1000x24") as (display, env, xdotool, _):
+        home = tempfile.mkdtemp()
+        env = dict(env, HOME=home)
+        xlib = Xlib(display)
+        children = []
+
+        def spawn(args, **kw):
+            p = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, **kw)
+            children.append(p)
+            return p
+
+        def xdo(*args):
+            return subprocess.run([xdotool, *map(str, args)], env=env, capture_output=True, text=True,
+                                  timeout=30).stdout
+
+        def window(pattern):
+            found = xdo("search", "--sync", "--onlyvisible", "--name", pattern).split()
+            if not found:
+                raise Fail("no window named %s" % pattern)
+            return int(found[0])
+
+        def shot():
+            png = subprocess.run(["import", "-window", "root", "png:-"], env=env, capture_output=True,
+                                 check=True, timeout=30).stdout
+            return Image.open(io.BytesIO(png)).convert("RGB")
+
+        def differs(a, b, box):
+            return ImageChops.difference(a.crop(box), b.crop(box)).getbbox() is not None
+
+        def changes(before, box, what, timeout=15.0):
+            """The next screenshot where the box differs from before; fails after the time-out."""
+            after = wait_until(lambda: (lambda s: s if differs(before, s, box) else None)(shot()), timeout, 0.1)
+            if after is None:
+                raise Fail("on the screen, nothing changed where %s" % what)
+            return after
+
+        def drag(points):
+            xdo("mousemove", *points[0])
+            xdo("mousedown", "1")
+            for p in points[1:]:
+                xdo("mousemove", *p)
+                time.sleep(0.05)
+            xdo("mouseup", "1")
+
+        try:
+            spawn(["openbox", "--sm-disable"])
+            if not wait_until(lambda: xlib.root_has(b"_NET_SUPPORTING_WM_CHECK") and xlib.root_has(b"_NET_WORKAREA"),
+                              15):
+                raise Skipped("openbox did not start")
+            blank = shot()
+
+            # Start with no file: the window maps under the manager's frame and paints.
+            print("journey:", 'Start with no file', flush=True)
+            app = spawn([editor])
+            main_window = window("^Untitled - Quarnel$")
+            left, top, width, height = xlib.place(main_window)
+
+            def at(dx, dy):
+                return left + dx, top + dy
+
+            schematic = (left + 240, top + 40, left + width - 10, top + height - 40)
+            start = changes(blank, (left, top, left + width, top + height), "the editor's window should show")
+            start = wait_until(lambda: (lambda s: s if len({s.getpixel(at(40, 120 + 4 * i)) for i in range(100)}) >= 3
+                                        else None)(shot()), 15, 0.1) or start
+
+            # A search typed into the toolbox changes its list.
+            print("journey:", 'A search typed into the toolbox changes its list.', flush=True)
+            toolbox_list = (left, top + 80, left + 230, top + height - 40)
+            xdo("mousemove", *at(98, 40))
+            xdo("click", "1")
+            xdo("type", "--delay", "20", "dsp code")
+            searched = changes(start, toolbox_list, "the toolbox list should follow the search")
+
+            # The DSP code component dragged from the list onto the schematic.
+            print("journey:", 'The DSP code component dragged from the list onto the schematic.', flush=True)
+            drag([at(98, 170), at(130, 180), at(300, 230), at(448, 280)])
+            placed = changes(searched, schematic, "the DSP code component should land")
+            if not wait_until(lambda: "*" in xdo("getwindowname", main_window), 10):
+                raise Fail("no modified mark after placing a component")
+
+            # Code typed into it: its text shows, and its output appears once the editor is left.
+            print("journey:", 'Code typed into it', flush=True)
+            xdo("mousemove", *at(528, 350))
+            xdo("click", "1")
+            xdo("type", "--delay", "20", "streamout out;")
+            xdo("key", "Return")
+            xdo("type", "--delay", "20", "out = 0.5;")
+            typed = changes(placed, (left + 450, top + 285, left + 620, top + 430), "the typed code should show")
+            xdo("mousemove", *at(998, 660))
+            xdo("click", "1")
+            compiled = changes(typed, (left + 615, top + 300, left + 660, top + 320), "the code's output should show")
+
+            # An audio output from the toolbox beside it.
+            print("journey:", 'An audio output from the toolbox beside it.', flush=True)
+            xdo("mousemove", *at(98, 40))
+            xdo("click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "20", "directsound out")
+            searched = changes(compiled, toolbox_list, "the toolbox list should follow the second search")
+            drag([at(58, 125), at(90, 130), at(600, 230), at(848, 280)])
+            both = changes(searched, (left + 800, top + 250, left + 1000, top + 400), "the output should land")
+
+            # Linked: the output's connector dragged to the audio output's first input.
+            print("journey:", 'Linked', flush=True)
+            drag([at(626, 308), at(640, 308), at(760, 308), at(844, 307), at(848, 307)])
+            linked = changes(both, (left + 660, top + 300, left + 830, top + 316), "the link should show")
+
+            # The wheel over the schematic zooms it (about the pointer: the components stay in view).
+            print("journey:", 'The wheel over the schematic zooms it', flush=True)
+            xdo("mousemove", *at(700, 330))
+            xdo("click", "4")
+            xdo("click", "4")
+            zoomed = changes(linked, schematic, "the wheel should zoom")
+
+            # Undo takes the link away, redo brings it back as it was.
+            print("journey:", 'Undo takes the link away, redo brings it back as it was.', flush=True)
+            time.sleep(0.3)
+            zoomed = shot()
+            xdo("key", "ctrl+z")
+            undone = changes(zoomed, schematic, "undo should show")
+            xdo("key", "ctrl+y")
+            redone = changes(undone, schematic, "redo should show")
+
+            def link_blue(image):
+                return sum(1 for r, g, b in image.crop(schematic).getdata() if b > 180 and r < 120 and g < 170)
+
+            # The link's blue goes with undo and comes back with redo (the selection does not).
+            if not link_blue(undone) < link_blue(zoomed) or not wait_until(
+                    lambda: link_blue(shot()) > link_blue(undone) + 50, 10, 0.2):
+                raise Fail("undo and redo did not take away and bring back the link (%d, %d, %d blue pixels)" %
+                           (link_blue(zoomed), link_blue(undone), link_blue(redone)))
+
+            # Saved under an absolute path typed into the file dialog.
+            print("journey:", 'Saved under an absolute path typed into the file dialog.', flush=True)
+            saved = os.path.join(home, "journey.qnm")
+            xdo("key", "ctrl+s")
+            dialog = window("^Save")
+            xdo("type", "--window", dialog, "--delay", "10", saved)
+            time.sleep(0.2)
+            xdo("key", "Return")
+            if not wait_until(lambda: os.path.exists(saved) and "journey" in xdo("getwindowname", main_window), 15):
+                raise Fail("the schematic was not saved to %s" % saved)
+            del undone
+
+            # Quit with the manager's close: the program ends.
+            print("journey:", "Quit with the manager's close", flush=True)
+            xlib.close(main_window)
+            try:
+                app.wait(15)
+            except subprocess.TimeoutExpired:
+                raise Fail("the editor did not end when its window was closed")
+
+            # Started again with the file: the components are back on the schematic.
+            print("journey:", 'Started again with the file', flush=True)
+            app = spawn([editor, saved])
+            main_window = window("journey")
+            left, top, width, height = xlib.place(main_window)
+            schematic = (left + 240, top + 40, left + width - 10, top + height - 40)
+            reopened = changes(blank, schematic, "the saved schematic should show")
+            if not wait_until(lambda: differs(start, shot(), schematic), 15, 0.1):
+                raise Fail("the reopened schematic shows none of its components")
+
+            # Maximize with the title's double-click, restore the same way: back where it was.
+            print("journey:", "Maximize with the title's double-click, restore the same way", flush=True)
+            title = (left + width // 2, top - 8)
+            before = xlib.place(main_window)
+            xdo("mousemove", *title)
+            xdo("click", "--repeat", "2", "--delay", "80", "1")
+            if not wait_until(lambda: xlib.place(main_window)[2] > width + 200, 15):
+                raise Fail("the window did not maximize")
+            right_side = (left + width + 20, 300, 1590, 900)
+            changes(reopened, right_side, "the maximized window should paint")
+            left2, top2, _, _ = xlib.place(main_window)
+            xdo("mousemove", left2 + 400, top2 - 8)
+            xdo("click", "--repeat", "2", "--delay", "80", "1")
+            if not wait_until(lambda: xlib.place(main_window) == before, 15):
+                raise Fail("the window did not restore to %s: %s" % (before, xlib.place(main_window)))
+            time.sleep(1.0)
+            if xlib.place(main_window) != before:
+                raise Fail("the window keeps moving after the restore")
+            used = cpu_seconds(app.pid)
+            time.sleep(2.0)
+            share = (cpu_seconds(app.pid) - used) / 2.0
+            if share >= 0.05:
+                raise Fail("the editor is not idle: %.0f %% of a processor over two seconds" % (share * 100))
+            xlib.close(main_window)
+            app.wait(15)
+
+            # A knob dragged in an exported program and in the plug-in's editor window of the host.
+            print("journey:", "A knob dragged in an exported program and in the plug-in's editor window of the host.", flush=True)
+            made = subprocess.run([demo, "--synth", home], env=env, capture_output=True, text=True, timeout=60)
+            plugin = made.stdout.strip().splitlines()[-1] if made.returncode == 0 and made.stdout.strip() else ""
+            program = os.path.join(home, "synth-program")
+            exported = subprocess.run([editor, os.path.join(home, "synth.qnm"), "--headless", "--export-exe", program],
+                                      env=env, capture_output=True, text=True, timeout=120)
+            if not plugin or exported.returncode != 0 or not os.path.exists(program):
+                raise Fail("the synthesizer could not be made and exported: %s %s" % (made.stderr, exported.stderr))
+            for args, pattern in (([program], "^Quarnel Synth$"),
+                                  ([host, plugin, "--frames", "0", "--editor-window", "60"], "^quarnel-host editor$")):
+                p = spawn(args)
+                panel = window(pattern)
+                pl, pt, _, ph = xlib.place(panel)
+                knob = (pl + 57, pt + ph - 64)
+                area = (pl + 20, pt + ph - 100, pl + 95, pt + ph - 25)
+                shown = wait_until(lambda: (lambda s: s if differs(blank, s, area) else None)(shot()), 15, 0.1)
+                if shown is None:
+                    raise Fail("%s shows no panel" % pattern)
+                time.sleep(0.5)
+                shown = shot()
+                drag([knob, (knob[0], knob[1] - 10), (knob[0], knob[1] - 30), (knob[0], knob[1] - 50)])
+                changes(shown, area, "the knob dragged in %s should turn" % pattern)
+                xlib.close(panel)
+                try:
+                    p.wait(15)
+                except subprocess.TimeoutExpired:
+                    raise Fail("%s did not end when its window was closed" % pattern)
+            return 0
+        except Fail as why:
+            print("journey failed:", why)
+            try:
+                shot().save(os.path.join(tempfile.gettempdir(), "editor-journey-failed.png"))
+                print("the screen is in", os.path.join(tempfile.gettempdir(), "editor-journey-failed.png"))
+            except Exception:  # noqa: BLE001 (the report above is what counts)
+                pass
+            return 1
+        finally:
+            for p in reversed(children):
+                if p.poll() is None:
+                    p.terminate()
+                    try:
+                        p.wait(5)
+                    except subprocess.TimeoutExpired:
+                        p.kill()
+            shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(run(main))
