@@ -697,6 +697,7 @@ void CInstRubyEdit::LoadData(CArchive& ar, short version)
         int size = 0;
         ar >> size;
         if (size > 0) {
+            ar.CheckAvailable(static_cast<ULONGLONG>(size));
             m_keptState.resize(static_cast<size_t>(size));
             if (ar.Read(m_keptState.data(), static_cast<UINT>(size)) != static_cast<UINT>(size))
                 AfxThrowArchiveException(CArchiveException::endOfFile);
