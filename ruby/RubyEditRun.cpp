@@ -544,9 +544,16 @@ void CInstRubyEdit::ReportRubyError(const CString& methodName)
         message = message.Left(cut);
     const int object = message.Find("for #<RubyEdit");
     if (object >= 0) {
-        const int close = message.Find('>', object);
-        if (close >= 0)
-            message = message.Left(object) + message.Mid(close + 1);
+        // The object's inspect nests those of its variables: it ends at its own bracket.
+        int depth = 0;
+        int close = object + 4;
+        for (; close < message.GetLength(); ++close) {
+            if (message[close] == '<')
+                ++depth;
+            else if (message[close] == '>' && --depth == 0)
+                break;
+        }
+        message = message.Left(object) + message.Mid(close + 1);
     }
     message.TrimRight(">^");
     message.TrimRight();
@@ -594,7 +601,8 @@ void CInstRubyEdit::InitInputValues()
 
 void CInstRubyEdit::UpdateRubyVariables()
 {
-    if (GetInputCount() == 0 || m_rubyIns == kRubyFalse || m_rubyObject == kRubyFalse)
+    // A component without inputs still has @outs to write to.
+    if (m_rubyIns == kRubyFalse || m_rubyObject == kRubyFalse)
         return;
     rb_iv_set(m_rubyObject, "@ins", m_rubyIns);
     rb_iv_set(m_rubyObject, "@outs", m_rubyOuts);

@@ -102,6 +102,18 @@ TEST(RubyEditRunTest, ValuesTravelThroughTheEngineBetweenTwoScripts)
     EXPECT_EQ(pDouble->R2L_GetFloatArray(0, 0), nullptr);
 }
 
+// Inputs or none, the code has its Arrays and the outputs' named variables.
+TEST(RubyEditRunTest, AComponentWithoutInputsWritesItsOutputs)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::AddOutput(p, kConnectorInt, "n");
+    CRubySchematic::SetCode(p, "@outs[0] = 5\n[@ins, @outs]");
+    EXPECT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+    EXPECT_EQ(p->GetValueText(), "[[], [5]]");
+    EXPECT_EQ(p->R2L_GetInt(0, 0), 5);
+}
+
 TEST(RubyEditRunTest, ConnectorEditsKeepTheInputArrayInStep)
 {
     CRubySchematic s;
@@ -109,11 +121,8 @@ TEST(RubyEditRunTest, ConnectorEditsKeepTheInputArrayInStep)
     CRubySchematic::SetCode(p, "@ins.inspect");
     CRubyEventValue v;
     CRubySchematic::AddInput(p, kConnectorFloat, "a");
-    // The evaluation after an edit still sees the list before it: no inputs, no @ins yet; the
-    // Array itself was made empty by the first run.
-    EXPECT_EQ(p->GetValueText(), "nil");
-    p->PostInitCode(false);
-    EXPECT_EQ(p->GetValueText(), "[]");
+    // The first run made the Array empty; the edit's snippet makes room for the new input.
+    EXPECT_EQ(p->GetValueText(), "[nil]");
     v.SetFloat(1.5f);
     p->PostInputEvent(0, v, 0.0);
     EXPECT_EQ(p->GetValueText(), "[1.5]");
