@@ -670,6 +670,12 @@ void CInstRubyEdit::OnConnectorListChanged(EConnectorOp op, int n, bool up)
     PostInitCode(false);
 }
 
+bool CInstRubyEdit::CanRenameInput(int inputIndex) { (void)inputIndex; return true; }
+bool CInstRubyEdit::CanRenameOutput(int outputIndex) { (void)outputIndex; return true; }
+bool CInstRubyEdit::RenamesConnectors() { return true; }
+int CInstRubyEdit::GetInputListEditMode() { return 0; }
+int CInstRubyEdit::GetOutputListEditMode() { return 0; }
+
 void CInstRubyEdit::OnInputRemoved(int n) { OnConnectorListChanged(EConnectorOp::RemoveInput, n, false); }
 void CInstRubyEdit::OnInputInserted(int n) { OnConnectorListChanged(EConnectorOp::InsertInput, n, false); }
 void CInstRubyEdit::OnInputMoved(int n, bool up) { OnConnectorListChanged(EConnectorOp::MoveInput, n, up); }

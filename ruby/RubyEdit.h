@@ -75,6 +75,12 @@ public:
     Gdiplus::RectF GetBodyRect(float scale) override;
     Gdiplus::RectF GetLabelRect(const Gdiplus::PointF& position) override;
     bool HasError() override;
+    // The user names, adds, deletes and moves the connectors: their labels are the code's variables.
+    bool CanRenameInput(int inputIndex) override;
+    bool CanRenameOutput(int outputIndex) override;
+    bool RenamesConnectors() override;
+    int GetInputListEditMode() override;
+    int GetOutputListEditMode() override;
     bool CanInputTakeType(int inputIndex) override;
     bool CanOutputTakeType(int outputIndex) override;
     std::vector<int> GetInputTypes(int index) override;

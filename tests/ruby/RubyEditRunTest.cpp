@@ -12,6 +12,7 @@
 #include "core/ModuleGuiRecords.h"
 #include "core/ModuleContents.h"
 #include "engine/Scheduler.h"
+#include "editor/SchematicItem.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/Graphics.h"
@@ -136,6 +137,40 @@ TEST(RubyEditRunTest, ConnectorEditsKeepTheInputArrayInStep)
     EXPECT_EQ(p->GetValueText(), "[1.5]");
     p->OnInputInserted(1);
     EXPECT_EQ(p->GetValueText(), "[1.5, nil]");
+}
+
+// Through the schematic's item handle, as the connector popup and the label clicks edit them; the
+// labels are the code's variables at its next run.
+TEST(RubyEditRunTest, TheSchematicNamesAddsMovesAndDeletesScriptConnectors)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    const CSchematicItem item(p);
+    EXPECT_TRUE(item.HasEditableConnectors());
+    EXPECT_TRUE(p->RenamesConnectors());
+    CRubySchematic::SetCode(p, "1");
+    ASSERT_NE(item.InsertInput(-1), nullptr);
+    ASSERT_NE(item.InsertInput(0), nullptr);
+    ASSERT_NE(item.InsertOutput(-2), nullptr);
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(item.CanRenameConnector(i)) << i;
+    item.SetConnectorName(0, "gain");
+    item.SetConnectorName(1, "bias");
+    item.SetConnectorName(2, "result");
+    CRubyEventValue v;
+    v.SetFloat(1.5f);
+    p->PostInputEvent(0, v, 0.0);
+    v.SetInt(2);
+    p->PostInputEvent(1, v, 0.0);
+    CRubySchematic::SetCode(p, "[@ins, @gain, @bias, @outs.size]");
+    EXPECT_EQ(p->GetValueText(), "[[1.5, 2], 1.5, 2, 1]");
+    ASSERT_TRUE(item.MoveConnector(0, false));
+    item.SetConnectorName(0, "offset");
+    CRubySchematic::SetCode(p, "[@ins, @offset, @gain]");
+    EXPECT_EQ(p->GetValueText(), "[[2, 1.5], 2, 1.5]");
+    ASSERT_NE(item.RemoveInput(0), nullptr);
+    CRubySchematic::SetCode(p, "[@ins, @gain]");
+    EXPECT_EQ(p->GetValueText(), "[[1.5], 1.5]");
 }
 
 TEST(RubyEditRunTest, SavedStateComesBackWithTheRecord)
