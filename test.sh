@@ -2,10 +2,11 @@
 # Builds everything (through setup.sh) and runs every stage, each one even when one before failed:
 #   build   ./setup.sh: packages (with those only the tests need), configure, build of all targets
 #   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
-#   asan    the stream components' suite under AddressSanitizer and UndefinedBehaviorSanitizer (cells
-#           and blocks that running code reads are freed only when their last user goes; not the
-#           bridge to scripts: the interpreter's thread ends on an alternate signal stack of Ruby's
-#           own allocation, which the sanitizer fails to unmap), the
+#   asan    the stream components' and the scripts' suites under AddressSanitizer and
+#           UndefinedBehaviorSanitizer (cells and blocks that running code reads are freed only when
+#           their last user goes; script calls past their caller's wait touch no dead stack frame;
+#           the sanitizer keeps off alternate signal stacks, since the interpreter's thread ends on
+#           one of Ruby's own allocation, which it would fail to unmap), the
 #           image decoders and archive readers on broken and oversized data, our own anti-aliased
 #           coverage on bad and far-off points, and the editor's undo
 #           and redo (deleted and refused items are freed, none twice)
@@ -36,8 +37,9 @@ stage_build() { TEST_PACKAGES=1 ./setup.sh; }
 stage_ctest() { (cd build && ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"); }
 stage_asan() {
   BUILD_DIR=build-asan CMAKE_ARGS=-DQUARNEL_SANITIZE=ON ./setup.sh components_stream_tests platform_tests \
-    editor_tests &&
-    ASAN_OPTIONS=detect_leaks=0 build-asan/bin/components_stream_tests --gtest_filter='-StreamRubyBridgeTest.*' &&
+    editor_tests ruby_tests &&
+    ASAN_OPTIONS=detect_leaks=0:use_sigaltstack=0:detect_stack_use_after_return=1 build-asan/bin/components_stream_tests &&
+    ASAN_OPTIONS=detect_leaks=0:use_sigaltstack=0:detect_stack_use_after_return=1 build-asan/bin/ruby_tests &&
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/components_stream_tests --gtest_filter='*Pitch*' &&
     ASAN_OPTIONS=detect_leaks=1 build-asan/bin/platform_tests \
       --gtest_filter='GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' &&

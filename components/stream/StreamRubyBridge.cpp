@@ -406,7 +406,7 @@ CString CInstStreamToRuby::GetTemplate()
 CInstStreamToRuby::CInstStreamToRuby(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstStreamEndPointFrame(typeId, pParent, pPosition, kIdsToFrameName, kIdsToFrameDescription),
       m_pFrames(new SFrameSamples[kPendingFrames]), m_frames(m_pFrames.get(), kPendingFrames),
-      m_pFrameSlot(new RubyValue(0))
+      m_pFrameSlot(new RubyValue[1]{})
 {
     if (CRubyInterpreter* pInterpreter = FindRubyInterpreter())
         pInterpreter->CreateGlobalValue(m_pFrameSlot, 2);

@@ -126,7 +126,7 @@ private:
     int* m_pWritePosition;
     std::unique_ptr<SFrameSamples[]> m_pFrames;
     CHandOverRing<SFrameSamples> m_frames;
-    // On the heap: a root of the garbage collector must not outlive its memory, so the slot is
-    // freed only once the interpreter has let go of it (and kept when that cannot be known).
+    // On the heap (an array of one): a root of the garbage collector must not outlive its memory,
+    // so the slot is freed by the item that lets go of it.
     RubyValue* m_pFrameSlot;
 };
