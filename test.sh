@@ -6,9 +6,9 @@
 #   ctest   every test suite with CTest (arguments to test.sh go to ctest, e.g. -R FontSpec)
 #   asan    under AddressSanitizer and UndefinedBehaviorSanitizer (clang; the build the fuzz stage
 #           uses too, in build-fuzz/): the stream components' suite (cells and blocks that running
-#           code reads are freed only when their last user goes; not the bridge to scripts: the
-#           interpreter's thread ends on an alternate signal stack of Ruby's own allocation, which
-#           the sanitizer fails to unmap), the image decoders and archive readers on broken and
+#           code reads are freed only when their last user goes) and the scripting suite, with
+#           stack use after return caught (no script work item writes to a caller that stopped
+#           waiting), the image decoders and archive readers on broken and
 #           oversized data, our own anti-aliased coverage on bad and far-off points, the editor's
 #           undo and redo (deleted and refused items are freed, none twice), and the media file
 #           readers on files other programs write and on cut and malformed ones, and network
@@ -99,12 +99,15 @@ sharded() {
 
 build_sanitized() {
   CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz components_stream_tests \
-    platform_tests editor_tests sequencer_tests components_io_tests components_maths_tests plugin_tests
+    platform_tests editor_tests sequencer_tests components_io_tests components_maths_tests plugin_tests ruby_tests
 }
 stage_asan() {
   local b=build-fuzz/bin lsan="LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp" ok=0
   build_sanitized || return 1
-  sharded ASAN_OPTIONS=detect_leaks=0 -- $b/components_stream_tests '-StreamRubyBridgeTest.*' || ok=1
+  # Ruby's threads end on alternate signal stacks of its own, which the sanitizer must leave alone.
+  local ruby=detect_leaks=0:use_sigaltstack=0:detect_stack_use_after_return=1
+  sharded ASAN_OPTIONS=$ruby -- $b/components_stream_tests '*' || ok=1
+  sharded ASAN_OPTIONS=$ruby -- $b/ruby_tests '*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_stream_tests '*Pitch*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 -- $b/platform_tests \
     'GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' || ok=1

@@ -182,7 +182,7 @@ public:
     virtual void Compile(DWORD id, int section, CCodeSink& sink) { (void)id, (void)section, (void)sink; }
     virtual void AllocateOffsets(DWORD id, int& offset) { (void)id, (void)offset; }
     virtual void InitData(DWORD id, CMonoSoundProcess* pProcess) { (void)id, (void)pProcess; }
-    // Audio thread, after each block, outside the global engine mutex.
+    // Audio thread, after each block, under the global engine mutex; it must not wait for another thread.
     virtual void BlockDone(int nFrames) { (void)nFrames; }
 
     // Both take the global engine mutex; add once.

@@ -445,22 +445,14 @@ void CSynth::RemoveStreamEndPoint(IStreamEndPoint* p)
 
 void CSynth::NotifyEndPoints(int nFrames)
 {
-    // The list changes only under the global mutex; read it there, tell outside it. The copy
-    // reuses the snapshot's room, so a block allocates nothing once the list has settled.
-    {
-        CEngineLock lock(g_engineMutex);
-        m_endPointSnapshot.assign(m_streamEndPoints.begin(), m_streamEndPoints.end());
-    }
-    for (size_t i = 0; i < m_endPointSnapshot.size(); ++i) {
-        IStreamEndPoint* p = m_endPointSnapshot[i];
-        bool bListed;
-        {
-            CEngineLock lock(g_engineMutex);
-            bListed = Contains(m_streamEndPoints, p);
-        }
-        if (bListed)
+    // Told under the global mutex, which a removal takes too: an end point cannot go while it is
+    // told. The snapshot's copy reuses its room, so a block allocates nothing once the list has
+    // settled, and an end point that removes another during its call is skipped.
+    CEngineLock lock(g_engineMutex);
+    m_endPointSnapshot.assign(m_streamEndPoints.begin(), m_streamEndPoints.end());
+    for (IStreamEndPoint* p : m_endPointSnapshot)
+        if (Contains(m_streamEndPoints, p))
             p->BlockDone(nFrames);
-    }
 }
 
 void CSynth::AddVoicePool(CPolyVoicePool* p) { AddOnce(m_voicePools, p); }

@@ -273,7 +273,8 @@ public:
     // Both take the global engine mutex. Any thread.
     void AddStreamEndPoint(IStreamEndPoint* p);
     void RemoveStreamEndPoint(IStreamEndPoint* p);
-    // Audio thread, after each block, outside the global engine mutex.
+    // Audio thread, after each block, under the global engine mutex: no end point waits there for
+    // another thread.
     void NotifyEndPoints(int nFrames);
 
     void AddVoicePool(CPolyVoicePool* p);

@@ -87,8 +87,13 @@ CString NormaliseRubyPath(CString path)
 void AddLoadedRubyFiles(CBundleWriter& writer)
 {
     std::vector<CString> features, loadPath;
-    if (s_pfnRubyWorkItemRunner)
-        s_pfnRubyWorkItemRunner("GetLoadedLibs", [&] { CollectLoadedRubyFiles(features, loadPath); });
+    // The item fills lists of its own: one that ran past the wait writes nothing of ours.
+    auto pLists = std::make_shared<std::pair<std::vector<CString>, std::vector<CString>>>();
+    if (s_pfnRubyWorkItemRunner &&
+        s_pfnRubyWorkItemRunner("GetLoadedLibs", [pLists] { CollectLoadedRubyFiles(pLists->first, pLists->second); })) {
+        features.swap(pLists->first);
+        loadPath.swap(pLists->second);
+    }
     for (CString& folder : loadPath) {
         folder = NormaliseRubyPath(folder);
         if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/")

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
@@ -167,8 +169,13 @@ CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPo
 
 CInstRubyEdit::~CInstRubyEdit()
 {
-    // Deleted without being released (a caller that owns it outright): its roots go now.
-    UnregisterRoots();
+    // Deleted by the collector after its release: the roots were let go before the object could
+    // be collected. Deleted outright by a caller that owns it: the roots go now, their memory
+    // once the interpreter has let go of them.
+    if (m_released)
+        delete[] m_pRoots;
+    else
+        UnregisterRoots(true);
     m_keyboard.Unregister();
     for (SOutputCacheEntry& entry : m_outputCache)
         ClearOutputCacheEntry(entry);
@@ -193,9 +200,10 @@ void CInstRubyEdit::ReleaseResources()
     m_pParentInstCustom = nullptr;
     m_pSynth = nullptr;
     m_released = 1;
-    UnregisterRoots();
-    // Without a Ruby object nothing would ever delete it.
-    if (m_rubyObject == kRubyFalse)
+    // Without a Ruby object nothing would ever delete it: it goes now, its roots with the item.
+    const bool bDeleting = m_rubyObject == kRubyFalse;
+    UnregisterRoots(bDeleting);
+    if (bDeleting)
         delete this;
 }
 
@@ -291,9 +299,18 @@ CRubyEventValue& CInstRubyEdit::PostRunMethod(CRubyEventValue& result, const CSt
                                               CRubyEventValue* args)
 {
     result.Clear();
-    RunRubyEvent(new CRubyThreadEventCustom(this, [this, &result, name, argc, args] {
-        result.SetFromResult(RunMethod(name, argc, args));
-    }, false, "RunMethod-" + name));
+    // The item owns its arguments and result: a caller that stopped waiting has gone.
+    struct SCall {
+        std::vector<CRubyEventValue> args;
+        CRubyEventValue result;
+    };
+    auto pCall = std::make_shared<SCall>();
+    if (args && argc > 0)
+        pCall->args.assign(args, args + argc);
+    if (RunRubyEvent(new CRubyThreadEventCustom(this, [this, pCall, name] {
+            pCall->result.SetFromResult(RunMethod(name, static_cast<int>(pCall->args.size()), pCall->args.data()));
+        }, false, "RunMethod-" + name)))
+        result = pCall->result;
     return result;
 }
 
@@ -653,6 +670,12 @@ void CInstRubyEdit::OnConnectorListChanged(EConnectorOp op, int n, bool up)
     PostInitCode(false);
 }
 
+bool CInstRubyEdit::CanRenameInput(int inputIndex) { (void)inputIndex; return true; }
+bool CInstRubyEdit::CanRenameOutput(int outputIndex) { (void)outputIndex; return true; }
+bool CInstRubyEdit::RenamesConnectors() { return true; }
+int CInstRubyEdit::GetInputListEditMode() { return 0; }
+int CInstRubyEdit::GetOutputListEditMode() { return 0; }
+
 void CInstRubyEdit::OnInputRemoved(int n) { OnConnectorListChanged(EConnectorOp::RemoveInput, n, false); }
 void CInstRubyEdit::OnInputInserted(int n) { OnConnectorListChanged(EConnectorOp::InsertInput, n, false); }
 void CInstRubyEdit::OnInputMoved(int n, bool up) { OnConnectorListChanged(EConnectorOp::MoveInput, n, up); }
@@ -697,6 +720,7 @@ void CInstRubyEdit::LoadData(CArchive& ar, short version)
         int size = 0;
         ar >> size;
         if (size > 0) {
+            ar.CheckAvailable(static_cast<ULONGLONG>(size));
             m_keptState.resize(static_cast<size_t>(size));
             if (ar.Read(m_keptState.data(), static_cast<UINT>(size)) != static_cast<UINT>(size))
                 AfxThrowArchiveException(CArchiveException::endOfFile);
@@ -740,16 +764,18 @@ void CInstRubyEdit::LoadData(CArchive& ar, short version)
     }
     // Kept when the code cannot take it, so that a save writes it back instead of losing it.
     if (!m_keptState.empty()) {
-        bool taken = false;
-        RunRubyEvent(new CRubyThreadEventCustom(this, [this, &taken] {
+        // The item reads its own copy: a load past the wait still finds its bytes.
+        auto pState = std::make_shared<std::vector<BYTE>>(m_keptState);
+        auto pTaken = std::make_shared<bool>(false);
+        const bool ran = RunRubyEvent(new CRubyThreadEventCustom(this, [this, pState, pTaken] {
             if (m_rubyObject == kRubyFalse)
                 return;
-            BYTE* pBuffer = m_keptState.data();
-            int size = static_cast<int>(m_keptState.size());
+            BYTE* pBuffer = pState->data();
+            int size = static_cast<int>(pState->size());
             RunSaveState(pBuffer, size, true);
-            taken = true;
+            *pTaken = true;
         }, GetAppSettings().m_bAllowSaveIoWhenRubyOff, "Load"));
-        if (taken)
+        if (ran && *pTaken)
             m_keptState.clear();
     }
 }
@@ -761,30 +787,56 @@ void CInstRubyEdit::SaveData(CArchive& ar)
     ar << GetInputCount() << GetOutputCount();
     WriteConnectors(ar, m_inputs);
     WriteConnectors(ar, m_outputs);
-    // The code's own state comes from "doSave"; a state loaded but never taken is written back.
-    BYTE* pBuffer = nullptr;
-    int size = 0;
-    bool saved = false;
+    // The code's own state comes from "doSave"; a state loaded but never taken is written back,
+    // and so is one that "doSave" answered after the wait had run out.
+    std::vector<BYTE> state;
     if (m_keptState.empty()) {
-        RunRubyEvent(new CRubyThreadEventCustom(this, [this, &pBuffer, &size, &saved] {
+        struct SSave {
+            std::mutex lock;
+            bool done = false;
+            bool abandoned = false;
+            std::vector<BYTE> bytes;
+        };
+        auto pSave = std::make_shared<SSave>();
+        const bool ran = RunRubyEvent(new CRubyThreadEventCustom(this, [this, pSave] {
+            BYTE* pBuffer = nullptr;
+            int size = 0;
             RunSaveState(pBuffer, size, false);
-            saved = true;
+            std::vector<BYTE> bytes;
+            if (pBuffer && size > 0)
+                bytes.assign(pBuffer, pBuffer + size);
+            delete[] pBuffer;
+            std::lock_guard<std::mutex> guard(pSave->lock);
+            pSave->done = true;
+            if (!pSave->abandoned) {
+                pSave->bytes.swap(bytes);
+                return;
+            }
+            // Not waited for any more: the state lands with the component for the next save.
+            std::lock_guard<std::mutex> lock(m_textLock);
+            m_lateSavedState.swap(bytes);
+            m_hasLateSavedState = 1;
         }, GetAppSettings().m_bAllowSaveIoWhenRubyOff, "Save"));
-    }
-    if (!saved || size <= 0 || !pBuffer) {
-        delete[] pBuffer;
-        pBuffer = nullptr;
-        size = 0;
-    }
-    if (!pBuffer && !m_keptState.empty()) {
-        ar << static_cast<int>(m_keptState.size());
-        ar.Write(m_keptState.data(), static_cast<UINT>(m_keptState.size()));
+        bool bSaved = ran;
+        if (!ran) {
+            std::lock_guard<std::mutex> guard(pSave->lock);
+            bSaved = pSave->done;
+            pSave->abandoned = !bSaved;
+        }
+        std::lock_guard<std::mutex> lock(m_textLock);
+        if (bSaved) {
+            state.swap(pSave->bytes);
+            m_lateSavedState.clear();
+            m_hasLateSavedState = 0;
+        } else if (m_hasLateSavedState) {
+            state = m_lateSavedState;
+        }
     } else {
-        ar << size;
-        if (size > 0)
-            ar.Write(pBuffer, static_cast<UINT>(size));
+        state = m_keptState;
     }
-    delete[] pBuffer;
+    ar << static_cast<int>(state.size());
+    if (!state.empty())
+        ar.Write(state.data(), static_cast<UINT>(state.size()));
     ar << static_cast<int>(m_state.m_lineFlags.size());
     for (const auto& [line, flags] : m_state.m_lineFlags)
         ar << line << flags;

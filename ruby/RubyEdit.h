@@ -75,6 +75,12 @@ public:
     Gdiplus::RectF GetBodyRect(float scale) override;
     Gdiplus::RectF GetLabelRect(const Gdiplus::PointF& position) override;
     bool HasError() override;
+    // The user names, adds, deletes and moves the connectors: their labels are the code's variables.
+    bool CanRenameInput(int inputIndex) override;
+    bool CanRenameOutput(int outputIndex) override;
+    bool RenamesConnectors() override;
+    int GetInputListEditMode() override;
+    int GetOutputListEditMode() override;
     bool CanInputTakeType(int inputIndex) override;
     bool CanOutputTakeType(int outputIndex) override;
     std::vector<int> GetInputTypes(int index) override;
@@ -349,7 +355,8 @@ private:
     };
     void OnConnectorListChanged(EConnectorOp op, int n, bool up);
     void RegisterRoots();
-    void UnregisterRoots();
+    // Queued, never dropped; bDeleting hands the roots over to the item, which frees them.
+    void UnregisterRoots(bool bDeleting);
     void StoreInput(int index, const CRubyEventValue& value);
     bool IsInSystemModule();
     CRubyEventValue InputRef(int index);
@@ -378,18 +385,23 @@ private:
     void* FindOutputCache(int index, short kind);
     void SetOutputCacheEntry(int index, int version, void* pObject, short kind);
     static void ClearOutputCacheEntry(SOutputCacheEntry& entry);
-    // Runs f on the interpreter thread with @outs[index] when there is one; false otherwise.
-    template <class F> bool ReadOutput(int index, const char* pszName, F f);
+    // convert(@outs[index], value) on the interpreter thread into a copy of the item's own, moved
+    // to out when the item ran in time and there is such an output; false otherwise.
+    template <class T, class F> bool ReadOutput(int index, const char* pszName, T& out, F convert);
     template <class T, class F>
     T* GetCachedOutput(int index, short kind, const char* pszName, F convert, bool keepWhenDropped);
 
     float m_innerWidth = 20.0f;
     float m_innerHeight = 18.0f;
-    RubyValue m_rubyIn = kRubyFalse;
-    RubyValue m_rubyIns = kRubyFalse;
-    RubyValue m_rubyOuts = kRubyFalse;
-    RubyValue m_rubyObject = kRubyFalse;
-    RubyValue m_globalValues = kRubyFalse;
+    // The collector's roots, on the heap: once the component is deleted, the item that unregisters
+    // them owns them, so that they stay in place however long the interpreter takes to get there.
+    static constexpr int kRootCount = 5;
+    RubyValue* m_pRoots = new RubyValue[kRootCount]{};
+    RubyValue& m_rubyObject = m_pRoots[0];
+    RubyValue& m_rubyIn = m_pRoots[1];
+    RubyValue& m_rubyIns = m_pRoots[2];
+    RubyValue& m_rubyOuts = m_pRoots[3];
+    RubyValue& m_globalValues = m_pRoots[4];
     CMultiLineStateData m_state;
     int m_editCount = 0;
     int m_compiledCount = -1;
@@ -402,7 +414,6 @@ private:
     int m_outputVersion = -1;
     BYTE m_valuesReady = 0;
     BYTE m_inTrigger = 0;
-    BYTE m_rootsRegistered = 0;
     BYTE m_eventMethods[kEventMethodCount] = {};
     CString m_lastErrorEvent;
     std::vector<int> m_pendingOutputs;
@@ -430,6 +441,10 @@ private:
     std::vector<int> m_snippetLevels;
     std::vector<CString> m_snippetFiles;
     std::vector<BYTE> m_keptState;
+    // What "doSave" answered after its save had stopped waiting; written by the next save that
+    // cannot ask the code. Guarded by m_textLock.
+    std::vector<BYTE> m_lateSavedState;
+    BYTE m_hasLateSavedState = 0;
     Gdiplus::Graphics* m_drawGraphics = nullptr;
     float m_drawScale = 8.0f;
     Gdiplus::RectF m_drawArea;

@@ -126,7 +126,7 @@ void CInstRubyEdit::L2R_MouseEvent(DWORD id, CGuiMouseEvent* pEvent, int index)
     };
     if (kind == kMouseDragOver || kind == kMouseDragLeave || kind == kMouseDrop) {
         const bool inside = IsInsideView(id, index, pEvent->m_point);
-        args[3].SetStringArray(&pEvent->m_files);
+        args[3].SetStringList(pEvent->m_files);
         if (kind == kMouseDrop) {
             if (inside && call("mouseDrop", 4))
                 pEvent->m_handled = true;

@@ -100,6 +100,8 @@ CRubyEventValue& CRubyEventValue::operator=(const CRubyEventValue& other)
         m_payload.pMidi = new CMidiMessage(*other.m_payload.pMidi);
     else if (m_kind == kConnectorPoint && other.m_payload.pPoint)
         m_payload.pPoint = new Gdiplus::PointF(*other.m_payload.pPoint);
+    else if (m_kind == kKindStringList && other.m_payload.p)
+        m_payload.p = new std::vector<CString>(*static_cast<const std::vector<CString>*>(other.m_payload.p));
     else
         m_payload.raw = other.m_payload.raw;
     return *this;
@@ -113,6 +115,8 @@ void CRubyEventValue::Clear()
         delete m_payload.pMidi;
     else if (m_kind == kConnectorPoint)
         delete m_payload.pPoint;
+    else if (m_kind == kKindStringList)
+        delete static_cast<std::vector<CString>*>(m_payload.p);
     m_payload.raw = 0;
     m_kind = 0;
     m_text.Empty();
@@ -161,11 +165,11 @@ void CRubyEventValue::SetString(const CString& text)
     m_text = text;
 }
 
-void CRubyEventValue::SetStringArray(std::vector<CString>* pList)
+void CRubyEventValue::SetStringList(const std::vector<CString>& list)
 {
     Clear();
-    m_kind = kConnectorStringArray;
-    m_payload.p = pList;
+    m_kind = kKindStringList;
+    m_payload.p = new std::vector<CString>(list);
 }
 
 void CRubyEventValue::SetRubyValue(RubyValue value)
@@ -235,7 +239,8 @@ RubyValue CRubyEventValue::ToRuby() const
                 rb_ary_push(a, rb_ary_new_from_args(2, DBL2NUM(pt.X), DBL2NUM(pt.Y)));
         return a;
     }
-    case kConnectorStringArray: {
+    case kConnectorStringArray:
+    case kKindStringList: {
         VALUE a = rb_ary_new();
         if (const auto* p = static_cast<const std::vector<CString>*>(m_payload.p))
             for (const CString& s : *p)
@@ -292,28 +297,33 @@ void CInstRubyEdit::RegisterRoots()
     CRubyInterpreter* pInterpreter = FindRubyInterpreter();
     if (!pInterpreter)
         return;
-    pInterpreter->PostEvent(new CRubyThreadEventCustom(nullptr, [this] {
-        for (RubyValue* p : {&m_rubyObject, &m_rubyIn, &m_rubyIns, &m_rubyOuts, &m_globalValues})
-            rb_gc_register_address(p);
-        m_rootsRegistered = 1;
+    RubyValue* pRoots = m_pRoots;
+    pInterpreter->QueueEvent(new CRubyThreadEventCustom(nullptr, [pRoots] {
+        for (int i = 0; i < kRootCount; ++i)
+            rb_gc_register_address(&pRoots[i]);
     }, true, "RegisterRoots"));
 }
 
-void CInstRubyEdit::UnregisterRoots()
+void CInstRubyEdit::UnregisterRoots(bool bDeleting)
 {
-    if (!m_rootsRegistered)
-        return;
     CRubyInterpreter* pInterpreter = FindRubyInterpreter();
-    if (!pInterpreter)
+    // Never registered, or no longer looked at: a stopped interpreter has cleaned Ruby up.
+    RubyValue* pRoots = m_pRoots;
+    if (bDeleting)
+        m_pRoots = nullptr;
+    if (!pInterpreter || !pInterpreter->IsStarted()) {
+        if (bDeleting)
+            delete[] pRoots;
         return;
-    const bool deleting = !m_released;
-    pInterpreter->PostEvent(new CRubyThreadEventCustom(nullptr, [this, deleting] {
-        for (RubyValue* p : {&m_rubyObject, &m_rubyIn, &m_rubyIns, &m_rubyOuts, &m_globalValues})
-            rb_gc_unregister_address(p);
+    }
+    // Deleted, the roots go with the item, run or not.
+    std::shared_ptr<RubyValue> owned(bDeleting ? pRoots : nullptr, std::default_delete<RubyValue[]>());
+    pInterpreter->QueueEvent(new CRubyThreadEventCustom(nullptr, [pRoots, owned] {
+        for (int i = 0; i < kRootCount; ++i)
+            rb_gc_unregister_address(&pRoots[i]);
         // Deleted while its object lives: the object must not reach the component any more.
-        if (deleting && m_rubyObject != kRubyFalse)
-            DATA_PTR(m_rubyObject) = nullptr;
-        m_rootsRegistered = 0;
+        if (owned && pRoots[0] != kRubyFalse)
+            DATA_PTR(pRoots[0]) = nullptr;
     }, true, "UnregisterRoots"));
 }
 
@@ -544,9 +554,16 @@ void CInstRubyEdit::ReportRubyError(const CString& methodName)
         message = message.Left(cut);
     const int object = message.Find("for #<RubyEdit");
     if (object >= 0) {
-        const int close = message.Find('>', object);
-        if (close >= 0)
-            message = message.Left(object) + message.Mid(close + 1);
+        // The object's inspect nests those of its variables: it ends at its own bracket.
+        int depth = 0;
+        int close = object + 4;
+        for (; close < message.GetLength(); ++close) {
+            if (message[close] == '<')
+                ++depth;
+            else if (message[close] == '>' && --depth == 0)
+                break;
+        }
+        message = message.Left(object) + message.Mid(close + 1);
     }
     message.TrimRight(">^");
     message.TrimRight();
@@ -594,7 +611,8 @@ void CInstRubyEdit::InitInputValues()
 
 void CInstRubyEdit::UpdateRubyVariables()
 {
-    if (GetInputCount() == 0 || m_rubyIns == kRubyFalse || m_rubyObject == kRubyFalse)
+    // A component without inputs still has @outs to write to.
+    if (m_rubyIns == kRubyFalse || m_rubyObject == kRubyFalse)
         return;
     rb_iv_set(m_rubyObject, "@ins", m_rubyIns);
     rb_iv_set(m_rubyObject, "@outs", m_rubyOuts);
@@ -750,31 +768,39 @@ void CInstRubyEdit::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdipl
 
 // ---- output getters ---------------------------------------------------------------------------------
 
-template <class F>
-bool CInstRubyEdit::ReadOutput(int index, const char* pszName, F f)
+template <class T, class F>
+bool CInstRubyEdit::ReadOutput(int index, const char* pszName, T& out, F convert)
 {
     CRubyInterpreter* pInterpreter = FindRubyInterpreter();
     if (!pInterpreter || index < 0)
         return false;
-    bool read = false;
-    auto work = [this, index, &f, &read] {
+    // The item converts into its own copy, which reaches out only when the caller still waits.
+    struct SRead {
+        T value{};
+        bool read = false;
+    };
+    auto pRead = std::make_shared<SRead>();
+    auto work = [this, index, pRead, convert] {
         if (m_rubyOuts == kRubyFalse || index >= RARRAY_LEN(m_rubyOuts))
             return;
-        f(rb_ary_entry(m_rubyOuts, index));
-        read = true;
+        convert(rb_ary_entry(m_rubyOuts, index), pRead->value);
+        pRead->read = true;
     };
     // Strings may run to_s: a busy interpreter then switches the component off. Plain values are
     // answered empty instead.
     const bool ownsItem = std::strcmp(pszName, "GetString") == 0 || std::strcmp(pszName, "GetStringArray") == 0;
-    pInterpreter->PostEvent(new CRubyThreadEventCustom(ownsItem ? this : nullptr, work, false, pszName));
-    return read;
+    if (!pInterpreter->PostEvent(new CRubyThreadEventCustom(ownsItem ? this : nullptr, work, false, pszName)) ||
+        !pRead->read)
+        return false;
+    out = std::move(pRead->value);
+    return true;
 }
 
 bool CInstRubyEdit::R2L_GetBoolean(DWORD id, int index)
 {
     (void)id;
     bool b = false;
-    ReadOutput(index, "GetBoolean", [&](VALUE e) { b = RubyValueToBool(e); });
+    ReadOutput(index, "GetBoolean", b, [](VALUE e, bool& v) { v = RubyValueToBool(e); });
     return b;
 }
 
@@ -782,13 +808,13 @@ int CInstRubyEdit::R2L_GetInt(DWORD id, int index)
 {
     (void)id;
     int n = 0;
-    ReadOutput(index, "GetInt", [&](VALUE e) {
+    ReadOutput(index, "GetInt", n, [](VALUE e, int& v) {
         int state = 0;
-        const VALUE r = RubyProtect([](VALUE v) -> VALUE { return INT2NUM(RubyValueToInt(v)); }, e, state);
+        const VALUE r = RubyProtect([](VALUE x) -> VALUE { return INT2NUM(RubyValueToInt(x)); }, e, state);
         if (state != 0)
             rb_set_errinfo(Qnil);
         else
-            n = NUM2INT(r);
+            v = NUM2INT(r);
     });
     return n;
 }
@@ -797,7 +823,7 @@ float CInstRubyEdit::R2L_GetFloat(DWORD id, int index)
 {
     (void)id;
     float x = 0.0f;
-    ReadOutput(index, "GetFloat", [&](VALUE e) { x = RubyValueToFloat(e); });
+    ReadOutput(index, "GetFloat", x, [](VALUE e, float& v) { v = RubyValueToFloat(e); });
     return x;
 }
 
@@ -805,7 +831,7 @@ CString CInstRubyEdit::R2L_GetString(DWORD id, int index)
 {
     (void)id;
     CString text;
-    ReadOutput(index, "GetString", [&](VALUE e) { text = RubyValueToText(e); });
+    ReadOutput(index, "GetString", text, [](VALUE e, CString& v) { v = RubyValueToText(e); });
     return text;
 }
 
@@ -813,9 +839,9 @@ Gdiplus::PointF CInstRubyEdit::R2L_GetPoint(DWORD id, int index)
 {
     (void)id;
     Gdiplus::PointF point;
-    ReadOutput(index, "GetPoint", [&](VALUE e) {
-        if (!RubyValueToPoint(e, 1.0f, point))
-            point = Gdiplus::PointF();
+    ReadOutput(index, "GetPoint", point, [](VALUE e, Gdiplus::PointF& v) {
+        if (!RubyValueToPoint(e, 1.0f, v))
+            v = Gdiplus::PointF();
     });
     point.X = std::clamp(point.X, -1e8f, 1e8f);
     point.Y = std::clamp(point.Y, -1e8f, 1e8f);
@@ -834,7 +860,7 @@ T* CInstRubyEdit::GetCachedOutput(int index, short kind, const char* pszName, F 
         return nullptr;
     auto pObject = std::make_unique<T>();
     const int version = m_outputVersion;
-    if (!ReadOutput(index, pszName, [&](VALUE e) { convert(e, *pObject); }) && !keepWhenDropped)
+    if (!ReadOutput(index, pszName, *pObject, convert) && !keepWhenDropped)
         return nullptr;
     SetOutputCacheEntry(index, version, pObject.get(), kind);
     return pObject.release();
@@ -872,16 +898,18 @@ Gdiplus::ARGB* CInstRubyEdit::R2L_GetColor(DWORD id, int index)
         return nullptr;
     if (void* p = FindOutputCache(index, kConnectorColour))
         return static_cast<Gdiplus::ARGB*>(p);
-    Gdiplus::ARGB argb = 0;
-    bool isColor = false;
     const int version = m_outputVersion;
-    ReadOutput(index, "GetColor", [&](VALUE e) {
-        isColor = RB_TYPE_P(e, T_DATA) && RubyIsClassNamed(e, "Color") && RubyGetColor(e, argb);
+    struct SColor {
+        Gdiplus::ARGB argb = 0;
+        bool isColor = false;
+    } color;
+    ReadOutput(index, "GetColor", color, [](VALUE e, SColor& v) {
+        v.isColor = RB_TYPE_P(e, T_DATA) && RubyIsClassNamed(e, "Color") && RubyGetColor(e, v.argb);
     });
-    if (!isColor)
+    if (!color.isColor)
         return nullptr;
     // A copy of the object's colour, valid until the output's next value.
-    auto* pArgb = new Gdiplus::ARGB(argb);
+    auto* pArgb = new Gdiplus::ARGB(color.argb);
     SetOutputCacheEntry(index, version, pArgb, kConnectorColour);
     return pArgb;
 }
@@ -893,7 +921,7 @@ CFontSpec* CInstRubyEdit::R2L_GetFont(DWORD id, CConnectorOut* pAsking, int inde
     if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorFont)
         return nullptr;
     CFontSpec* pFont = nullptr;
-    ReadOutput(index, "GetFont", [&](VALUE e) { pFont = HeldObject(e, "Font", RubyGetFont); });
+    ReadOutput(index, "GetFont", pFont, [](VALUE e, CFontSpec*& v) { v = HeldObject(e, "Font", RubyGetFont); });
     return pFont;
 }
 
@@ -903,8 +931,8 @@ Gdiplus::StringFormat* CInstRubyEdit::R2L_GetStringFormat(DWORD id, int index)
     if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorStringFormat)
         return nullptr;
     Gdiplus::StringFormat* pFormat = nullptr;
-    ReadOutput(index, "GetStringFormat",
-               [&](VALUE e) { pFormat = HeldObject(e, "StringFormat", RubyGetStringFormat); });
+    ReadOutput(index, "GetStringFormat", pFormat,
+               [](VALUE e, Gdiplus::StringFormat*& v) { v = HeldObject(e, "StringFormat", RubyGetStringFormat); });
     return pFormat;
 }
 
@@ -914,7 +942,7 @@ Gdiplus::Bitmap* CInstRubyEdit::R2L_GetBitmap(DWORD id, int index)
     if (index < 0 || index >= GetOutputCount() || GetOutput(index)->GetType() != kConnectorBitmap)
         return nullptr;
     Gdiplus::Bitmap* pBitmap = nullptr;
-    ReadOutput(index, "GetBitmap", [&](VALUE e) { pBitmap = HeldObject(e, "Bitmap", RubyGetBitmap); });
+    ReadOutput(index, "GetBitmap", pBitmap, [](VALUE e, Gdiplus::Bitmap*& v) { v = HeldObject(e, "Bitmap", RubyGetBitmap); });
     return pBitmap;
 }
 

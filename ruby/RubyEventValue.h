@@ -1,7 +1,7 @@
 #pragma once
 // An engine-side value on its way into a Ruby method call, built on the delivering thread so that
-// the interpreter thread never reads a connector. A MIDI message and a point are owned copies;
-// every other pointer is the engine's object, shared.
+// the interpreter thread never reads a connector. A MIDI message, a point and a string list are
+// owned copies; every other pointer is the engine's object, shared.
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +17,8 @@ class CRubyEventValue {
 public:
     static constexpr int kKindRubyValue = 51;
     static constexpr int kKindConnector = 1999;
+    // Strings the value owns (the files of a drop), given to Ruby as an Array.
+    static constexpr int kKindStringList = 2000;
 
     CRubyEventValue() = default;
     CRubyEventValue(const CRubyEventValue& other);
@@ -30,7 +32,7 @@ public:
     void SetInt(int n);
     void SetMidi(const CMidiMessage& message);
     void SetString(const CString& text);
-    void SetStringArray(std::vector<CString>* pList);
+    void SetStringList(const std::vector<CString>& list);
     void SetRubyValue(RubyValue value);
     // Reads the input with its typed getter; a type without a Ruby form gives kind 0.
     void ReadInput(CConnectorIn* pInput, unsigned long id);

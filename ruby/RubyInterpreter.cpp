@@ -8,6 +8,7 @@
 #include "engine/TimedEvents.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/FaultGuard.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Threads.h"
@@ -61,6 +62,14 @@ VALUE LookUpClass(VALUE name)
 {
     const ID id = rb_intern(reinterpret_cast<const char*>(name));
     return rb_const_defined(rb_cObject, id) ? rb_const_get(rb_cObject, id) : Qfalse;
+}
+
+// A host may unload the plug-in file once its exit call returns; a thread still running in it must
+// find its code where it was.
+void KeepCodeLoaded()
+{
+    if (!PinModuleFromAddress(reinterpret_cast<const void*>(&KeepCodeLoaded)))
+        OutputDebugString("Ruby: the library could not be kept loaded for the abandoned thread\r\n");
 }
 
 // Hooks run on engine threads, also while the process shuts down: they never make an interpreter.
@@ -241,7 +250,7 @@ void CRubyInterpreter::Start()
     WaitForSingleObject(m_idleEvent, kStartWaitMs);
 }
 
-void CRubyInterpreter::Stop()
+bool CRubyInterpreter::Stop()
 {
     HANDLE thread = m_thread.load();
     if (thread) {
@@ -250,26 +259,30 @@ void CRubyInterpreter::Stop()
         SetEvent(m_workEvent);
         WaitForSingleObject(m_idleEvent, kStopWaitMs);
         if (m_thread.load()) {
-            // Threads cannot be ended from outside here: the stuck one is left to the process end.
+            // Threads cannot be ended from outside: the stuck one keeps its queue, this object and
+            // the code under it, and ends at the process end, or on its own once its item returns.
             OutputDebugString("Ruby: the interpreter thread did not end within 10 seconds; it is abandoned\r\n");
-            m_thread = nullptr;
-            m_threadId = 0;
             g_rubyFinished = true;
-        } else {
-            // Ended: its routine has returned, or is returning.
-            WaitForSingleObject(thread, kStopWaitMs);
+            KeepCodeLoaded();
+            return false;
         }
+        // Ended: its routine has returned, or is returning.
+        WaitForSingleObject(thread, kStopWaitMs);
         CloseHandle(thread);
     }
     m_started = 0;
     ResetEvent(m_idleEvent);
     ResetEvent(m_workEvent);
-    while (!m_queue.empty()) {
-        std::pop_heap(m_queue.begin(), m_queue.end(), SLater());
-        delete m_queue.back();
-        m_queue.pop_back();
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        while (!m_queue.empty()) {
+            std::pop_heap(m_queue.begin(), m_queue.end(), SLater());
+            delete m_queue.back();
+            m_queue.pop_back();
+        }
     }
     m_stopRequested = 0;
+    return true;
 }
 
 DWORD CRubyInterpreter::ThreadProc(LPVOID pParam)
@@ -336,7 +349,6 @@ DWORD CRubyInterpreter::RunThread()
     m_lastGcMs = timeGetTime();
     while (!m_stopRequested) {
         RunQueuedEvents();
-        SetEvent(m_idleEvent);
         const DWORD now = timeGetTime();
         if (now - m_lastGcMs > kGcIntervalMs) {
             rb_gc_start();
@@ -360,17 +372,26 @@ DWORD CRubyInterpreter::RunThread()
 
 void CRubyInterpreter::RunQueuedEvents()
 {
-    // What is still listed was handed over by the previous poster.
-    m_scheduledEvents.clear();
-    m_mainThreadEvents.clear();
-    while (!m_queue.empty()) {
-        std::pop_heap(m_queue.begin(), m_queue.end(), SLater());
-        CRubyThreadEvent* pItem = m_queue.back();
-        m_queue.pop_back();
+    for (;;) {
+        CRubyThreadEvent* pItem = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            if (m_queue.empty()) {
+                // Everything queued so far has run: the waiting poster goes on.
+                SetEvent(m_idleEvent);
+                return;
+            }
+            std::pop_heap(m_queue.begin(), m_queue.end(), SLater());
+            pItem = m_queue.back();
+            m_queue.pop_back();
+        }
         m_currentComponent = pItem->m_pOwner;
         RubySettleStack();
         pItem->Run();
         m_currentComponent = nullptr;
+        // Here, not by the poster: a poster that stopped waiting, or an item queued without one,
+        // must not leave its events to the next item's owner.
+        HandOver(pItem->m_pOwner);
         FinishItem(pItem);
     }
 }
@@ -383,11 +404,9 @@ void CRubyInterpreter::FinishItem(CRubyThreadEvent* pItem)
         pItem->m_bDone = true;
         bAbandoned = pItem->m_bAbandoned;
     }
-    if (!bAbandoned)
-        return;
-    // Its poster has gone: the events it made reach the engine from here, once.
-    HandOver(pItem->m_pOwner);
-    delete pItem;
+    // Its poster has gone, or never waited: the item is the interpreter's to free.
+    if (bAbandoned)
+        delete pItem;
 }
 
 DWORD CRubyInterpreter::GetCompletionWait() const
@@ -422,9 +441,12 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* pItem)
             pOwner->SetInterpreterOff(true, true);
         return false;
     }
-    m_queue.push_back(pItem);
-    std::push_heap(m_queue.begin(), m_queue.end(), SLater());
-    ResetEvent(m_idleEvent);
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        m_queue.push_back(pItem);
+        std::push_heap(m_queue.begin(), m_queue.end(), SLater());
+        ResetEvent(m_idleEvent);
+    }
     SetEvent(m_workEvent);
     if (WaitForSingleObject(m_idleEvent, GetCompletionWait()) != WAIT_OBJECT_0) {
         bool bRunning = true;
@@ -436,16 +458,32 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* pItem)
                 pItem->m_bAbandoned = true;
         }
         if (bRunning) {
-            // The interpreter thread frees the item and hands its events over when it is done.
+            // The interpreter thread frees the item when it is done.
             if (pOwner)
                 pOwner->SetInterpreterOff(true, true);
             return false;
         }
-        // Finished just as the wait ran out: wait for the batch's end before touching the lists.
-        WaitForSingleObject(m_idleEvent, INFINITE);
+        // Finished just as the wait ran out: done items are no longer touched there.
     }
     delete pItem;
-    HandOver(pOwner);
+    return true;
+}
+
+bool CRubyInterpreter::QueueEvent(CRubyThreadEvent* pItem)
+{
+    if (!pItem)
+        return false;
+    if (!m_started) {
+        delete pItem;
+        return false;
+    }
+    pItem->m_bAbandoned = true;
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        m_queue.push_back(pItem);
+        std::push_heap(m_queue.begin(), m_queue.end(), SLater());
+    }
+    SetEvent(m_workEvent);
     return true;
 }
 
@@ -532,7 +570,9 @@ void DeleteRubyInterpreter()
     if (!pInterpreter)
         return;
     RemoveEngineHooks();
-    delete pInterpreter;
+    // An abandoned thread still runs in the object.
+    if (pInterpreter->Stop())
+        delete pInterpreter;
 }
 
 void StartRubyThread()

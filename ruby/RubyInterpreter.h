@@ -1,9 +1,10 @@
 #pragma once
 // The one Ruby interpreter of the process. Ruby is not thread-safe, so it lives on one thread of
 // its own from StartRubyThread to the end of the process; every other thread hands it work items
-// (CRubyThreadEvent) through PostEvent and waits for them. Ruby code never calls into a component:
-// the timed events it makes collect in two pending lists, which the posting thread hands to the
-// owner's engine after the item has run (the timed heap first, the main-thread heap second).
+// (CRubyThreadEvent) through PostEvent and waits for them, or through QueueEvent without waiting.
+// Ruby code never calls into a component: the timed events it makes collect in two pending lists,
+// which the interpreter thread hands to the owner's engine as soon as the item has run (the timed
+// heap first, the main-thread heap second), before a waiting poster goes on.
 
 #include <atomic>
 #include <cstdint>
@@ -46,8 +47,14 @@ public:
     // when it ran to completion within the wait. Any thread; from the interpreter thread the item
     // runs at once.
     bool PostEvent(CRubyThreadEvent* pItem);
-    // Ends the thread; items still queued are deleted unrun. Any thread but the interpreter's.
-    void Stop();
+    // Runs the item on the interpreter thread without waiting for it; nothing drops it once the
+    // interpreter has started, however busy it is. The interpreter deletes it, run, or unrun when
+    // the thread ends first. False (the item deleted unrun) before the start. Any thread.
+    bool QueueEvent(CRubyThreadEvent* pItem);
+    // Ends the thread; items still queued are deleted unrun. False when the thread did not end in
+    // time: it is abandoned with its queue, and this object and the code it runs must stay (the
+    // library is kept loaded). Any thread but the interpreter's.
+    bool Stop();
 
     // Interpreter thread only, inside Run: timed events for the owner's engine.
     void QueueScheduledEvent(CTimedEventBase* pEvent);
@@ -78,6 +85,7 @@ private:
     static DWORD ThreadProc(LPVOID pParam);
     DWORD RunThread();
     // Both pending lists to the engine of pOwner (deleted when there is none); the lists are emptied.
+    // Interpreter thread, after each item.
     void HandOver(CInstRubyEdit* pOwner);
     void FinishItem(CRubyThreadEvent* pItem);
     DWORD GetCompletionWait() const;
@@ -94,7 +102,11 @@ private:
     CInstRubyEdit* m_currentComponent = nullptr;
     std::atomic<DWORD> m_threadId{0};
     std::atomic<HANDLE> m_thread{nullptr};
+    // Held by a waiting poster from its busy check to its return: one waiting poster at a time.
     CMutex m_lock;
+    // Guards the queue and the idle event: the interpreter sets it only with the queue found empty
+    // after its last item, a poster resets it with its push.
+    std::mutex m_queueLock;
     std::vector<CRubyThreadEvent*> m_queue;
     HANDLE m_idleEvent = nullptr;
     HANDLE m_workEvent = nullptr;

@@ -186,6 +186,10 @@ RubyValue RubySmallInteger(long n) { return LONG2FIX(n); }
 
 bool RubyIsTruthy(RubyValue value) { return RTEST(value); }
 
+void RubyRegisterRoot(RubyValue* pSlot) { rb_gc_register_address(pSlot); }
+
+void RubyUnregisterRoot(RubyValue* pSlot) { rb_gc_unregister_address(pSlot); }
+
 CInstRubyEdit* RubyGetComponent(RubyValue self)
 {
     CRubyInterpreter* pInterpreter = FindRubyInterpreter();

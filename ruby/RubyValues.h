@@ -30,6 +30,9 @@ bool RubySmallIntegerValue(RubyValue value, long& n);
 RubyValue RubySmallInteger(long n);
 // Neither nil nor false. Any thread.
 bool RubyIsTruthy(RubyValue value);
+// Makes the slot a collector root, or no longer one. Interpreter thread.
+void RubyRegisterRoot(RubyValue* pSlot);
+void RubyUnregisterRoot(RubyValue* pSlot);
 // The component a RubyEdit object wraps, else the one whose work item runs; may be null.
 CInstRubyEdit* RubyGetComponent(RubyValue self);
 Gdiplus::ARGB RubyValueToColor(RubyValue value);

@@ -1,8 +1,16 @@
 #include "components/stream/StreamRubyBridge.h"
 
+#include <semaphore.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/Connector.h"
@@ -10,6 +18,7 @@
 #include "engine/Synth.h"
 #include "engine/TimedEvents.h"
 #include "platform/win32/Resources.h"
+#include "plugin/AppSettings.h"
 #include "ruby/RubyGlobals.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyValues.h"
@@ -20,19 +29,165 @@ constexpr UINT kIdsToMonoName = 25166, kIdsToMonoDescription = 25167;
 constexpr UINT kIdsClockName = 25168, kIdsClockDescription = 25169;
 constexpr UINT kIdsToFrameName = 23516, kIdsToFrameSyncDescription = 23514, kIdsToFrameDescription = 23515;
 
-// Runs f on the interpreter thread and waits for it. False when it did not run to completion: no
-// interpreter, not started, busy, or a wait that ran out. In that last case f may still run later,
-// so it must own (or share) everything it touches.
-bool RunOnInterpreter(const char* pszName, std::function<void()> f)
+// How a work item of the bridges' thread went: it ran, it runs on past the wait (owning what it
+// touches), it was refused by a busy interpreter (worth another try), or there is no interpreter
+// to run it.
+enum class ERun { Ran, Late, Refused, Gone };
+
+ERun RunOnInterpreter(const char* pszName, std::function<void()> f)
 {
     CRubyInterpreter* pInterpreter = FindRubyInterpreter();
-    if (!pInterpreter || !pInterpreter->IsStarted())
-        return false;
-    return pInterpreter->PostEvent(new CRubyThreadEventCustom(nullptr, std::move(f), false, pszName));
+    if (!pInterpreter || !pInterpreter->IsStarted() || !GetAppSettings().m_bRubyInterpreterOn)
+        return ERun::Gone;
+    auto pStarted = std::make_shared<std::atomic<bool>>(false);
+    auto work = [pStarted, f = std::move(f)] {
+        *pStarted = true;
+        f();
+    };
+    if (pInterpreter->PostEvent(new CRubyThreadEventCustom(nullptr, work, false, pszName)))
+        return ERun::Ran;
+    return *pStarted ? ERun::Late : ERun::Refused;
 }
 
-// A value for output 0 of the component at the engine's current event time.
-void SendValue(CInst* pInst, RubyValue value)
+// Registers or unregisters collector roots without waiting; unregistered, the slots are freed by
+// the item, run or not. Without a running interpreter nothing looks at them any more.
+void QueueRoots(RubyValue* pSlots, unsigned count, bool bRegister)
+{
+    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+    if (!pInterpreter || !pInterpreter->IsStarted()) {
+        if (!bRegister)
+            delete[] pSlots;
+        return;
+    }
+    std::shared_ptr<RubyValue> owned(bRegister ? nullptr : pSlots, std::default_delete<RubyValue[]>());
+    pInterpreter->QueueEvent(new CRubyThreadEventCustom(nullptr, [pSlots, count, bRegister, owned] {
+        for (unsigned i = 0; i < count; ++i) {
+            if (bRegister)
+                RubyRegisterRoot(&pSlots[i]);
+            else
+                RubyUnregisterRoot(&pSlots[i]);
+        }
+    }, true, bRegister ? "RegisterBridgeRoots" : "UnregisterBridgeRoots"));
+}
+
+// The one thread that does the interpreter's side of every bridge. The audio thread only posts
+// its semaphore; a pass runs under the list's lock, so a bridge leaves the list only between passes.
+class CRubyBridgeThread {
+public:
+    static constexpr int kRetryMs = 20;
+
+    // Made once, never destroyed: a thread still running at the process end must not meet a
+    // destroyed object.
+    static CRubyBridgeThread& Get()
+    {
+        static CRubyBridgeThread* s_pThread = new CRubyBridgeThread;
+        return *s_pThread;
+    }
+
+    void Add(IRubyBridge* pBridge)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bridges.push_back(pBridge);
+        if (!m_thread.joinable()) {
+            m_bStop = false;
+            m_thread = std::thread([this] { Run(); });
+        }
+    }
+
+    // Waits for a pass in progress; the last bridge ends the thread.
+    void Remove(IRubyBridge* pBridge)
+    {
+        std::thread ending;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_bridges.erase(std::remove(m_bridges.begin(), m_bridges.end(), pBridge), m_bridges.end());
+            if (m_bridges.empty() && m_thread.joinable()) {
+                m_bStop = true;
+                ending = std::move(m_thread);
+            }
+        }
+        if (ending.joinable()) {
+            Wake();
+            ending.join();
+        }
+    }
+
+    // Any thread, the audio thread too: posting a semaphore takes no lock.
+    void Wake() { sem_post(&m_wake); }
+
+    bool Flush()
+    {
+        std::unique_lock<std::mutex> guard(m_flushLock);
+        {
+            std::lock_guard<std::mutex> list(m_lock);
+            if (!m_thread.joinable())
+                return true;
+        }
+        const unsigned long long target = ++m_flushRequested;
+        Wake();
+        return m_flushDone.wait_for(guard, std::chrono::seconds(10), [&] { return m_flushCompleted >= target; });
+    }
+
+private:
+    CRubyBridgeThread() { sem_init(&m_wake, 0, 0); }
+
+    void Run()
+    {
+        bool bRetry = false;
+        for (;;) {
+            if (bRetry) {
+                timespec until{};
+                clock_gettime(CLOCK_REALTIME, &until);
+                until.tv_nsec += kRetryMs * 1000000L;
+                until.tv_sec += until.tv_nsec / 1000000000L;
+                until.tv_nsec %= 1000000000L;
+                while (sem_timedwait(&m_wake, &until) != 0 && errno == EINTR) {
+                }
+            } else {
+                while (sem_wait(&m_wake) != 0 && errno == EINTR) {
+                }
+            }
+            // One pass serves every post so far.
+            while (sem_trywait(&m_wake) == 0) {
+            }
+            unsigned long long requested = 0;
+            {
+                std::lock_guard<std::mutex> guard(m_flushLock);
+                requested = m_flushRequested;
+            }
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_bStop)
+                    break;
+                bRetry = false;
+                for (IRubyBridge* pBridge : m_bridges)
+                    bRetry = pBridge->ServiceRuby() || bRetry;
+            }
+            if (!bRetry) {
+                std::lock_guard<std::mutex> guard(m_flushLock);
+                m_flushCompleted = requested;
+                m_flushDone.notify_all();
+            }
+        }
+        // Flushes still waiting have nothing left to wait for.
+        std::lock_guard<std::mutex> guard(m_flushLock);
+        m_flushCompleted = m_flushRequested;
+        m_flushDone.notify_all();
+    }
+
+    sem_t m_wake;
+    std::mutex m_lock;
+    std::vector<IRubyBridge*> m_bridges;
+    std::thread m_thread;
+    bool m_bStop = false;
+    std::mutex m_flushLock;
+    std::condition_variable m_flushDone;
+    unsigned long long m_flushRequested = 0;
+    unsigned long long m_flushCompleted = 0;
+};
+
+// A value for output 0 of the component at the time.
+void SendValue(CInst* pInst, RubyValue value, double time)
 {
     CSynth* pSynth = pInst->GetSynth();
     CConnectorOut* pOut = pInst->GetOutput(0);
@@ -40,7 +195,7 @@ void SendValue(CInst* pInst, RubyValue value)
         return;
     auto* pEvent = new CTimedEventValue(nullptr);
     pEvent->m_value = value;
-    pEvent->m_time = pSynth->GetEventTime();
+    pEvent->m_time = time;
     pEvent->m_pConnector = pOut;
     pSynth->ScheduleEvent(pEvent);
 }
@@ -104,7 +259,9 @@ CString CInstStreamRubyToMono::GetTemplate()
 
 CInstStreamRubyToMono::CInstStreamRubyToMono(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstStreamFrame(typeId, pParent, pPosition, kIdsToMonoName, kIdsToMonoDescription),
-      IBufferedInput(GetSynth())
+      IBufferedInput(GetSynth()), m_pPendingValues(new RubyValue[kPendingValues]{}),
+      m_values(m_pPendingValues, kPendingValues), m_pChunks(new SChunk[kReadyChunks]),
+      m_ready(m_pChunks.get(), kReadyChunks)
 {
     m_pRing = static_cast<float*>(AllocateCell(sizeof(float) * kRingSize));
     m_pReadPosition = static_cast<int*>(AllocateCell(sizeof(int)));
@@ -113,10 +270,19 @@ CInstStreamRubyToMono::CInstStreamRubyToMono(WORD typeId, CInstCustom* pParent, 
     BindCell("p_buffer", m_pRing);
     Register();
     AddToAttachList();
+    CRubyBridgeThread::Get().Add(this);
 }
 
 CInstStreamRubyToMono::~CInstStreamRubyToMono()
 {
+    CRubyBridgeThread::Get().Remove(this);
+    // The clock's block sizes still queued name this component's output.
+    if (CSynth* pSynth = GetSynth())
+        pSynth->CancelEvents(this, true, {});
+    if (m_bPendingRegistered)
+        QueueRoots(m_pPendingValues, kPendingValues, false);
+    else
+        delete[] m_pPendingValues;
     // The engine's lists outlive its components, so leaving them is always safe.
     Unregister();
     SetCodeModule(nullptr);
@@ -145,8 +311,12 @@ void CInstStreamRubyToMono::OnBlockStart(int nFrames)
 {
     if (nFrames > m_largestRequest.load(std::memory_order_relaxed))
         m_largestRequest.store(nFrames, std::memory_order_relaxed);
+    while (SChunk* pChunk = m_ready.Front()) {
+        PlaceSamples(pChunk->samples, pChunk->count);
+        m_ready.Pop();
+    }
     if (IBufferedInput::m_pSynth && GetInputCount() == 0)
-        SendValue(this, RubySmallInteger(nFrames));
+        SendValue(this, RubySmallInteger(nFrames), IBufferedInput::m_pSynth->GetEventTime());
 }
 
 void CInstStreamRubyToMono::T_Event(CTimedEventBase* pEvent, int index)
@@ -156,17 +326,49 @@ void CInstStreamRubyToMono::T_Event(CTimedEventBase* pEvent, int index)
     auto* pValue = dynamic_cast<CTimedEventValue*>(pEvent);
     if (!pValue || !RubyIsTruthy(pValue->m_value))
         return;
-    auto pIn = std::make_shared<SSamplesIn>(SSamplesIn{pValue->m_value, kRingSize, {}});
-    const bool ran = RunOnInterpreter("ReadFrame", [pIn] {
-        int state = 0;
-        RubyProtect(ReadSamples, reinterpret_cast<RubyValue>(pIn.get()), state);
-        if (state != 0) {
-            pIn->samples.clear();
-            (void)RubyTakeErrorText();
+    // A full hand-over drops the value: the player plays what it has.
+    RubyValue* pSlot = m_values.Back();
+    if (!pSlot)
+        return;
+    *pSlot = pValue->m_value;
+    m_values.Push();
+    CRubyBridgeThread::Get().Wake();
+}
+
+bool CInstStreamRubyToMono::ServiceRuby()
+{
+    while (RubyValue* pPending = m_values.Front()) {
+        // The player has not taken the last samples yet: read on once it has.
+        SChunk* pChunk = m_ready.Back();
+        if (!pChunk)
+            return true;
+        if (!m_bPendingRegistered) {
+            CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+            if (pInterpreter && pInterpreter->IsStarted()) {
+                QueueRoots(m_pPendingValues, kPendingValues, true);
+                m_bPendingRegistered = true;
+            }
         }
-    });
-    if (ran)
-        PlaceSamples(pIn->samples.data(), static_cast<int>(pIn->samples.size()));
+        auto pIn = std::make_shared<SSamplesIn>(SSamplesIn{*pPending, kRingSize, {}});
+        const ERun run = RunOnInterpreter("ReadFrame", [pIn] {
+            int state = 0;
+            RubyProtect(ReadSamples, reinterpret_cast<RubyValue>(pIn.get()), state);
+            if (state != 0) {
+                pIn->samples.clear();
+                (void)RubyTakeErrorText();
+            }
+        });
+        if (run == ERun::Refused)
+            return true;
+        *pPending = 0;
+        m_values.Pop();
+        if (run == ERun::Ran && !pIn->samples.empty()) {
+            pChunk->count = static_cast<int>(pIn->samples.size());
+            std::copy(pIn->samples.begin(), pIn->samples.end(), pChunk->samples);
+            m_ready.Push();
+        }
+    }
+    return false;
 }
 
 void CInstStreamRubyToMono::PlaceSamples(const float* pSamples, int n)
@@ -203,7 +405,8 @@ CString CInstStreamToRuby::GetTemplate()
 
 CInstStreamToRuby::CInstStreamToRuby(WORD typeId, CInstCustom* pParent, const float* pPosition)
     : CInstStreamEndPointFrame(typeId, pParent, pPosition, kIdsToFrameName, kIdsToFrameDescription),
-      m_pFrameSlot(new RubyValue(0))
+      m_pFrames(new SFrameSamples[kPendingFrames]), m_frames(m_pFrames.get(), kPendingFrames),
+      m_pFrameSlot(new RubyValue[1]{})
 {
     if (CRubyInterpreter* pInterpreter = FindRubyInterpreter())
         pInterpreter->CreateGlobalValue(m_pFrameSlot, 2);
@@ -214,17 +417,18 @@ CInstStreamToRuby::CInstStreamToRuby(WORD typeId, CInstCustom* pParent, const fl
     BindCell("p_counter", m_pWritePosition);
     Register();
     AddToAttachList();
+    CRubyBridgeThread::Get().Add(this);
 }
 
 CInstStreamToRuby::~CInstStreamToRuby()
 {
+    CRubyBridgeThread::Get().Remove(this);
+    // Frames sent but not yet delivered name this component's output.
+    if (CSynth* pSynth = GetSynth())
+        pSynth->CancelEvents(this, true, {});
     Unregister();
-    // A slot that Ruby may still hold as a root is kept: freeing it would leave the collector
-    // reading freed memory. A stopped or never started interpreter no longer looks at it.
-    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
-    const bool bRubyRuns = pInterpreter && pInterpreter->IsStarted();
-    if (!bRubyRuns || pInterpreter->PostEvent(new CRubyThreadEventFreeGlobalValue(nullptr, m_pFrameSlot)))
-        delete m_pFrameSlot;
+    // The slot goes with the item that stops it being a root, once Ruby has let go of it.
+    QueueRoots(m_pFrameSlot, 1, false);
 }
 
 CString CInstStreamToRuby::GetDescription()
@@ -262,10 +466,12 @@ void CInstStreamToRuby::SendFrame(int nFrames)
 {
     if (nFrames <= 0)
         return;
+    SFrameSamples* pSlot = m_frames.Back();
+    if (!pSlot)
+        return;
     const int c = std::min(nFrames, kRingSize);
     const int end = *m_pWritePosition;
-    auto pRefill = std::make_shared<SFrameRefill>(SFrameRefill{m_pFrameSlot, std::vector<float>(static_cast<size_t>(c))});
-    float* pOut = pRefill->samples.data();
+    float* pOut = pSlot->samples;
     const int s = end - c;
     if (s < 0) {
         pOut = std::copy(m_pRing + kRingSize + s, m_pRing + kRingSize, pOut);
@@ -273,13 +479,33 @@ void CInstStreamToRuby::SendFrame(int nFrames)
     } else {
         std::copy(m_pRing + s, m_pRing + end, pOut);
     }
-    const bool ran = RunOnInterpreter("RefillFrame", [pRefill] {
-        int state = 0;
-        RubyProtect(RefillFrame, reinterpret_cast<RubyValue>(pRefill.get()), state);
-        if (state != 0)
-            (void)RubyTakeErrorText();
-    });
-    // Only a Frame that holds these samples goes out; the item has ended, so the slot is settled.
-    if (ran && *m_pFrameSlot != 0)
-        SendValue(this, *m_pFrameSlot);
+    pSlot->count = c;
+    CSynth* pSynth = GetSynth();
+    pSlot->time = pSynth ? pSynth->GetEventTime() : 0.0;
+    m_frames.Push();
+    CRubyBridgeThread::Get().Wake();
 }
+
+bool CInstStreamToRuby::ServiceRuby()
+{
+    while (SFrameSamples* pSlot = m_frames.Front()) {
+        auto pRefill = std::make_shared<SFrameRefill>(
+            SFrameRefill{m_pFrameSlot, std::vector<float>(pSlot->samples, pSlot->samples + pSlot->count)});
+        const double time = pSlot->time;
+        const ERun run = RunOnInterpreter("RefillFrame", [pRefill] {
+            int state = 0;
+            RubyProtect(RefillFrame, reinterpret_cast<RubyValue>(pRefill.get()), state);
+            if (state != 0)
+                (void)RubyTakeErrorText();
+        });
+        if (run == ERun::Refused)
+            return true;
+        m_frames.Pop();
+        // Only a Frame that holds these samples goes out; the item has ended, so the slot is settled.
+        if (run == ERun::Ran && *m_pFrameSlot != 0)
+            SendValue(this, *m_pFrameSlot, time);
+    }
+    return false;
+}
+
+bool FlushRubyBridges() { return CRubyBridgeThread::Get().Flush(); }

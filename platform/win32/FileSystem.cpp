@@ -1199,6 +1199,18 @@ HMODULE GetModuleHandleFromAddress(const void* p)
     return static_cast<HMODULE>(h);
 }
 
+bool PinModuleFromAddress(const void* p)
+{
+    Dl_info info;
+    struct link_map* lm = nullptr;
+    if (!p || !dladdr1(p, &info, reinterpret_cast<void**>(&lm), RTLD_DL_LINKMAP) || !lm)
+        return false;
+    if (lm == ProgramLinkMap() || !lm->l_name || !*lm->l_name)
+        return true;
+    // The reference this takes is never given back, and the flag outlasts every later dlclose.
+    return dlopen(lm->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 // --- path text
 
 namespace {

@@ -141,6 +141,9 @@ DWORD GetModuleFileName(HMODULE hModule, char* lpFilename, DWORD nSize);
 HMODULE GetModuleHandle(const char* lpModuleName);
 // The shared object (or the program) whose code or data holds the address; null if none does.
 HMODULE GetModuleHandleFromAddress(const void* p);
+// Keeps the shared object that holds p mapped for the rest of the process, whatever unloads it
+// later; true also for the program itself, which never goes. Any thread.
+bool PinModuleFromAddress(const void* p);
 
 // --- path text (buffers of MAX_PATH where Windows assumes it). A separator a function adds, and
 // those PathCanonicalize and PathCombine write, take the style of the path's first one ('\' if none).

@@ -175,7 +175,9 @@ TEST_F(BlockLoop, FramePositionFollowsThePlayPosition)
     }
 }
 
-TEST_F(BlockLoop, EndPointsAreToldOutsideTheMutex)
+// Told under the engine mutex, which a removal takes: an end point cannot be removed, and freed,
+// while it is told.
+TEST_F(BlockLoop, EndPointsAreToldUnderTheMutex)
 {
     Build();
     CEndPointProbe endPoint(&m_synth);
@@ -184,7 +186,7 @@ TEST_F(BlockLoop, EndPointsAreToldOutsideTheMutex)
     m_synth.RenderBlock(32, nullptr, false);
     m_synth.RenderBlock(16, nullptr, false);
     EXPECT_EQ(endPoint.m_done, (std::vector<int>{32, 16}));
-    EXPECT_EQ(endPoint.m_mutexFree, (std::vector<bool>{true, true}));
+    EXPECT_EQ(endPoint.m_mutexFree, (std::vector<bool>{false, false}));
     endPoint.Unregister();
 }
 

@@ -783,6 +783,31 @@ TEST(ModuleFileName, ProgramAndSharedObjects)
     EXPECT_EQ(GetModuleHandleFromAddress(nullptr), nullptr);
 }
 
+// A pinned shared object stays mapped after the last dlclose; an unpinned copy goes.
+TEST(ModuleFileName, APinnedModuleOutlivesItsUnload)
+{
+    TempDir dir;
+    for (bool pin : {false, true}) {
+        SCOPED_TRACE(pin);
+        const fs::path copy = dir.path() / (pin ? "pinned.so" : "plain.so");
+        fs::copy_file(QUARNEL_FIXTURE_LIBRARY, copy);
+        void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(h, nullptr);
+        void* pAdd = dlsym(h, "FixtureAdd");
+        ASSERT_NE(pAdd, nullptr);
+        if (pin) {
+            EXPECT_TRUE(PinModuleFromAddress(pAdd));
+        }
+        dlclose(h);
+        void* again = dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(again != nullptr, pin);
+        if (again)
+            dlclose(again);
+    }
+    EXPECT_TRUE(PinModuleFromAddress(reinterpret_cast<const void*>(&LocalFunction)));
+    EXPECT_FALSE(PinModuleFromAddress(nullptr));
+}
+
 TEST(LastError, IsKeptPerThread)
 {
     SetLastError(ERROR_FILE_NOT_FOUND);

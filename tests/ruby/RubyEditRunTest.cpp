@@ -12,6 +12,7 @@
 #include "core/ModuleGuiRecords.h"
 #include "core/ModuleContents.h"
 #include "engine/Scheduler.h"
+#include "editor/SchematicItem.h"
 #include "engine/Synth.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/Graphics.h"
@@ -102,6 +103,18 @@ TEST(RubyEditRunTest, ValuesTravelThroughTheEngineBetweenTwoScripts)
     EXPECT_EQ(pDouble->R2L_GetFloatArray(0, 0), nullptr);
 }
 
+// Inputs or none, the code has its Arrays and the outputs' named variables.
+TEST(RubyEditRunTest, AComponentWithoutInputsWritesItsOutputs)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    CRubySchematic::AddOutput(p, kConnectorInt, "n");
+    CRubySchematic::SetCode(p, "@outs[0] = 5\n[@ins, @outs]");
+    EXPECT_FALSE(p->HasError()) << p->GetErrorText().GetString();
+    EXPECT_EQ(p->GetValueText(), "[[], [5]]");
+    EXPECT_EQ(p->R2L_GetInt(0, 0), 5);
+}
+
 TEST(RubyEditRunTest, ConnectorEditsKeepTheInputArrayInStep)
 {
     CRubySchematic s;
@@ -109,11 +122,8 @@ TEST(RubyEditRunTest, ConnectorEditsKeepTheInputArrayInStep)
     CRubySchematic::SetCode(p, "@ins.inspect");
     CRubyEventValue v;
     CRubySchematic::AddInput(p, kConnectorFloat, "a");
-    // The evaluation after an edit still sees the list before it: no inputs, no @ins yet; the
-    // Array itself was made empty by the first run.
-    EXPECT_EQ(p->GetValueText(), "nil");
-    p->PostInitCode(false);
-    EXPECT_EQ(p->GetValueText(), "[]");
+    // The first run made the Array empty; the edit's snippet makes room for the new input.
+    EXPECT_EQ(p->GetValueText(), "[nil]");
     v.SetFloat(1.5f);
     p->PostInputEvent(0, v, 0.0);
     EXPECT_EQ(p->GetValueText(), "[1.5]");
@@ -127,6 +137,40 @@ TEST(RubyEditRunTest, ConnectorEditsKeepTheInputArrayInStep)
     EXPECT_EQ(p->GetValueText(), "[1.5]");
     p->OnInputInserted(1);
     EXPECT_EQ(p->GetValueText(), "[1.5, nil]");
+}
+
+// Through the schematic's item handle, as the connector popup and the label clicks edit them; the
+// labels are the code's variables at its next run.
+TEST(RubyEditRunTest, TheSchematicNamesAddsMovesAndDeletesScriptConnectors)
+{
+    CRubySchematic s;
+    CInstRubyEdit* p = s.Add();
+    const CSchematicItem item(p);
+    EXPECT_TRUE(item.HasEditableConnectors());
+    EXPECT_TRUE(p->RenamesConnectors());
+    CRubySchematic::SetCode(p, "1");
+    ASSERT_NE(item.InsertInput(-1), nullptr);
+    ASSERT_NE(item.InsertInput(0), nullptr);
+    ASSERT_NE(item.InsertOutput(-2), nullptr);
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(item.CanRenameConnector(i)) << i;
+    item.SetConnectorName(0, "gain");
+    item.SetConnectorName(1, "bias");
+    item.SetConnectorName(2, "result");
+    CRubyEventValue v;
+    v.SetFloat(1.5f);
+    p->PostInputEvent(0, v, 0.0);
+    v.SetInt(2);
+    p->PostInputEvent(1, v, 0.0);
+    CRubySchematic::SetCode(p, "[@ins, @gain, @bias, @outs.size]");
+    EXPECT_EQ(p->GetValueText(), "[[1.5, 2], 1.5, 2, 1]");
+    ASSERT_TRUE(item.MoveConnector(0, false));
+    item.SetConnectorName(0, "offset");
+    CRubySchematic::SetCode(p, "[@ins, @offset, @gain]");
+    EXPECT_EQ(p->GetValueText(), "[[2, 1.5], 2, 1.5]");
+    ASSERT_NE(item.RemoveInput(0), nullptr);
+    CRubySchematic::SetCode(p, "[@ins, @gain]");
+    EXPECT_EQ(p->GetValueText(), "[[1.5], 1.5]");
 }
 
 TEST(RubyEditRunTest, SavedStateComesBackWithTheRecord)

@@ -245,6 +245,16 @@ TEST_F(RubyEditTest, ATruncatedRecordRaisesTheArchiveError)
         const Bytes part(data.begin(), data.begin() + static_cast<long>(cut));
         EXPECT_ANY_THROW(LoadData(*pRuby, part, 171));
     }
+    // A state size the file cannot hold is refused before anything is sized by it.
+    SRecord r;
+    r.state.clear();
+    Bytes claim = WriteData(r, 118);
+    const int huge = 0x7FFFFFFF;
+    std::copy_n(reinterpret_cast<const BYTE*>(&huge), sizeof huge, claim.end() - sizeof huge);
+    claim.insert(claim.end(), {1, 2, 3});
+    auto pRuby = MakeRuby();
+    EXPECT_ANY_THROW(LoadData(*pRuby, claim, 118));
+    EXPECT_EQ(pRuby->GetKeptState().capacity(), 0u);
 }
 
 TEST_F(RubyEditTest, CodeThatCannotRunSaysSo)

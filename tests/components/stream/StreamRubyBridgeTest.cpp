@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 #include "components/stream/MultiLineStateData.h"
 #include "components/stream/StreamRubyBridge.h"
@@ -16,6 +18,7 @@
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyValues.h"
 #include "StreamRenderRig.h"
+#include "tests/plugin/Vst3TestSchematic.h"
 
 using namespace streamrender_test;
 
@@ -101,12 +104,16 @@ protected:
         io.nOutputs = 2;
         m_synth.RenderBlock(nFrames, &io, false);
         EXPECT_EQ(nullptr, GetCodeFaultInfo().pFaultAddress);
+        Flush();
     }
+    // What the audio side handed over has been taken to and from Ruby.
+    static void Flush() { EXPECT_TRUE(FlushRubyBridges()); }
     static void SendValue(CInst* p, int input, RubyValue value)
     {
         CTimedEventValue event;
         event.m_value = value;
         p->T_Event(&event, input);
+        Flush();
     }
 
     CInstRubyEdit* m_pScript = nullptr;
@@ -151,10 +158,12 @@ TEST_F(StreamRubyBridgeTest, ToFrameWaitsForTheInterpreter)
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(p->GetFrame(), 0u);
     p->SendFrame(16);
+    Flush();
     EXPECT_EQ(m_synth.GetScheduler()->GetScheduledCount(), 0u);
 
     StartRubyThread();
     p->SendFrame(16);
+    Flush();
     EXPECT_NE(p->GetFrame(), 0u);
     EXPECT_EQ(m_synth.GetScheduler()->GetScheduledCount(), 1u);
     EXPECT_TRUE(RubyIsClassNamed(p->GetFrame(), "Frame"));
@@ -244,6 +253,8 @@ TEST_F(StreamRubyBridgeTest, ToMonoPlacesFramesAheadOfThePlayer)
         EXPECT_EQ(p->GetLargestRequest(), c.request);
         const RubyValue value = EvalValue(CString("$kept = ") + c.value);
         SendValue(p, 0, value);
+        // Placed by the next block start, which here asks for no more than before.
+        p->OnBlockStart(c.request / 2);
         std::vector<float> expected(static_cast<size_t>(c.count));
         if (RubyIsClassNamed(value, "Frame")) {
             int n = 0;
@@ -272,14 +283,15 @@ TEST_F(StreamRubyBridgeTest, ToMonoIgnoresWhatIsNoFrame)
     SendValue(p, 1, EvalValue("$kept = [1, 2, 3]"));
     CTimedEventBase notAValue;
     p->T_Event(&notAValue, 0);
+    Flush();
+    p->OnBlockStart(256);
     const float* pRing = p->GetRing();
     EXPECT_EQ(std::count(pRing, pRing + 8192, 0.0f), 8192);
 }
 
-// A script fills each block the clock asks for and the stream plays it: the request fires one
-// sample into its block, so the frame lands from that read position on. The pull answers read the
-// ring.
-TEST_F(StreamRubyBridgeTest, ScriptFramesPlayFromWhereTheyArrive)
+// A script fills each block the clock asks for and the stream plays it from the start of the next
+// block, round the whole ring. The pull answers read the ring.
+TEST_F(StreamRubyBridgeTest, ScriptFramesPlayFromTheNextBlock)
 {
     AddScript("def event i, v\n  output 0, Frame.new(Array.new(v) { |k| 1000 * $n.to_i + k })\n"
               "  $n = $n.to_i + 1\nend");
@@ -294,19 +306,22 @@ TEST_F(StreamRubyBridgeTest, ScriptFramesPlayFromWhereTheyArrive)
     std::vector<float> played;
     const int slot = OutputSlot(pPlayer, 0);
     m_pOutput->m_after = [&](const BYTE* pBlock, int) { played.push_back(GetLanes<float>(pBlock, slot)[3]); };
-    for (int b = 0; b < 4; ++b)
+    const int blocks = 33;
+    for (int b = 0; b < blocks; ++b)
         RenderBlock(256);
-    ASSERT_EQ(played.size(), 1024u);
-    EXPECT_EQ(played[0], 0.0f);
-    for (int b = 0; b < 4; ++b)
-        for (int k : {0, 17, 254})
-            EXPECT_EQ(played[static_cast<size_t>(256 * b + 1 + k)], static_cast<float>(1000 * b + k)) << b << " " << k;
-    EXPECT_EQ(pPlayer->R2L_GetFloat(0, 0), 199.0f);
-    EXPECT_EQ(pPlayer->R2L_GetInt(0, 0), 199);
-    EXPECT_EQ(pPlayer->R2L_GetInt(0, 1), 1024);
+    ASSERT_EQ(played.size(), 256u * blocks);
+    EXPECT_EQ(played[255], 0.0f);
+    for (int b = 0; b + 1 < blocks; ++b)
+        for (int k : {0, 17, 255})
+            EXPECT_EQ(played[static_cast<size_t>(256 * (b + 1) + k)], static_cast<float>(1000 * b + k)) << b << " " << k;
+    // The last frame played went round to the ring's start.
+    EXPECT_EQ(pPlayer->R2L_GetFloat(0, 0), 31200.0f);
+    EXPECT_EQ(pPlayer->R2L_GetFloat(0, 2), 31000.0f);
+    EXPECT_EQ(pPlayer->R2L_GetInt(0, 0), 31200);
+    EXPECT_EQ(pPlayer->R2L_GetInt(0, 1), 256 * blocks % 8192);
     EXPECT_EQ(pPlain->GetLargestRequest(), 256);
-    // The plain player makes no requests: the clock's four are all the script heard.
-    EXPECT_EQ(Eval("$n"), "4");
+    // The plain player makes no requests: the clock's are all the script heard.
+    EXPECT_EQ(Eval("$n"), "33");
 }
 
 // A removed Frame slot stops being a root before its memory goes: a collection afterwards reads
@@ -329,6 +344,111 @@ TEST_F(StreamRubyBridgeTest, ToFrameLetsGoOfItsFrame)
     contents.erase(std::find(contents.begin(), contents.end(), p.get()));
     p.reset();
     EXPECT_EQ(Eval("GC.start; $kept.to_array"), "[5.0, 6.0, 7.0, 8.0]");
+}
+
+// The plug-in's process with both bridges, while another thread's item holds the interpreter: the
+// blocks render all the same (a wait for the interpreter would never return), and what was handed
+// over arrives once it is let go.
+TEST_F(StreamRubyBridgeTest, AHeldInterpreterHoldsUpNoBlockOfThePlugin)
+{
+    StartRubyThread();
+    vst3_test::CRampSchematic schematic;
+    ASSERT_TRUE(schematic.AddRamp());
+    CInstCustom* pModule = schematic.Module();
+    CInst* pRamp = nullptr;
+    CInst* pLeft = nullptr;
+    for (CInst* p : pModule->GetModuleContents().GetInsts()) {
+        if (p->GetTypeId() == kAllOutTypeId && !pLeft)
+            pLeft = p;
+        else if (p->GetTypeId() != kAllOutTypeId)
+            pRamp = p;
+    }
+    ASSERT_TRUE(pRamp && pLeft);
+    for (WORD id : {WORD(1034), WORD(1033)}) {
+        CInst* p = CreateInstById(id, pModule, nullptr);
+        ASSERT_NE(p, nullptr);
+        pModule->GetModuleContents().AddInst(p);
+        if (id == 1034)
+            pModule->AddLink(pRamp->GetOutput(1), p->GetInput(0))->NotifyEnds();
+        else
+            pModule->AddLink(p->GetOutput(0), pLeft->GetInput(0))->NotifyEnds();
+    }
+    std::unique_ptr<CVst3Plugin> pPlugin = vst3_test::LoadPlugin(schematic);
+    ASSERT_NE(pPlugin, nullptr);
+    CInstStreamToRuby* pToFrame = nullptr;
+    CInstStreamRubyToMono* pPlayer = nullptr;
+    for (CInst* p : pPlugin->GetRoot()->GetModuleContents().GetInsts()) {
+        if (auto* pTo = dynamic_cast<CInstStreamToRuby*>(p))
+            pToFrame = pTo;
+        if (auto* pFrom = dynamic_cast<CInstStreamRubyToMono*>(p))
+            pPlayer = pFrom;
+    }
+    ASSERT_TRUE(pToFrame && pPlayer);
+    vst3_test::CRunModeScope mode;
+
+    constexpr int kFrames = 64;
+    std::vector<float> left(kFrames), right(kFrames);
+    float* channels[2] = {left.data(), right.data()};
+    qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+    auto process = [&] {
+        qvst::ProcessData data = vst3_test::MakeProcessData(kFrames, &out, nullptr, nullptr);
+        return pPlugin->process(data) == qvst::kResultOk;
+    };
+    const auto post = [](std::function<void()> f) {
+        return GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, std::move(f), false, "Test"));
+    };
+    RubyValue frame = 0;
+    ASSERT_TRUE(post([&frame] {
+        int state = 0;
+        frame = RubyEvalProtected("$kept = Frame.new(Array.new(64) { |k| 0.5 * (k + 1) })", state);
+    }));
+
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> held{false};
+    std::thread holder([gate, post, &held] {
+        post([gate, &held] {
+            held = true;
+            gate.wait();
+        });
+    });
+    while (!held)
+        std::this_thread::yield();
+    // The Frame reaches the player in the first block.
+    auto* pEvent = new CTimedEventValue(pPlayer);
+    pEvent->m_value = frame;
+    pPlugin->GetSynth()->ScheduleEvent(pEvent);
+    auto rendered = std::async(std::launch::async, [&] {
+        int blocks = 0;
+        while (blocks < 100 && process())
+            ++blocks;
+        return blocks;
+    });
+    const bool bReturned = rendered.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(bReturned) << "the blocks waited for the interpreter";
+    EXPECT_EQ(rendered.get(), 100);
+
+    ASSERT_TRUE(FlushRubyBridges());
+    // Placed at the next block start to end where the player will be after the largest block it
+    // expects (256 until a larger one came): on top of the ramp in the fourth block from there.
+    std::vector<float> played;
+    for (int b = 0; b < 4; ++b) {
+        ASSERT_TRUE(process());
+        for (int k = 0; k < kFrames; ++k)
+            played.push_back(left[k] - right[k]);
+    }
+    for (int k = 0; k < 4 * kFrames; ++k)
+        ASSERT_EQ(played[k], k < 3 * kFrames ? 0.0f : 0.5f * static_cast<float>(k - 3 * kFrames + 1)) << k;
+    ASSERT_TRUE(FlushRubyBridges());
+    std::vector<float> inFrame;
+    ASSERT_TRUE(post([&] {
+        int n = 0;
+        if (const float* p = RubyFrameSamples(pToFrame->GetFrame(), n))
+            inFrame.assign(p, p + n);
+    }));
+    EXPECT_EQ(inFrame, right);
 }
 
 } // namespace
