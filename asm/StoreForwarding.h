@@ -1,0 +1,16 @@
+#pragma once
+// Generated code stores the result of each statement into the data block and the next statement
+// loads it again; a load that follows its store this closely waits for the store to be forwarded.
+// The rewrite here takes such values from the register that still holds them. Same register
+// results, same memory writes.
+
+#include <vector>
+
+#include "platform/win32/Types.h"
+
+// Rewrites the code of one whole code buffer (entry to ret): every 16-byte load of a slot of the
+// data block that a register is known to hold (stored from it or loaded into it, in straight code
+// since) reads that register instead, and a load into the register that holds it goes. Answers true
+// with the new code in out; false, with out left as it was, when there was nothing to rewrite or the
+// code holds something the rewrite does not know. Any thread; no state of its own.
+bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out);

@@ -1,0 +1,147 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "asm/Disassembler.h"
+#include "asm/StoreForwarding.h"
+#include "tests/asm/GeneratedCodeRunner.h"
+
+using namespace generated_code;
+
+namespace {
+
+// Every text below runs in both versions over random blocks and frames and must leave the same
+// bytes; the listing of the rewritten code must still decode.
+void ExpectSameResults(const std::vector<BYTE>& code, const std::vector<BYTE>& rewritten, unsigned seed)
+{
+    const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 4000);
+    EXPECT_EQ(listing.Find("<-ERROR->"), -1) << listing.GetString();
+    ExpectSameOverRandomStates(code, rewritten, seed);
+    for (long counter : {0L, 5L})
+        EXPECT_EQ(BlockAfter(rewritten, counter, RegisterSet(-3.5f)), BlockAfter(code, counter, RegisterSet(-3.5f)));
+}
+
+}  // namespace
+
+TEST(StoreForwarding, HeldValuesComeFromRegisters)
+{
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        int nLoadsLeft;   // loads of [rbp+4800] left in the rewritten code
+    };
+    const SCase cases[] = {
+        {"an operation reads the register it stored",
+         "movaps xmm0,[rbp+6000];addps xmm0,[rbp+6016];movaps [rbp+4800],xmm0;cvttps2dq xmm0,[rbp+4800];"
+         "movaps [rbp+4816],xmm0;",
+         0},
+        {"a load into another register becomes a move",
+         "movaps xmm1,[rbp+6000];movaps [rbp+4800],xmm1;movaps xmm0,[rbp+4800];mulps xmm0,[rbp+4800];"
+         "movaps [rbp+4816],xmm0;",
+         0},
+        {"a load into the register that holds the value goes",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;movaps xmm0,[rbp+4800];shufps xmm0,[rbp+4800],27;"
+         "movaps [rbp+4816],xmm0;",
+         0},
+        {"a loaded value is read again from its register",
+         "movaps xmm2,[rbp+4800];movaps xmm0,[rbp+6016];addps xmm0,[rbp+4800];movaps [rbp+4816],xmm0;"
+         "movaps [rbp+4832],xmm2;",
+         1},
+        {"a copy of the register holds it too",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;movaps xmm3,xmm0;movaps xmm0,[rbp+6016];"
+         "subps xmm0,[rbp+4800];movaps [rbp+4816],xmm0;",
+         0},
+        {"a register changed after its store is not read",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;addps xmm0,xmm0;movaps xmm1,[rbp+4800];"
+         "movaps [rbp+4816],xmm1;",
+         1},
+        {"a narrow store into the slot ends what is held",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;mov eax,[rbp+6000];mov [rbp+4804],eax;"
+         "movaps xmm1,[rbp+4800];movaps [rbp+4816],xmm1;",
+         1},
+        {"an x87 store into the slot ends what is held",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;fld [rbp+6020];fstp [rbp+4808];"
+         "movaps xmm1,[rbp+4800];movaps [rbp+4816],xmm1;",
+         1},
+        {"a store at a computed address ends everything held",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;mov eax,16;movaps [rbp+rax+4784],xmm2;"
+         "movaps xmm1,[rbp+4800];movaps [rbp+4816],xmm1;",
+         1},
+        // From the branch the store was never made.
+        {"a load others jump to is left as it is",
+         "movaps xmm0,[rbp+6000];cmp ecx,0;je over;movaps [rbp+4800],xmm0;over:movaps xmm1,[rbp+4800];"
+         "movaps [rbp+4816],xmm1;",
+         1},
+        {"the way on past a branch keeps what is held",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;cmp ecx,0;je over;addps xmm0,[rbp+4800];"
+         "movaps [rbp+4816],xmm0;over:",
+         0},
+        // An unaligned store says nothing of whether an aligned operand there would fault.
+        {"an unaligned store feeds only unaligned loads",
+         "movaps xmm0,[rbp+6000];movups [rbp+4800],xmm0;movups xmm1,[rbp+4800];movaps [rbp+4816],xmm1;", 0},
+    };
+    unsigned seed = 1;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        // Where nothing else is, the exit stub's reload of xmm6 and xmm7 is rewritten.
+        std::vector<BYTE> rewritten;
+        if (!ForwardStoredValues(code.data(), static_cast<int>(code.size()), rewritten))
+            rewritten = code;
+        const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+        int loads = 0;
+        for (int at = listing.Find(",[ebp+4800]"); at >= 0; at = listing.Find(",[ebp+4800]", at + 1))
+            ++loads;
+        EXPECT_EQ(loads, c.nLoadsLeft) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
+// The translator's own code for patches of the kind that run most: each rewrite in turn must find
+// something to change and leave the same state and outputs frame after frame.
+TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
+{
+    const char* const texts[] = {
+        // A saw into a biquad, its wrap through an int.
+        "streamin mix; streamout out; float phase, inc, saw, y, x1, x2, y1, y2, b0, b1, b2, a1, a2; int k;\r\n"
+        "phase = phase + inc;\r\nk = phase;\r\nphase = phase - k;\r\nsaw = phase * 2 - 1;\r\n"
+        "y = b0 * saw + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;\r\n"
+        "x2 = x1;\r\nx1 = saw;\r\ny2 = y1;\r\ny1 = y;\r\nout = mix + y;\r\n",
+        // The wrap as a comparison, a select by masks and a lane sum.
+        "streamin a; streamout out; float p, inc, s, t;\r\n"
+        "p = p + inc;\r\np = p - ((p >= 1) & 1);\r\ns = (p > 0.5) & p | (p <= 0.5) & (1 - p);\r\n"
+        "t = t * 0.99 + s * 0.01;\r\nout = t(0) + t(1) + t(2) + t(3) + a;\r\n",
+        // Doubles and ints between floats.
+        "streamin a; streamout out; double d; int i, j; float f;\r\n"
+        "d = d * 0.5 + a;\r\ni = i + 3;\r\nj = (i << 2) >> 1;\r\nf = d + j;\r\nout = f * a;\r\n",
+    };
+    using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
+    const RewriteFn rewrites[] = {ForwardStoredValues};
+    unsigned seed = 100;
+    for (const char* pszText : texts) {
+        SCOPED_TRACE(pszText);
+        const std::vector<BYTE> original = BufferOfDsp(pszText);
+        ASSERT_FALSE(original.empty());
+        std::vector<BYTE> code = original;
+        for (RewriteFn rewrite : rewrites) {
+            std::vector<BYTE> rewritten;
+            ASSERT_TRUE(rewrite(code.data(), static_cast<int>(code.size()), rewritten));
+            ExpectSameResults(original, rewritten, seed++);
+            code = rewritten;
+        }
+    }
+}
+
+// Code the rewrite cannot follow is handed back untouched.
+TEST(StoreForwarding, UnknownCodeIsLeftAlone)
+{
+    const std::vector<BYTE> code =
+        BufferOf("movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;addps xmm0,[rbp+4800];movaps [rbp+4816],xmm0;");
+    std::vector<BYTE> bytes = code;
+    bytes.push_back(0x90);
+    std::vector<BYTE> rewritten;
+    EXPECT_FALSE(ForwardStoredValues(bytes.data(), static_cast<int>(bytes.size()), rewritten));
+    EXPECT_TRUE(rewritten.empty());
+    EXPECT_FALSE(ForwardStoredValues(nullptr, 0, rewritten));
+}
