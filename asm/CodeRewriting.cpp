@@ -304,6 +304,50 @@ int CCodeListing::TargetIndex(const SInsn& in) const
     return m_indexAt[static_cast<size_t>(target)];
 }
 
+bool CCodeListing::IsDeadFrom(int index, int reg, const std::vector<int>& extraReads)
+{
+    constexpr int kBudget = 512;
+    const int count = static_cast<int>(m_insns.size());
+    if (m_visited.size() != m_insns.size())
+        m_visited.assign(m_insns.size(), 0);
+    ++m_stamp;
+    std::vector<int> pending{index};
+    int steps = 0;
+    while (!pending.empty()) {
+        int j = pending.back();
+        pending.pop_back();
+        while (true) {
+            if (j < 0 || j >= count || ++steps > kBudget)
+                return false;
+            if (m_visited[static_cast<size_t>(j)] == m_stamp)
+                break;
+            m_visited[static_cast<size_t>(j)] = m_stamp;
+            const SInsn& in = m_insns[static_cast<size_t>(j)];
+            if ((XmmReads(in) & (1u << reg)) || (!extraReads.empty() && extraReads[static_cast<size_t>(j)] == reg))
+                return false;
+            if (WritesRegWhole(in) && in.Reg() == reg)
+                break;
+            const EFlow flow = FlowOf(in);
+            if (flow == kFlowCall || flow == kFlowIndirect)
+                return false;
+            // The code returns to its caller, for which xmm0 to xmm5 are scratch.
+            if (flow == kFlowReturn) {
+                if (reg >= 6)
+                    return false;
+                break;
+            }
+            if (flow == kFlowJump) {
+                j = TargetIndex(in);
+                continue;
+            }
+            if (flow == kFlowBranch)
+                pending.push_back(TargetIndex(in));
+            ++j;
+        }
+    }
+    return true;
+}
+
 std::vector<BYTE> CCodeListing::Reassemble(const std::function<bool(int index, std::vector<BYTE>& out)>& replace) const
 {
     const size_t count = m_insns.size();

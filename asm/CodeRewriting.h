@@ -71,6 +71,11 @@ public:
     bool IsTarget(int index) const { return m_isTarget[static_cast<size_t>(index)]; }
     // The displacement of an [rbp+disp32] operand.
     int32_t Displacement(const SInsn& in) const { return ReadInt32(m_pCode + in.start + in.dispAt); }
+    // True when every path from the instruction writes the whole register before reading it.
+    // Unknown ways out (calls, indirect jumps, the end of the code, a long search) count as reads;
+    // extraReads, empty or one per instruction, names a register a rewritten instruction reads
+    // besides its own (-1 for none).
+    bool IsDeadFrom(int index, int reg, const std::vector<int>& extraReads = {});
     // The code again, each instruction either copied or replaced by what replace appends (nothing
     // to drop it); branches are moved to where their targets went.
     std::vector<BYTE> Reassemble(const std::function<bool(int index, std::vector<BYTE>& out)>& replace) const;
@@ -81,6 +86,8 @@ private:
     std::vector<SInsn> m_insns;
     std::vector<int> m_indexAt;   // instruction index by start offset, -1 inside one
     std::vector<bool> m_isTarget;   // by instruction index
+    std::vector<int> m_visited;
+    int m_stamp = 0;
 };
 
 }  // namespace CodeRewriting

@@ -23,12 +23,9 @@ private:
     };
 
     int NarrowStoreGranule(int index, int32_t disp) const;
-    bool IsDeadFrom(int index, int reg);
     SSplit PlanSplit(int index);
     int PlanLaneRead(int index, int& xmm) const;
     void EmitSplit(const SInsn& in, const SSplit& split, std::vector<BYTE>& out) const;
-
-    int TargetIndex(const SInsn& in) const { return m_listing.TargetIndex(in); }
 
     const BYTE* m_pCode;
     int m_nLength;
@@ -36,8 +33,6 @@ private:
     std::vector<SInsn> m_insns;
     std::vector<int> m_laneRegister;  // the xmm register a rewritten lane load reads, -1 for none
     std::vector<int> m_laneIndex;
-    std::vector<int> m_visited;
-    int m_stamp = 0;
 };
 
 // The narrowest store among those that wrote into [disp, disp + 16) since the last whole store
@@ -60,52 +55,6 @@ int CRewrite::NarrowStoreGranule(int index, int32_t disp) const
             granule = width;
     }
     return granule >= 8 ? 8 : granule;
-}
-
-// True when every path from the instruction writes the whole register before reading it. Unknown
-// ways out (calls, indirect jumps, the end of the code, a long search) count as reads.
-bool CRewrite::IsDeadFrom(int index, int reg)
-{
-    constexpr int kBudget = 512;
-    const int count = static_cast<int>(m_insns.size());
-    if (m_visited.size() != m_insns.size())
-        m_visited.assign(m_insns.size(), 0);
-    ++m_stamp;
-    std::vector<int> pending{index};
-    int steps = 0;
-    while (!pending.empty()) {
-        int j = pending.back();
-        pending.pop_back();
-        while (true) {
-            if (j < 0 || j >= count || ++steps > kBudget)
-                return false;
-            if (m_visited[static_cast<size_t>(j)] == m_stamp)
-                break;
-            m_visited[static_cast<size_t>(j)] = m_stamp;
-            const SInsn& in = m_insns[static_cast<size_t>(j)];
-            if ((XmmReads(in) & (1u << reg)) || m_laneRegister[static_cast<size_t>(j)] == reg)
-                return false;
-            if (WritesRegWhole(in) && in.Reg() == reg)
-                break;
-            const EFlow flow = FlowOf(in);
-            if (flow == kFlowCall || flow == kFlowIndirect)
-                return false;
-            // The code returns to its caller, for which xmm0 to xmm5 are scratch.
-            if (flow == kFlowReturn) {
-                if (reg >= 6)
-                    return false;
-                break;
-            }
-            if (flow == kFlowJump) {
-                j = TargetIndex(in);
-                continue;
-            }
-            if (flow == kFlowBranch)
-                pending.push_back(TargetIndex(in));
-            ++j;
-        }
-    }
-    return true;
 }
 
 // A 32-bit load of a lane that a 16-byte store wrote a few instructions before, in straight code that
@@ -161,7 +110,7 @@ CRewrite::SSplit CRewrite::PlanSplit(int index)
         scratch = in.Reg();
     } else {
         for (int reg = 0; reg < 8 && scratch < 0; ++reg)
-            if (reg != in.Reg() && IsDeadFrom(index + 1, reg))
+            if (reg != in.Reg() && m_listing.IsDeadFrom(index + 1, reg, m_laneRegister))
                 scratch = reg;
     }
     if (scratch < 0)

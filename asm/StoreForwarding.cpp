@@ -76,9 +76,18 @@ public:
     bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
 private:
+    // A register keeps a copy of a value that instruction index writes over.
+    struct SCopy {
+        int to;
+        int from;
+    };
+
     void Forget(unsigned regs);
     void ForgetBytes(long long at, int width);
     void Follow(const SInsn& in);
+    unsigned WrittenUntilReadAgain(int index, const SHeld& held) const;
+    int FreeRegister(int index, unsigned busy);
+    void KeepOverwritten(int index, std::vector<SCopy>& copies);
     void Emit(const SInsn& in, int from, std::vector<BYTE>& out) const;
 
     CCodeListing m_listing;
@@ -129,6 +138,76 @@ void CForwarding::Follow(const SInsn& in)
     }
 }
 
+// The straight code after the instruction loads the held slot again as a 16-byte operand: the
+// xmm registers written on the way there, with bit 31 set for "found"; 0 when a store there, a way
+// in or out, or a long search comes first.
+unsigned CForwarding::WrittenUntilReadAgain(int index, const SHeld& held) const
+{
+    constexpr int kWindow = 256;
+    constexpr unsigned kFound = 1u << 31;
+    const int end = std::min(m_listing.GetCount(), index + 1 + kWindow);
+    unsigned written = 0;
+    for (int j = index + 1; j < end; ++j) {
+        if (m_listing.IsTarget(j))
+            return 0;
+        const SInsn& in = m_listing.At(j);
+        if (ReadsSixteen(in) && in.IsRbpDisp32() && !in.rexW && m_listing.Displacement(in) == held.disp &&
+            (held.bAligned || (IsPlainLoad(in) && in.op == 0x10)))
+            return written | kFound;
+        const EFlow flow = FlowOf(in);
+        const int bytes = WrittenBytes(in);
+        if ((flow != kFlowNext && flow != kFlowBranch) || bytes < 0 || (bytes > 0 && !in.IsRbpDisp32()))
+            return 0;
+        if (bytes > 0) {
+            const long long at = m_listing.Displacement(in);
+            if (at < held.disp + 16LL && held.disp < at + bytes)
+                return 0;
+        }
+        written |= XmmWrites(in);
+    }
+    return 0;
+}
+
+// A register whose value nothing reads from the instruction on and that is none of busy; -1 for
+// none. The high ones first: the translator's statements work in the low ones.
+int CForwarding::FreeRegister(int index, unsigned busy)
+{
+    for (int reg = 7; reg >= 0; --reg)
+        if (!((busy >> reg) & 1u) && m_listing.IsDeadFrom(index, reg))
+            return reg;
+    return -1;
+}
+
+// Before an instruction writes over a register that holds a slot the code loads again soon, a
+// free register takes a copy (a move costs less than a load that waits for its store).
+void CForwarding::KeepOverwritten(int index, std::vector<SCopy>& copies)
+{
+    const SInsn& in = m_listing.At(index);
+    const unsigned clobbered = XmmWrites(in);
+    if (!clobbered)
+        return;
+    unsigned busy = clobbered | XmmReads(in);
+    for (const SHeld& h : m_held)
+        busy |= 1u << h.reg;
+    const std::vector<SHeld> held = m_held;
+    for (const SHeld& h : held) {
+        if (!((clobbered >> h.reg) & 1u))
+            continue;
+        const bool bElsewhere = std::any_of(held.begin(), held.end(), [&](const SHeld& other) {
+            return other.disp == h.disp && !((clobbered >> other.reg) & 1u);
+        });
+        const unsigned way = bElsewhere ? 0 : WrittenUntilReadAgain(index, h);
+        if (!way)
+            continue;
+        const int to = FreeRegister(index, busy | way);
+        if (to < 0)
+            return;
+        copies.push_back({to, h.reg});
+        m_held.push_back({h.disp, to, h.bAligned});
+        busy |= 1u << to;
+    }
+}
+
 // The instruction on the register that holds its operand; a plain load into that same register
 // needs nothing.
 void CForwarding::Emit(const SInsn& in, int from, std::vector<BYTE>& out) const
@@ -153,6 +232,7 @@ bool CForwarding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         return false;
     const int count = m_listing.GetCount();
     std::vector<int> from(static_cast<size_t>(count), -1);
+    std::vector<std::vector<SCopy>> copies(static_cast<size_t>(count));
     bool bAny = false;
     for (int i = 0; i < count; ++i) {
         // Another way in brings other values.
@@ -169,17 +249,117 @@ bool CForwarding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
                     break;
                 }
         }
+        KeepOverwritten(i, copies[static_cast<size_t>(i)]);
         Follow(in);
     }
     if (!bAny)
         return false;
     out = m_listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const std::vector<SCopy>& before = copies[static_cast<size_t>(index)];
         const int reg = from[static_cast<size_t>(index)];
-        if (reg < 0)
+        if (reg < 0 && before.empty())
             return false;
-        Emit(m_listing.At(index), reg, code);
+        for (const SCopy& copy : before)
+            code.insert(code.end(), {0x0F, 0x28, static_cast<BYTE>(0xC0 | (copy.to << 3) | copy.from)});   // movaps
+        const SInsn& in = m_listing.At(index);
+        if (reg >= 0)
+            Emit(in, reg, code);
+        else
+            code.insert(code.end(), m_listing.GetCode() + in.start, m_listing.GetCode() + in.start + in.length);
         return true;
     });
+    return true;
+}
+
+// Stores that do nothing but write their memory operand: dropping one changes nothing else.
+bool IsPureStore(const SInsn& in)
+{
+    if (!in.HasMemory())
+        return false;
+    if (in.map == kOneByte)
+        return in.op == 0x88 || in.op == 0x89 || in.op == 0xC7;
+    return in.map == kTwoByte && StoreWidth(in) > 0;
+}
+
+// Bytes from an [rbp+disp32] operand that an instruction may read: 16 covers every form of the
+// subset but the x87 environment and state loads, for which the answer is -1.
+int ReadBytes(const SInsn& in)
+{
+    if (!in.HasMemory() || IsPureStore(in))
+        return 0;
+    // The x87 stores and pop only write.
+    if (in.map == kOneByte && ((in.op >= 0xD8 && in.op <= 0xDF && StoreWidth(in) > 0) || in.op == 0x8F))
+        return 0;
+    if (in.map == kOneByte && (in.op == 0xD9 || in.op == 0xDD) && in.Reg() >= 4)
+        return -1;
+    return 16;
+}
+
+class CDeadStores {
+public:
+    bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+private:
+    bool IsOverwritten(int index) const;
+
+    CCodeListing m_listing;
+};
+
+// True when the straight code after the store writes all its bytes again before anything may read
+// them. A branch, a call, the way out, a read at an address that is not [rbp+disp32] or a long
+// search all end the search with false.
+bool CDeadStores::IsOverwritten(int index) const
+{
+    constexpr int kWindow = 256;
+    const SInsn& store = m_listing.At(index);
+    const long long at = m_listing.Displacement(store);
+    const int width = StoreWidth(store);
+    unsigned live = width >= 16 ? 0xFFFFu : (1u << width) - 1u;   // by byte
+    const int end = std::min(m_listing.GetCount(), index + 1 + kWindow);
+    for (int j = index + 1; j < end; ++j) {
+        const SInsn& in = m_listing.At(j);
+        if (FlowOf(in) != kFlowNext)
+            return false;
+        if (!in.HasMemory())
+            continue;
+        const int read = ReadBytes(in);
+        if (read != 0) {
+            if (read < 0 || !in.IsRbpDisp32())
+                return false;
+            const long long from = m_listing.Displacement(in);
+            if (from < at + width && at < from + read)
+                return false;
+        }
+        const int written = WrittenBytes(in);
+        if (written <= 0 || !in.IsRbpDisp32())
+            continue;
+        const long long to = m_listing.Displacement(in);
+        for (int b = 0; b < width; ++b)
+            if (at + b >= to && at + b < to + written)
+                live &= ~(1u << b);
+        if (live == 0)
+            return true;
+    }
+    return false;
+}
+
+bool CDeadStores::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    if (!m_listing.Decode(pCode, nLength))
+        return false;
+    const int count = m_listing.GetCount();
+    std::vector<bool> drop(static_cast<size_t>(count), false);
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        const SInsn& in = m_listing.At(i);
+        if (!IsPureStore(in) || !in.IsRbpDisp32() || !IsOverwritten(i))
+            continue;
+        drop[static_cast<size_t>(i)] = true;
+        bAny = true;
+    }
+    if (!bAny)
+        return false;
+    out = m_listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
     return true;
 }
 
@@ -189,4 +369,10 @@ bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 {
     CForwarding forwarding;
     return forwarding.Run(pCode, nLength, out);
+}
+
+bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CDeadStores dead;
+    return dead.Run(pCode, nLength, out);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Generated code stores the result of each statement into the data block and the next statement
 // loads it again; a load that follows its store this closely waits for the store to be forwarded.
-// The rewrite here takes such values from the register that still holds them. Same register
-// results, same memory writes.
+// The rewrites here take such values from the register that still holds them, and drop stores
+// that the same call writes over before anything reads them. Same register results, same memory
+// left at the end of the call.
 
 #include <vector>
 
@@ -14,3 +15,7 @@
 // with the new code in out; false, with out left as it was, when there was nothing to rewrite or the
 // code holds something the rewrite does not know. Any thread; no state of its own.
 bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops every plain store to [rbp+disp32] whose bytes the straight code after it writes again
+// before anything may read them. Same contract as above.
+bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
