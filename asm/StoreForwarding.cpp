@@ -363,6 +363,133 @@ bool CDeadStores::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
     return true;
 }
 
+// Whether the reg and the rm field of a register form name xmm registers (not general ones, nor
+// an extension of the opcode).
+bool RegIsXmm(const SInsn& in)
+{
+    if (!IsXmm(in))
+        return false;
+    if ((in.prefix == 0xF3 || in.prefix == 0xF2) && (in.op == 0x2C || in.op == 0x2D))
+        return false;
+    return !(in.map == kTwoByte && in.prefix == 0x66 && in.op == 0x72);
+}
+
+bool RmIsXmm(const SInsn& in)
+{
+    if (!IsXmm(in) || in.Mod() != 3)
+        return false;
+    if (in.map == kThreeByte)
+        return in.op == 0x21;
+    if ((in.prefix == 0xF3 || in.prefix == 0xF2) && in.op == 0x2A)
+        return false;
+    return !(in.prefix == 0x66 && (in.op == 0x6E || in.op == 0x7E));
+}
+
+bool IsRegisterMove(const SInsn& in)
+{
+    return IsPlainLoad(in) && in.map == kTwoByte && in.Mod() == 3 && in.Reg() != in.Rm();
+}
+
+// The fields of an instruction that a fold renames.
+enum EUse : BYTE { kNoUse = 0, kRmUse = 1, kRegUse = 2 };
+
+class CMoveFolding {
+public:
+    bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+private:
+    int FoldEnd(int index, bool bSourceDead, std::vector<BYTE>& uses) const;
+
+    CCodeListing m_listing;
+};
+
+// For a move R <- S: the instruction after it that writes R whole, when the straight way there
+// can use S for R: with S still needed, R may only be read (by an operation's register operand or
+// a store) and S must stay as it is; with S dead after the move, S must not appear on the way and
+// R is renamed wherever it appears. Those places are marked in uses; -1 when there is no such way.
+int CMoveFolding::FoldEnd(int index, bool bSourceDead, std::vector<BYTE>& uses) const
+{
+    constexpr int kWindow = 64;
+    const SInsn& move = m_listing.At(index);
+    const int r = move.Reg();
+    const unsigned sBit = 1u << move.Rm();
+    const int end = std::min(m_listing.GetCount(), index + 1 + kWindow);
+    for (int j = index + 1; j < end; ++j) {
+        const SInsn& in = m_listing.At(j);
+        const unsigned sTouched = bSourceDead ? XmmReads(in) | XmmWrites(in) : XmmWrites(in);
+        if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext || (sTouched & sBit))
+            return -1;
+        const bool bRegUse = RegIsXmm(in) && in.Reg() == r;
+        const bool bRmUse = RmIsXmm(in) && in.Rm() == r;
+        const bool bKills = bRegUse && WritesRegWhole(in);
+        // With S still needed, R may not change: not as the register a store form or a shift by an
+        // immediate writes in its rm field, and in the reg field only a store reads it.
+        const bool bRmWritten =
+            in.map == kTwoByte && (in.op == 0x11 || in.op == 0x29 || (in.prefix == 0x66 && in.op == 0x72));
+        if (!bSourceDead && bRmUse && bRmWritten)
+            return -1;
+        BYTE& use = uses[static_cast<size_t>(j)];
+        use = bRmUse ? kRmUse : kNoUse;
+        if (bKills)
+            return j;
+        if (!bRegUse)
+            continue;
+        if (!bSourceDead && !(in.HasMemory() && StoreWidth(in) > 0))
+            return -1;
+        use |= kRegUse;
+    }
+    return -1;
+}
+
+bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    if (!m_listing.Decode(pCode, nLength))
+        return false;
+    const int count = m_listing.GetCount();
+    std::vector<int> renameTo(static_cast<size_t>(count), -1);
+    std::vector<BYTE> uses(static_cast<size_t>(count), kNoUse), found(static_cast<size_t>(count), kNoUse);
+    std::vector<bool> drop(static_cast<size_t>(count), false);
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        const SInsn& move = m_listing.At(i);
+        if (!IsRegisterMove(move))
+            continue;
+        int kill = FoldEnd(i, false, found);
+        if (kill < 0 && m_listing.IsDeadFrom(i + 1, move.Rm()))
+            kill = FoldEnd(i, true, found);
+        if (kill < 0)
+            continue;
+        drop[static_cast<size_t>(i)] = true;
+        for (int j = i + 1; j <= kill; ++j)
+            if (found[static_cast<size_t>(j)] != kNoUse) {
+                uses[static_cast<size_t>(j)] = found[static_cast<size_t>(j)];
+                renameTo[static_cast<size_t>(j)] = move.Rm();
+            }
+        bAny = true;
+        // The ranges of two folds do not meet: each sees the code as it was.
+        i = kill - 1;
+    }
+    if (!bAny)
+        return false;
+    out = m_listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
+        if (drop[i])
+            return true;
+        if (renameTo[i] < 0)
+            return false;
+        const SInsn& in = m_listing.At(index);
+        const size_t at = code.size();
+        code.insert(code.end(), m_listing.GetCode() + in.start, m_listing.GetCode() + in.start + in.length);
+        BYTE& modrm = code[at + static_cast<size_t>(in.modrmAt)];
+        if (uses[i] & kRmUse)
+            modrm = static_cast<BYTE>((modrm & ~7) | renameTo[i]);
+        if (uses[i] & kRegUse)
+            modrm = static_cast<BYTE>((modrm & ~0x38) | (renameTo[i] << 3));
+        return true;
+    });
+    return true;
+}
+
 }  // namespace
 
 bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
@@ -375,4 +502,10 @@ bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& ou
 {
     CDeadStores dead;
     return dead.Run(pCode, nLength, out);
+}
+
+bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CMoveFolding folding;
+    return folding.Run(pCode, nLength, out);
 }

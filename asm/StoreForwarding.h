@@ -19,3 +19,8 @@ bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 // Drops every plain store to [rbp+disp32] whose bytes the straight code after it writes again
 // before anything may read them. Same contract as above.
 bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops every register move R <- S whose copy the straight code after it reads only where S can
+// stand in (the register operand of an operation or a store) until R is written whole, with S
+// left alone meanwhile; those reads take S. Same contract as above.
+bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);

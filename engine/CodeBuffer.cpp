@@ -100,7 +100,9 @@ bool CCodeBuffer::AssignCompiled(const BYTE* pCode, int nLength)
     // Each rewrite takes the code the one before left; false means it changed nothing.
     using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
     std::vector<BYTE> code, rewritten;
-    for (RewriteFn rewrite : {ForwardStoredValues, DropOverwrittenStores, SplitNarrowStoreReloads}) {
+    const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
+                                  SplitNarrowStoreReloads};
+    for (RewriteFn rewrite : rewrites) {
         const bool bFirst = code.empty();
         if (rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))
             code.swap(rewritten);

@@ -48,8 +48,9 @@ public:
     // memory cannot be had.
     bool Assign(const BYTE* pCode, int nLength);
     // Assign for what a compile built: values stored and loaded again are taken from registers,
-    // stores written over are dropped (asm/StoreForwarding.h) and loads that would wait for lane-by-lane stores are split
-    // (asm/ReloadSplitting.h) first, unless the result would pass the largest code size.
+    // stores written over and register copies are dropped (asm/StoreForwarding.h), and loads that
+    // would wait for lane-by-lane stores are split (asm/ReloadSplitting.h), unless the result would
+    // pass the largest code size.
     bool AssignCompiled(const BYTE* pCode, int nLength);
     const BYTE* GetCode() const { return m_exec.Data(); }
     int GetSize() const { return m_nSize; }

@@ -153,6 +153,59 @@ TEST(StoreForwarding, StoresWrittenOverAreDropped)
     }
 }
 
+TEST(StoreForwarding, RegisterMovesAreFolded)
+{
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bFolds;   // the move "movaps xmm1,xmm2" goes
+    };
+    const SCase cases[] = {
+        {"a copy stored out",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;movaps [rbp+4800],xmm1;movaps xmm1,[rbp+6016];"
+         "movaps [rbp+4816],xmm1;",
+         true},
+        {"a copy read by operations and converted over",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;movaps xmm3,[rbp+6016];addps xmm3,xmm1;cvtdq2ps xmm1,xmm1;"
+         "movaps [rbp+4800],xmm3;movaps [rbp+4816],xmm1;",
+         true},
+        {"a copy changed in place while its source is needed stays",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;addps xmm1,xmm1;movaps [rbp+4800],xmm1;"
+         "movaps xmm1,[rbp+6016];movaps [rbp+4816],xmm2;",
+         false},
+        {"a copy of a source that dies takes its place",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;addps xmm1,xmm1;movaps [rbp+4800],xmm1;movaps xmm3,xmm1;"
+         "mulps xmm3,xmm1;movaps xmm1,[rbp+6016];movaps xmm2,xmm1;movaps [rbp+4816],xmm3;"
+         "movaps [rbp+4832],xmm2;",
+         true},
+        {"a move back into the source stays",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;movaps xmm2,[rbp+6016];addps xmm1,xmm2;"
+         "movaps [rbp+4800],xmm1;movaps xmm1,[rbp+6032];movaps [rbp+4816],xmm2;",
+         false},
+        {"a copy whose source changes stays",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;addps xmm2,xmm2;movaps [rbp+4800],xmm1;"
+         "movaps xmm1,[rbp+6016];movaps [rbp+4816],xmm2;",
+         false},
+        {"a copy the way out may need stays", "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;movaps [rbp+4800],xmm1;",
+         false},
+        {"a copy past a branch stays",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;cmp ecx,0;je over;movaps [rbp+4800],xmm1;"
+         "over:movaps xmm1,[rbp+6016];movaps [rbp+4816],xmm1;",
+         false},
+    };
+    unsigned seed = 70;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        std::vector<BYTE> rewritten;
+        if (!FoldRegisterMoves(code.data(), static_cast<int>(code.size()), rewritten))
+            rewritten = code;
+        const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+        EXPECT_EQ(listing.Find("movaps xmm1,xmm2;") < 0, c.bFolds) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
 // The translator's own code for patches of the kind that run most: each rewrite in turn must find
 // something to change in them and leave the same state and outputs frame after frame.
 TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
@@ -179,7 +232,7 @@ TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
     }
     const std::vector<std::vector<BYTE>> originals = codes;
     unsigned seed = 100;
-    for (RewriteFn rewrite : {ForwardStoredValues, DropOverwrittenStores}) {
+    for (RewriteFn rewrite : {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves}) {
         int changed = 0;
         for (size_t t = 0; t < codes.size(); ++t) {
             SCOPED_TRACE(texts[t]);
