@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "asm/Disassembler.h"
+#include "asm/ReloadSplitting.h"
 #include "asm/StoreForwarding.h"
 #include "tests/asm/GeneratedCodeRunner.h"
 
@@ -258,4 +259,73 @@ TEST(StoreForwarding, UnknownCodeIsLeftAlone)
     EXPECT_FALSE(ForwardStoredValues(bytes.data(), static_cast<int>(bytes.size()), rewritten));
     EXPECT_TRUE(rewritten.empty());
     EXPECT_FALSE(ForwardStoredValues(nullptr, 0, rewritten));
+}
+
+// Random programs of the forms the translator and the stubs write, over a few slots and all eight
+// registers, with narrow stores, x87 stores and branches between: all the rewrites in turn must
+// leave what the original leaves, from every start.
+TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
+{
+    std::mt19937 random(2024);
+    auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    auto reg = [&]() { return "xmm" + std::to_string(pick(8)); };
+    auto slot = [&](int offset = 0) { return "[rbp+" + std::to_string(4800 + 16 * pick(6) + offset) + "]"; };
+    const bool bSse41 = HasSse41();
+    int rewritten = 0;
+    for (int program = 0; program < 300; ++program) {
+        std::string text;
+        int labels = 0;
+        std::vector<int> open;
+        const int length = 8 + pick(40);
+        for (int n = 0; n < length; ++n) {
+            switch (pick(16)) {
+            case 0: case 1: case 2: text += "movaps " + reg() + "," + slot() + ";"; break;
+            case 3: case 4: case 5: text += "movaps " + slot() + "," + reg() + ";"; break;
+            case 6: text += "addps " + reg() + "," + slot() + ";"; break;
+            case 7: text += "mulps " + reg() + "," + reg() + ";"; break;
+            case 8: text += "movaps " + reg() + "," + reg() + ";"; break;
+            case 9:
+                text += (pick(2) ? "cvttps2dq " : "cvtdq2ps ") + reg() + "," + (pick(2) ? slot() : reg()) + ";";
+                break;
+            case 10: text += "cmpps " + reg() + "," + slot() + "," + std::to_string(pick(8)) + ";"; break;
+            case 11: text += "subps " + reg() + "," + reg() + ";"; break;
+            case 12:
+                text += pick(2) ? "movss " + slot(4 * pick(4)) + "," + reg() + ";"
+                                : "movss " + reg() + "," + slot(4 * pick(4)) + ";";
+                break;
+            case 13: text += "mov eax," + slot(4 * pick(4)) + ";mov " + slot(4 * pick(4)) + ",eax;"; break;
+            case 14: text += "fld " + slot(4 * pick(4)) + ";fstp " + slot(4 * pick(4)) + ";"; break;
+            default:
+                if (!open.empty() && pick(2)) {
+                    text += "l" + std::to_string(open.back()) + ":";
+                    open.pop_back();
+                } else {
+                    text += "cmp ecx," + std::to_string(pick(3)) + ";jne l" + std::to_string(labels) + ";";
+                    open.push_back(labels++);
+                }
+            }
+        }
+        for (int label : open)
+            text += "l" + std::to_string(label) + ":";
+        SCOPED_TRACE(text);
+        const std::vector<BYTE> original = BufferOf(text);
+        ASSERT_FALSE(original.empty());
+        std::vector<BYTE> code = original;
+        using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
+        const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
+                                      SplitNarrowStoreReloads};
+        for (RewriteFn rewrite : rewrites) {
+            if (rewrite == SplitNarrowStoreReloads && !bSse41)
+                continue;
+            std::vector<BYTE> next;
+            if (rewrite(code.data(), static_cast<int>(code.size()), next)) {
+                code = next;
+                ++rewritten;
+            }
+        }
+        ExpectSameOverRandomStates(original, code, 3000 + program, 12, 3);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(rewritten, 300);
 }
