@@ -490,6 +490,53 @@ bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
     return true;
 }
 
+// The entry stub keeps xmm6 and xmm7 for the caller in slots of its own and the exit stub puts
+// them back. Code that never changes one of them needs neither: the save and every restore of it
+// go. Only known [rbp+disp32] operands are checked against the slot; an operand at a computed
+// address that met the stub's own slot would have broken the original already.
+bool DropUnchangedSaves(const CCodeListing& listing, std::vector<bool>& drop)
+{
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int r = 6; r <= 7; ++r) {
+        const unsigned rBit = 1u << r;
+        int save = -1;
+        for (int i = 0; i < count && save < 0; ++i) {
+            const SInsn& in = listing.At(i);
+            if (listing.IsTarget(i) || FlowOf(in) != kFlowNext || (XmmWrites(in) & rBit))
+                break;
+            if (IsWholeStore(in) && in.Reg() == r && in.IsRbpDisp32() && !in.rexW)
+                save = i;
+        }
+        if (save < 0)
+            continue;
+        const long long slot = listing.Displacement(listing.At(save));
+        std::vector<int> restores;
+        bool bKeep = false;
+        for (int i = 0; i < count && !bKeep; ++i) {
+            const SInsn& in = listing.At(i);
+            if (i == save)
+                continue;
+            const EFlow flow = FlowOf(in);
+            const bool bKnown = in.HasMemory() && in.IsRbpDisp32() && !in.rexW;
+            const long long at = bKnown ? listing.Displacement(in) : 0;
+            if (bKnown && IsPlainLoad(in) && in.Reg() == r && at == slot) {
+                restores.push_back(i);
+                continue;
+            }
+            bKeep = flow == kFlowCall || flow == kFlowIndirect || (XmmWrites(in) & rBit) ||
+                    (bKnown && at < slot + 16 && slot < at + 16);
+        }
+        if (bKeep)
+            continue;
+        drop[static_cast<size_t>(save)] = true;
+        for (int i : restores)
+            drop[static_cast<size_t>(i)] = true;
+        bAny = true;
+    }
+    return bAny;
+}
+
 }  // namespace
 
 bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
@@ -508,4 +555,16 @@ bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 {
     CMoveFolding folding;
     return folding.Run(pCode, nLength, out);
+}
+
+bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    std::vector<bool> drop(static_cast<size_t>(listing.GetCount()), false);
+    if (!DropUnchangedSaves(listing, drop))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
+    return true;
 }

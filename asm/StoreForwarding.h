@@ -24,3 +24,7 @@ bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& ou
 // stand in (the register operand of an operation or a store) until R is written whole, with S
 // left alone meanwhile; those reads take S. Same contract as above.
 bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops the entry's save of xmm6 or xmm7 and every restore of it when no other instruction
+// changes that register or touches its slot. Same contract as above.
+bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);

@@ -83,8 +83,9 @@ inline SRegisterFile RegisterSet(float base)
     return regs;
 }
 
-// mov rax,imm64, then movups xmmN,[rax+16*N] for every register; rax is scratch for the entry stub.
-inline std::vector<BYTE> RegisterLoads(const SRegisterFile& regs)
+// mov rax,imm64, then movups xmmN,[rax+16*N] (or the other way round) for every register; rax is
+// scratch for the code.
+inline std::vector<BYTE> RegisterMoves(const SRegisterFile& regs, bool bStore)
 {
     std::vector<BYTE> bytes = {0x48, 0xB8};
     const uint64_t address = reinterpret_cast<uintptr_t>(regs.data());
@@ -93,7 +94,8 @@ inline std::vector<BYTE> RegisterLoads(const SRegisterFile& regs)
     for (int i = 0; i < 16; ++i) {
         if (i >= 8)
             bytes.push_back(0x44);
-        bytes.insert(bytes.end(), {0x0F, 0x10, static_cast<BYTE>(0x80 | ((i & 7) << 3))});
+        const BYTE op = bStore ? 0x11 : 0x10;
+        bytes.insert(bytes.end(), {0x0F, op, static_cast<BYTE>(0x80 | ((i & 7) << 3))});
         const int32_t offset = 16 * i;
         for (int b = 0; b < 4; ++b)
             bytes.push_back(static_cast<BYTE>(offset >> (8 * b)));
@@ -129,14 +131,24 @@ inline std::vector<BYTE> RandomBlock(std::mt19937& random)
     return block;
 }
 
-// Runs the code on a copy of the block from the given registers; the block after the call. The
-// entry stub's copy of the caller's xmm6 and xmm7 is the caller's, not a result, so it is left out.
+// Runs the code on a copy of the block from the given registers; the block after the call, and
+// the registers in pAfter when given. The entry stub's copy of the caller's xmm6 and xmm7 is the
+// caller's, not a result, so it is left out.
 inline std::vector<BYTE> RunOn(const std::vector<BYTE>& code, const std::vector<BYTE>& start, long counter,
-                               const SRegisterFile& regs)
+                               const SRegisterFile& regs, SRegisterFile* pAfter = nullptr)
 {
     std::unique_ptr<BYTE, FreeDeleter> pBlock(static_cast<BYTE*>(std::aligned_alloc(16, kBlockSize)));
     std::memcpy(pBlock.get(), start.data(), kBlockSize);
-    std::vector<BYTE> bytes = RegisterLoads(regs);
+    SRegisterFile after{};
+    // The registers loaded, a call of the code, the registers kept, ret; then the code.
+    std::vector<BYTE> bytes = RegisterMoves(regs, false);
+    const std::vector<BYTE> keep = RegisterMoves(after, true);
+    const int32_t rel = static_cast<int32_t>(keep.size() + 1);
+    bytes.push_back(0xE8);
+    for (int b = 0; b < 4; ++b)
+        bytes.push_back(static_cast<BYTE>(rel >> (8 * b)));
+    bytes.insert(bytes.end(), keep.begin(), keep.end());
+    bytes.push_back(0xC3);
     bytes.insert(bytes.end(), code.begin(), code.end());
     CExecutableBuffer buffer;
     EXPECT_TRUE(buffer.Allocate(bytes.size()));
@@ -147,7 +159,15 @@ inline std::vector<BYTE> RunOn(const std::vector<BYTE>& code, const std::vector<
     buffer.Entry<Proc>()(nullptr, nullptr, pBlock.get(), counter);
     std::vector<BYTE> block(pBlock.get(), pBlock.get() + kBlockSize);
     std::fill(block.begin() + DataBlock::kXmm6Save, block.begin() + DataBlock::kXmm7Save + 16, BYTE{0});
+    if (pAfter)
+        *pAfter = after;
     return block;
+}
+
+// The registers the calling convention keeps (xmm6 to xmm15) came back as they went in.
+inline bool KeepsCalleeSaved(const SRegisterFile& before, const SRegisterFile& after)
+{
+    return std::memcmp(before.data() + 24, after.data() + 24, 40 * sizeof(float)) == 0;
 }
 
 inline std::vector<BYTE> BlockAfter(const std::vector<BYTE>& code, long counter,
@@ -164,7 +184,8 @@ inline long FirstDifference(const std::vector<BYTE>& a, const std::vector<BYTE>&
 }
 
 // Both versions over many random blocks, several frames in a row (each frame's block is the
-// state the next one starts from), from two register sets: they must leave the same bytes.
+// state the next one starts from), from two register sets: they must leave the same bytes, and
+// give the caller back the registers it keeps.
 inline void ExpectSameOverRandomStates(const std::vector<BYTE>& original, const std::vector<BYTE>& rewritten,
                                        unsigned seed, int nStates = 200, int nFrames = 4)
 {
@@ -173,10 +194,13 @@ inline void ExpectSameOverRandomStates(const std::vector<BYTE>& original, const 
         std::vector<BYTE> a = RandomBlock(random), b = a;
         const SRegisterFile regs = RegisterSet(s % 2 ? -3.5f : 1.0f);
         for (int frame = 0; frame < nFrames; ++frame) {
-            a = RunOn(original, a, frame, regs);
-            b = RunOn(rewritten, b, frame, regs);
+            SRegisterFile afterA, afterB;
+            a = RunOn(original, a, frame, regs, &afterA);
+            b = RunOn(rewritten, b, frame, regs, &afterB);
             const long at = FirstDifference(a, b);
             ASSERT_EQ(at, -1) << "state " << s << ", frame " << frame << ", byte " << at;
+            ASSERT_TRUE(KeepsCalleeSaved(regs, afterA) && KeepsCalleeSaved(regs, afterB))
+                << "state " << s << ", frame " << frame;
         }
     }
 }

@@ -207,6 +207,33 @@ TEST(StoreForwarding, RegisterMovesAreFolded)
     }
 }
 
+TEST(StoreForwarding, SavesOfUnchangedRegistersGo)
+{
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bSixKept, bSevenKept;
+    };
+    const SCase cases[] = {
+        {"code that leaves both alone", "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;", false, false},
+        {"code that reads them", "movaps xmm0,xmm6;addps xmm0,xmm7;movaps [rbp+4800],xmm0;", false, false},
+        {"code that changes one", "movaps xmm6,[rbp+6000];addps xmm6,xmm7;movaps [rbp+4800],xmm6;", true, false},
+        {"code that reads a slot",
+         "mov eax,[rbp+" + std::to_string(DataBlock::kXmm7Save + 4) + "];mov [rbp+4800],eax;", false, true},
+    };
+    unsigned seed = 90;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        std::vector<BYTE> rewritten;
+        ASSERT_TRUE(DropUnneededSaves(code.data(), static_cast<int>(code.size()), rewritten));
+        const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+        EXPECT_EQ(listing.Find("],xmm6;") >= 0, c.bSixKept) << listing.GetString();
+        EXPECT_EQ(listing.Find("],xmm7;") >= 0, c.bSevenKept) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
 // The translator's own code for patches of the kind that run most: each rewrite in turn must find
 // something to change in them and leave the same state and outputs frame after frame.
 TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
@@ -233,7 +260,7 @@ TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
     }
     const std::vector<std::vector<BYTE>> originals = codes;
     unsigned seed = 100;
-    for (RewriteFn rewrite : {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves}) {
+    for (RewriteFn rewrite : {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves, DropUnneededSaves}) {
         int changed = 0;
         for (size_t t = 0; t < codes.size(); ++t) {
             SCOPED_TRACE(texts[t]);
@@ -313,7 +340,7 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         std::vector<BYTE> code = original;
         using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
         const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
-                                      SplitNarrowStoreReloads};
+                                      DropUnneededSaves, SplitNarrowStoreReloads};
         for (RewriteFn rewrite : rewrites) {
             if (rewrite == SplitNarrowStoreReloads && !bSse41)
                 continue;
