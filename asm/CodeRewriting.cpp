@@ -256,6 +256,33 @@ EFlow FlowOf(const SInsn& in)
     return in.map == kTwoByte && in.prefix == 0 && in.op >= 0x80 && in.op <= 0x8F ? kFlowBranch : kFlowNext;
 }
 
+bool MayWriteRbp(const SInsn& in)
+{
+    if (in.map == kOneByte) {
+        if (in.op == 0x5D || in.op == 0xBD)
+            return true;
+        if (in.modrmAt < 0 || (in.op >= 0xD8 && in.op <= 0xDF))
+            return false;
+        if (in.Reg() == 5 && In(in.op, {0x03, 0x0B, 0x23, 0x2B, 0x33, 0x63, 0x69, 0x87, 0x8A, 0x8B}))
+            return true;
+        if (in.Mod() != 3 || in.Rm() != 5)
+            return false;
+        // The forms that write the register in their rm field.
+        return In(in.op, {0x01, 0x09, 0x21, 0x29, 0x31, 0x87, 0x88, 0x89, 0x8F, 0xC1, 0xC7, 0xD3}) ||
+               (in.op == 0x81 && in.Reg() != 7) || (in.op == 0xF7 && (in.Reg() == 2 || in.Reg() == 3)) ||
+               (in.op == 0xFF && in.Reg() <= 1);
+    }
+    if (in.map == kThreeByte)
+        return in.op == 0x16 && in.Mod() == 3 && in.Rm() == 5;
+    if (in.modrmAt < 0)
+        return false;
+    if (in.prefix == 0 && ((in.op >= 0x40 && in.op <= 0x4F) || in.op == 0xAF))
+        return in.Reg() == 5;
+    if ((in.prefix == 0xF3 || in.prefix == 0xF2) && (in.op == 0x2C || in.op == 0x2D))
+        return in.Reg() == 5;
+    return in.prefix == 0x66 && in.op == 0x7E && in.Mod() == 3 && in.Rm() == 5;
+}
+
 bool HasSse41()
 {
     static const bool s_bHas = [] {

@@ -51,6 +51,10 @@ bool IsPlainLoad(const SInsn& in);
 // Bytes written at the memory operand, 0 for none.
 int StoreWidth(const SInsn& in);
 
+// The instruction may change rbp, so that [rbp+disp32] operands after it name other memory (the
+// end points switch rbp to a voice's block and back).
+bool MayWriteRbp(const SInsn& in);
+
 enum EFlow { kFlowNext, kFlowJump, kFlowBranch, kFlowCall, kFlowReturn, kFlowIndirect };
 EFlow FlowOf(const SInsn& in);
 

@@ -71,7 +71,7 @@ int CRewrite::PlanLaneRead(int index, int& xmm) const
         if (m_listing.IsTarget(j + 1))
             return -1;
         const SInsn& in = m_insns[static_cast<size_t>(j)];
-        if (FlowOf(in) != kFlowNext)
+        if (FlowOf(in) != kFlowNext || MayWriteRbp(in))
             return -1;
         const int width = StoreWidth(in);
         if (width == 0) {

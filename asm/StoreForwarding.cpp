@@ -108,7 +108,7 @@ void CForwarding::ForgetBytes(long long at, int width)
 void CForwarding::Follow(const SInsn& in)
 {
     const EFlow flow = FlowOf(in);
-    if (flow != kFlowNext && flow != kFlowBranch) {
+    if ((flow != kFlowNext && flow != kFlowBranch) || MayWriteRbp(in)) {
         m_held.clear();
         return;
     }
@@ -156,7 +156,8 @@ unsigned CForwarding::WrittenUntilReadAgain(int index, const SHeld& held) const
             return written | kFound;
         const EFlow flow = FlowOf(in);
         const int bytes = WrittenBytes(in);
-        if ((flow != kFlowNext && flow != kFlowBranch) || bytes < 0 || (bytes > 0 && !in.IsRbpDisp32()))
+        if ((flow != kFlowNext && flow != kFlowBranch) || MayWriteRbp(in) || bytes < 0 ||
+            (bytes > 0 && !in.IsRbpDisp32()))
             return 0;
         if (bytes > 0) {
             const long long at = m_listing.Displacement(in);
@@ -318,7 +319,7 @@ bool CDeadStores::IsOverwritten(int index) const
     const int end = std::min(m_listing.GetCount(), index + 1 + kWindow);
     for (int j = index + 1; j < end; ++j) {
         const SInsn& in = m_listing.At(j);
-        if (FlowOf(in) != kFlowNext)
+        if (FlowOf(in) != kFlowNext || MayWriteRbp(in))
             return false;
         if (!in.HasMemory())
             continue;

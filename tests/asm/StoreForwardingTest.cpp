@@ -76,6 +76,11 @@ TEST(StoreForwarding, HeldValuesComeFromRegisters)
          "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;mov eax,16;movaps [rbp+rax+4784],xmm2;"
          "movaps xmm1,[rbp+4800];movaps [rbp+4816],xmm1;",
          1},
+        // rdx is the block too: moved on by 16 bytes, [rbp+4800] after the exchange is the slot at 4816.
+        {"a change of the block register ends what is held",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;mov rdx,rbp;mov eax,16;add rdx,rax;xchg rbp,rdx;"
+         "movaps xmm1,[rbp+4800];xchg rbp,rdx;movaps [rbp+4832],xmm1;",
+         1},
         // From the branch the store was never made.
         {"a load others jump to is left as it is",
          "movaps xmm0,[rbp+6000];cmp ecx,0;je over;movaps [rbp+4800],xmm0;over:movaps xmm1,[rbp+4800];"
@@ -135,6 +140,10 @@ TEST(StoreForwarding, StoresWrittenOverAreDropped)
         {"a store before a branch stays",
          "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;cmp ecx,0;je over;movaps xmm1,[rbp+4800];"
          "movaps [rbp+6000],xmm1;over:movaps [rbp+4800],xmm2;",
+         2},
+        {"a store before a change of the block register stays",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;mov rdx,rbp;mov eax,16;add rdx,rax;xchg rbp,rdx;"
+         "movaps [rbp+4800],xmm1;xchg rbp,rdx;",
          2},
         {"the last store stays for others", "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;", 1},
     };
@@ -289,8 +298,8 @@ TEST(StoreForwarding, UnknownCodeIsLeftAlone)
 }
 
 // Random programs of the forms the translator and the stubs write, over a few slots and all eight
-// registers, with narrow stores, x87 stores and branches between: all the rewrites in turn must
-// leave what the original leaves, from every start.
+// registers, with narrow stores, x87 stores, branches and visits to another block between: all the
+// rewrites in turn must leave what the original leaves, from every start.
 TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
 {
     std::mt19937 random(2024);
@@ -305,7 +314,7 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         std::vector<int> open;
         const int length = 8 + pick(40);
         for (int n = 0; n < length; ++n) {
-            switch (pick(16)) {
+            switch (pick(17)) {
             case 0: case 1: case 2: text += "movaps " + reg() + "," + slot() + ";"; break;
             case 3: case 4: case 5: text += "movaps " + slot() + "," + reg() + ";"; break;
             case 6: text += "addps " + reg() + "," + slot() + ";"; break;
@@ -322,6 +331,12 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
                 break;
             case 13: text += "mov eax," + slot(4 * pick(4)) + ";mov " + slot(4 * pick(4)) + ",eax;"; break;
             case 14: text += "fld " + slot(4 * pick(4)) + ";fstp " + slot(4 * pick(4)) + ";"; break;
+            // The end points' way into another block and back: rbp moved on by 16 bytes or more.
+            case 15:
+                text += "mov rdx,rbp;mov eax," + std::to_string(16 * (1 + pick(3))) + ";add rdx,rax;xchg rbp,rdx;" +
+                        (pick(2) ? "movaps " + slot() + "," + reg() : "addps " + reg() + "," + slot()) +
+                        ";xchg rbp,rdx;";
+                break;
             default:
                 if (!open.empty() && pick(2)) {
                     text += "l" + std::to_string(open.back()) + ":";
