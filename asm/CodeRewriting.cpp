@@ -163,10 +163,18 @@ bool IsXmm(const SInsn& in)
 }
 
 // The register in the reg field is written whole and its old value not read.
+bool IsZeroIdiom(const SInsn& in)
+{
+    return in.map == kTwoByte && in.Mod() == 3 && in.Reg() == in.Rm() &&
+           ((in.op == 0x57 && (in.prefix == 0 || in.prefix == 0x66)) || (in.op == 0xEF && in.prefix == 0x66));
+}
+
 bool WritesRegWhole(const SInsn& in)
 {
     if (!IsXmm(in) || in.map != kTwoByte)
         return false;
+    if (IsZeroIdiom(in))
+        return true;
     switch (in.prefix) {
     case 0: return In(in.op, {0x10, 0x28, 0x51, 0x53, 0x5B});
     case 0x66: return In(in.op, {0x10, 0x28, 0x51, 0x5A, 0x5B, 0x6E, 0xE6});
@@ -179,7 +187,7 @@ bool WritesRegWhole(const SInsn& in)
 // which only makes the answer larger.
 unsigned XmmReads(const SInsn& in)
 {
-    if (!IsXmm(in))
+    if (!IsXmm(in) || IsZeroIdiom(in))
         return 0;
     unsigned mask = WritesRegWhole(in) ? 0u : 1u << in.Reg();
     if (in.Mod() == 3)

@@ -39,6 +39,8 @@ bool Decode(const BYTE* pCode, int nLength, int at, SInsn& in);
 int32_t ReadInt32(const BYTE* p);
 
 bool IsXmm(const SInsn& in);
+// xorps, xorpd or pxor of a register with itself: zero, whatever the register held.
+bool IsZeroIdiom(const SInsn& in);
 // The register in the reg field is written whole and its old value not read.
 bool WritesRegWhole(const SInsn& in);
 // The xmm registers an instruction may read; general-register operands of mixed forms count too,

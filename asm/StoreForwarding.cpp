@@ -421,7 +421,7 @@ int CMoveFolding::FoldEnd(int index, bool bSourceDead, std::vector<BYTE>& uses) 
         if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext || (sTouched & sBit))
             return -1;
         const bool bRegUse = RegIsXmm(in) && in.Reg() == r;
-        const bool bRmUse = RmIsXmm(in) && in.Rm() == r;
+        const bool bRmUse = RmIsXmm(in) && in.Rm() == r && !IsZeroIdiom(in);
         const bool bKills = bRegUse && WritesRegWhole(in);
         // With S still needed, R may not change: not as the register a store form or a shift by an
         // immediate writes in its rm field, and in the reg field only a store reads it.
@@ -538,6 +538,50 @@ bool DropUnchangedSaves(const CCodeListing& listing, std::vector<bool>& drop)
     return bAny;
 }
 
+bool IsBlockSwap(const SInsn& in)
+{
+    return in.map == kOneByte && in.op == 0x87 && in.rexW && in.Mod() == 3 &&
+           ((in.Reg() == 5 && in.Rm() == 2) || (in.Reg() == 2 && in.Rm() == 5));
+}
+
+// An SSE instruction on xmm registers and at most an [rbp+disp32] operand: nothing else of rbp or rdx.
+bool UsesOnlyRbpBase(const SInsn& in)
+{
+    if (!IsXmm(in) || in.rexW || !RegIsXmm(in))
+        return false;
+    return in.Mod() == 3 ? RmIsXmm(in) : in.IsRbpDisp32();
+}
+
+// The end points reach a voice's block by exchanging rbp with rdx, which holds it, for a few SSE
+// instructions and back. Those instructions can address [rdx+disp32] instead, and the exchanges go.
+bool DropBlockSwaps(const CCodeListing& listing, std::vector<bool>& drop, std::vector<bool>& rebase)
+{
+    constexpr int kWindow = 32;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        if (!IsBlockSwap(listing.At(i)))
+            continue;
+        int back = -1;
+        for (int j = i + 1; j < std::min(count, i + kWindow) && back < 0; ++j) {
+            if (listing.IsTarget(j))
+                break;
+            if (IsBlockSwap(listing.At(j)))
+                back = j;
+            else if (!UsesOnlyRbpBase(listing.At(j)))
+                break;
+        }
+        if (back < 0)
+            continue;
+        drop[static_cast<size_t>(i)] = drop[static_cast<size_t>(back)] = true;
+        for (int j = i + 1; j < back; ++j)
+            rebase[static_cast<size_t>(j)] = listing.At(j).HasMemory();
+        bAny = true;
+        i = back;
+    }
+    return bAny;
+}
+
 }  // namespace
 
 bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
@@ -567,5 +611,30 @@ bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
     if (!DropUnchangedSaves(listing, drop))
         return false;
     out = listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
+    return true;
+}
+
+bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    const size_t count = static_cast<size_t>(listing.GetCount());
+    std::vector<bool> drop(count, false), rebase(count, false);
+    if (!DropBlockSwaps(listing, drop, rebase))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
+        if (drop[i])
+            return true;
+        if (!rebase[i])
+            return false;
+        const SInsn& in = listing.At(index);
+        const size_t at = code.size();
+        code.insert(code.end(), listing.GetCode() + in.start, listing.GetCode() + in.start + in.length);
+        BYTE& modrm = code[at + static_cast<size_t>(in.modrmAt)];
+        modrm = static_cast<BYTE>((modrm & ~7) | 2);   // [rdx+disp32]
+        return true;
+    });
     return true;
 }

@@ -28,3 +28,7 @@ bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 // Drops the entry's save of xmm6 or xmm7 and every restore of it when no other instruction
 // changes that register or touches its slot. Same contract as above.
 bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops each pair of exchanges of rbp and rdx around SSE instructions that use rbp only as the base
+// of [rbp+disp32] operands, which address [rdx+disp32] instead. Same contract as above.
+bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out);

@@ -12,11 +12,25 @@ using namespace generated_code;
 
 namespace {
 
+using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
+
+// The code as the rewrite leaves it: itself when there was nothing to change.
+std::vector<BYTE> RewrittenOrSame(RewriteFn rewrite, const std::vector<BYTE>& code)
+{
+    std::vector<BYTE> rewritten;
+    return rewrite(code.data(), static_cast<int>(code.size()), rewritten) ? rewritten : code;
+}
+
+CString ListingOf(const std::vector<BYTE>& code)
+{
+    return DisassembleCode(code.data(), static_cast<int>(code.size()), 0, 400);
+}
+
 // Every text below runs in both versions over random blocks and frames and must leave the same
 // bytes; the listing of the rewritten code must still decode.
 void ExpectSameResults(const std::vector<BYTE>& code, const std::vector<BYTE>& rewritten, unsigned seed)
 {
-    const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 4000);
+    const CString listing = ListingOf(rewritten);
     EXPECT_EQ(listing.Find("<-ERROR->"), -1) << listing.GetString();
     ExpectSameOverRandomStates(code, rewritten, seed);
     for (long counter : {0L, 5L})
@@ -99,10 +113,8 @@ TEST(StoreForwarding, HeldValuesComeFromRegisters)
         SCOPED_TRACE(c.pszName);
         const std::vector<BYTE> code = BufferOf(c.text);
         // Where nothing else is, the exit stub's reload of xmm6 and xmm7 is rewritten.
-        std::vector<BYTE> rewritten;
-        if (!ForwardStoredValues(code.data(), static_cast<int>(code.size()), rewritten))
-            rewritten = code;
-        const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(ForwardStoredValues, code);
+        const CString listing = ListingOf(rewritten);
         int loads = 0;
         for (int at = listing.Find(",[ebp+4800]"); at >= 0; at = listing.Find(",[ebp+4800]", at + 1))
             ++loads;
@@ -151,10 +163,8 @@ TEST(StoreForwarding, StoresWrittenOverAreDropped)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         const std::vector<BYTE> code = BufferOf(c.text);
-        std::vector<BYTE> rewritten;
-        if (!DropOverwrittenStores(code.data(), static_cast<int>(code.size()), rewritten))
-            rewritten = code;
-        const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(DropOverwrittenStores, code);
+        const CString listing = ListingOf(rewritten);
         int stores = 0;
         for (int at = listing.Find("[ebp+4800],xmm"); at >= 0; at = listing.Find("[ebp+4800],xmm", at + 1))
             ++stores;
@@ -179,6 +189,8 @@ TEST(StoreForwarding, RegisterMovesAreFolded)
          "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;movaps xmm3,[rbp+6016];addps xmm3,xmm1;cvtdq2ps xmm1,xmm1;"
          "movaps [rbp+4800],xmm3;movaps [rbp+4816],xmm1;",
          true},
+        {"a copy cleared after its store", "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;movaps [rbp+4800],xmm1;"
+         "xorps xmm1,xmm1;movaps [rbp+4816],xmm1;movaps [rbp+4832],xmm2;", true},
         {"a copy changed in place while its source is needed stays",
          "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;addps xmm1,xmm1;movaps [rbp+4800],xmm1;"
          "movaps xmm1,[rbp+6016];movaps [rbp+4816],xmm2;",
@@ -207,10 +219,8 @@ TEST(StoreForwarding, RegisterMovesAreFolded)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         const std::vector<BYTE> code = BufferOf(c.text);
-        std::vector<BYTE> rewritten;
-        if (!FoldRegisterMoves(code.data(), static_cast<int>(code.size()), rewritten))
-            rewritten = code;
-        const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(FoldRegisterMoves, code);
+        const CString listing = ListingOf(rewritten);
         EXPECT_EQ(listing.Find("movaps xmm1,xmm2;") < 0, c.bFolds) << listing.GetString();
         ExpectSameResults(code, rewritten, seed++);
     }
@@ -236,9 +246,43 @@ TEST(StoreForwarding, SavesOfUnchangedRegistersGo)
         const std::vector<BYTE> code = BufferOf(c.text);
         std::vector<BYTE> rewritten;
         ASSERT_TRUE(DropUnneededSaves(code.data(), static_cast<int>(code.size()), rewritten));
-        const CString listing = DisassembleCode(rewritten.data(), static_cast<int>(rewritten.size()), 0, 400);
+        const CString listing = ListingOf(rewritten);
         EXPECT_EQ(listing.Find("],xmm6;") >= 0, c.bSixKept) << listing.GetString();
         EXPECT_EQ(listing.Find("],xmm7;") >= 0, c.bSevenKept) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
+// rdx is the block moved on by 16 bytes, as a voice's block would be.
+TEST(StoreForwarding, ExchangesToReachAVoiceBlockGo)
+{
+    const std::string kVoice = "mov rdx,rbp;mov eax,16;add rdx,rax;";
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bGoes;
+    };
+    const SCase cases[] = {
+        {"a mask and a value collected",
+         kVoice + "xorps xmm0,xmm0;xchg rbp,rdx;movaps xmm1,[rbp+4800];andps xmm1,[rbp+4816];xchg rbp,rdx;"
+                  "addps xmm0,xmm1;movaps [rbp+4832],xmm0;",
+         true},
+        {"a general register between stays",
+         kVoice + "xchg rbp,rdx;mov eax,[rbp+4800];movaps xmm1,[rbp+4816];xchg rbp,rdx;mov [rbp+4832],eax;"
+                  "movaps [rbp+4848],xmm1;",
+         false},
+        {"a way in between stays",
+         kVoice + "xchg rbp,rdx;movaps xmm1,[rbp+4800];cmp ecx,0;je in;in:movaps xmm2,[rbp+4816];xchg rbp,rdx;"
+                  "movaps [rbp+4832],xmm1;movaps [rbp+4848],xmm2;",
+         false},
+    };
+    unsigned seed = 110;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(DropVoiceBlockSwaps, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("xchg") < 0, c.bGoes) << listing.GetString();
         ExpectSameResults(code, rewritten, seed++);
     }
 }
@@ -261,7 +305,6 @@ TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
         "streamin a; streamout out; double d; int i, j; float f;\r\n"
         "d = d * 0.5 + a;\r\ni = i + 3;\r\nj = (i << 2) >> 1;\r\nf = d + j;\r\nout = f * a;\r\n",
     };
-    using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
     std::vector<std::vector<BYTE>> codes;
     for (const char* pszText : texts) {
         codes.push_back(BufferOfDsp(pszText));
@@ -324,7 +367,7 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
                 text += (pick(2) ? "cvttps2dq " : "cvtdq2ps ") + reg() + "," + (pick(2) ? slot() : reg()) + ";";
                 break;
             case 10: text += "cmpps " + reg() + "," + slot() + "," + std::to_string(pick(8)) + ";"; break;
-            case 11: text += "subps " + reg() + "," + reg() + ";"; break;
+            case 11: text += (pick(2) ? "subps " : "xorps ") + reg() + "," + reg() + ";"; break;
             case 12:
                 text += pick(2) ? "movss " + slot(4 * pick(4)) + "," + reg() + ";"
                                 : "movss " + reg() + "," + slot(4 * pick(4)) + ";";
@@ -353,9 +396,8 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         const std::vector<BYTE> original = BufferOf(text);
         ASSERT_FALSE(original.empty());
         std::vector<BYTE> code = original;
-        using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
         const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
-                                      DropUnneededSaves, SplitNarrowStoreReloads};
+                                      DropUnneededSaves, DropVoiceBlockSwaps, SplitNarrowStoreReloads};
         for (RewriteFn rewrite : rewrites) {
             if (rewrite == SplitNarrowStoreReloads && !bSse41)
                 continue;
