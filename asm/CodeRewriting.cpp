@@ -7,14 +7,6 @@ namespace CodeRewriting {
 
 namespace {
 
-bool In(BYTE op, std::initializer_list<BYTE> ops)
-{
-    for (BYTE o : ops)
-        if (o == op)
-            return true;
-    return false;
-}
-
 bool OneByteHasModRm(BYTE op)
 {
     return In(op, {0x01, 0x09, 0x21, 0x29, 0x31, 0x39, 0x03, 0x0B, 0x23, 0x2B, 0x33, 0x3B, 0x63, 0x85, 0x87, 0x88,

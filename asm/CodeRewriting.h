@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/win32/Types.h"
@@ -33,6 +34,14 @@ struct SInsn {
     bool HasMemory() const { return modrmAt >= 0 && Mod() != 3; }
     bool IsRbpDisp32() const { return modrmAt >= 0 && Mod() == 2 && Rm() == 5; }
 };
+
+inline bool In(BYTE op, std::initializer_list<BYTE> ops)
+{
+    for (BYTE o : ops)
+        if (o == op)
+            return true;
+    return false;
+}
 
 // One instruction at offset at; false when it is not of the subset or is cut short.
 bool Decode(const BYTE* pCode, int nLength, int at, SInsn& in);

@@ -495,7 +495,7 @@ bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 // them back. Code that never changes one of them needs neither: the save and every restore of it
 // go. Only known [rbp+disp32] operands are checked against the slot; an operand at a computed
 // address that met the stub's own slot would have broken the original already.
-bool DropUnchangedSaves(const CCodeListing& listing, std::vector<bool>& drop)
+bool MarkUnchangedSaves(const CCodeListing& listing, std::vector<bool>& drop)
 {
     const int count = listing.GetCount();
     bool bAny = false;
@@ -582,6 +582,86 @@ bool DropBlockSwaps(const CCodeListing& listing, std::vector<bool>& drop, std::v
     return bAny;
 }
 
+// Touches no general register, flag or the stack: SSE on xmm registers and x87, with memory only
+// at [rbp+disp32].
+bool IsFloatOnly(const SInsn& in)
+{
+    if (in.map == kOneByte && in.op >= 0xD8 && in.op <= 0xDF)
+        return in.Mod() == 3 || in.IsRbpDisp32();
+    return UsesOnlyRbpBase(in);
+}
+
+// Nothing reads the flags after the instruction before they are set again or the code returns.
+bool FlagsUnreadFrom(const CCodeListing& listing, int index)
+{
+    for (int j = index; j < listing.GetCount(); ++j) {
+        const SInsn& in = listing.At(j);
+        if (FlowOf(in) == kFlowReturn)
+            return true;
+        if (in.map == kOneByte && (In(in.op, {0x01, 0x03, 0x09, 0x0B, 0x21, 0x23, 0x29, 0x2B, 0x31, 0x33, 0x39, 0x3B,
+                                              0x85}) ||
+                                   (in.op == 0x81 && in.Reg() == 7)))
+            return true;
+        const bool bQuiet = IsFloatOnly(in) || (in.map == kOneByte && in.op >= 0x58 && in.op <= 0x5F);
+        if (!bQuiet || listing.IsTarget(j))
+            return false;
+    }
+    return false;
+}
+
+// The counter stub of a voice process (push rcx; mov eax,[rbp+disp32]; sub ecx,eax) shifts the
+// counter for the code up to its pop rcx. When nothing there reads a general register and nothing
+// after reads the flags the subtraction set, the shift and the push and pop around it go: eax and
+// the flags are scratch for the caller.
+bool MarkUnreadCounterShifts(const CCodeListing& listing, std::vector<bool>& drop)
+{
+    constexpr int kWindow = 4096;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int i = 0; i + 3 < count; ++i) {
+        const SInsn& push = listing.At(i);
+        const SInsn& load = listing.At(i + 1);
+        const SInsn& sub = listing.At(i + 2);
+        const bool bStub = push.map == kOneByte && push.op == 0x51 && load.map == kOneByte && load.op == 0x8B &&
+                           !load.rexW && load.Reg() == 0 && load.IsRbpDisp32() && sub.map == kOneByte && !sub.rexW &&
+                           sub.Mod() == 3 && ((sub.op == 0x2B && sub.Reg() == 1 && sub.Rm() == 0) ||
+                                              (sub.op == 0x29 && sub.Reg() == 0 && sub.Rm() == 1));
+        if (!bStub || listing.IsTarget(i + 1) || listing.IsTarget(i + 2))
+            continue;
+        int pop = -1;
+        for (int j = i + 3; j < std::min(count, i + kWindow) && pop < 0; ++j) {
+            const SInsn& in = listing.At(j);
+            if (listing.IsTarget(j))
+                break;
+            if (in.map == kOneByte && in.op == 0x59)
+                pop = j;
+            else if (!IsFloatOnly(in))
+                break;
+        }
+        if (pop < 0 || !FlagsUnreadFrom(listing, pop + 1))
+            continue;
+        drop[static_cast<size_t>(i)] = drop[static_cast<size_t>(i + 1)] = drop[static_cast<size_t>(i + 2)] = true;
+        drop[static_cast<size_t>(pop)] = true;
+        bAny = true;
+        i = pop;
+    }
+    return bAny;
+}
+
+// The code without the instructions that mark sets in drop; false when it sets none.
+bool DropMarked(const BYTE* pCode, int nLength, std::vector<BYTE>& out,
+                bool (*mark)(const CCodeListing& listing, std::vector<bool>& drop))
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    std::vector<bool> drop(static_cast<size_t>(listing.GetCount()), false);
+    if (!mark(listing, drop))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
+    return true;
+}
+
 }  // namespace
 
 bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
@@ -604,14 +684,7 @@ bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 
 bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 {
-    CCodeListing listing;
-    if (!listing.Decode(pCode, nLength))
-        return false;
-    std::vector<bool> drop(static_cast<size_t>(listing.GetCount()), false);
-    if (!DropUnchangedSaves(listing, drop))
-        return false;
-    out = listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
-    return true;
+    return DropMarked(pCode, nLength, out, MarkUnchangedSaves);
 }
 
 bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
@@ -637,4 +710,9 @@ bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         return true;
     });
     return true;
+}
+
+bool DropUnreadCounterShifts(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropMarked(pCode, nLength, out, MarkUnreadCounterShifts);
 }

@@ -32,3 +32,8 @@ bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 // Drops each pair of exchanges of rbp and rdx around SSE instructions that use rbp only as the base
 // of [rbp+disp32] operands, which address [rdx+disp32] instead. Same contract as above.
 bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops a voice process's shift of the counter (push rcx; mov eax,[rbp+disp32]; sub ecx,eax ...
+// pop rcx) when only float code, which reads no general register, runs between. Same contract as
+// above, with eax and the flags scratch.
+bool DropUnreadCounterShifts(const BYTE* pCode, int nLength, std::vector<BYTE>& out);

@@ -101,7 +101,8 @@ bool CCodeBuffer::AssignCompiled(const BYTE* pCode, int nLength)
     using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
     std::vector<BYTE> code, rewritten;
     const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
-                                  DropUnneededSaves, DropVoiceBlockSwaps, SplitNarrowStoreReloads};
+                                  DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
+                                  SplitNarrowStoreReloads};
     for (RewriteFn rewrite : rewrites) {
         const bool bFirst = code.empty();
         if (rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))

@@ -48,8 +48,9 @@ public:
     // memory cannot be had.
     bool Assign(const BYTE* pCode, int nLength);
     // Assign for what a compile built: values stored and loaded again are taken from registers,
-    // stores written over, register copies, needless saves of the caller's registers and the
-    // exchanges that reach a voice's block are dropped (asm/StoreForwarding.h), and loads that
+    // stores written over, register copies, needless saves of the caller's registers, the
+    // exchanges that reach a voice's block and unread counter shifts are dropped
+    // (asm/StoreForwarding.h), and loads that
     // would wait for lane-by-lane stores are split (asm/ReloadSplitting.h), unless the result would
     // pass the largest code size.
     bool AssignCompiled(const BYTE* pCode, int nLength);

@@ -287,6 +287,36 @@ TEST(StoreForwarding, ExchangesToReachAVoiceBlockGo)
     }
 }
 
+TEST(StoreForwarding, UnreadCounterShiftsGo)
+{
+    const std::string kShift = "push rcx;mov eax,[rbp+6000];sub ecx,eax;";
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bGoes;
+    };
+    const SCase cases[] = {
+        {"float code between",
+         kShift + "movaps xmm0,[rbp+6016];fld [rbp+6032];fstp [rbp+4804];movaps [rbp+4816],xmm0;pop rcx;", true},
+        {"a branch on the counter between",
+         kShift + "cmp ecx,0;jl low;movaps xmm0,[rbp+6016];movaps [rbp+4816],xmm0;low:pop rcx;", false},
+        {"a read of eax between", kShift + "mov [rbp+4800],eax;pop rcx;", false},
+        {"a read of the flags after",
+         kShift + "movaps xmm0,[rbp+6016];pop rcx;jl over;movaps [rbp+4816],xmm0;over:", false},
+    };
+    unsigned seed = 120;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(DropUnreadCounterShifts, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("push rcx") < 0, c.bGoes) << listing.GetString();
+        for (long counter : {0L, 7L, -3L})
+            EXPECT_EQ(BlockAfter(rewritten, counter), BlockAfter(code, counter)) << counter;
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
 // The translator's own code for patches of the kind that run most: each rewrite in turn must find
 // something to change in them and leave the same state and outputs frame after frame.
 TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
@@ -392,12 +422,15 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         }
         for (int label : open)
             text += "l" + std::to_string(label) + ":";
+        if (pick(2))
+            text = "push rcx;mov eax,[rbp+4800];sub ecx,eax;" + text + "pop rcx;";
         SCOPED_TRACE(text);
         const std::vector<BYTE> original = BufferOf(text);
         ASSERT_FALSE(original.empty());
         std::vector<BYTE> code = original;
         const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
-                                      DropUnneededSaves, DropVoiceBlockSwaps, SplitNarrowStoreReloads};
+                                      DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
+                                      SplitNarrowStoreReloads};
         for (RewriteFn rewrite : rewrites) {
             if (rewrite == SplitNarrowStoreReloads && !bSse41)
                 continue;
