@@ -1,9 +1,10 @@
 #pragma once
 // Generated code stores the result of each statement into the data block and the next statement
 // loads it again; a load that follows its store this closely waits for the store to be forwarded.
-// The rewrites here take such values from the register that still holds them, and drop stores
-// that the same call writes over before anything reads them. Same register results, same memory
-// left at the end of the call.
+// The rewrites here take such values from registers, and drop what that leaves without a use:
+// stores written over in the same call, register copies, and the stubs' work that the code does
+// not need. The memory left at the end of the call and the registers the caller keeps are the
+// same; only the scratch registers and the flags may differ.
 
 #include <vector>
 
@@ -11,9 +12,11 @@
 
 // Rewrites the code of one whole code buffer (entry to ret): every 16-byte load of a slot of the
 // data block that a register is known to hold (stored from it or loaded into it, in straight code
-// since) reads that register instead, and a load into the register that holds it goes. Answers true
-// with the new code in out; false, with out left as it was, when there was nothing to rewrite or the
-// code holds something the rewrite does not know. Any thread; no state of its own.
+// since) reads that register instead, and a load into the register that holds it goes; a held value
+// about to be written over that the code loads again soon is first copied into a register nothing
+// reads from there on. Answers true with the new code in out; false, with out left as it was, when
+// there was nothing to rewrite or the code holds something the rewrite does not know. Any thread;
+// no state of its own.
 bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
 // Drops every plain store to [rbp+disp32] whose bytes the straight code after it writes again
