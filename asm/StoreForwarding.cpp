@@ -648,6 +648,115 @@ bool MarkUnreadCounterShifts(const CCodeListing& listing, std::vector<bool>& dro
     return bAny;
 }
 
+// SSE on xmm registers with any memory operand, but for the comparisons that set the flags.
+bool LeavesFlagsAndGeneralRegisters(const SInsn& in)
+{
+    if (!IsXmm(in) || in.rexW || !RegIsXmm(in) || (in.Mod() == 3 && !RmIsXmm(in)))
+        return false;
+    return !(in.map == kTwoByte && in.prefix <= 0x66 && (in.op == 0x2E || in.op == 0x2F));
+}
+
+bool IsZeroCompare(const CCodeListing& listing, const SInsn& in)
+{
+    return in.map == kOneByte && in.op == 0x81 && !in.rexW && in.Mod() == 3 && in.Reg() == 7 &&
+           ReadInt32(listing.GetCode() + in.start + in.length - 4) == 0;
+}
+
+// The condition of a jcc or cmovcc reads the carry, overflow or adjust flag (all but e, ne, s, ns,
+// p and np).
+bool ReadsCarryOrOverflow(const SInsn& in)
+{
+    if (in.map != kTwoByte || in.prefix != 0 || !((in.op >= 0x80 && in.op <= 0x8F) || (in.op >= 0x40 && in.op <= 0x4F)))
+        return false;
+    const int cc = in.op & 0x0F;
+    return !(cc == 4 || cc == 5 || cc == 8 || cc == 9 || cc == 10 || cc == 11);
+}
+
+// Sets the carry, overflow and adjust flags whatever they were.
+bool SetsCarryAndOverflow(const CCodeListing& listing, const SInsn& in)
+{
+    if (in.map == kTwoByte)
+        return in.prefix <= 0x66 && (in.op == 0x2E || in.op == 0x2F);
+    if (in.map != kOneByte || IsZeroCompare(listing, in))
+        return false;
+    return In(in.op, {0x01, 0x03, 0x09, 0x0B, 0x21, 0x23, 0x29, 0x2B, 0x31, 0x33, 0x39, 0x3B, 0x85}) ||
+           (in.op == 0x81 && in.Reg() != 2 && in.Reg() != 3);
+}
+
+// No way from the instruction reads the carry, overflow or adjust flag before something sets them
+// or the code returns; calls, indirect jumps and long searches count as reads. A compare with zero
+// counts as setting nothing, since it may go too.
+bool CarryUnreadFrom(const CCodeListing& listing, std::vector<int> pending)
+{
+    constexpr int kBudget = 512;
+    std::vector<bool> visited(static_cast<size_t>(listing.GetCount()), false);
+    int steps = 0;
+    while (!pending.empty()) {
+        int j = pending.back();
+        pending.pop_back();
+        while (true) {
+            if (j < 0 || j >= listing.GetCount() || ++steps > kBudget)
+                return false;
+            if (visited[static_cast<size_t>(j)])
+                break;
+            visited[static_cast<size_t>(j)] = true;
+            const SInsn& in = listing.At(j);
+            const bool bShift = in.map == kOneByte && (in.op == 0xC1 || in.op == 0xD3);
+            if (ReadsCarryOrOverflow(in) || bShift)
+                return false;
+            if (SetsCarryAndOverflow(listing, in))
+                break;
+            const EFlow flow = FlowOf(in);
+            if (flow == kFlowCall || flow == kFlowIndirect)
+                return false;
+            if (flow == kFlowReturn)
+                break;
+            if (flow == kFlowJump) {
+                j = listing.TargetIndex(in);
+                continue;
+            }
+            if (flow == kFlowBranch)
+                pending.push_back(listing.TargetIndex(in));
+            ++j;
+        }
+    }
+    return true;
+}
+
+// A loop that counts down with dec r32 and ends with cmp r32,0; jnz (or jz) needs no compare: the
+// dec set the zero flag the same way. It goes when only SSE and moves that leave the flags and the
+// register alone come between, and nothing after reads the flags that the two set differently.
+bool MarkRepeatedZeroCompares(const CCodeListing& listing, std::vector<bool>& drop)
+{
+    constexpr int kWindow = 32;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int c = 1; c + 1 < count; ++c) {
+        const SInsn& cmp = listing.At(c);
+        const SInsn& jump = listing.At(c + 1);
+        const bool bZeroJump = FlowOf(jump) == kFlowBranch && (jump.op == 0x84 || jump.op == 0x85);
+        if (!IsZeroCompare(listing, cmp) || !bZeroJump || listing.IsTarget(c) || listing.IsTarget(c + 1))
+            continue;
+        const int r = cmp.Rm();
+        bool bCounted = false;
+        for (int j = c - 1; j >= 0 && j >= c - kWindow; --j) {
+            const SInsn& in = listing.At(j);
+            if (in.map == kOneByte && in.op == 0xFF && !in.rexW && in.Mod() == 3 && in.Rm() == r && in.Reg() <= 1) {
+                bCounted = true;
+                break;
+            }
+            const bool bMove = in.map == kOneByte && in.op == 0x8B && in.Reg() != r;
+            if (!(LeavesFlagsAndGeneralRegisters(in) || bMove) || listing.IsTarget(j))
+                break;
+        }
+        if (!bCounted || !CarryUnreadFrom(listing, {c + 2, listing.TargetIndex(jump)}))
+            continue;
+        drop[static_cast<size_t>(c)] = true;
+        bAny = true;
+    }
+    return bAny;
+}
+
 // The code without the instructions that mark sets in drop; false when it sets none.
 bool DropMarked(const BYTE* pCode, int nLength, std::vector<BYTE>& out,
                 bool (*mark)(const CCodeListing& listing, std::vector<bool>& drop))
@@ -715,4 +824,9 @@ bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 bool DropUnreadCounterShifts(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 {
     return DropMarked(pCode, nLength, out, MarkUnreadCounterShifts);
+}
+
+bool DropRepeatedZeroCompares(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropMarked(pCode, nLength, out, MarkRepeatedZeroCompares);
 }

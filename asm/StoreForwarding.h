@@ -40,3 +40,8 @@ bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 // pop rcx) when only float code, which reads no general register, runs between. Same contract as
 // above, with eax and the flags scratch.
 bool DropUnreadCounterShifts(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops cmp r32,0 before jz or jnz where a dec or inc of the register sets the zero flag the same
+// way with only SSE and moves between, when nothing after reads the flags the two set differently.
+// Same contract as above, with the flags scratch.
+bool DropRepeatedZeroCompares(const BYTE* pCode, int nLength, std::vector<BYTE>& out);

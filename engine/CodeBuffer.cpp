@@ -102,7 +102,7 @@ bool CCodeBuffer::AssignCompiled(const BYTE* pCode, int nLength)
     std::vector<BYTE> code, rewritten;
     const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
                                   DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
-                                  SplitNarrowStoreReloads};
+                                  DropRepeatedZeroCompares, SplitNarrowStoreReloads};
     for (RewriteFn rewrite : rewrites) {
         const bool bFirst = code.empty();
         if (rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))

@@ -49,7 +49,8 @@ public:
     bool Assign(const BYTE* pCode, int nLength);
     // Assign for what a compile built: values stored and loaded again are taken from registers,
     // stores written over, register copies, needless saves of the caller's registers, the
-    // exchanges that reach a voice's block and unread counter shifts are dropped
+    // exchanges that reach a voice's block, unread counter shifts and compares a count-down
+    // already made are dropped
     // (asm/StoreForwarding.h), and loads that
     // would wait for lane-by-lane stores are split (asm/ReloadSplitting.h), unless the result would
     // pass the largest code size.

@@ -317,6 +317,35 @@ TEST(StoreForwarding, UnreadCounterShiftsGo)
     }
 }
 
+// Count-down loops over the block: ebx (the caller's, kept on the stack) from 3, with the
+// counter's sign to tell the ways after.
+TEST(StoreForwarding, CompareAfterACountDownGoes)
+{
+    const std::string kLoop = "push rbx;mov ebx,3;xorps xmm0,xmm0;again:dec ebx;mov rdx,rbp;addps xmm0,[rdx+6000];";
+    const std::string kEnd = "movaps [rbp+4800],xmm0;over:pop rbx;";
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bGoes;
+    };
+    const SCase cases[] = {
+        {"a collect loop", kLoop + "cmp ebx,0;jnz again;" + kEnd, true},
+        {"a flag set between", kLoop + "add eax,1;cmp ebx,0;jnz again;" + kEnd, false},
+        {"the register written between", kLoop + "mov ebx,ebx;cmp ebx,0;jnz again;" + kEnd, false},
+        {"the carry read after", kLoop + "cmp ebx,0;jnz again;jb over;" + kEnd, false},
+        {"the carry set again after", kLoop + "cmp ebx,0;jnz again;cmp ecx,2;jb over;" + kEnd, true},
+    };
+    unsigned seed = 130;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(DropRepeatedZeroCompares, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("cmp ebx,0") < 0, c.bGoes) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
 // The translator's own code for patches of the kind that run most: each rewrite in turn must find
 // something to change in them and leave the same state and outputs frame after frame.
 TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
@@ -430,7 +459,7 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         std::vector<BYTE> code = original;
         const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
                                       DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
-                                      SplitNarrowStoreReloads};
+                                      DropRepeatedZeroCompares, SplitNarrowStoreReloads};
         for (RewriteFn rewrite : rewrites) {
             if (rewrite == SplitNarrowStoreReloads && !bSse41)
                 continue;
