@@ -3,283 +3,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+
+#include "asm/CodeRewriting.h"
+
+using namespace CodeRewriting;
 
 namespace {
-
-enum EMap : BYTE { kOneByte, kTwoByte, kThreeByte };
-
-// The shape of one instruction of the subset the assembler and the stubs write.
-struct SInsn {
-    int start = 0;
-    int length = 0;
-    BYTE prefix = 0;   // 0, 0x66, 0xF2 or 0xF3
-    bool rexW = false;
-    EMap map = kOneByte;
-    BYTE op = 0;
-    int modrmAt = -1;   // offsets from start, -1 for none
-    int dispAt = -1;
-    int rel32At = -1;
-    BYTE modrm = 0;
-    bool ripRelative = false;
-
-    int Mod() const { return modrm >> 6; }
-    int Reg() const { return (modrm >> 3) & 7; }
-    int Rm() const { return modrm & 7; }
-    bool HasMemory() const { return modrmAt >= 0 && Mod() != 3; }
-    bool IsRbpDisp32() const { return modrmAt >= 0 && Mod() == 2 && Rm() == 5; }
-};
-
-bool In(BYTE op, std::initializer_list<BYTE> ops)
-{
-    for (BYTE o : ops)
-        if (o == op)
-            return true;
-    return false;
-}
-
-bool OneByteHasModRm(BYTE op)
-{
-    return In(op, {0x01, 0x09, 0x21, 0x29, 0x31, 0x39, 0x03, 0x0B, 0x23, 0x2B, 0x33, 0x3B, 0x63, 0x85, 0x87, 0x88,
-                   0x89, 0x8A, 0x8B, 0x8F, 0xD3, 0xFF}) ||
-           (op >= 0xD8 && op <= 0xDF);
-}
-
-bool IsKnownTwoByte(BYTE prefix, BYTE op)
-{
-    switch (prefix) {
-    case 0:
-        return In(op, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x28, 0x29, 0x2E, 0x2F, 0x51, 0x53, 0xAF, 0xC2,
-                       0xC6}) ||
-               (op >= 0x40 && op <= 0x4F) || (op >= 0x54 && op <= 0x5F);
-    case 0x66:
-        return In(op, {0x10, 0x11, 0x12, 0x13, 0x16, 0x17, 0x28, 0x29, 0x2E, 0x2F, 0x51, 0x66, 0x6E, 0x72, 0x76, 0x7E,
-                       0xC2, 0xC6, 0xD2, 0xE2, 0xF2, 0xDB, 0xDF, 0xEB, 0xEF, 0xE6, 0xF4, 0xFA, 0xFE}) ||
-               (op >= 0x54 && op <= 0x5F);
-    case 0xF3: return In(op, {0x10, 0x11, 0x2A, 0x2C, 0x2D, 0x5A, 0x5B, 0xE6});
-    default: return In(op, {0x10, 0x11, 0x2A, 0x2C, 0x2D, 0x5A, 0xE6});
-    }
-}
-
-bool Decode(const BYTE* pCode, int nLength, int at, SInsn& in)
-{
-    in = SInsn();
-    in.start = at;
-    int i = at;
-    auto have = [&](int n) { return n <= nLength - i; };
-    if (!have(1))
-        return false;
-    BYTE b = pCode[i++];
-    if (b == 0x48) {
-        in.rexW = true;
-        if (!have(1))
-            return false;
-        b = pCode[i++];
-    }
-    if (b == 0x66 || b == 0xF2 || b == 0xF3) {
-        if (in.rexW || !have(1) || pCode[i] != 0x0F)
-            return false;
-        in.prefix = b;
-        b = pCode[i++];
-    }
-    if (b == 0x0F) {
-        if (!have(1))
-            return false;
-        in.map = kTwoByte;
-        in.op = pCode[i++];
-        if (in.op == 0x3A) {
-            if (in.prefix != 0x66 || !have(1) || (pCode[i] != 0x21 && pCode[i] != 0x16))
-                return false;
-            in.map = kThreeByte;
-            in.op = pCode[i++];
-        }
-    } else {
-        in.op = b;
-    }
-
-    bool bModRm = false;
-    int imm = 0;
-    const BYTE op = in.op;
-    if (in.map == kOneByte) {
-        if ((op >= 0x50 && op <= 0x5F) || op == 0x99 || op == 0xC3) {
-        } else if (op >= 0xB8 && op <= 0xBF) {
-            imm = in.rexW ? 8 : 4;
-        } else if (op == 0x68) {
-            imm = 4;
-        } else if (op == 0xE8 || op == 0xE9) {
-            in.rel32At = i - at;
-            imm = 4;
-        } else if (op == 0x69 || op == 0x81 || op == 0xC7) {
-            bModRm = true;
-            imm = 4;
-        } else if (op == 0xC1) {
-            bModRm = true;
-            imm = 1;
-        } else if (op == 0xF7) {
-            bModRm = true;
-            imm = -1;   // an immediate only for test
-        } else if (OneByteHasModRm(op)) {
-            bModRm = true;
-        } else {
-            return false;
-        }
-    } else if (in.map == kTwoByte) {
-        if (in.prefix == 0 && op == 0x31) {
-        } else if (in.prefix == 0 && op >= 0x80 && op <= 0x8F) {
-            in.rel32At = i - at;
-            imm = 4;
-        } else if (IsKnownTwoByte(in.prefix, op)) {
-            bModRm = true;
-            imm = op == 0xC2 || op == 0xC6 || (in.prefix == 0x66 && op == 0x72) ? 1 : 0;
-        } else {
-            return false;
-        }
-    } else {
-        bModRm = true;
-        imm = 1;
-    }
-
-    if (bModRm) {
-        if (!have(1))
-            return false;
-        in.modrmAt = i - at;
-        in.modrm = pCode[i++];
-        if (in.Mod() != 3) {
-            int sibBase = -1;
-            if (in.Rm() == 4) {
-                if (!have(1))
-                    return false;
-                sibBase = pCode[i++] & 7;
-            }
-            in.ripRelative = in.Mod() == 0 && in.Rm() == 5;
-            if (in.Mod() == 2 || in.ripRelative || (in.Mod() == 0 && sibBase == 5)) {
-                in.dispAt = i - at;
-                i += 4;
-            } else if (in.Mod() == 1) {
-                i += 1;
-            }
-        }
-        if (imm < 0)
-            imm = in.Reg() == 0 ? 4 : 0;
-    }
-    i += imm;
-    if (i > nLength)
-        return false;
-    in.length = i - at;
-    return true;
-}
-
-int32_t ReadInt32(const BYTE* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-// ---- what an instruction does to the xmm registers
-
-bool IsXmm(const SInsn& in)
-{
-    if (in.map == kOneByte || in.modrmAt < 0)
-        return false;
-    return !(in.prefix == 0 && ((in.op >= 0x40 && in.op <= 0x4F) || in.op == 0xAF));
-}
-
-// The register in the reg field is written whole and its old value not read.
-bool WritesRegWhole(const SInsn& in)
-{
-    if (!IsXmm(in) || in.map != kTwoByte)
-        return false;
-    switch (in.prefix) {
-    case 0: return In(in.op, {0x10, 0x28, 0x51, 0x53, 0x5B});
-    case 0x66: return In(in.op, {0x10, 0x28, 0x51, 0x5A, 0x5B, 0x6E, 0xE6});
-    case 0xF3: return in.op == 0x5B || in.op == 0xE6 || (in.op == 0x10 && in.HasMemory());
-    default: return in.op == 0xE6 || (in.op == 0x10 && in.HasMemory());
-    }
-}
-
-// The xmm registers an instruction may read; general-register operands of mixed forms count too,
-// which only makes the answer larger.
-unsigned XmmReads(const SInsn& in)
-{
-    if (!IsXmm(in))
-        return 0;
-    unsigned mask = WritesRegWhole(in) ? 0u : 1u << in.Reg();
-    if (in.Mod() == 3)
-        mask |= 1u << in.Rm();
-    return mask;
-}
-
-// Reads all 16 bytes of its memory operand into the reg-field register (as a source operand).
-bool ReadsSixteen(const SInsn& in)
-{
-    if (in.map != kTwoByte || !IsXmm(in))
-        return false;
-    const BYTE op = in.op;
-    switch (in.prefix) {
-    case 0:
-        return In(op, {0x10, 0x14, 0x15, 0x28, 0x51, 0x53, 0xC2, 0xC6}) || (op >= 0x54 && op <= 0x59) ||
-               (op >= 0x5B && op <= 0x5F);
-    case 0x66:
-        return In(op, {0x10, 0x28, 0x51, 0x66, 0x76, 0xC2, 0xC6, 0xDB, 0xDF, 0xEB, 0xEF, 0xE6, 0xF4, 0xFA, 0xFE}) ||
-               (op >= 0x54 && op <= 0x5F);
-    case 0xF3: return op == 0x5B;
-    default: return op == 0xE6;
-    }
-}
-
-bool IsPlainLoad(const SInsn& in) { return (in.prefix == 0 || in.prefix == 0x66) && (in.op == 0x10 || in.op == 0x28); }
-
-// Bytes written at the memory operand, 0 for none.
-int StoreWidth(const SInsn& in)
-{
-    if (!in.HasMemory())
-        return 0;
-    const int gpr = in.rexW ? 8 : 4;
-    if (in.map == kOneByte) {
-        switch (in.op) {
-        case 0xD9: return in.Reg() == 2 || in.Reg() == 3 ? 4 : 0;
-        case 0xDD: return in.Reg() == 2 || in.Reg() == 3 ? 8 : 0;
-        case 0xDB: return in.Reg() >= 1 && in.Reg() <= 3 ? 4 : 0;
-        case 0x01: case 0x09: case 0x21: case 0x29: case 0x31: case 0x87: case 0x89: case 0xC1: case 0xD3:
-            return gpr;
-        case 0x81: return in.Reg() != 7 ? gpr : 0;
-        case 0xC7: return gpr;
-        case 0xFF: return in.Reg() <= 1 ? gpr : 0;
-        case 0x88: return 1;
-        case 0x8F: return 8;
-        default: return 0;
-        }
-    }
-    if (in.map != kTwoByte)
-        return 0;
-    if (in.prefix == 0 || in.prefix == 0x66) {
-        if (in.op == 0x11 || in.op == 0x29)
-            return 16;
-        if (in.op == 0x13 || in.op == 0x17)
-            return 8;
-        return in.prefix == 0x66 && in.op == 0x7E ? 4 : 0;
-    }
-    if (in.op == 0x11)
-        return in.prefix == 0xF3 ? 4 : 8;
-    return 0;
-}
-
-enum EFlow { kFlowNext, kFlowJump, kFlowBranch, kFlowCall, kFlowReturn, kFlowIndirect };
-
-EFlow FlowOf(const SInsn& in)
-{
-    if (in.map == kOneByte) {
-        switch (in.op) {
-        case 0xE9: return kFlowJump;
-        case 0xE8: return kFlowCall;
-        case 0xC3: return kFlowReturn;
-        case 0xFF: return in.Reg() == 2 || in.Reg() == 4 ? kFlowIndirect : kFlowNext;
-        default: return kFlowNext;
-        }
-    }
-    return in.map == kTwoByte && in.prefix == 0 && in.op >= 0x80 && in.op <= 0x8F ? kFlowBranch : kFlowNext;
-}
 
 class CRewrite {
 public:
@@ -293,58 +22,18 @@ private:
         int scratch = -1;  // the register the elements gather in
     };
 
-    bool DecodeAll();
-    int TargetIndex(const SInsn& in) const;
     int NarrowStoreGranule(int index, int32_t disp) const;
-    bool IsDeadFrom(int index, int reg);
     SSplit PlanSplit(int index);
     int PlanLaneRead(int index, int& xmm) const;
     void EmitSplit(const SInsn& in, const SSplit& split, std::vector<BYTE>& out) const;
 
     const BYTE* m_pCode;
     int m_nLength;
+    CCodeListing m_listing;
     std::vector<SInsn> m_insns;
-    std::vector<int> m_indexAt;   // instruction index by start offset, -1 inside one
-    std::vector<bool> m_isTarget;   // by instruction index
     std::vector<int> m_laneRegister;  // the xmm register a rewritten lane load reads, -1 for none
     std::vector<int> m_laneIndex;
-    std::vector<int> m_visited;
-    int m_stamp = 0;
 };
-
-bool CRewrite::DecodeAll()
-{
-    m_indexAt.assign(static_cast<size_t>(m_nLength) + 1, -1);
-    for (int at = 0; at < m_nLength;) {
-        SInsn in;
-        if (!Decode(m_pCode, m_nLength, at, in) || in.ripRelative)
-            return false;
-        m_indexAt[static_cast<size_t>(at)] = static_cast<int>(m_insns.size());
-        m_insns.push_back(in);
-        at += in.length;
-    }
-    m_indexAt[static_cast<size_t>(m_nLength)] = static_cast<int>(m_insns.size());
-    // Every branch must land on an instruction of this code, or moving code would break it.
-    m_isTarget.assign(m_insns.size() + 1, false);
-    for (const SInsn& in : m_insns) {
-        if (in.rel32At < 0)
-            continue;
-        const int target = TargetIndex(in);
-        if (target < 0)
-            return false;
-        m_isTarget[static_cast<size_t>(target)] = true;
-    }
-    return true;
-}
-
-int CRewrite::TargetIndex(const SInsn& in) const
-{
-    const long long target =
-        static_cast<long long>(in.start) + in.length + ReadInt32(m_pCode + in.start + in.rel32At);
-    if (target < 0 || target > m_nLength)
-        return -1;
-    return m_indexAt[static_cast<size_t>(target)];
-}
 
 // The narrowest store among those that wrote into [disp, disp + 16) since the last whole store
 // there, in the few instructions before; 0 when the last store there was whole (or none is near).
@@ -368,61 +57,6 @@ int CRewrite::NarrowStoreGranule(int index, int32_t disp) const
     return granule >= 8 ? 8 : granule;
 }
 
-// True when every path from the instruction writes the whole register before reading it. Unknown
-// ways out (calls, indirect jumps, the end of the code, a long search) count as reads.
-bool CRewrite::IsDeadFrom(int index, int reg)
-{
-    constexpr int kBudget = 512;
-    const int count = static_cast<int>(m_insns.size());
-    if (m_visited.size() != m_insns.size())
-        m_visited.assign(m_insns.size(), 0);
-    ++m_stamp;
-    std::vector<int> pending{index};
-    int steps = 0;
-    while (!pending.empty()) {
-        int j = pending.back();
-        pending.pop_back();
-        while (true) {
-            if (j < 0 || j >= count || ++steps > kBudget)
-                return false;
-            if (m_visited[static_cast<size_t>(j)] == m_stamp)
-                break;
-            m_visited[static_cast<size_t>(j)] = m_stamp;
-            const SInsn& in = m_insns[static_cast<size_t>(j)];
-            if ((XmmReads(in) & (1u << reg)) || m_laneRegister[static_cast<size_t>(j)] == reg)
-                return false;
-            if (WritesRegWhole(in) && in.Reg() == reg)
-                break;
-            const EFlow flow = FlowOf(in);
-            if (flow == kFlowCall || flow == kFlowIndirect)
-                return false;
-            // The code returns to its caller, for which xmm0 to xmm5 are scratch.
-            if (flow == kFlowReturn) {
-                if (reg >= 6)
-                    return false;
-                break;
-            }
-            if (flow == kFlowJump) {
-                j = TargetIndex(in);
-                continue;
-            }
-            if (flow == kFlowBranch)
-                pending.push_back(TargetIndex(in));
-            ++j;
-        }
-    }
-    return true;
-}
-
-bool HasSse41()
-{
-    static const bool s_bHas = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sse4.1") != 0;
-    }();
-    return s_bHas;
-}
-
 // A 32-bit load of a lane that a 16-byte store wrote a few instructions before, in straight code that
 // leaves both the register and those bytes alone: the lane number and the register, or -1.
 int CRewrite::PlanLaneRead(int index, int& xmm) const
@@ -434,10 +68,10 @@ int CRewrite::PlanLaneRead(int index, int& xmm) const
     const long long disp = ReadInt32(m_pCode + load.start + load.dispAt);
     unsigned touched = 0;
     for (int j = index - 1; j >= 0 && j >= index - kWindow; --j) {
-        if (m_isTarget[static_cast<size_t>(j + 1)])
+        if (m_listing.IsTarget(j + 1))
             return -1;
         const SInsn& in = m_insns[static_cast<size_t>(j)];
-        if (FlowOf(in) != kFlowNext)
+        if (FlowOf(in) != kFlowNext || MayWriteRbp(in))
             return -1;
         const int width = StoreWidth(in);
         if (width == 0) {
@@ -476,7 +110,7 @@ CRewrite::SSplit CRewrite::PlanSplit(int index)
         scratch = in.Reg();
     } else {
         for (int reg = 0; reg < 8 && scratch < 0; ++reg)
-            if (reg != in.Reg() && IsDeadFrom(index + 1, reg))
+            if (reg != in.Reg() && m_listing.IsDeadFrom(index + 1, reg, m_laneRegister))
                 scratch = reg;
     }
     if (scratch < 0)
@@ -536,8 +170,9 @@ void CRewrite::EmitSplit(const SInsn& in, const SSplit& split, std::vector<BYTE>
 
 bool CRewrite::Run(std::vector<BYTE>& out)
 {
-    if (!m_pCode || m_nLength <= 0 || !DecodeAll())
+    if (!m_listing.Decode(m_pCode, m_nLength))
         return false;
+    m_insns = m_listing.GetInstructions();
     const size_t count = m_insns.size();
     std::vector<SSplit> splits(count);
     bool bAny = false;
@@ -559,30 +194,16 @@ bool CRewrite::Run(std::vector<BYTE>& out)
     }
     if (!bAny)
         return false;
-
-    std::vector<BYTE> code;
-    code.reserve(static_cast<size_t>(m_nLength) * 2);
-    std::vector<int> newStart(count + 1);
-    for (size_t i = 0; i < count; ++i) {
-        const SInsn& in = m_insns[i];
-        newStart[i] = static_cast<int>(code.size());
+    out = m_listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
         if (splits[i].granule)
-            EmitSplit(in, splits[i], code);
+            EmitSplit(m_insns[i], splits[i], code);
         else if (m_laneIndex[i] >= 0)
-            EmitLaneRead(in, m_laneRegister[i], m_laneIndex[i], code);
+            EmitLaneRead(m_insns[i], m_laneRegister[i], m_laneIndex[i], code);
         else
-            code.insert(code.end(), m_pCode + in.start, m_pCode + in.start + in.length);
-    }
-    newStart[count] = static_cast<int>(code.size());
-    for (size_t i = 0; i < count; ++i) {
-        const SInsn& in = m_insns[i];
-        if (in.rel32At < 0)
-            continue;
-        const int target = newStart[static_cast<size_t>(TargetIndex(in))];
-        const int32_t rel = target - (newStart[i] + in.length);
-        std::memcpy(code.data() + newStart[i] + in.rel32At, &rel, 4);
-    }
-    out.swap(code);
+            return false;
+        return true;
+    });
     return true;
 }
 

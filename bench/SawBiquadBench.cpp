@@ -1,6 +1,7 @@
 // A sawtooth into a biquad low-pass per voice, 1, 16 or 64 voices of a fixed table, summed to both
 // host channels, rendered through the plug-in's process in 64-frame blocks: as DSP code components
-// (four voices to the lanes of one, chained by a mix input), as poly voices (one note per voice
+// (four voices to the lanes of one, chained by a mix input), as one DSP code component per voice
+// (chained the same way, every lane computing the same voice), as poly voices (one note per voice
 // into a poly DSP code component whose stage 0 takes its voice's values, summed by the poly-to-mono
 // end point), and as a hand-written SSE loop of the same patch. The plug-in's counter x_sse is its
 // time per frame over the loop's, timed in the same run; the empty case is a module holding only
@@ -94,6 +95,16 @@ std::string GroupText(const SVoice* pVoices, bool bLast)
     return text;
 }
 
+// The text of one voice alone, every lane the same; the components add into the mix.
+std::string MonoText(const SVoice& voice)
+{
+    std::string text = std::string("streamin mix; streamout out;\r\n") + kVoiceDeclarations + "stage(0) {\r\n";
+    const std::vector<float> values = ValuesOf(voice);
+    for (int i = 0; i < 6; ++i)
+        text += std::string(kValueNames[i]) + " = " + FloatText(values[i]) + ";\r\n";
+    return text + "}\r\n" + kVoiceSampleText + "out = mix + y;\r\n";
+}
+
 // The poly voices' text: voice v plays note v, and its stage 0 picks its values from the table by
 // the note (each value starts at 0, so OR-ing in the one matching entry gives it exactly).
 std::string PolyText(int nVoices)
@@ -109,9 +120,10 @@ std::string PolyText(int nVoices)
     return text + "}\r\n" + kVoiceSampleText + "out = y;\r\n";
 }
 
-// The patch in the test schematic's module: groups chained through their mix inputs, the last one
-// at both module outputs. nVoices 0 leaves the outputs unlinked.
-bool BuildPatch(vst3_test::CRampSchematic& schematic, int nVoices)
+// The patch in the test schematic's module: components chained through their mix inputs, the last
+// one at both module outputs; four voices to a component (packed) or one. nVoices 0 leaves the
+// outputs unlinked.
+bool BuildPatch(vst3_test::CRampSchematic& schematic, int nVoices, bool bPacked)
 {
     CInstCustom* pModule = schematic.Module();
     CInst* pOuts[2] = {};
@@ -122,14 +134,16 @@ bool BuildPatch(vst3_test::CRampSchematic& schematic, int nVoices)
         pModule->GetModuleContents().AddInst(pOut);
     }
     const std::vector<SVoice> voices = MakeVoices(nVoices);
+    const size_t step = bPacked ? kLanes : 1;
+    const size_t count = bPacked ? voices.size() : static_cast<size_t>(nVoices);
     CInstStreamCode* pLast = nullptr;
-    for (size_t g = 0; g < voices.size(); g += kLanes) {
+    for (size_t g = 0; g < count; g += step) {
         auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, pModule, nullptr));
         if (!pCode)
             return false;
         pModule->GetModuleContents().AddInst(pCode);
         CMultiLineStateData state;
-        state.m_text = GroupText(&voices[g], g + kLanes == voices.size()).c_str();
+        state.m_text = (bPacked ? GroupText(&voices[g], g + kLanes == voices.size()) : MonoText(voices[g])).c_str();
         pCode->SetData(&state);
         if (pCode->GetInputCount() < 1 || pCode->GetOutputCount() != 2)
             return false;
@@ -197,12 +211,16 @@ __attribute__((noinline)) void ProcessPluginBlock(CVst3Plugin& plugin, qvst::Pro
 
 // The plug-in over the patch, loaded from its exported archive; null when a part failed. The poly
 // form's voices start with notes 0 to nVoices - 1 in the first block.
+enum EForm { kPacked, kMono, kPoly };
+
 struct SPatchPlugin {
-    SPatchPlugin(int nVoices, bool bPoly)
+    SPatchPlugin(int nVoices, EForm form)
     {
+        const bool bPoly = form == kPoly;
         // The poly-to-mono end point takes its code from the assembler's cache, as at start-up.
         InstallAssemblerSeams();
-        if (bPoly ? !schematic.AddPolyNotes(PolyText(nVoices).c_str()) : !BuildPatch(schematic, nVoices))
+        if (bPoly ? !schematic.AddPolyNotes(PolyText(nVoices).c_str())
+                  : !BuildPatch(schematic, nVoices, form == kPacked))
             return;
         pPlugin = vst3_test::LoadPlugin(schematic);
         if (pPlugin && !pPlugin->GetSynth()->GetActiveAudioOutput())
@@ -238,10 +256,10 @@ void SetFrameCounters(benchmark::State& state)
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void RenderPatch(benchmark::State& state, bool bPoly)
+void RenderPatch(benchmark::State& state, EForm form)
 {
     const int nVoices = static_cast<int>(state.range(0));
-    SPatchPlugin patch(nVoices, bPoly);
+    SPatchPlugin patch(nVoices, form);
     if (!patch.pPlugin) {
         state.SkipWithError("the patch could not be built or loaded");
         return;
@@ -276,9 +294,11 @@ void RenderPatch(benchmark::State& state, bool bPoly)
             elapsed.count() / (static_cast<double>(state.iterations()) * kBlock) / SseSecondsPerFrame(nVoices);
 }
 
-void BM_SawBiquadPlugin(benchmark::State& state) { RenderPatch(state, false); }
+void BM_SawBiquadPlugin(benchmark::State& state) { RenderPatch(state, kPacked); }
 
-void BM_SawBiquadPoly(benchmark::State& state) { RenderPatch(state, true); }
+void BM_SawBiquadMono(benchmark::State& state) { RenderPatch(state, kMono); }
+
+void BM_SawBiquadPoly(benchmark::State& state) { RenderPatch(state, kPoly); }
 
 void BM_SawBiquadSse(benchmark::State& state)
 {
@@ -303,6 +323,9 @@ void Register()
     auto* pPlugin = benchmark::RegisterBenchmark("BM_SawBiquadPlugin", BM_SawBiquadPlugin);
     pPlugin->ArgName("voices")->Arg(0)->Arg(1)->Arg(16)->Arg(64);
     fix(pPlugin);
+    auto* pMono = benchmark::RegisterBenchmark("BM_SawBiquadMono", BM_SawBiquadMono);
+    pMono->ArgName("voices")->Arg(1)->Arg(16)->Arg(64);
+    fix(pMono);
     auto* pPoly = benchmark::RegisterBenchmark("BM_SawBiquadPoly", BM_SawBiquadPoly);
     pPoly->ArgName("voices")->Arg(1)->Arg(16)->Arg(64);
     fix(pPoly);

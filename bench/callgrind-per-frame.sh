@@ -17,14 +17,15 @@ count() {
   echo $((total / (blocks * 64)))
 }
 
-echo "voices  plug-in  poly  sse  ratio  poly-ratio"
+echo "voices  plug-in  mono  poly  sse  ratio  mono-ratio  poly-ratio"
 for voices in 0 1 16 64; do
   plugin=$(count "BM_SawBiquadPlugin/voices:$voices/" ProcessPluginBlock)
   if [ "$voices" -eq 0 ]; then
-    echo "$voices  $plugin  -  -  -  -"
+    echo "$voices  $plugin  -  -  -  -  -  -"
     continue
   fi
+  mono=$(count "BM_SawBiquadMono/voices:$voices/" ProcessPluginBlock)
   poly=$(count "BM_SawBiquadPoly/voices:$voices/" ProcessPluginBlock)
   sse=$(count "BM_SawBiquadSse/voices:$voices/" ProcessSseBlock)
-  echo "$voices  $plugin  $poly  $sse  $(awk "BEGIN { printf \"%.2f  %.2f\", $plugin / $sse, $poly / $sse }")"
+  echo "$voices  $plugin  $mono  $poly  $sse  $(awk "BEGIN { printf \"%.2f  %.2f  %.2f\", $plugin / $sse, $mono / $sse, $poly / $sse }")"
 done

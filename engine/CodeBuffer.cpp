@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asm/ReloadSplitting.h"
+#include "asm/StoreForwarding.h"
 #include "plugin/AppSettings.h"
 
 namespace {
@@ -96,8 +97,18 @@ bool CCodeBuffer::Assign(const BYTE* pCode, int nLength)
 
 bool CCodeBuffer::AssignCompiled(const BYTE* pCode, int nLength)
 {
-    std::vector<BYTE> rewritten;
-    if (SplitNarrowStoreReloads(pCode, nLength, rewritten) && static_cast<int>(rewritten.size()) <= GetCodeBufferSize())
-        return Assign(rewritten.data(), static_cast<int>(rewritten.size()));
+    // Each rewrite takes the code the one before left; false means it changed nothing.
+    using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
+    std::vector<BYTE> code, rewritten;
+    const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
+                                  DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
+                                  DropRepeatedZeroCompares, SplitNarrowStoreReloads};
+    for (RewriteFn rewrite : rewrites) {
+        const bool bFirst = code.empty();
+        if (rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))
+            code.swap(rewritten);
+    }
+    if (!code.empty() && static_cast<int>(code.size()) <= GetCodeBufferSize())
+        return Assign(code.data(), static_cast<int>(code.size()));
     return Assign(pCode, nLength);
 }

@@ -47,8 +47,13 @@ public:
     // Copies the bytes into new pages and seals them; false (and empty) when nLength < 1 or the
     // memory cannot be had.
     bool Assign(const BYTE* pCode, int nLength);
-    // Assign for what a compile built: loads that would wait for lane-by-lane stores are split
-    // first (asm/ReloadSplitting.h), unless the result would pass the largest code size.
+    // Assign for what a compile built: values stored and loaded again are taken from registers,
+    // stores written over, register copies, needless saves of the caller's registers, the
+    // exchanges that reach a voice's block, unread counter shifts and compares a count-down
+    // already made are dropped
+    // (asm/StoreForwarding.h), and loads that
+    // would wait for lane-by-lane stores are split (asm/ReloadSplitting.h), unless the result would
+    // pass the largest code size.
     bool AssignCompiled(const BYTE* pCode, int nLength);
     const BYTE* GetCode() const { return m_exec.Data(); }
     int GetSize() const { return m_nSize; }

@@ -10,97 +10,17 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
-#include "asm/CodeStubCache.h"
 #include "asm/Disassembler.h"
 #include "asm/ReloadSplitting.h"
-#include "engine/DataBlockLayout.h"
-#include "platform/win32/ExecMemory.h"
+#include "tests/asm/GeneratedCodeRunner.h"
 
 namespace {
 
-constexpr size_t kBlockSize = 16384;
+using namespace generated_code;
 
 // Four x87 lanes from 6000 into 4800, the way the table readers of the stream code write them.
 const std::string kFourLanes = "fld [rbp+6000];fstp [rbp+4800];fld [rbp+6004];fstp [rbp+4804];"
                                "fld [rbp+6008];fstp [rbp+4808];fld [rbp+6012];fstp [rbp+4812];";
-
-struct FreeDeleter {
-    void operator()(BYTE* p) const { std::free(p); }
-};
-
-// The text between the entry and the exit stub, as a process's code buffer holds it.
-std::vector<BYTE> BufferOf(const std::string& text)
-{
-    std::vector<BYTE> entry(256), body(4096), exitStub(256);
-    entry.resize(CopyConversionStubSection(kStubEntry, entry.data(), 1));
-    body.resize(CopyCachedCodeSection(CString(text.c_str()), body.data(), 1));
-    exitStub.resize(CopyConversionStubSection(kStubExit, exitStub.data(), 1));
-    EXPECT_FALSE(body.empty()) << text;
-    std::vector<BYTE> code = entry;
-    code.insert(code.end(), body.begin(), body.end());
-    code.insert(code.end(), exitStub.begin(), exitStub.end());
-    return code;
-}
-
-// Known values for xmm0 to xmm15 at the start of a call: code that reads a register it never
-// wrote then reads the same in both versions, and a rewrite that leans on a leftover value shows
-// up as a difference between two sets.
-using SRegisterFile = std::array<float, 64>;
-
-SRegisterFile RegisterSet(float base)
-{
-    SRegisterFile regs{};
-    for (size_t i = 0; i < regs.size(); ++i)
-        regs[i] = base + 0.125f * static_cast<float>(i);
-    return regs;
-}
-
-// mov rax,imm64, then movups xmmN,[rax+16*N] for every register; rax is scratch for the entry stub.
-std::vector<BYTE> RegisterLoads(const SRegisterFile& regs)
-{
-    std::vector<BYTE> bytes = {0x48, 0xB8};
-    const uint64_t address = reinterpret_cast<uintptr_t>(regs.data());
-    for (int b = 0; b < 8; ++b)
-        bytes.push_back(static_cast<BYTE>(address >> (8 * b)));
-    for (int i = 0; i < 16; ++i) {
-        if (i >= 8)
-            bytes.push_back(0x44);
-        bytes.insert(bytes.end(), {0x0F, 0x10, static_cast<BYTE>(0x80 | ((i & 7) << 3))});
-        const int32_t offset = 16 * i;
-        for (int b = 0; b < 4; ++b)
-            bytes.push_back(static_cast<BYTE>(offset >> (8 * b)));
-    }
-    return bytes;
-}
-
-// The data block after one call: inputs are the same varied floats for every run. The entry
-// stub's copy of the caller's xmm6 and xmm7 is the caller's, not a result, so it is left out.
-std::vector<BYTE> BlockAfter(const std::vector<BYTE>& code, long counter, const SRegisterFile& regs = RegisterSet(1.0f))
-{
-    std::unique_ptr<BYTE, FreeDeleter> pBlock(static_cast<BYTE*>(std::aligned_alloc(16, kBlockSize)));
-    for (size_t i = 0; i < kBlockSize / 4; ++i) {
-        const float v = 0.25f * static_cast<float>(i % 97) - 7.5f;
-        std::memcpy(pBlock.get() + 4 * i, &v, 4);
-    }
-    std::vector<BYTE> bytes = RegisterLoads(regs);
-    bytes.insert(bytes.end(), code.begin(), code.end());
-    CExecutableBuffer buffer;
-    EXPECT_TRUE(buffer.Allocate(bytes.size()));
-    std::memcpy(buffer.Data(), bytes.data(), bytes.size());
-    EXPECT_TRUE(buffer.Seal());
-    // The System V registers of the first four arguments are rdi, rsi, rdx and rcx.
-    using Proc = void (*)(void*, void*, void*, long);
-    buffer.Entry<Proc>()(nullptr, nullptr, pBlock.get(), counter);
-    std::vector<BYTE> block(pBlock.get(), pBlock.get() + kBlockSize);
-    std::fill(block.begin() + DataBlock::kXmm6Save, block.begin() + DataBlock::kXmm7Save + 16, BYTE{0});
-    return block;
-}
-
-bool HasSse41()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse4.1") != 0;
-}
 
 }  // namespace
 

@@ -1,0 +1,832 @@
+#include "asm/StoreForwarding.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "asm/CodeRewriting.h"
+
+using namespace CodeRewriting;
+
+namespace {
+
+// x87 forms with a memory operand that only read it.
+bool X87ReadsOnly(const SInsn& in)
+{
+    switch (in.op) {
+    case 0xD8: case 0xDA: case 0xDC: case 0xDE: return true;
+    case 0xD9: return in.Reg() == 0 || in.Reg() == 4 || in.Reg() == 5;
+    case 0xDB: return in.Reg() == 0 || in.Reg() == 5;
+    case 0xDD: return in.Reg() == 0 || in.Reg() == 4;
+    default: return in.Reg() == 0 || in.Reg() == 4 || in.Reg() == 5;
+    }
+}
+
+// Bytes an instruction may write at its memory operand: 0 for none, -1 when it writes an amount
+// the subset does not describe.
+int WrittenBytes(const SInsn& in)
+{
+    if (!in.HasMemory())
+        return 0;
+    const int width = StoreWidth(in);
+    if (width > 0)
+        return width;
+    if (in.map == kThreeByte)
+        return in.op == 0x16 ? 4 : 0;   // pextrd; insertps only reads
+    if (in.map == kTwoByte)
+        return 0;
+    if (in.op == 0xF7)
+        return in.Reg() == 2 || in.Reg() == 3 ? (in.rexW ? 8 : 4) : 0;
+    if (in.op >= 0xD8 && in.op <= 0xDF)
+        return X87ReadsOnly(in) ? 0 : -1;
+    return 0;
+}
+
+// The xmm registers an instruction may change (a superset).
+unsigned XmmWrites(const SInsn& in)
+{
+    if (!IsXmm(in) || (in.HasMemory() && WrittenBytes(in) != 0))
+        return 0;
+    if (in.map == kThreeByte && in.op == 0x16)
+        return 0;
+    // Register forms write the reg field but for the stores and the shifts by an immediate.
+    const bool bRmWritten = in.Mod() == 3 && in.map == kTwoByte &&
+                            (in.op == 0x11 || in.op == 0x29 || (in.prefix == 0x66 && in.op == 0x72));
+    return (1u << in.Reg()) | (bRmWritten ? 1u << in.Rm() : 0u);
+}
+
+bool IsWholeStore(const SInsn& in)
+{
+    return in.map == kTwoByte && (in.prefix == 0 || in.prefix == 0x66) && (in.op == 0x11 || in.op == 0x29) &&
+           in.HasMemory();
+}
+
+bool IsAlignedForm(const SInsn& in) { return in.op == 0x28 || in.op == 0x29; }
+
+// A slot of the data block, [rbp+disp] to 16 bytes on, that a register holds. Aligned when an
+// aligned move made it so: then an operand there cannot fault, and the register may stand in for
+// any instruction's operand, not only an unaligned load's.
+struct SHeld {
+    int32_t disp;
+    int reg;
+    bool bAligned;
+};
+
+class CForwarding {
+public:
+    bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+private:
+    // A register keeps a copy of a value that instruction index writes over.
+    struct SCopy {
+        int to;
+        int from;
+    };
+
+    void Forget(unsigned regs);
+    void ForgetBytes(long long at, int width);
+    void Follow(const SInsn& in);
+    unsigned WrittenUntilReadAgain(int index, const SHeld& held) const;
+    int FreeRegister(int index, unsigned busy);
+    void KeepOverwritten(int index, std::vector<SCopy>& copies);
+    void Emit(const SInsn& in, int from, std::vector<BYTE>& out) const;
+
+    CCodeListing m_listing;
+    std::vector<SHeld> m_held;
+};
+
+void CForwarding::Forget(unsigned regs)
+{
+    std::erase_if(m_held, [regs](const SHeld& h) { return (regs >> h.reg) & 1u; });
+}
+
+void CForwarding::ForgetBytes(long long at, int width)
+{
+    std::erase_if(m_held, [at, width](const SHeld& h) { return at < h.disp + 16LL && h.disp < at + width; });
+}
+
+// What the instruction (as it was, or as rewritten: both leave the same) does to what is held.
+void CForwarding::Follow(const SInsn& in)
+{
+    const EFlow flow = FlowOf(in);
+    if ((flow != kFlowNext && flow != kFlowBranch) || MayWriteRbp(in)) {
+        m_held.clear();
+        return;
+    }
+    Forget(XmmWrites(in));
+    const int written = WrittenBytes(in);
+    if (written < 0 || (written > 0 && !in.IsRbpDisp32())) {
+        m_held.clear();
+        return;
+    }
+    const bool bRbpSlot = in.IsRbpDisp32() && !in.rexW;
+    if (written > 0) {
+        const int32_t at = m_listing.Displacement(in);
+        ForgetBytes(at, written);
+        if (IsWholeStore(in) && bRbpSlot)
+            m_held.push_back({at, in.Reg(), IsAlignedForm(in)});
+        return;
+    }
+    if (!IsPlainLoad(in))
+        return;
+    if (bRbpSlot) {
+        m_held.push_back({m_listing.Displacement(in), in.Reg(), IsAlignedForm(in)});
+    } else if (in.Mod() == 3) {
+        const std::vector<SHeld> copied = m_held;
+        for (const SHeld& h : copied)
+            if (h.reg == in.Rm())
+                m_held.push_back({h.disp, in.Reg(), h.bAligned});
+    }
+}
+
+// The straight code after the instruction loads the held slot again as a 16-byte operand: the
+// xmm registers written on the way there, with bit 31 set for "found"; 0 when a store there, a way
+// in or out, or a long search comes first.
+unsigned CForwarding::WrittenUntilReadAgain(int index, const SHeld& held) const
+{
+    constexpr int kWindow = 256;
+    constexpr unsigned kFound = 1u << 31;
+    const int end = std::min(m_listing.GetCount(), index + 1 + kWindow);
+    unsigned written = 0;
+    for (int j = index + 1; j < end; ++j) {
+        if (m_listing.IsTarget(j))
+            return 0;
+        const SInsn& in = m_listing.At(j);
+        if (ReadsSixteen(in) && in.IsRbpDisp32() && !in.rexW && m_listing.Displacement(in) == held.disp &&
+            (held.bAligned || (IsPlainLoad(in) && in.op == 0x10)))
+            return written | kFound;
+        const EFlow flow = FlowOf(in);
+        const int bytes = WrittenBytes(in);
+        if ((flow != kFlowNext && flow != kFlowBranch) || MayWriteRbp(in) || bytes < 0 ||
+            (bytes > 0 && !in.IsRbpDisp32()))
+            return 0;
+        if (bytes > 0) {
+            const long long at = m_listing.Displacement(in);
+            if (at < held.disp + 16LL && held.disp < at + bytes)
+                return 0;
+        }
+        written |= XmmWrites(in);
+    }
+    return 0;
+}
+
+// A register whose value nothing reads from the instruction on and that is none of busy; -1 for
+// none. The high ones first: the translator's statements work in the low ones.
+int CForwarding::FreeRegister(int index, unsigned busy)
+{
+    for (int reg = 7; reg >= 0; --reg)
+        if (!((busy >> reg) & 1u) && m_listing.IsDeadFrom(index, reg))
+            return reg;
+    return -1;
+}
+
+// Before an instruction writes over a register that holds a slot the code loads again soon, a
+// free register takes a copy (a move costs less than a load that waits for its store).
+void CForwarding::KeepOverwritten(int index, std::vector<SCopy>& copies)
+{
+    const SInsn& in = m_listing.At(index);
+    const unsigned clobbered = XmmWrites(in);
+    if (!clobbered)
+        return;
+    unsigned busy = clobbered | XmmReads(in);
+    for (const SHeld& h : m_held)
+        busy |= 1u << h.reg;
+    const std::vector<SHeld> held = m_held;
+    for (const SHeld& h : held) {
+        if (!((clobbered >> h.reg) & 1u))
+            continue;
+        const bool bElsewhere = std::any_of(held.begin(), held.end(), [&](const SHeld& other) {
+            return other.disp == h.disp && !((clobbered >> other.reg) & 1u);
+        });
+        const unsigned way = bElsewhere ? 0 : WrittenUntilReadAgain(index, h);
+        if (!way)
+            continue;
+        const int to = FreeRegister(index, busy | way);
+        if (to < 0)
+            return;
+        copies.push_back({to, h.reg});
+        m_held.push_back({h.disp, to, h.bAligned});
+        busy |= 1u << to;
+    }
+}
+
+// The instruction on the register that holds its operand; a plain load into that same register
+// needs nothing.
+void CForwarding::Emit(const SInsn& in, int from, std::vector<BYTE>& out) const
+{
+    const BYTE modrm = static_cast<BYTE>(0xC0 | (in.Reg() << 3) | from);
+    if (IsPlainLoad(in)) {
+        if (in.Reg() != from)
+            out.insert(out.end(), {0x0F, 0x28, modrm});   // movaps
+        return;
+    }
+    if (in.prefix)
+        out.push_back(in.prefix);
+    out.insert(out.end(), {0x0F, in.op, modrm});
+    const int immAt = in.dispAt + 4;
+    if (immAt < in.length)
+        out.push_back(m_listing.GetCode()[in.start + immAt]);
+}
+
+bool CForwarding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    if (!m_listing.Decode(pCode, nLength))
+        return false;
+    const int count = m_listing.GetCount();
+    std::vector<int> from(static_cast<size_t>(count), -1);
+    std::vector<std::vector<SCopy>> copies(static_cast<size_t>(count));
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        // Another way in brings other values.
+        if (m_listing.IsTarget(i))
+            m_held.clear();
+        const SInsn& in = m_listing.At(i);
+        if (ReadsSixteen(in) && in.IsRbpDisp32() && !in.rexW) {
+            const int32_t disp = m_listing.Displacement(in);
+            const bool bUnaligned = IsPlainLoad(in) && in.op == 0x10;
+            for (const SHeld& h : m_held)
+                if (h.disp == disp && (h.bAligned || bUnaligned)) {
+                    from[static_cast<size_t>(i)] = h.reg;
+                    bAny = true;
+                    break;
+                }
+        }
+        KeepOverwritten(i, copies[static_cast<size_t>(i)]);
+        Follow(in);
+    }
+    if (!bAny)
+        return false;
+    out = m_listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const std::vector<SCopy>& before = copies[static_cast<size_t>(index)];
+        const int reg = from[static_cast<size_t>(index)];
+        if (reg < 0 && before.empty())
+            return false;
+        for (const SCopy& copy : before)
+            code.insert(code.end(), {0x0F, 0x28, static_cast<BYTE>(0xC0 | (copy.to << 3) | copy.from)});   // movaps
+        const SInsn& in = m_listing.At(index);
+        if (reg >= 0)
+            Emit(in, reg, code);
+        else
+            code.insert(code.end(), m_listing.GetCode() + in.start, m_listing.GetCode() + in.start + in.length);
+        return true;
+    });
+    return true;
+}
+
+// Stores that do nothing but write their memory operand: dropping one changes nothing else.
+bool IsPureStore(const SInsn& in)
+{
+    if (!in.HasMemory())
+        return false;
+    if (in.map == kOneByte)
+        return in.op == 0x88 || in.op == 0x89 || in.op == 0xC7;
+    return in.map == kTwoByte && StoreWidth(in) > 0;
+}
+
+// Bytes from an [rbp+disp32] operand that an instruction may read: 16 covers every form of the
+// subset but the x87 environment and state loads, for which the answer is -1.
+int ReadBytes(const SInsn& in)
+{
+    if (!in.HasMemory() || IsPureStore(in))
+        return 0;
+    // The x87 stores and pop only write.
+    if (in.map == kOneByte && ((in.op >= 0xD8 && in.op <= 0xDF && StoreWidth(in) > 0) || in.op == 0x8F))
+        return 0;
+    if (in.map == kOneByte && (in.op == 0xD9 || in.op == 0xDD) && in.Reg() >= 4)
+        return -1;
+    return 16;
+}
+
+class CDeadStores {
+public:
+    bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+private:
+    bool IsOverwritten(int index) const;
+
+    CCodeListing m_listing;
+};
+
+// True when the straight code after the store writes all its bytes again before anything may read
+// them. A branch, a call, the way out, a read at an address that is not [rbp+disp32] or a long
+// search all end the search with false.
+bool CDeadStores::IsOverwritten(int index) const
+{
+    constexpr int kWindow = 256;
+    const SInsn& store = m_listing.At(index);
+    const long long at = m_listing.Displacement(store);
+    const int width = StoreWidth(store);
+    unsigned live = width >= 16 ? 0xFFFFu : (1u << width) - 1u;   // by byte
+    const int end = std::min(m_listing.GetCount(), index + 1 + kWindow);
+    for (int j = index + 1; j < end; ++j) {
+        const SInsn& in = m_listing.At(j);
+        if (FlowOf(in) != kFlowNext || MayWriteRbp(in))
+            return false;
+        if (!in.HasMemory())
+            continue;
+        const int read = ReadBytes(in);
+        if (read != 0) {
+            if (read < 0 || !in.IsRbpDisp32())
+                return false;
+            const long long from = m_listing.Displacement(in);
+            if (from < at + width && at < from + read)
+                return false;
+        }
+        const int written = WrittenBytes(in);
+        if (written <= 0 || !in.IsRbpDisp32())
+            continue;
+        const long long to = m_listing.Displacement(in);
+        for (int b = 0; b < width; ++b)
+            if (at + b >= to && at + b < to + written)
+                live &= ~(1u << b);
+        if (live == 0)
+            return true;
+    }
+    return false;
+}
+
+bool CDeadStores::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    if (!m_listing.Decode(pCode, nLength))
+        return false;
+    const int count = m_listing.GetCount();
+    std::vector<bool> drop(static_cast<size_t>(count), false);
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        const SInsn& in = m_listing.At(i);
+        if (!IsPureStore(in) || !in.IsRbpDisp32() || !IsOverwritten(i))
+            continue;
+        drop[static_cast<size_t>(i)] = true;
+        bAny = true;
+    }
+    if (!bAny)
+        return false;
+    out = m_listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
+    return true;
+}
+
+// Whether the reg and the rm field of a register form name xmm registers (not general ones, nor
+// an extension of the opcode).
+bool RegIsXmm(const SInsn& in)
+{
+    if (!IsXmm(in))
+        return false;
+    if ((in.prefix == 0xF3 || in.prefix == 0xF2) && (in.op == 0x2C || in.op == 0x2D))
+        return false;
+    return !(in.map == kTwoByte && in.prefix == 0x66 && in.op == 0x72);
+}
+
+bool RmIsXmm(const SInsn& in)
+{
+    if (!IsXmm(in) || in.Mod() != 3)
+        return false;
+    if (in.map == kThreeByte)
+        return in.op == 0x21;
+    if ((in.prefix == 0xF3 || in.prefix == 0xF2) && in.op == 0x2A)
+        return false;
+    return !(in.prefix == 0x66 && (in.op == 0x6E || in.op == 0x7E));
+}
+
+bool IsRegisterMove(const SInsn& in)
+{
+    return IsPlainLoad(in) && in.map == kTwoByte && in.Mod() == 3 && in.Reg() != in.Rm();
+}
+
+// The fields of an instruction that a fold renames.
+enum EUse : BYTE { kNoUse = 0, kRmUse = 1, kRegUse = 2 };
+
+class CMoveFolding {
+public:
+    bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+private:
+    int FoldEnd(int index, bool bSourceDead, std::vector<BYTE>& uses) const;
+
+    CCodeListing m_listing;
+};
+
+// For a move R <- S: the instruction after it that writes R whole, when the straight way there
+// can use S for R: with S still needed, R may only be read (by an operation's register operand or
+// a store) and S must stay as it is; with S dead after the move, S must not appear on the way and
+// R is renamed wherever it appears. Those places are marked in uses; -1 when there is no such way.
+int CMoveFolding::FoldEnd(int index, bool bSourceDead, std::vector<BYTE>& uses) const
+{
+    constexpr int kWindow = 64;
+    const SInsn& move = m_listing.At(index);
+    const int r = move.Reg();
+    const unsigned sBit = 1u << move.Rm();
+    const int end = std::min(m_listing.GetCount(), index + 1 + kWindow);
+    for (int j = index + 1; j < end; ++j) {
+        const SInsn& in = m_listing.At(j);
+        const unsigned sTouched = bSourceDead ? XmmReads(in) | XmmWrites(in) : XmmWrites(in);
+        if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext || (sTouched & sBit))
+            return -1;
+        const bool bRegUse = RegIsXmm(in) && in.Reg() == r;
+        const bool bRmUse = RmIsXmm(in) && in.Rm() == r && !IsZeroIdiom(in);
+        const bool bKills = bRegUse && WritesRegWhole(in);
+        // With S still needed, R may not change: not as the register a store form or a shift by an
+        // immediate writes in its rm field, and in the reg field only a store reads it.
+        const bool bRmWritten =
+            in.map == kTwoByte && (in.op == 0x11 || in.op == 0x29 || (in.prefix == 0x66 && in.op == 0x72));
+        if (!bSourceDead && bRmUse && bRmWritten)
+            return -1;
+        BYTE& use = uses[static_cast<size_t>(j)];
+        use = bRmUse ? kRmUse : kNoUse;
+        if (bKills)
+            return j;
+        if (!bRegUse)
+            continue;
+        if (!bSourceDead && !(in.HasMemory() && StoreWidth(in) > 0))
+            return -1;
+        use |= kRegUse;
+    }
+    return -1;
+}
+
+bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    if (!m_listing.Decode(pCode, nLength))
+        return false;
+    const int count = m_listing.GetCount();
+    std::vector<int> renameTo(static_cast<size_t>(count), -1);
+    std::vector<BYTE> uses(static_cast<size_t>(count), kNoUse), found(static_cast<size_t>(count), kNoUse);
+    std::vector<bool> drop(static_cast<size_t>(count), false);
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        const SInsn& move = m_listing.At(i);
+        if (!IsRegisterMove(move))
+            continue;
+        int kill = FoldEnd(i, false, found);
+        if (kill < 0 && m_listing.IsDeadFrom(i + 1, move.Rm()))
+            kill = FoldEnd(i, true, found);
+        if (kill < 0)
+            continue;
+        drop[static_cast<size_t>(i)] = true;
+        for (int j = i + 1; j <= kill; ++j)
+            if (found[static_cast<size_t>(j)] != kNoUse) {
+                uses[static_cast<size_t>(j)] = found[static_cast<size_t>(j)];
+                renameTo[static_cast<size_t>(j)] = move.Rm();
+            }
+        bAny = true;
+        // The ranges of two folds do not meet: each sees the code as it was.
+        i = kill - 1;
+    }
+    if (!bAny)
+        return false;
+    out = m_listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
+        if (drop[i])
+            return true;
+        if (renameTo[i] < 0)
+            return false;
+        const SInsn& in = m_listing.At(index);
+        const size_t at = code.size();
+        code.insert(code.end(), m_listing.GetCode() + in.start, m_listing.GetCode() + in.start + in.length);
+        BYTE& modrm = code[at + static_cast<size_t>(in.modrmAt)];
+        if (uses[i] & kRmUse)
+            modrm = static_cast<BYTE>((modrm & ~7) | renameTo[i]);
+        if (uses[i] & kRegUse)
+            modrm = static_cast<BYTE>((modrm & ~0x38) | (renameTo[i] << 3));
+        return true;
+    });
+    return true;
+}
+
+// The entry stub keeps xmm6 and xmm7 for the caller in slots of its own and the exit stub puts
+// them back. Code that never changes one of them needs neither: the save and every restore of it
+// go. Only known [rbp+disp32] operands are checked against the slot; an operand at a computed
+// address that met the stub's own slot would have broken the original already.
+bool MarkUnchangedSaves(const CCodeListing& listing, std::vector<bool>& drop)
+{
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int r = 6; r <= 7; ++r) {
+        const unsigned rBit = 1u << r;
+        int save = -1;
+        for (int i = 0; i < count && save < 0; ++i) {
+            const SInsn& in = listing.At(i);
+            if (listing.IsTarget(i) || FlowOf(in) != kFlowNext || (XmmWrites(in) & rBit))
+                break;
+            if (IsWholeStore(in) && in.Reg() == r && in.IsRbpDisp32() && !in.rexW)
+                save = i;
+        }
+        if (save < 0)
+            continue;
+        const long long slot = listing.Displacement(listing.At(save));
+        std::vector<int> restores;
+        bool bKeep = false;
+        for (int i = 0; i < count && !bKeep; ++i) {
+            const SInsn& in = listing.At(i);
+            if (i == save)
+                continue;
+            const EFlow flow = FlowOf(in);
+            const bool bKnown = in.HasMemory() && in.IsRbpDisp32() && !in.rexW;
+            const long long at = bKnown ? listing.Displacement(in) : 0;
+            if (bKnown && IsPlainLoad(in) && in.Reg() == r && at == slot) {
+                restores.push_back(i);
+                continue;
+            }
+            bKeep = flow == kFlowCall || flow == kFlowIndirect || (XmmWrites(in) & rBit) ||
+                    (bKnown && at < slot + 16 && slot < at + 16);
+        }
+        if (bKeep)
+            continue;
+        drop[static_cast<size_t>(save)] = true;
+        for (int i : restores)
+            drop[static_cast<size_t>(i)] = true;
+        bAny = true;
+    }
+    return bAny;
+}
+
+bool IsBlockSwap(const SInsn& in)
+{
+    return in.map == kOneByte && in.op == 0x87 && in.rexW && in.Mod() == 3 &&
+           ((in.Reg() == 5 && in.Rm() == 2) || (in.Reg() == 2 && in.Rm() == 5));
+}
+
+// An SSE instruction on xmm registers and at most an [rbp+disp32] operand: nothing else of rbp or rdx.
+bool UsesOnlyRbpBase(const SInsn& in)
+{
+    if (!IsXmm(in) || in.rexW || !RegIsXmm(in))
+        return false;
+    return in.Mod() == 3 ? RmIsXmm(in) : in.IsRbpDisp32();
+}
+
+// The end points reach a voice's block by exchanging rbp with rdx, which holds it, for a few SSE
+// instructions and back. Those instructions can address [rdx+disp32] instead, and the exchanges go.
+bool DropBlockSwaps(const CCodeListing& listing, std::vector<bool>& drop, std::vector<bool>& rebase)
+{
+    constexpr int kWindow = 32;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        if (!IsBlockSwap(listing.At(i)))
+            continue;
+        int back = -1;
+        for (int j = i + 1; j < std::min(count, i + kWindow) && back < 0; ++j) {
+            if (listing.IsTarget(j))
+                break;
+            if (IsBlockSwap(listing.At(j)))
+                back = j;
+            else if (!UsesOnlyRbpBase(listing.At(j)))
+                break;
+        }
+        if (back < 0)
+            continue;
+        drop[static_cast<size_t>(i)] = drop[static_cast<size_t>(back)] = true;
+        for (int j = i + 1; j < back; ++j)
+            rebase[static_cast<size_t>(j)] = listing.At(j).HasMemory();
+        bAny = true;
+        i = back;
+    }
+    return bAny;
+}
+
+// Touches no general register, flag or the stack: SSE on xmm registers and x87, with memory only
+// at [rbp+disp32].
+bool IsFloatOnly(const SInsn& in)
+{
+    if (in.map == kOneByte && in.op >= 0xD8 && in.op <= 0xDF)
+        return in.Mod() == 3 || in.IsRbpDisp32();
+    return UsesOnlyRbpBase(in);
+}
+
+// Nothing reads the flags after the instruction before they are set again or the code returns.
+bool FlagsUnreadFrom(const CCodeListing& listing, int index)
+{
+    for (int j = index; j < listing.GetCount(); ++j) {
+        const SInsn& in = listing.At(j);
+        if (FlowOf(in) == kFlowReturn)
+            return true;
+        if (in.map == kOneByte && (In(in.op, {0x01, 0x03, 0x09, 0x0B, 0x21, 0x23, 0x29, 0x2B, 0x31, 0x33, 0x39, 0x3B,
+                                              0x85}) ||
+                                   (in.op == 0x81 && in.Reg() == 7)))
+            return true;
+        const bool bQuiet = IsFloatOnly(in) || (in.map == kOneByte && in.op >= 0x58 && in.op <= 0x5F);
+        if (!bQuiet || listing.IsTarget(j))
+            return false;
+    }
+    return false;
+}
+
+// The counter stub of a voice process (push rcx; mov eax,[rbp+disp32]; sub ecx,eax) shifts the
+// counter for the code up to its pop rcx. When nothing there reads a general register and nothing
+// after reads the flags the subtraction set, the shift and the push and pop around it go: eax and
+// the flags are scratch for the caller.
+bool MarkUnreadCounterShifts(const CCodeListing& listing, std::vector<bool>& drop)
+{
+    constexpr int kWindow = 4096;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int i = 0; i + 3 < count; ++i) {
+        const SInsn& push = listing.At(i);
+        const SInsn& load = listing.At(i + 1);
+        const SInsn& sub = listing.At(i + 2);
+        const bool bStub = push.map == kOneByte && push.op == 0x51 && load.map == kOneByte && load.op == 0x8B &&
+                           !load.rexW && load.Reg() == 0 && load.IsRbpDisp32() && sub.map == kOneByte && !sub.rexW &&
+                           sub.Mod() == 3 && ((sub.op == 0x2B && sub.Reg() == 1 && sub.Rm() == 0) ||
+                                              (sub.op == 0x29 && sub.Reg() == 0 && sub.Rm() == 1));
+        if (!bStub || listing.IsTarget(i + 1) || listing.IsTarget(i + 2))
+            continue;
+        int pop = -1;
+        for (int j = i + 3; j < std::min(count, i + kWindow) && pop < 0; ++j) {
+            const SInsn& in = listing.At(j);
+            if (listing.IsTarget(j))
+                break;
+            if (in.map == kOneByte && in.op == 0x59)
+                pop = j;
+            else if (!IsFloatOnly(in))
+                break;
+        }
+        if (pop < 0 || !FlagsUnreadFrom(listing, pop + 1))
+            continue;
+        drop[static_cast<size_t>(i)] = drop[static_cast<size_t>(i + 1)] = drop[static_cast<size_t>(i + 2)] = true;
+        drop[static_cast<size_t>(pop)] = true;
+        bAny = true;
+        i = pop;
+    }
+    return bAny;
+}
+
+// SSE on xmm registers with any memory operand, but for the comparisons that set the flags.
+bool LeavesFlagsAndGeneralRegisters(const SInsn& in)
+{
+    if (!IsXmm(in) || in.rexW || !RegIsXmm(in) || (in.Mod() == 3 && !RmIsXmm(in)))
+        return false;
+    return !(in.map == kTwoByte && in.prefix <= 0x66 && (in.op == 0x2E || in.op == 0x2F));
+}
+
+bool IsZeroCompare(const CCodeListing& listing, const SInsn& in)
+{
+    return in.map == kOneByte && in.op == 0x81 && !in.rexW && in.Mod() == 3 && in.Reg() == 7 &&
+           ReadInt32(listing.GetCode() + in.start + in.length - 4) == 0;
+}
+
+// The condition of a jcc or cmovcc reads the carry, overflow or adjust flag (all but e, ne, s, ns,
+// p and np).
+bool ReadsCarryOrOverflow(const SInsn& in)
+{
+    if (in.map != kTwoByte || in.prefix != 0 || !((in.op >= 0x80 && in.op <= 0x8F) || (in.op >= 0x40 && in.op <= 0x4F)))
+        return false;
+    const int cc = in.op & 0x0F;
+    return !(cc == 4 || cc == 5 || cc == 8 || cc == 9 || cc == 10 || cc == 11);
+}
+
+// Sets the carry, overflow and adjust flags whatever they were.
+bool SetsCarryAndOverflow(const CCodeListing& listing, const SInsn& in)
+{
+    if (in.map == kTwoByte)
+        return in.prefix <= 0x66 && (in.op == 0x2E || in.op == 0x2F);
+    if (in.map != kOneByte || IsZeroCompare(listing, in))
+        return false;
+    return In(in.op, {0x01, 0x03, 0x09, 0x0B, 0x21, 0x23, 0x29, 0x2B, 0x31, 0x33, 0x39, 0x3B, 0x85}) ||
+           (in.op == 0x81 && in.Reg() != 2 && in.Reg() != 3);
+}
+
+// No way from the instruction reads the carry, overflow or adjust flag before something sets them
+// or the code returns; calls, indirect jumps and long searches count as reads. A compare with zero
+// counts as setting nothing, since it may go too.
+bool CarryUnreadFrom(const CCodeListing& listing, std::vector<int> pending)
+{
+    constexpr int kBudget = 512;
+    std::vector<bool> visited(static_cast<size_t>(listing.GetCount()), false);
+    int steps = 0;
+    while (!pending.empty()) {
+        int j = pending.back();
+        pending.pop_back();
+        while (true) {
+            if (j < 0 || j >= listing.GetCount() || ++steps > kBudget)
+                return false;
+            if (visited[static_cast<size_t>(j)])
+                break;
+            visited[static_cast<size_t>(j)] = true;
+            const SInsn& in = listing.At(j);
+            const bool bShift = in.map == kOneByte && (in.op == 0xC1 || in.op == 0xD3);
+            if (ReadsCarryOrOverflow(in) || bShift)
+                return false;
+            if (SetsCarryAndOverflow(listing, in))
+                break;
+            const EFlow flow = FlowOf(in);
+            if (flow == kFlowCall || flow == kFlowIndirect)
+                return false;
+            if (flow == kFlowReturn)
+                break;
+            if (flow == kFlowJump) {
+                j = listing.TargetIndex(in);
+                continue;
+            }
+            if (flow == kFlowBranch)
+                pending.push_back(listing.TargetIndex(in));
+            ++j;
+        }
+    }
+    return true;
+}
+
+// A loop that counts down with dec r32 and ends with cmp r32,0; jnz (or jz) needs no compare: the
+// dec set the zero flag the same way. It goes when only SSE and moves that leave the flags and the
+// register alone come between, and nothing after reads the flags that the two set differently.
+bool MarkRepeatedZeroCompares(const CCodeListing& listing, std::vector<bool>& drop)
+{
+    constexpr int kWindow = 32;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int c = 1; c + 1 < count; ++c) {
+        const SInsn& cmp = listing.At(c);
+        const SInsn& jump = listing.At(c + 1);
+        const bool bZeroJump = FlowOf(jump) == kFlowBranch && (jump.op == 0x84 || jump.op == 0x85);
+        if (!IsZeroCompare(listing, cmp) || !bZeroJump || listing.IsTarget(c) || listing.IsTarget(c + 1))
+            continue;
+        const int r = cmp.Rm();
+        bool bCounted = false;
+        for (int j = c - 1; j >= 0 && j >= c - kWindow; --j) {
+            const SInsn& in = listing.At(j);
+            if (in.map == kOneByte && in.op == 0xFF && !in.rexW && in.Mod() == 3 && in.Rm() == r && in.Reg() <= 1) {
+                bCounted = true;
+                break;
+            }
+            const bool bMove = in.map == kOneByte && in.op == 0x8B && in.Reg() != r;
+            if (!(LeavesFlagsAndGeneralRegisters(in) || bMove) || listing.IsTarget(j))
+                break;
+        }
+        if (!bCounted || !CarryUnreadFrom(listing, {c + 2, listing.TargetIndex(jump)}))
+            continue;
+        drop[static_cast<size_t>(c)] = true;
+        bAny = true;
+    }
+    return bAny;
+}
+
+// The code without the instructions that mark sets in drop; false when it sets none.
+bool DropMarked(const BYTE* pCode, int nLength, std::vector<BYTE>& out,
+                bool (*mark)(const CCodeListing& listing, std::vector<bool>& drop))
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    std::vector<bool> drop(static_cast<size_t>(listing.GetCount()), false);
+    if (!mark(listing, drop))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
+    return true;
+}
+
+}  // namespace
+
+bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CForwarding forwarding;
+    return forwarding.Run(pCode, nLength, out);
+}
+
+bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CDeadStores dead;
+    return dead.Run(pCode, nLength, out);
+}
+
+bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CMoveFolding folding;
+    return folding.Run(pCode, nLength, out);
+}
+
+bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropMarked(pCode, nLength, out, MarkUnchangedSaves);
+}
+
+bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    const size_t count = static_cast<size_t>(listing.GetCount());
+    std::vector<bool> drop(count, false), rebase(count, false);
+    if (!DropBlockSwaps(listing, drop, rebase))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
+        if (drop[i])
+            return true;
+        if (!rebase[i])
+            return false;
+        const SInsn& in = listing.At(index);
+        const size_t at = code.size();
+        code.insert(code.end(), listing.GetCode() + in.start, listing.GetCode() + in.start + in.length);
+        BYTE& modrm = code[at + static_cast<size_t>(in.modrmAt)];
+        modrm = static_cast<BYTE>((modrm & ~7) | 2);   // [rdx+disp32]
+        return true;
+    });
+    return true;
+}
+
+bool DropUnreadCounterShifts(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropMarked(pCode, nLength, out, MarkUnreadCounterShifts);
+}
+
+bool DropRepeatedZeroCompares(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropMarked(pCode, nLength, out, MarkRepeatedZeroCompares);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Generated code stores the result of each statement into the data block and the next statement
+// loads it again; a load that follows its store this closely waits for the store to be forwarded.
+// The rewrites here take such values from registers, and drop what that leaves without a use:
+// stores written over in the same call, register copies, and the stubs' work that the code does
+// not need. The memory left at the end of the call and the registers the caller keeps are the
+// same; only the scratch registers and the flags may differ.
+
+#include <vector>
+
+#include "platform/win32/Types.h"
+
+// Rewrites the code of one whole code buffer (entry to ret): every 16-byte load of a slot of the
+// data block that a register is known to hold (stored from it or loaded into it, in straight code
+// since) reads that register instead, and a load into the register that holds it goes; a held value
+// about to be written over that the code loads again soon is first copied into a register nothing
+// reads from there on. Answers true with the new code in out; false, with out left as it was, when
+// there was nothing to rewrite or the code holds something the rewrite does not know. Any thread;
+// no state of its own.
+bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops every plain store to [rbp+disp32] whose bytes the straight code after it writes again
+// before anything may read them. Same contract as above.
+bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops every register move R <- S whose copy the straight code after it reads only where S can
+// stand in (the register operand of an operation or a store) until R is written whole, with S
+// left alone meanwhile; those reads take S. Same contract as above.
+bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops the entry's save of xmm6 or xmm7 and every restore of it when no other instruction
+// changes that register or touches its slot. Same contract as above.
+bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops each pair of exchanges of rbp and rdx around SSE instructions that use rbp only as the base
+// of [rbp+disp32] operands, which address [rdx+disp32] instead. Same contract as above.
+bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops a voice process's shift of the counter (push rcx; mov eax,[rbp+disp32]; sub ecx,eax ...
+// pop rcx) when only float code, which reads no general register, runs between. Same contract as
+// above, with eax and the flags scratch.
+bool DropUnreadCounterShifts(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops cmp r32,0 before jz or jnz where a dec or inc of the register sets the zero flag the same
+// way with only SSE and moves between, when nothing after reads the flags the two set differently.
+// Same contract as above, with the flags scratch.
+bool DropRepeatedZeroCompares(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
