@@ -1,5 +1,8 @@
 #include "plugin/Export.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 
@@ -428,6 +431,22 @@ CExeExportFiles GetExeExportFiles(bool b64Bit)
     return {GetExeTemplatePath(b64Bit), GetPackerPath(), GetAppFolder()};
 }
 
+namespace {
+
+// A working copy of its own for each export: two editors exporting at once must not write into
+// each other's. Empty when the folder refuses a new file.
+CString MakeExeWorkCopyPath()
+{
+    std::string path = ToNativePath((GetUserDataFolder() + "/exesrc-XXXXXX.dll").GetString());
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0)
+        return CString();
+    close(fd);
+    return CString(path.c_str());
+}
+
+}  // namespace
+
 bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, const CString& destination,
                         const CExportExeSettings& record, bool b64Bit)
 {
@@ -440,8 +459,9 @@ bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, cons
     bOk = bOk && HasUserDataFolder();
     if (bOk) {
         // The template is copied to a working copy first, so that icon and packer steps never touch it.
-        const CString workCopy = GetUserDataFolder() + "/exesrc.dll";
-        if (CopyFile(files.templatePath, workCopy, FALSE)) {
+        const CString workCopy = MakeExeWorkCopyPath();
+        const bool bCopied = !workCopy.IsEmpty() && CopyFile(files.templatePath, workCopy, FALSE);
+        if (bCopied) {
             if (!record.m_iconPath.IsEmpty() && FileExists(record.m_iconPath))
                 ReplaceExeIcon(workCopy, record.m_iconPath);
             // The packer's answer is not looked at: the export goes on with whatever it left.
@@ -449,9 +469,11 @@ bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, cons
                 RunProcessCapture(files.packerPath, {CString("--compress-resources=0"), workCopy}, files.packerFolder,
                                   true, true);
         }
-        bOk = WriteBundleFile(pModule, workCopy, destination, record.m_folder, archive, record.m_bEmbedModules,
+        bOk = bCopied &&
+              WriteBundleFile(pModule, workCopy, destination, record.m_folder, archive, record.m_bEmbedModules,
                               record.m_nRubyLibraries, b64Bit) == CBundleWriter::writeOk;
-        DeleteFile(workCopy);
+        if (!workCopy.IsEmpty())
+            DeleteFile(workCopy);
     }
     progress.Counter().Complete();
     if (!bOk)

@@ -53,8 +53,9 @@ struct CExeExportFiles {
 };
 CExeExportFiles GetExeExportFiles(bool b64Bit);
 
-// ExportExe over explicit files. The template is copied to "exesrc.dll" in the user data folder,
-// which gets the record's icon (when that file exists) and the packer run, and is deleted after.
+// ExportExe over explicit files. The template is copied to a working copy of its own in the user
+// data folder ("exesrc-XXXXXX.dll"), which gets the record's icon (when that file exists) and the
+// packer run, and is deleted after.
 bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, const CString& destination,
                         const CExportExeSettings& record, bool b64Bit);
 

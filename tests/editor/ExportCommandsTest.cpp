@@ -339,6 +339,7 @@ TEST_F(ExportCommandsTest, ExecutableCommandWritesTheBundleWithTheSchematicFirst
     close(fd);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records[0].m_name, "mod.qns");
-    EXPECT_FALSE(std::filesystem::exists(GetUserDataFolder().GetString() + std::string("/exesrc.dll")));
+    for (const auto& entry : std::filesystem::directory_iterator(GetUserDataFolder().GetString()))
+        EXPECT_NE(entry.path().filename().string().rfind("exesrc", 0), 0u) << entry.path();
 }
 

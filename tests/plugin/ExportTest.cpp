@@ -236,7 +236,14 @@ TEST_F(ExportTest, ExecutableWorkingCopyGetsPackerAndIsRemoved)
     const std::string packerFolder = m_dir.file("appfolder");
     std::filesystem::create_directories(packerFolder);
     const CExeExportFiles files{templ.c_str(), packer.c_str(), packerFolder.c_str()};
-    const std::string workCopy = std::string(GetUserDataFolder().GetString()) + "/exesrc.dll";
+    // Each export's working copy is a file of its own there, gone once the export ends.
+    const std::string workCopy = std::string(GetUserDataFolder().GetString()) + "/exesrc-";
+    const auto workCopiesLeft = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(GetUserDataFolder().GetString()))
+            n += entry.path().filename().string().rfind("exesrc", 0) == 0;
+        return n;
+    };
     // A well-formed icon of one 4-byte image; this template is no program, so the icon step fails
     // and the export goes on.
     const std::string icon("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\4\0\0\0\x16\0\0\0ABCD", 26);
@@ -268,12 +275,17 @@ TEST_F(ExportTest, ExecutableWorkingCopyGetsPackerAndIsRemoved)
         EXPECT_EQ(made.substr(0, c.prefix.size()), c.prefix) << c.pszWhat;
         EXPECT_NE(made.substr(c.prefix.size(), 7), "-PACKED") << c.pszWhat;   // packed once only
         EXPECT_EQ(ReadBytes(templ), "EXE-TEMPLATE") << c.pszWhat;
-        EXPECT_FALSE(std::filesystem::exists(workCopy)) << c.pszWhat;
+        EXPECT_EQ(workCopiesLeft(), 0) << c.pszWhat;
         const std::string log = ReadBytes(m_dir.file("tools/packer.log"));
-        if (c.bPack)
-            EXPECT_EQ(log, "--compress-resources=0|" + workCopy + "\n" + packerFolder + "\n") << c.pszWhat;
-        else
+        if (c.bPack) {
+            const std::string head = "--compress-resources=0|" + workCopy, tail = ".dll\n" + packerFolder + "\n";
+            EXPECT_EQ(log.size(), head.size() + 6 + tail.size()) << log;
+            EXPECT_EQ(log.rfind(head, 0), 0u) << log;
+            EXPECT_TRUE(log.size() >= tail.size() && log.compare(log.size() - tail.size(), tail.size(), tail) == 0)
+                << log;
+        } else {
             EXPECT_TRUE(log.empty()) << c.pszWhat;
+        }
         CBundleContents contents;
         ReadBundleFile(destination, CString(m_dir.file("extract").c_str()), contents);
         EXPECT_TRUE(contents.m_bHasSchematic) << c.pszWhat;
