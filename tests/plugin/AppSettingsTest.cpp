@@ -20,20 +20,9 @@
 #include "plugin/AppSettings.h"
 #include "plugin/RunMode.h"
 #include "support/TempDir.h"
+#include "tests/support/RunModeScope.h"
 
 namespace {
-
-// The run mode is process-wide: a test puts back the one it found.
-class CRunModeGuard {
-public:
-    explicit CRunModeGuard(int mode) : m_saved(GetRunMode()) { SetRunMode(mode); }
-    ~CRunModeGuard() { SetRunMode(m_saved); }
-    CRunModeGuard(const CRunModeGuard&) = delete;
-    CRunModeGuard& operator=(const CRunModeGuard&) = delete;
-
-private:
-    int m_saved;
-};
 
 // Entries of one folder that anybody opened, read, wrote, made or removed since the watch began.
 class CFolderWatch {
@@ -405,7 +394,7 @@ protected:
     // Stores other values for everything, as the editor would.
     void StoreOtherValues()
     {
-        CRunModeGuard editor(kRunModeEditor);
+        CRunModeScope editor(kRunModeEditor);
         CAppSettings s;
         SetEverythingToOther(s);
         ASSERT_TRUE(s.Save());
@@ -427,7 +416,7 @@ TEST_F(AppSettingsTest, OtherRunModesGiveDefaultsAndLeaveTheRegistryAlone)
     ASSERT_EQ(stat(m_file.c_str(), &before), 0);
     for (int mode : {kRunModeUnset, kRunModeExe, kRunModeVst2, kRunModeVst3}) {
         SCOPED_TRACE(mode);
-        CRunModeGuard guard(mode);
+        CRunModeScope guard(mode);
         SetRegistryFile(m_file.c_str());   // forget what the registry had read
         ResetAppSettingsForTest();
         CFolderWatch watch(m_registryFolder);
@@ -451,7 +440,7 @@ TEST_F(AppSettingsTest, OtherRunModesGiveDefaultsAndLeaveTheRegistryAlone)
 TEST_F(AppSettingsTest, ReadAtFirstUseInRunModeZero)
 {
     StoreOtherValues();
-    CRunModeGuard guard(kRunModeUnset);
+    CRunModeScope guard(kRunModeUnset);
     ResetAppSettingsForTest();
     EXPECT_EQ(Text(GetAppSettings().m_fDefaultZoom), "8");
     SetRunMode(kRunModeEditor);
@@ -462,7 +451,7 @@ TEST_F(AppSettingsTest, ReadAtFirstUseInRunModeZero)
 
 TEST_F(AppSettingsTest, SaveThenLoadRoundTripsEveryField)
 {
-    CRunModeGuard guard(kRunModeEditor);
+    CRunModeScope guard(kRunModeEditor);
     CAppSettings saved;
     SetEverythingToOther(saved);
     ASSERT_TRUE(saved.Save());
@@ -502,7 +491,7 @@ TEST_F(AppSettingsTest, NextProcessReadsEverythingBack)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    CRunModeGuard guard(kRunModeEditor);
+    CRunModeScope guard(kRunModeEditor);
     CAppSettings& loaded = GetAppSettings();
     ExpectFieldsAt(loaded, true);
     ExpectRecordsLoaded(loaded);
@@ -511,7 +500,7 @@ TEST_F(AppSettingsTest, NextProcessReadsEverythingBack)
 // Texts well beyond the 255 bytes of script writes are kept, up to 32 KiB with the terminator.
 TEST_F(AppSettingsTest, LongTextsAreKept)
 {
-    CRunModeGuard guard(kRunModeEditor);
+    CRunModeScope guard(kRunModeEditor);
     struct Case {
         int nLength;
         bool bKept;
@@ -531,7 +520,7 @@ TEST_F(AppSettingsTest, LongTextsAreKept)
 // The last board name is stored only when there is one: an empty one leaves the stored name.
 TEST_F(AppSettingsTest, GantrioBoardIsStoredOnlyWhenSet)
 {
-    CRunModeGuard guard(kRunModeEditor);
+    CRunModeScope guard(kRunModeEditor);
     CAppSettings s;
     ASSERT_TRUE(s.Save());
     EXPECT_EQ(Stored("Gantrio"), RawValue{});
@@ -547,7 +536,7 @@ TEST_F(AppSettingsTest, GantrioBoardIsStoredOnlyWhenSet)
 // In the editor the export folders are the user's: documents for executables, ~/.vst and ~/.vst3 for plug-ins.
 TEST_F(AppSettingsTest, EditorExportFolders)
 {
-    CRunModeGuard guard(kRunModeEditor);
+    CRunModeScope guard(kRunModeEditor);
     CAppSettings s;
     const std::string icon = std::filesystem::canonical(QUARNEL_BIN_DIR).string() + "/icon.ico";
     for (int t = 0; t < 2; ++t) {
@@ -575,7 +564,7 @@ TEST_F(AppSettingsTest, PluginHeaderTakesThePlaceOfPreferences)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.bWaveTableCache);
-        CRunModeGuard guard(c.mode);
+        CRunModeScope guard(c.mode);
         CAppSettings s;
         s.ApplyPluginHeader(123456, 2500, c.bWaveTableCache);
         EXPECT_EQ(s.m_nLastMaxCodeSize, c.nCodeSize);
@@ -586,7 +575,7 @@ TEST_F(AppSettingsTest, PluginHeaderTakesThePlaceOfPreferences)
 
 TEST_F(AppSettingsTest, TargetPaths)
 {
-    CRunModeGuard guard(kRunModeVst3);
+    CRunModeScope guard(kRunModeVst3);
     CExportExeSettings exe;
     CExportVst2Settings vst2;
     CExportVst3Settings vst3;

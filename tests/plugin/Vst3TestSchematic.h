@@ -35,6 +35,7 @@
 #include "plugin/Vst3Plugin.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/ZipContainer.h"
+#include "tests/support/RunModeScope.h"
 
 namespace vst3_test {
 
@@ -317,16 +318,7 @@ public:
 };
 
 // The run mode for a scope: the plug-in's (3) while an instance loads and runs, as in a host.
-class CRunModeScope {
-public:
-    explicit CRunModeScope(int mode = kRunModeVst3) : m_previous(GetRunMode()) { SetRunMode(mode); }
-    ~CRunModeScope() { SetRunMode(m_previous); }
-    CRunModeScope(const CRunModeScope&) = delete;
-    CRunModeScope& operator=(const CRunModeScope&) = delete;
-
-private:
-    int m_previous;
-};
+using ::CRunModeScope;
 
 // setupProcessing as a host calls it before the first block.
 inline bool SetUpProcessing(CVst3Plugin& plugin, double rate, int maxBlock = 4096)
