@@ -284,6 +284,9 @@ TEST(RubyInterpreterTest, ScriptMadeEventsAreDisposedOnTheInterpreterThread)
 
 TEST(RubyInterpreterTest, EditorTimeoutAbandonsASlowItemAndABusyInterpreterDropsTheNext)
 {
+    // The counters outlive the fixtures: the handed-over event is deleted with slow's engine.
+    std::atomic<int> deleted{0};
+    std::atomic<int> eventsDeleted{0};
     CSettingsScope scope;
     CComponentFixture slow;
     CComponentFixture next;
@@ -291,8 +294,6 @@ TEST(RubyInterpreterTest, EditorTimeoutAbandonsASlowItemAndABusyInterpreterDrops
     SetRunMode(kRunModeEditor);
     GetAppSettings().m_nRubyTimeout = -150;
 
-    std::atomic<int> deleted{0};
-    std::atomic<int> eventsDeleted{0};
     auto* pItem = new CProbeItem(deleted, slow.pRuby, 600);
     pItem->m_pEvent = new CDeleteProbe(eventsDeleted, slow.pRuby);
     const auto start = std::chrono::steady_clock::now();
