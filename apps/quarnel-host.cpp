@@ -250,8 +250,8 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
 
 // The loader reads the file's headers and segments by mapping them: a cut file would end the process
 // with a bus error inside dlopen. They are checked against the file's size first.
-// A plug-in may move the process to another folder while it runs (a script's working folder); the
-// files named on the command line stay those of the folder the tool was started in.
+// Ours leave the working folder alone, but a plug-in of another maker may move the process while it
+// runs; the files named on the command line stay those of the folder the tool was started in.
 std::string InStartFolder(const SOptions& o, const std::string& path)
 {
     return (o.startFolder / path).string();

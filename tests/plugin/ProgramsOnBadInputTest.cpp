@@ -2,7 +2,6 @@
 // non-zero exit within seconds, never with a signal or a hang; --help prints the usage and exits 0.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
