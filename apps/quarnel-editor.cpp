@@ -1,7 +1,8 @@
 // The editor application (built as build/bin/quarnel): the main window with the schematic window of
 // one open schematic, on the X display or, with --headless, on the headless screen.
 //
-//   quarnel [FILE.qnm] [--headless] [--screenshot OUT.png] [--export-vst3 OUT.vst3] [--export-exe OUT]
+//   quarnel [FILE.qnm] [--headless] [--screenshot OUT.png] [--export-vst3 OUT.vst3] [--export-vst2 FOLDER]
+//           [--export-exe OUT]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "apps/ToolScreen.h"
 #include "core/InstCustom.h"
 #include "editor/MainFrame.h"
+#include "editor/support/export/ExportModels.h"
 #include "engine/Synth.h"
 #include "platform/win32/Headless.h"
 #include "platform/win32/MessageSink.h"
@@ -21,11 +23,13 @@
 namespace {
 
 const char kUsage[] =
-    "usage: quarnel [FILE.qnm] [--headless] [--screenshot OUT.png] [--export-vst3 OUT.vst3] [--export-exe OUT]\n"
+    "usage: quarnel [FILE.qnm] [--headless] [--screenshot OUT.png] [--export-vst3 OUT.vst3] [--export-vst2 FOLDER]\n"
+    "               [--export-exe OUT]\n"
     "Opens the schematic file (or a new schematic) in the editor's window on the X display.\n"
     "  --headless           no display: nothing is shown; messages go to standard error\n"
     "  --screenshot OUT.png the window as PNG once the schematic is loaded and painted\n"
     "  --export-vst3 OUT    the root module as a VST 3 plug-in bundle, with its stored settings\n"
+    "  --export-vst2 FOLDER the root module as a VST 2 plug-in in FOLDER, with the export dialog's defaults\n"
     "  --export-exe OUT     the root module as a program, with its stored settings\n"
     "  --hold MS            with a display, end after MS milliseconds\n"
     "  --hold-stdin         with a display, end once standard input closes\n"
@@ -37,6 +41,7 @@ struct SOptions {
     bool headless = false;
     std::string screenshot;
     std::string vst3;
+    std::string vst2;
     std::string exe;
     int holdMs = -1;
     bool holdStdin = false;
@@ -54,6 +59,15 @@ bool ExportRoot(CMainFrame& frame, const SOptions& o)
         if (auto* pSet = dynamic_cast<CExportVstSettingsSet*>(synth.FindVstExportSettings(pRoot)))
             record = pSet->m_vst3[1];
         ok = ExportVst3(pRoot, o.vst3.c_str(), record, true) && ok;
+    }
+    if (!o.vst2.empty()) {
+        // The 64-bit record as the dialog starts it; the folder from the command line.
+        CVstExportModel model(pRoot);
+        CExportVst2Settings record = model.m_records.m_vst2[1];
+        if (record.m_pluginId.IsEmpty())
+            record.m_pluginId = GenerateVst2UniqueId();
+        record.m_folder = o.vst2.c_str();
+        ok = ExportVst2(pRoot, record.GetTargetPath(" (64)"), record, true) && ok;
     }
     if (!o.exe.empty()) {
         CExportExeSettings record(true);
@@ -92,6 +106,8 @@ int main(int argc, char** argv)
             o.screenshot = argv[++i];
         } else if (a == "--export-vst3" && more) {
             o.vst3 = argv[++i];
+        } else if (a == "--export-vst2" && more) {
+            o.vst2 = argv[++i];
         } else if (a == "--export-exe" && more) {
             o.exe = argv[++i];
         } else if (a == "--hold" && more) {

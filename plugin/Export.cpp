@@ -414,16 +414,31 @@ bool ExportVst3(CInstCustom* pModule, const CString& destination, const CExportV
     return ExportVst3FromTemplate(pModule, GetVst3TemplatePath(b64Bit), destination, record, b64Bit);
 }
 
-bool ExportVst2(CInstCustom* pModule, const CString& destination, const CExportVst2Settings& record, bool b64Bit)
+bool CheckVst2Template(const char* pszPath, std::string* pReason)
 {
+    return CheckElfExports(pszPath, {"VSTPluginMain", "main"}, pReason);
+}
+
+bool ExportVst2FromTemplate(CInstCustom* pModule, const CString& templatePath, const CString& destination,
+                            const CExportVst2Settings& record, bool b64Bit)
+{
+    std::string reason;
     bool bCancelled = false;
-    if (ExportPlugin(pModule, GetVst2TemplatePath(b64Bit), destination,
-                     [&](CArchive& ar) { WriteVst2Archive(pModule, ar, record, b64Bit); }, record.m_folder,
-                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, kIdsCreatingVst2, bCancelled))
+    if (!CheckVst2Template(templatePath.GetString(), &reason)) {
+        OutputDebugString(("Export>VST 2 template " + templatePath + ": " + reason.c_str() + "\r\n").GetString());
+    } else if (ExportPlugin(pModule, templatePath, destination,
+                            [&](CArchive& ar) { WriteVst2Archive(pModule, ar, record, b64Bit); }, record.m_folder,
+                            record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, kIdsCreatingVst2, bCancelled)) {
         return true;
+    }
     if (!bCancelled)
         ShowFailure(LoadResString(kIdsVst2Failed));
     return false;
+}
+
+bool ExportVst2(CInstCustom* pModule, const CString& destination, const CExportVst2Settings& record, bool b64Bit)
+{
+    return ExportVst2FromTemplate(pModule, GetVst2TemplatePath(b64Bit), destination, record, b64Bit);
 }
 
 CExeExportFiles GetExeExportFiles(bool b64Bit)

@@ -129,7 +129,8 @@ CExportVst2Settings::CExportVst2Settings(bool b64Bit)
 
 CString CExportVst2Settings::GetTargetPath(const CString& suffix) const
 {
-    return MakeExportTargetPath(m_folder, m_pluginName, suffix, ".dll");
+    // Linux hosts take a VST 2 plug-in only as a shared object named so.
+    return MakeExportTargetPath(m_folder, m_pluginName, suffix, ".so");
 }
 
 std::span<const CExportField<CExportVst2Settings>> CExportVst2Settings::GetStoredFields() { return kVst2Fields; }

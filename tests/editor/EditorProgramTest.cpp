@@ -14,6 +14,7 @@
 
 #include "plugin/BundleReader.h"
 #include "plugin/DemoSchematics.h"
+#include "plugin/Export.h"
 #include "plugin/ProcessCapture.h"
 #include "tests/plugin/WavFile.h"
 #include "tests/support/ImageProbe.h"
@@ -138,6 +139,30 @@ TEST_F(EditorProgramTest, BadCommandLinesAndFilesEndWithAMessage)
         EXPECT_EQ(ran.nExitCode, c.exitCode);
         EXPECT_NE(std::string(ran.text.GetString()).find(c.pszText), std::string::npos) << ran.text.GetString();
     }
+}
+
+// The command line's VST 2 export: the plug-in file in the folder named, under the name and with
+// the settings the export dialog starts from; a folder that cannot be made gives the export's
+// message and a non-zero exit.
+TEST_F(EditorProgramTest, Vst2ExportWritesThePluginIntoTheFolderNamed)
+{
+    if (!fs::exists(BinFolder() / "vst2_64.dll"))
+        GTEST_SKIP() << "vst2_64.dll not built";
+    const std::string folder = m_dir.file("vst");
+    const CProcessOutput ran =
+        RunProgram(BinFolder() / "quarnel", {m_demo.c_str(), "--headless", "--export-vst2", folder.c_str()});
+    ASSERT_EQ(ran.nExitCode, 0) << ran.text.GetString();
+    const std::string plugin = folder + "/Quarnel Demo (64).so";
+    ASSERT_TRUE(fs::is_regular_file(plugin));
+    std::string reason;
+    EXPECT_TRUE(CheckVst2Template(plugin.c_str(), &reason)) << reason;
+
+    std::ofstream(m_dir.file("a file")) << "in the way";
+    const CProcessOutput failed = RunProgram(
+        BinFolder() / "quarnel", {m_demo.c_str(), "--headless", "--export-vst2", m_dir.file("a file/vst").c_str()});
+    EXPECT_EQ(failed.nExitCode, 1);
+    EXPECT_NE(std::string(failed.text.GetString()).find("Couldn't create the VST plug-in!"), std::string::npos)
+        << failed.text.GetString();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The exported plug-in in a real VST 3 host: Debian's Ardour scans it with its module scanner and
-// plays it in a headless session. Both tools exit 0 whatever happened, so the checks read what they
+// The exported plug-ins in a real host: Debian's Ardour scans them with its VST 3 and VST 2
+// scanners and plays them in a headless session. Both tools exit 0 whatever happened, so the checks read what they
 // print and write. Skipped where the host is not installed.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace {
 
 const char kScanner[] = "/usr/lib/ardour7/ardour-vst3-scanner";
+const char kVst2Scanner[] = "/usr/lib/ardour7/ardour-vst-scanner";
 const char kLuaSession[] = "/usr/bin/ardour7-lua";
 
 std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path(); }
@@ -42,11 +44,14 @@ protected:
     }
     // The host's cache keeps whole seconds and counts a module newer than its cache entry as
     // changed, which a module written in the second of its scan is: its times go a little back.
+    // A VST 3 bundle's files with it; a VST 2 plug-in is one file.
     static void SettleTimes(const std::string& bundle)
     {
         const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10);
         const auto whole = std::chrono::floor<std::chrono::seconds>(when);
         std::filesystem::last_write_time(bundle, whole);
+        if (!std::filesystem::is_directory(bundle))
+            return;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(bundle))
             std::filesystem::last_write_time(entry.path(), whole);
     }
@@ -56,18 +61,21 @@ protected:
         std::vector<CString> all = {"XDG_CONFIG_HOME=" + CString(m_dir.file("config").c_str()),
                                     "XDG_CACHE_HOME=" + CString(m_dir.file("cache").c_str()),
                                     "VST3_PATH=" + CString(m_dir.file("plugins").c_str()),
+                                    "LXVST_PATH=" + CString(m_dir.file("plugins").c_str()),
                                     "LD_LIBRARY_PATH=/usr/lib/ardour7", pszProgram};
         all.insert(all.end(), arguments.begin(), arguments.end());
         return RunProcess("/usr/bin/env", all, CString(m_dir.file("").c_str()), true, false);
     }
     CProcessOutput Scan(const std::string& bundle) { return RunHostTool(kScanner, {"-v", "-f", CString(bundle.c_str())}); }
-    // The session tool finds the scanned modules only with these options of its configuration.
-    void EnableVst3Discovery()
+    // The session tool finds the scanned modules only with these options of its configuration:
+    // discovery, and the kind's own ("use-vst3", "use-lxvst").
+    void EnableDiscovery(const char* pszKindOption = "use-vst3")
     {
         std::ofstream config(m_dir.file("config/ardour7/config"));
         config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
                   "    <Option name=\"discover-plugins-on-start\" value=\"1\"/>\n"
-                  "    <Option name=\"use-vst3\" value=\"1\"/>\n  </Config>\n</Ardour>\n";
+                  "    <Option name=\""
+               << pszKindOption << "\" value=\"1\"/>\n  </Config>\n</Ardour>\n";
     }
 
     TempDir m_dir;
@@ -184,7 +192,7 @@ TEST_F(ArdourHostTest, SessionPlaysTheDemoAndKeepsItsGain)
 {
     // The scanner's cache is how the session finds the module.
     Scan(m_demo);
-    EnableVst3Discovery();
+    EnableDiscovery();
     const std::string session = m_dir.file("session");
     for (bool bCreate : {true, false}) {
         const std::string script = m_dir.file(bCreate ? "create.lua" : "load.lua");
@@ -236,80 +244,125 @@ double Magnitude(const std::vector<float>& left, double hz, size_t from, size_t 
     return 4.0 * std::sqrt(re * re + im * im) / static_cast<double>(n);
 }
 
-// The synthesizer on a MIDI track of a session, played by a MIDI region on the track's playlist:
-// C, E and G a half second each, then the three together. Each note is heard at its pitch in its
-// half second, the chord holds all three, and before the first note nothing else sounds.
-TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
+// The VST 2 synthesizer in the host's VST 2 scanner: found as an instrument with one MIDI input,
+// two outputs and an editor. The scanner writes what it found into its cache.
+TEST_F(ArdourHostTest, Vst2ScannerFindsTheSynthesizer)
 {
     const CProcessOutput made = RunProcess((BinFolder() / "qn-demo").c_str(),
-                                           {"--synth", CString(m_dir.file("plugins").c_str())}, "", true, false);
+                                           {"--synth", "--vst2", CString(m_dir.file("plugins").c_str())}, "", true, false);
     ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
-    CString bundle = made.text;
-    bundle.TrimRight();
-    SettleTimes(bundle.GetString());
-    Scan(bundle.GetString());
-    EnableVst3Discovery();
-    const std::string session = m_dir.file("synth-session");
-    const std::string script =
-        "local ok, err = pcall(function()\n"
-        "  ARDOUR.config():set_hide_dummy_backend(false)\n"
-        "  assert(AudioEngine:set_backend('None (Dummy)', '', ''), 'no dummy back-end')\n"
-        "  AudioEngine:set_sample_rate(44100)\n"
-        "  AudioEngine:start(false)\n"
-        "  local s = create_session('" + session + "', 'synth', 44100)\n"
-        "  assert(s, 'no session')\n"
-        "  local t = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType('midi'), 1),\n"
-        "                             ARDOUR.ChanCount(ARDOUR.DataType('audio'), 2), true, ARDOUR.PluginInfo(), nil, nil,\n"
-        "                             1, 'Synth', ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,\n"
-        "                             false):front()\n"
-        "  assert(not t:isnil(), 'no MIDI track')\n"
-        // Lua cannot make a MIDI source directly, but bouncing the still empty track yields an
-        // empty MIDI region; its model takes the phrase in beats (120 BPM: a beat is 22050
-        // samples) and the region goes on the track's playlist, which then plays it.
-        "  local r = t:bounce_range(0, 4 * 44100, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false,\n"
-        "                           'phrase', false)\n"
-        "  assert(not r:isnil() and not r:to_midiregion():isnil(), 'no MIDI region')\n"
-        "  local model = r:to_midiregion():midi_source(0):model()\n"
-        "  local cmd = model:new_note_diff_command('phrase')\n"
-        "  for _, n in ipairs({ {0, 1, 60}, {1, 1, 64}, {2, 1, 67}, {3, 4, 60}, {3, 4, 64}, {3, 4, 67} }) do\n"
-        "    cmd:add(ARDOUR.LuaAPI.new_noteptr(1, Temporal.Beats(n[1], 0), Temporal.Beats(n[2], 0), n[3], 100))\n"
-        "  end\n"
-        "  model:apply_command(s, cmd)\n"
-        "  t:playlist():add_region(r, Temporal.timepos_t(0), 1, false)\n"
-        "  assert(t:playlist():n_regions() == 1, 'region not on the playlist')\n"
-        "  local proc = ARDOUR.LuaAPI.new_plugin(s, 'Quarnel Synth', ARDOUR.PluginType.VST3, '')\n"
-        "  assert(not proc:isnil(), 'no plug-in')\n"
-        "  assert(t:add_processor_by_index(proc, 0, nil, true) == 0, 'plug-in not added')\n" +
-        BounceLua("t", "proc", "synth") +
-        "end)\n"
-        "print(ok and 'RUN OK' or ('RUN FAILED: ' .. tostring(err)))\n"
-        "close_session()\n"
-        "os.exit(ok and 0 or 1)\n";
-    std::ofstream(m_dir.file("synth.lua")) << script;
-    const CProcessOutput run = RunHostTool(kLuaSession, {CString(m_dir.file("synth.lua").c_str())});
-    ASSERT_NE(std::string(run.text.GetString()).find("RUN OK"), std::string::npos) << run.text.GetString();
+    CString plugin = made.text;
+    plugin.TrimRight();
+    EXPECT_EQ(std::filesystem::path(plugin.GetString()).filename(), "Quarnel Synth.so");
+    const CProcessOutput scanned = RunHostTool(kVst2Scanner, {"-f", plugin});
+    ASSERT_TRUE(scanned.bStarted);
+    const std::string text = scanned.text.GetString();
+    EXPECT_EQ(text.find("Missing entry method"), std::string::npos) << text;
+    ExpectLines(text, {"Found Plugin: 'ySnQ' Quarnel Synth"});
+    std::string cache;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.file("cache")))
+        if (entry.path().extension() == ".v2i") {
+            std::ifstream in(entry.path());
+            cache.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    ExpectLines(cache, {"name=\"Quarnel Synth\" creator=\"Quarnel\" category=\"Instrument\"",
+                        "n_inputs=\"0\" n_outputs=\"2\" n_midi_inputs=\"1\"", "is_instrument=\"1\"",
+                        "can_process_replace=\"1\" has_editor=\"1\""});
+}
 
-    const std::vector<float> left = ReadBounce(session, "synth", "L");
-    ASSERT_EQ(left.size(), 4u * 44100);
-    const double c = 261.63, e = 329.63, g = 392.0;
-    struct SWindow {
-        double seconds;
-        std::vector<double> heard, silent;
+// The synthesizer on a MIDI track of a session, played by a MIDI region on the track's playlist:
+// C, E and G a half second each, then the three together. Each note is heard at its pitch in its
+// half second, the chord holds all three, and before the first note nothing else sounds. The same
+// for the VST 3 and the VST 2 plug-in.
+TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
+{
+    struct SKind {
+        const char* pszName;
+        std::vector<CString> demoOptions;
+        const char* pszScanner;
+        const char* pszOption;
+        const char* pszType;
     };
-    const SWindow windows[] = {
-        {0.2, {c}, {e, g}},
-        {0.7, {e}, {g}},
-        {1.2, {g}, {}},
-        {2.0, {c, e, g}, {}},
+    const SKind kinds[] = {
+        {"VST 3", {"--synth"}, kScanner, "use-vst3", "VST3"},
+        {"VST 2", {"--synth", "--vst2"}, kVst2Scanner, "use-lxvst", "LXVST"},
     };
-    const size_t n = 4410;
-    for (const SWindow& w : windows) {
-        SCOPED_TRACE(w.seconds);
-        const size_t from = static_cast<size_t>(w.seconds * 44100);
-        for (double hz : w.heard)
-            EXPECT_GT(Magnitude(left, hz, from, n), 0.01) << hz << " Hz";
-        for (double hz : w.silent)
-            EXPECT_LT(Magnitude(left, hz, from, n), 0.002) << hz << " Hz";
+    for (const SKind& kind : kinds) {
+        SCOPED_TRACE(kind.pszName);
+        const std::string folder = m_dir.file(std::string("synth ") + kind.pszOption);
+        std::vector<CString> options = kind.demoOptions;
+        options.push_back(CString(m_dir.file("plugins").c_str()));
+        const CProcessOutput made = RunProcess((BinFolder() / "qn-demo").c_str(), options, "", true, false);
+        ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
+        CString plugin = made.text;
+        plugin.TrimRight();
+        SettleTimes(plugin.GetString());
+        RunHostTool(kind.pszScanner, kind.pszScanner == kScanner ? std::vector<CString>{"-v", "-f", plugin}
+                                                                  : std::vector<CString>{"-f", plugin});
+        EnableDiscovery(kind.pszOption);
+        const std::string session = folder + "/session";
+        const std::string script =
+            "local ok, err = pcall(function()\n"
+            "  ARDOUR.config():set_hide_dummy_backend(false)\n"
+            "  assert(AudioEngine:set_backend('None (Dummy)', '', ''), 'no dummy back-end')\n"
+            "  AudioEngine:set_sample_rate(44100)\n"
+            "  AudioEngine:start(false)\n"
+            "  local s = create_session('" + session + "', 'synth', 44100)\n"
+            "  assert(s, 'no session')\n"
+            "  local t = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType('midi'), 1),\n"
+            "                             ARDOUR.ChanCount(ARDOUR.DataType('audio'), 2), true, ARDOUR.PluginInfo(), nil, nil,\n"
+            "                             1, 'Synth', ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,\n"
+            "                             false):front()\n"
+            "  assert(not t:isnil(), 'no MIDI track')\n"
+            // Lua cannot make a MIDI source directly, but bouncing the still empty track yields an
+            // empty MIDI region; its model takes the phrase in beats (120 BPM: a beat is 22050
+            // samples) and the region goes on the track's playlist, which then plays it.
+            "  local r = t:bounce_range(0, 4 * 44100, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false,\n"
+            "                           'phrase', false)\n"
+            "  assert(not r:isnil() and not r:to_midiregion():isnil(), 'no MIDI region')\n"
+            "  local model = r:to_midiregion():midi_source(0):model()\n"
+            "  local cmd = model:new_note_diff_command('phrase')\n"
+            "  for _, n in ipairs({ {0, 1, 60}, {1, 1, 64}, {2, 1, 67}, {3, 4, 60}, {3, 4, 64}, {3, 4, 67} }) do\n"
+            "    cmd:add(ARDOUR.LuaAPI.new_noteptr(1, Temporal.Beats(n[1], 0), Temporal.Beats(n[2], 0), n[3], 100))\n"
+            "  end\n"
+            "  model:apply_command(s, cmd)\n"
+            "  t:playlist():add_region(r, Temporal.timepos_t(0), 1, false)\n"
+            "  assert(t:playlist():n_regions() == 1, 'region not on the playlist')\n"
+            "  local proc = ARDOUR.LuaAPI.new_plugin(s, 'Quarnel Synth', ARDOUR.PluginType." + kind.pszType + ", '')\n"
+            "  assert(not proc:isnil(), 'no plug-in')\n"
+            "  assert(t:add_processor_by_index(proc, 0, nil, true) == 0, 'plug-in not added')\n" +
+            BounceLua("t", "proc", "synth") +
+            "end)\n"
+            "print(ok and 'RUN OK' or ('RUN FAILED: ' .. tostring(err)))\n"
+            "close_session()\n"
+            "os.exit(ok and 0 or 1)\n";
+        const std::string scriptFile = m_dir.file(std::string("synth-") + kind.pszOption + ".lua");
+        std::ofstream(scriptFile) << script;
+        const CProcessOutput run = RunHostTool(kLuaSession, {CString(scriptFile.c_str())});
+        ASSERT_NE(std::string(run.text.GetString()).find("RUN OK"), std::string::npos) << run.text.GetString();
+
+        const std::vector<float> left = ReadBounce(session, "synth", "L");
+        ASSERT_EQ(left.size(), 4u * 44100);
+        const double c = 261.63, e = 329.63, g = 392.0;
+        struct SWindow {
+            double seconds;
+            std::vector<double> heard, silent;
+        };
+        const SWindow windows[] = {
+            {0.2, {c}, {e, g}},
+            {0.7, {e}, {g}},
+            {1.2, {g}, {}},
+            {2.0, {c, e, g}, {}},
+        };
+        const size_t n = 4410;
+        for (const SWindow& w : windows) {
+            SCOPED_TRACE(w.seconds);
+            const size_t from = static_cast<size_t>(w.seconds * 44100);
+            for (double hz : w.heard)
+                EXPECT_GT(Magnitude(left, hz, from, n), 0.01) << hz << " Hz";
+            for (double hz : w.silent)
+                EXPECT_LT(Magnitude(left, hz, from, n), 0.002) << hz << " Hz";
+        }
     }
 }
 
