@@ -42,8 +42,12 @@ int main(int argc, char** argv)
         return 0;
     }
     bool bSynth = false, bVst2 = false;
-    for (; argc > 1 && (!std::strcmp(argv[1], "--synth") || !std::strcmp(argv[1], "--vst2")); --argc, ++argv)
-        (argv[1][2] == 's' ? bSynth : bVst2) = true;
+    for (; argc > 1 && (!std::strcmp(argv[1], "--synth") || !std::strcmp(argv[1], "--vst2")); --argc, ++argv) {
+        if (!std::strcmp(argv[1], "--synth"))
+            bSynth = true;
+        else
+            bVst2 = true;
+    }
     if (argc < 2 || argc > 3) {
         std::fputs(kUsage, stderr);
         return 64;

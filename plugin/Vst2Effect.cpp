@@ -183,12 +183,12 @@ CVst2Effect* CVst2Effect::Create(qvst2::HostCallback pHost, const std::vector<BY
 
 CVst2Effect::CVst2Effect(qvst2::HostCallback pHost, CVst3Plugin* pPlugin)
     : m_pHost(pHost), m_pPlugin(pPlugin),
-      m_changes(static_cast<size_t>(std::max(pPlugin->getParameterCount() - kMidiParamCount - 1, 0)) + 1 +
-                kMaxMidiChanges)
+      // Every preset parameter, the program change and the controllers of a block.
+      m_changes(static_cast<size_t>(PresetParameterCount()) + 1 + kMaxMidiChanges)
 {
     const CPluginHeader& header = m_pPlugin->GetHeader();
     const int nParams = PresetParameterCount();
-    m_pPending = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(nParams) + 1);
+    m_pPending = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(nParams));
     for (int i = 0; i < nParams; ++i)
         m_pPending[static_cast<size_t>(i)].store(std::numeric_limits<float>::quiet_NaN());
     CInstPresetManager* pManager = m_pPlugin->GetPresetManager();
@@ -259,14 +259,14 @@ intptr_t CVst2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
         return 1;
     case qvst2::kEffGetProgram:
         return GetProgram();
-    case qvst2::kEffSetProgramName:
+    case qvst2::kEffSetProgramName: {
         if (!pManager || !ptr)
             return 0;
-        pManager->SetProgramName(GetProgram(), CString(std::string(static_cast<const char*>(ptr),
-                                                                   strnlen(static_cast<const char*>(ptr),
-                                                                           qvst2::kMaxProgramNameLength - 1))
-                                                           .c_str()));
+        const char* pszName = static_cast<const char*>(ptr);
+        pManager->SetProgramName(GetProgram(),
+                                 std::string(pszName, strnlen(pszName, qvst2::kMaxProgramNameLength - 1)).c_str());
         return 1;
+    }
     case qvst2::kEffGetProgramName:
         CopyText(ptr, pManager ? pManager->GetProgramName(GetProgram()).GetString() : "", qvst2::kMaxProgramNameLength);
         return 1;

@@ -12,8 +12,7 @@ namespace {
 
 qvst2::SEffect* MakeEffect(qvst2::HostCallback pHost)
 {
-    // A host that cannot tell its version is no host to run in.
-    if (!pHost || pHost(nullptr, qvst2::kHostVersion, 0, 0, nullptr, 0.0f) == 0)
+    if (!pHost)
         return nullptr;
     CVst3App& app = GetVst3App();
     if (!app.Init(GetOwnBinaryPath(), kRunModeVst2))

@@ -588,10 +588,10 @@ TEST_F(AppSettingsTest, TargetPaths)
         const char* pszVst3;
     };
     const Case cases[] = {
-        {"Synth", "", "/out/Synth.exe", "/out/Synth.dll", "/out/Synth.vst3"},
-        {"My:Synth?", " (64)", "/out/MySynth (64).exe", "/out/MySynth (64).dll", "/out/MySynth (64).vst3"},
-        {"", "|x", "/out/nonamex.exe", "/out/nonamex.dll", "/out/nonamex.vst3"},
-        {"\\/:*?\"<>|", " (64)", "/out/noname (64).exe", "/out/noname (64).dll", "/out/noname (64).vst3"},
+        {"Synth", "", "/out/Synth.exe", "/out/Synth.so", "/out/Synth.vst3"},
+        {"My:Synth?", " (64)", "/out/MySynth (64).exe", "/out/MySynth (64).so", "/out/MySynth (64).vst3"},
+        {"", "|x", "/out/nonamex.exe", "/out/nonamex.so", "/out/nonamex.vst3"},
+        {"\\/:*?\"<>|", " (64)", "/out/noname (64).exe", "/out/noname (64).so", "/out/noname (64).vst3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
