@@ -22,6 +22,20 @@ const char kScanner[] = "/usr/lib/ardour7/ardour-vst3-scanner";
 const char kVst2Scanner[] = "/usr/lib/ardour7/ardour-vst-scanner";
 const char kLuaSession[] = "/usr/bin/ardour7-lua";
 
+// The kinds of plug-in file the host plays: qn-demo's option for it, the host's scanner, the
+// session's configuration option and the Lua API's plug-in type.
+struct SPluginKind {
+    const char* pszName;
+    const char* pszDemoOption;
+    const char* pszScanner;
+    const char* pszOption;
+    const char* pszType;
+};
+const SPluginKind kPluginKinds[] = {
+    {"VST 3", nullptr, kScanner, "use-vst3", "VST3"},
+    {"VST 2", "--vst2", kVst2Scanner, "use-lxvst", "LXVST"},
+};
+
 std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path(); }
 
 class ArdourHostTest : public ::testing::Test {
@@ -34,13 +48,22 @@ protected:
             GTEST_SKIP() << "demo or template not built";
         std::filesystem::create_directories(m_dir.file("config/ardour7"));
         std::filesystem::create_directories(m_dir.file("cache"));
-        const CProcessOutput made =
-            RunProcess((BinFolder() / "qn-demo").c_str(), {CString(m_dir.file("plugins").c_str())}, "", true, false);
-        ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
-        CString bundle = made.text;
-        bundle.TrimRight();
-        m_demo = bundle.GetString();
-        SettleTimes(m_demo);
+        m_demo = MakeDemo({});
+        ASSERT_FALSE(m_demo.empty());
+    }
+    // A demo plug-in made by qn-demo with the options into the plug-in folder, its times settled;
+    // empty when it could not be made.
+    std::string MakeDemo(std::vector<CString> options)
+    {
+        options.push_back(CString(m_dir.file("plugins").c_str()));
+        const CProcessOutput made = RunProcess((BinFolder() / "qn-demo").c_str(), options, "", true, false);
+        EXPECT_EQ(0, made.nExitCode) << made.text.GetString();
+        CString plugin = made.text;
+        plugin.TrimRight();
+        if (made.nExitCode != 0 || plugin.IsEmpty())
+            return {};
+        SettleTimes(plugin.GetString());
+        return plugin.GetString();
     }
     // The host's cache keeps whole seconds and counts a module newer than its cache entry as
     // changed, which a module written in the second of its scan is: its times go a little back.
@@ -66,7 +89,13 @@ protected:
         all.insert(all.end(), arguments.begin(), arguments.end());
         return RunProcess("/usr/bin/env", all, CString(m_dir.file("").c_str()), true, false);
     }
-    CProcessOutput Scan(const std::string& bundle) { return RunHostTool(kScanner, {"-v", "-f", CString(bundle.c_str())}); }
+    // The VST 3 scanner (verbose) or the VST 2 one.
+    CProcessOutput Scan(const std::string& plugin, const char* pszScanner = kScanner)
+    {
+        const CString file(plugin.c_str());
+        return RunHostTool(pszScanner, pszScanner == kScanner ? std::vector<CString>{"-v", "-f", file}
+                                                              : std::vector<CString>{"-f", file});
+    }
     // The session tool finds the scanned modules only with these options of its configuration:
     // discovery, and the kind's own ("use-vst3", "use-lxvst").
     void EnableDiscovery(const char* pszKindOption = "use-vst3")
@@ -137,9 +166,10 @@ std::vector<float> ReadBounce(const std::string& session, const std::string& nam
     return {};
 }
 
-// The Lua script of one run: a fresh session with a stereo track holding the demo, rendered with
-// the gain as made and at a quarter, then saved; or that session loaded again and rendered.
-std::string SessionScript(const std::string& folder, bool bCreate)
+// The Lua script of one run: a fresh session with a stereo track holding the demo of the plug-in
+// type, rendered with the gain as made and at a quarter, then saved; or that session loaded again
+// and rendered.
+std::string SessionScript(const std::string& folder, bool bCreate, const char* pszType)
 {
     std::string s = "local ok, err = pcall(function()\n"
                     "  ARDOUR.config():set_hide_dummy_backend(false)\n"
@@ -150,7 +180,7 @@ std::string SessionScript(const std::string& folder, bool bCreate)
         s += "  local s = create_session('" + folder + "', 'demo', 44100)\n"
              "  assert(s, 'no session')\n"
              "  local t = s:new_audio_track(2, 2, nil, 1, 'Demo', -1, ARDOUR.TrackMode.Normal, true):front()\n"
-             "  local proc = ARDOUR.LuaAPI.new_plugin(s, 'Quarnel Demo', ARDOUR.PluginType.VST3, '')\n"
+             "  local proc = ARDOUR.LuaAPI.new_plugin(s, 'Quarnel Demo', ARDOUR.PluginType." + pszType + ", '')\n"
              "  assert(not proc:isnil(), 'no plug-in')\n"
              "  assert(t:add_processor_by_index(proc, 0, nil, true) == 0, 'plug-in not added')\n"
              "  local plug = proc:to_insert():plugin(0)\n"
@@ -187,48 +217,54 @@ double Rms(const std::vector<float>& samples)
 }
 
 // The demo in a session: its four pitches come out, the host's change of Gain is heard, and the
-// saved session brings the gain back in a second run.
+// saved session brings the gain back in a second run. The same for the VST 3 and the VST 2 plug-in,
+// whose state the session keeps as the plug-in's chunk.
 TEST_F(ArdourHostTest, SessionPlaysTheDemoAndKeepsItsGain)
 {
-    // The scanner's cache is how the session finds the module.
-    Scan(m_demo);
-    EnableDiscovery();
-    const std::string session = m_dir.file("session");
-    for (bool bCreate : {true, false}) {
-        const std::string script = m_dir.file(bCreate ? "create.lua" : "load.lua");
-        std::ofstream(script) << SessionScript(session, bCreate);
-        const CProcessOutput run = RunHostTool(kLuaSession, {CString(script.c_str())});
-        ASSERT_NE(std::string(run.text.GetString()).find("RUN OK"), std::string::npos) << run.text.GetString();
-    }
-    std::vector<std::vector<float>> left;
-    for (const char* pszName : {"half", "quarter", "restored"}) {
-        left.push_back(ReadBounce(session, pszName, "L"));
-        ASSERT_EQ(left.back().size(), 4u * 44100) << pszName;
-        ASSERT_EQ(ReadBounce(session, pszName, "R").size(), 4u * 44100) << pszName;
-    }
-    // Pitch by upward zero crossings in windows of 50 ms: most windows hold one of the four notes
-    // (a window across a note change holds neither), and each note is heard.
-    const double pitches[] = {330, 440, 495, 660};
-    int heard[4] = {}, nWindows = 0, nNote = 0;
-    constexpr int kWindow = 2205;
-    for (size_t start = 0; start + kWindow <= left[0].size(); start += kWindow, ++nWindows) {
-        int crossings = 0;
-        for (size_t k = start + 1; k < start + kWindow; ++k)
-            crossings += left[0][k - 1] < 0 && left[0][k] >= 0;
-        const double hz = crossings * 44100.0 / kWindow;
+    for (const SPluginKind& kind : kPluginKinds) {
+        SCOPED_TRACE(kind.pszName);
+        const std::string plugin = kind.pszDemoOption ? MakeDemo({kind.pszDemoOption}) : m_demo;
+        ASSERT_FALSE(plugin.empty());
+        // The scanner's cache is how the session finds the module.
+        Scan(plugin, kind.pszScanner);
+        EnableDiscovery(kind.pszOption);
+        const std::string session = m_dir.file(std::string("session-") + kind.pszType);
+        for (bool bCreate : {true, false}) {
+            const std::string script = m_dir.file(std::string(bCreate ? "create-" : "load-") + kind.pszType + ".lua");
+            std::ofstream(script) << SessionScript(session, bCreate, kind.pszType);
+            const CProcessOutput run = RunHostTool(kLuaSession, {CString(script.c_str())});
+            ASSERT_NE(std::string(run.text.GetString()).find("RUN OK"), std::string::npos) << run.text.GetString();
+        }
+        std::vector<std::vector<float>> left;
+        for (const char* pszName : {"half", "quarter", "restored"}) {
+            left.push_back(ReadBounce(session, pszName, "L"));
+            ASSERT_EQ(left.back().size(), 4u * 44100) << pszName;
+            ASSERT_EQ(ReadBounce(session, pszName, "R").size(), 4u * 44100) << pszName;
+        }
+        // Pitch by upward zero crossings in windows of 50 ms: most windows hold one of the four
+        // notes (a window across a note change holds neither), and each note is heard.
+        const double pitches[] = {330, 440, 495, 660};
+        int heard[4] = {}, nWindows = 0, nNote = 0;
+        constexpr int kWindow = 2205;
+        for (size_t start = 0; start + kWindow <= left[0].size(); start += kWindow, ++nWindows) {
+            int crossings = 0;
+            for (size_t k = start + 1; k < start + kWindow; ++k)
+                crossings += left[0][k - 1] < 0 && left[0][k] >= 0;
+            const double hz = crossings * 44100.0 / kWindow;
+            for (int p = 0; p < 4; ++p)
+                if (std::fabs(hz - pitches[p]) <= pitches[p] * 0.04) {
+                    ++heard[p];
+                    ++nNote;
+                }
+        }
         for (int p = 0; p < 4; ++p)
-            if (std::fabs(hz - pitches[p]) <= pitches[p] * 0.04) {
-                ++heard[p];
-                ++nNote;
-            }
+            EXPECT_GE(heard[p], 8) << pitches[p] << " Hz";
+        EXPECT_GE(nNote * 10, nWindows * 6);
+        // Gain is linear in its value: a quarter instead of a half halves the level.
+        EXPECT_NEAR(Rms(left[1]) / Rms(left[0]), 0.5, 0.03);
+        EXPECT_NEAR(Rms(left[2]) / Rms(left[1]), 1.0, 0.03);
+        EXPECT_GT(Rms(left[0]), 0.05);
     }
-    for (int p = 0; p < 4; ++p)
-        EXPECT_GE(heard[p], 8) << pitches[p] << " Hz";
-    EXPECT_GE(nNote * 10, nWindows * 6);
-    // Gain is linear in its value: a quarter instead of a half halves the level.
-    EXPECT_NEAR(Rms(left[1]) / Rms(left[0]), 0.5, 0.03);
-    EXPECT_NEAR(Rms(left[2]) / Rms(left[1]), 1.0, 0.03);
-    EXPECT_GT(Rms(left[0]), 0.05);
 }
 
 // The amplitude of hz in the left channel's frames [from, from + n), through a Hann window.
@@ -248,13 +284,10 @@ double Magnitude(const std::vector<float>& left, double hz, size_t from, size_t 
 // two outputs and an editor. The scanner writes what it found into its cache.
 TEST_F(ArdourHostTest, Vst2ScannerFindsTheSynthesizer)
 {
-    const CProcessOutput made = RunProcess((BinFolder() / "qn-demo").c_str(),
-                                           {"--synth", "--vst2", CString(m_dir.file("plugins").c_str())}, "", true, false);
-    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
-    CString plugin = made.text;
-    plugin.TrimRight();
-    EXPECT_EQ(std::filesystem::path(plugin.GetString()).filename(), "Quarnel Synth.so");
-    const CProcessOutput scanned = RunHostTool(kVst2Scanner, {"-f", plugin});
+    const std::string plugin = MakeDemo({"--synth", "--vst2"});
+    ASSERT_FALSE(plugin.empty());
+    EXPECT_EQ(std::filesystem::path(plugin).filename(), "Quarnel Synth.so");
+    const CProcessOutput scanned = Scan(plugin, kVst2Scanner);
     ASSERT_TRUE(scanned.bStarted);
     const std::string text = scanned.text.GetString();
     EXPECT_EQ(text.find("Missing entry method"), std::string::npos) << text;
@@ -276,31 +309,14 @@ TEST_F(ArdourHostTest, Vst2ScannerFindsTheSynthesizer)
 // for the VST 3 and the VST 2 plug-in.
 TEST_F(ArdourHostTest, SessionPlaysTheSynthesizerFromMidiNotes)
 {
-    struct SKind {
-        const char* pszName;
-        std::vector<CString> demoOptions;
-        const char* pszScanner;
-        const char* pszOption;
-        const char* pszType;
-    };
-    const SKind kinds[] = {
-        {"VST 3", {"--synth"}, kScanner, "use-vst3", "VST3"},
-        {"VST 2", {"--synth", "--vst2"}, kVst2Scanner, "use-lxvst", "LXVST"},
-    };
-    for (const SKind& kind : kinds) {
+    for (const SPluginKind& kind : kPluginKinds) {
         SCOPED_TRACE(kind.pszName);
-        const std::string folder = m_dir.file(std::string("synth ") + kind.pszOption);
-        std::vector<CString> options = kind.demoOptions;
-        options.push_back(CString(m_dir.file("plugins").c_str()));
-        const CProcessOutput made = RunProcess((BinFolder() / "qn-demo").c_str(), options, "", true, false);
-        ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
-        CString plugin = made.text;
-        plugin.TrimRight();
-        SettleTimes(plugin.GetString());
-        RunHostTool(kind.pszScanner, kind.pszScanner == kScanner ? std::vector<CString>{"-v", "-f", plugin}
-                                                                  : std::vector<CString>{"-f", plugin});
+        const std::string plugin =
+            MakeDemo(kind.pszDemoOption ? std::vector<CString>{"--synth", kind.pszDemoOption} : std::vector<CString>{"--synth"});
+        ASSERT_FALSE(plugin.empty());
+        Scan(plugin, kind.pszScanner);
         EnableDiscovery(kind.pszOption);
-        const std::string session = folder + "/session";
+        const std::string session = m_dir.file(std::string("synth-session-") + kind.pszType);
         const std::string script =
             "local ok, err = pcall(function()\n"
             "  ARDOUR.config():set_hide_dummy_backend(false)\n"
