@@ -55,7 +55,7 @@ private:
     static constexpr int kMaxMidiChanges = 256;
 
     // Fixed-size lists the process data hands over.
-    class CEventList : public qvst::CHostObject<qvst::IEventList> {
+    class CEventList final : public qvst::CHostObject<qvst::IEventList> {
     public:
         qvst::int32 getEventCount() override { return m_nEvents; }
         qvst::tresult getEvent(qvst::int32 index, qvst::Event& e) override;
@@ -63,7 +63,7 @@ private:
         std::array<qvst::Event, kMaxEvents> m_events{};
         int m_nEvents = 0;
     };
-    class CPointQueue : public qvst::CHostObject<qvst::IParamValueQueue> {
+    class CPointQueue final : public qvst::CHostObject<qvst::IParamValueQueue> {
     public:
         qvst::ParamID getParameterId() override { return m_id; }
         qvst::int32 getPointCount() override { return 1; }
@@ -72,7 +72,7 @@ private:
         qvst::ParamID m_id = 0;
         qvst::ParamValue m_value = 0;
     };
-    class CChanges : public qvst::CHostObject<qvst::IParameterChanges> {
+    class CChanges final : public qvst::CHostObject<qvst::IParameterChanges> {
     public:
         explicit CChanges(size_t capacity) : m_queues(capacity) {}
         qvst::int32 getParameterCount() override { return m_nQueues; }
