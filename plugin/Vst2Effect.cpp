@@ -306,6 +306,19 @@ intptr_t CVst2Effect::Dispatch(int32_t opcode, int32_t index, intptr_t value, vo
         SetParameter(index, static_cast<float>(v));
         return 1;
     }
+    case qvst2::kEffGetParameterProperties: {
+        qvst::ParameterInfo info{};
+        if (!bParam || !ptr ||
+            m_pPlugin->getParameterInfo(kMidiParamCount + 1 + index, info) != qvst::kResultOk)
+            return 0;
+        auto& properties = *static_cast<qvst2::SParameterProperties*>(ptr);
+        properties = {};
+        CopyText(properties.label, Utf16ToAnsi(qvst::StringView(info.title)).c_str(), sizeof properties.label);
+        CopyText(properties.shortLabel, Utf16ToAnsi(qvst::StringView(info.shortTitle)).c_str(),
+                 sizeof properties.shortLabel);
+        properties.flags = info.stepCount == 1 ? qvst2::kParameterIsSwitch : qvst2::kParameterCanRamp;
+        return 1;
+    }
     case qvst2::kEffCanBeAutomated:
         return bParam ? 1 : 0;
     case qvst2::kEffSetSampleRate:
@@ -502,10 +515,10 @@ intptr_t CVst2Effect::SetChunk(bool bProgram, intptr_t size, const void* ptr)
 
 intptr_t CVst2Effect::OpenEditor(void* pParent)
 {
-    if (!pParent || !(m_effect.flags & qvst2::kFlagHasEditor))
+    // A second open leaves the editor where it is.
+    if (!pParent || !(m_effect.flags & qvst2::kFlagHasEditor) || m_pView)
         return 0;
-    if (!m_pView)
-        m_pView = m_pPlugin->createView(qvst::kEditor);
+    m_pView = m_pPlugin->createView(qvst::kEditor);
     if (!m_pView)
         return 0;
     m_pView->setFrame(&m_frame);

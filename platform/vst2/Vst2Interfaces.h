@@ -194,6 +194,28 @@ enum : int32_t {
     kTimeSigValid = 1 << 13,
 };
 
+// A parameter's description beyond its name of eight bytes.
+struct SParameterProperties {
+    float stepFloat;
+    float smallStepFloat;
+    float largeStepFloat;
+    char label[64];
+    int32_t flags;
+    int32_t minInteger;
+    int32_t maxInteger;
+    int32_t stepInteger;
+    int32_t largeStepInteger;
+    char shortLabel[8];
+    int16_t displayIndex;
+    int16_t category;
+    int16_t numParametersInCategory;
+    int16_t reserved;
+    char categoryLabel[24];
+    char future[16];
+};
+
+enum : int32_t { kParameterIsSwitch = 1 << 0, kParameterCanRamp = 1 << 6 };
+
 struct SRect {
     int16_t top;
     int16_t left;
@@ -208,5 +230,7 @@ static_assert(offsetof(SEffect, dispatcher) == 8 && offsetof(SEffect, numProgram
               offsetof(SEffect, future) == 136 && sizeof(SEffect) == 192);
 static_assert(sizeof(SMidiEvent) == 32 && sizeof(SEvent) == 32 && offsetof(SEvents, events) == 16);
 static_assert(offsetof(STimeInfo, timeSigNumerator) == 64 && sizeof(STimeInfo) == 88);
+static_assert(offsetof(SParameterProperties, flags) == 76 && offsetof(SParameterProperties, shortLabel) == 96 &&
+              offsetof(SParameterProperties, categoryLabel) == 112 && sizeof(SParameterProperties) == 152);
 
 } // namespace qvst2

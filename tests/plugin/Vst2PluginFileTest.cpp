@@ -24,6 +24,7 @@
 
 // Xlib last: its macros would clash with the names above.
 #include "tests/support/Xvfb.h"
+#include <X11/Xutil.h>
 #undef None
 #undef Status
 
@@ -175,6 +176,22 @@ TEST_F(Vst2PluginFileTest, ExportedFileIsASharedObjectThatHostsStartAsAnInstrume
     for (const STextCase& t : texts)
         EXPECT_EQ(Text(p, t.opcode, t.index), t.expected) << "opcode " << t.opcode << " index " << t.index;
 
+    // The long names, and the switch as a switch.
+    struct SPropertiesCase {
+        int32_t index;
+        std::string label;
+        int32_t flags;
+    };
+    for (const SPropertiesCase& c : {SPropertiesCase{1, "Resonance", qvst2::kParameterCanRamp},
+                                     SPropertiesCase{4, "Square", qvst2::kParameterIsSwitch}}) {
+        qvst2::SParameterProperties properties{};
+        ASSERT_EQ(Call(p, qvst2::kEffGetParameterProperties, c.index, 0, &properties), 1) << c.index;
+        EXPECT_EQ(std::string(properties.label), c.label);
+        EXPECT_EQ(properties.flags, c.flags) << c.index;
+    }
+    qvst2::SParameterProperties none{};
+    EXPECT_EQ(Call(p, qvst2::kEffGetParameterProperties, 5, 0, &none), 0);
+
     // The host's parameter changes, read back at once and heard after a resume.
     EXPECT_NEAR(p->getParameter(p, 3), 0.8f, 1e-6);
     p->setParameter(p, 3, 0.25f);
@@ -292,6 +309,7 @@ TEST_F(Vst2PluginFileTest, EditorOpensInTheHostWindowAndClosesWithoutTrace)
     EXPECT_EQ(pRect->bottom - pRect->top, static_cast<int>(kSynthPanelHeight * zoom));
 
     ASSERT_EQ(Call(p, qvst2::kEffEditOpen, 0, 0, reinterpret_cast<void*>(host)), 1);
+    EXPECT_EQ(Call(p, qvst2::kEffEditOpen, 0, 0, reinterpret_cast<void*>(host)), 0) << "a second open";
     for (int i = 0; i < 30; ++i) {
         Call(p, qvst2::kEffEditIdle);
         usleep(10000);
@@ -302,6 +320,17 @@ TEST_F(Vst2PluginFileTest, EditorOpensInTheHostWindowAndClosesWithoutTrace)
     EXPECT_EQ(n, 1u);
     if (pChildren)
         XFree(pChildren);
+    // The panel as the idle calls painted it: a knob's face over the panel's colour.
+    const Gdiplus::RectF knob = SynthKnobRect(0);
+    XImage* pImage = XGetImage(d, host, 0, 0, static_cast<unsigned>(pRect->right), static_cast<unsigned>(pRect->bottom),
+                               AllPlanes, ZPixmap);
+    ASSERT_NE(pImage, nullptr);
+    const auto at = [&](float gx, float gy) {
+        return XGetPixel(pImage, static_cast<int>(gx * zoom), static_cast<int>(gy * zoom)) & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(knob.X + knob.Width / 2, knob.Y + knob.Height / 2), 0x20262Cu);
+    EXPECT_EQ(at(knob.X + knob.Width / 2, knob.Y - 0.5f), 0x30363Cu);
+    XDestroyImage(pImage);
     XWindowAttributes attributes{};
     EXPECT_EQ(Call(p, qvst2::kEffEditClose), 1);
     for (int i = 0; i < 5; ++i)
