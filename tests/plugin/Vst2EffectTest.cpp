@@ -1,10 +1,11 @@
 // The VST 2 shell over the preset schematic, in process: the host's parameter and program changes
 // reach the schematic (at once while suspended, before the next block while processing), the
-// schematic's own changes reach the host, MIDI events and the host's time reach the engine, and a
-// block allocates nothing.
+// schematic's own changes reach the host, MIDI events and the host's time reach the engine, a
+// block allocates nothing, and the host's bank file of the plug-in's chunk is a preset file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -12,11 +13,13 @@
 #include <vector>
 
 #include "components/system/PresetBase.h"
+#include "components/system/PresetFileComponents.h"
 #include "components/system/PresetManager.h"
 #include "platform/vst2/Vst2Interfaces.h"
 #include "plugin/HostTimeInfo.h"
 #include "plugin/Vst2Effect.h"
 #include "plugin/Vst3Plugin.h"
+#include "tests/support/TempDir.h"
 #include "AllocationProbe.h"
 #include "Vst3TestSchematic.h"
 
@@ -50,10 +53,15 @@ intptr_t HostCallback(qvst2::SEffect*, int32_t opcode, int32_t index, intptr_t, 
 
 class Vst2EffectTest : public ::testing::Test {
 protected:
-    void Load(const vst3_test::SPresetSetup& setup = vst3_test::SPresetSetup())
+    // With pszFile, a preset load component beside the manager, reading that bank file of plug-in
+    // id "QnTs".
+    void Load(const vst3_test::SPresetSetup& setup = vst3_test::SPresetSetup(), const char* pszFile = nullptr)
     {
         g_pHost = &m_host;
         ASSERT_TRUE(m_schematic.AddPresets(setup)) << m_schematic.m_failure;
+        if (pszFile) {
+            ASSERT_NO_FATAL_FAILURE(AddPresetLoad(pszFile));
+        }
         InstallVstPluginSeams();
         CMemFile file;
         CZippedArchive zip(&file, CArchive::store);
@@ -86,6 +94,20 @@ protected:
         return {m_left.back(), m_right.back()};
     }
     CInstPresetManager& Manager() { return *m_pEffect->GetPlugin()->GetPresetManager(); }
+    void AddPresetLoad(const char* pszFile)
+    {
+        CInstCustom* pModule = m_schematic.Module();
+        auto* pLoad = dynamic_cast<CInstPresetLoad*>(CreateInstById(1163, pModule, nullptr));
+        auto* pInputs = dynamic_cast<vst3_test::CTestConstant*>(CreateInstById(vst3_test::kConstantTypeId, pModule, nullptr));
+        ASSERT_TRUE(pLoad && pInputs);
+        pModule->GetModuleContents().AddInst(pLoad);
+        pModule->GetModuleContents().AddInst(pInputs);
+        pInputs->SetValues({{kConnectorString, pszFile}, {kConnectorString, "QnTs"}});
+        pModule->AddLink(pInputs->GetOutput(0), pLoad->GetInput(0))->NotifyEnds();
+        pModule->AddLink(pInputs->GetOutput(1), pLoad->GetInput(3))->NotifyEnds();
+        for (CInstPresetBase* pPreset : m_schematic.m_pPresets)
+            pModule->AddLink(pLoad->GetOutput(0), pPreset->GetInput(0))->NotifyEnds();
+    }
 
     vst3_test::CRunModeScope m_mode{kRunModeVst2};
     vst3_test::CRampSchematic m_schematic;
@@ -255,6 +277,44 @@ TEST_F(Vst2EffectTest, BlocksAllocateNothing)
     }
     EXPECT_EQ(nAllocations, 0);
     EXPECT_FLOAT_EQ(left[63], 0.5f);
+}
+
+// The bank a host saves as a bank file: its own 160-byte header (big-endian) before the bank
+// chunk the plug-in gave. The schematic's preset load component reads that file back.
+TEST_F(Vst2EffectTest, BankFileAHostWritesLoadsInTheSchematic)
+{
+    TempDir dir;
+    const std::string file = dir.file("bank.fxb");
+    Load(vst3_test::SPresetSetup(), file.c_str());
+    m_p->setParameter(m_p, kPresetGain, 0.45f);
+    void* pData = nullptr;
+    const intptr_t size = Call(qvst2::kEffGetChunk, 0, 0, &pData);
+    ASSERT_GT(size, 0);
+    std::vector<char> bank(160, 0);
+    const auto put = [&](size_t at, const char* pszText) { std::copy_n(pszText, 4, bank.begin() + at); };
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bank[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    put(0, "CcnK");
+    put32(4, static_cast<uint32_t>(size) + 152);
+    put(8, "FBCh");
+    put32(12, 1);
+    put(16, "QnTs");
+    put32(20, static_cast<uint32_t>(m_p->version));
+    put32(24, static_cast<uint32_t>(m_p->numPrograms));
+    put32(156, static_cast<uint32_t>(size));
+    bank.insert(bank.end(), static_cast<const char*>(pData), static_cast<const char*>(pData) + size);
+    std::ofstream(file, std::ios::binary).write(bank.data(), static_cast<std::streamsize>(bank.size()));
+
+    m_p->setParameter(m_p, kPresetGain, 0.1f);
+    CInstPresetLoad* pLoad = nullptr;
+    for (CInst* pInst : m_pEffect->GetPlugin()->GetRoot()->GetContents())
+        if (auto* p = dynamic_cast<CInstPresetLoad*>(pInst))
+            pLoad = p;
+    ASSERT_NE(pLoad, nullptr);
+    EXPECT_TRUE(pLoad->LoadPresetFile());
+    EXPECT_FLOAT_EQ(Manager().GetParameterValue(kPresetGain), 0.45f);
 }
 
 } // namespace
