@@ -163,12 +163,15 @@ TEST_F(ExportCommandsTest, Vst3CommandWritesThe64BitPluginAndLaunchesTheHost)
     EXPECT_EQ(TimersPaused, 0);
     EXPECT_EQ(FocusOnHover, 1);
 
-    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, LoadResString(11201));
+    // The 32-bit variant is not offered, even when its box was set behind the dialog's back; the
+    // end of the export says where the plug-in went.
     EXPECT_FALSE(std::filesystem::exists(out32 + "/Name.vst3"));
     const std::string plugin = out64 + "/Name (64).vst3";
     ASSERT_TRUE(std::filesystem::is_directory(plugin));
+    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_GE(boxes[0].text.Find(plugin.c_str()), 0) << boxes[0].text.GetString();
+    EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONINFORMATION));
 
     // The stand-in got the path as one argument, blanks, quotes and ";" as they are.
     EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "1\n" + plugin + "\n");
@@ -198,7 +201,7 @@ TEST_F(ExportCommandsTest, ForbiddenNameBecomesNonameAndFailedExportIsNotLaunche
     LinkRealTemplate();
     AnswerVst3Page("\\/:*?\"<>|", out, out, false, false);
     ExportVstCommand(m_pModule);
-    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_EQ(TakeMessageBoxes().size(), 1u);   // where it went
     EXPECT_TRUE(std::filesystem::is_directory(out + "/noname (64).vst3"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("launched.txt")));
@@ -325,9 +328,11 @@ TEST_F(ExportCommandsTest, ExecutableCommandWritesTheBundleWithTheSchematicFirst
         Click(hDlg, IDOK);
     });
     ExportExeCommand(m_pModule);
-    EXPECT_TRUE(TakeMessageBoxes().empty());
     const std::string made = out + "/Name (64).exe";
     ASSERT_TRUE(std::filesystem::exists(made));
+    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_GE(boxes[0].text.Find(made.c_str()), 0) << boxes[0].text.GetString();
     EXPECT_EQ(ReadText(made).substr(0, 9), "#!/bin/sh");
     // Launched on completion, as a program of its own.
     EXPECT_EQ(WaitForFile(m_dir.file("exe-launched.txt")), made);
