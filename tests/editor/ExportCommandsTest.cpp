@@ -176,8 +176,9 @@ TEST_F(ExportCommandsTest, Vst3CommandWritesThe64BitPluginAndLaunchesTheHost)
     EXPECT_GE(boxes[0].text.Find(plugin.c_str()), 0) << boxes[0].text.GetString();
     EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONINFORMATION));
 
-    // The stand-in got the path as one argument, blanks, quotes and ";" as they are.
-    EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "1\n" + plugin + "\n");
+    // The stand-in was asked for the editor and live sound, and got the path as one argument,
+    // blanks, quotes and ";" as they are.
+    EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "5\n--editor-window\n3600\n--play\ndefault\n" + plugin + "\n");
 
     const std::string info = RunHostInfo(plugin);
     EXPECT_NE(info.find("name: Name"), std::string::npos) << info;
@@ -400,7 +401,7 @@ TEST_F(ExportCommandsTest, DefaultRecordsOfBothDialogsMakeWorkingFiles)
     const std::string plugin = m_dir.file("home/.vst3/Name (64).vst3");
     const std::string binary = plugin + "/Contents/x86_64-linux/Name (64).so";
     ASSERT_TRUE(std::filesystem::is_regular_file(binary));
-    EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "1\n" + plugin + "\n");
+    EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "5\n--editor-window\n3600\n--play\ndefault\n" + plugin + "\n");
     std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_GE(boxes[0].text.Find(plugin.c_str()), 0) << boxes[0].text.GetString();

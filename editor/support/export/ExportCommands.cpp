@@ -9,8 +9,10 @@
 #include "editor/support/controls/ShellOpen.h"
 #include "editor/support/export/ExportDialogs.h"
 #include "editor/support/export/ExportModels.h"
+#include "engine/AudioDevices.h"
 #include "engine/Synth.h"
 #include "engine/Timers.h"
+#include "platform/audio/AudioStream.h"
 #include "platform/mfc/FileDialog.h"
 #include "plugin/AppSettings.h"
 #include "plugin/Export.h"
@@ -99,6 +101,16 @@ SPluginTargets PluginTargets(int nResult)
     return t;
 }
 
+// The audio output the editor plays to, as the test host names devices.
+CString ChosenOutputDeviceName()
+{
+    const int nDevice = GetDirectSoundOutput().GetParams().nOutputDevice;
+    for (const SAudioDeviceInfo& device : GetAudioDevices())
+        if (device.nIndex == nDevice)
+            return device.name;
+    return "default";
+}
+
 // Where the made files went; an export that failed has said so itself.
 void ReportMadeFiles(const char* pszWhat, const CString (&destination)[2], const bool (&bMade)[2])
 {
@@ -170,10 +182,12 @@ bool RunPluginExports(CInstCustom* pModule, int nResult, bool bMayLaunch)
                                 : pModule->ExportVst3(t.destination[v], records.m_vst3[v], v == 1);
         bAll = bAll && bMade[v];
     }
-    // The path goes to the host as one argument; the 32-bit host does not exist here.
+    // The host shows the plug-in's editor and plays it to the device the editor plays to; the
+    // path goes to it as one argument. The 32-bit host does not exist here.
     for (int v = 0; v < 2; ++v)
         if (bMade[v] && t.bLaunch[v] && bMayLaunch)
-            StartProgram(GetHostProgramPath(v == 1), {t.destination[v]});
+            StartProgram(GetHostProgramPath(v == 1),
+                         {"--editor-window", "3600", "--play", ChosenOutputDeviceName(), t.destination[v]});
     ReportMadeFiles(nResult == 1 ? "The VST2 plug-in was" : "The VST3 plug-in was", t.destination, bMade);
     return bAll;
 }
