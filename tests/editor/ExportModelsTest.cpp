@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <initializer_list>
+#include <vector>
 
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
@@ -16,7 +16,7 @@ namespace {
 class ExportModelsTest : public ExportFixture {
 protected:
     // Inputs and outputs of the given types.
-    void MakeShape(CInstCustom* pModule, std::initializer_list<int> inputs, std::initializer_list<int> outputs)
+    void MakeShape(CInstCustom* pModule, const std::vector<int>& inputs, const std::vector<int>& outputs)
     {
         for (int type : inputs)
             CreateInstById(kAllInTypeId, pModule, nullptr)->GetOutput(0)->SetType(type);
@@ -115,7 +115,7 @@ TEST_F(ExportModelsTest, SynthesizersStartAsInstruments)
 {
     const struct {
         const char* pszWhat;
-        std::initializer_list<int> inputs, outputs;
+        std::vector<int> inputs, outputs;
         bool bInstrument;
     } cases[] = {
         {"MIDI to stereo", {kConnectorMidi}, {kConnectorMono, kConnectorMono}, true},
