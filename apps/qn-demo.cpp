@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qn-demo: %s\n", failure.c_str());
         return 1;
     }
-    CExportVst3Settings record;
+    CExportVst3Settings record(true);
     record.m_pluginName = bSynth ? "Quarnel Synth" : "Quarnel Demo";
     record.m_vendor = "Quarnel";
     record.m_nVersion = 1;

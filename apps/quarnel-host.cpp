@@ -14,16 +14,21 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/audio/AudioStream.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Interfaces.h"
@@ -67,6 +72,7 @@ struct SOptions {
     std::string in, out, stateIn, stateOut, editor;
     std::filesystem::path startFolder;   // where the tool started; the file names above are in it
     double editorWindowSeconds = -1.0;
+    std::string play;   // the device to play to live, "default" for the default one
     std::vector<SNote> notes;
     std::vector<SParam> params;
 };
@@ -76,7 +82,7 @@ void Usage(std::FILE* pTo)
     std::fputs("usage: quarnel-host PLUGIN [--info] [--rate HZ] [--block N] [--frames N | --seconds S]\n"
                "                    [--in IN.wav] [--out OUT.wav] [--note FRAME:PITCH:VELOCITY[:LENGTH]]...\n"
                "                    [--param FRAME:ID:VALUE]... [--state-in FILE] [--state-out FILE] [--editor PNG]\n"
-               "                    [--editor-window SECONDS]\n"
+               "                    [--editor-window SECONDS] [--play DEVICE]\n"
                "  --rate      8000 to 384000 Hz (44100)\n"
                "  --block     frames per processing block, 1 to 65536 (256)\n"
                "  --frames    frames to render, or --seconds; at most 3600 seconds at the rate (4 seconds,\n"
@@ -85,6 +91,9 @@ void Usage(std::FILE* pTo)
                "  --param     a parameter's normalised VALUE (0 to 1) from FRAME on\n"
                "  --editor-window  shows the editor view in a window on the X display for 0 to 3600\n"
                "              seconds, or until the window is closed\n"
+               "  --play      plays the plug-in live to the audio device of that name (\"default\": the\n"
+               "              default output), with the notes at their frames, while the editor window\n"
+               "              shows, else for --seconds (4); no offline rendering unless --out is given\n"
                "A PLUGIN without a folder is taken from the current folder.\n",
                pTo);
 }
@@ -170,7 +179,7 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
 {
     static const char* const kValued[] = {"--rate", "--block", "--frames", "--seconds", "--in", "--out",
                                           "--state-in", "--state-out", "--editor", "--editor-window", "--note",
-                                          "--param"};
+                                          "--param", "--play"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
@@ -212,6 +221,8 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
             o.stateOut = v;
         else if (a == "--editor")
             o.editor = v;
+        else if (a == "--play")
+            o.play = v;
         else if (a == "--editor-window")
             bOk = ParseNumber(v, 0.0, kMaxSeconds, o.editorWindowSeconds) ||
                   Fail("--editor-window takes 0 to 3600 seconds, not '%s'", v);
@@ -459,6 +470,77 @@ struct SBuses {
     }
 };
 
+// The buses' channel counts and the processor set up for them, active and processing.
+struct SProcessLayout {
+    std::vector<int> inChannels, outChannels;
+    bool bEvents = false;
+};
+
+bool StartProcessing(SInstance& plugin, qvst::IAudioProcessor* pProcessor, qvst::int32 mode, int block, double rate,
+                     SProcessLayout& layout)
+{
+    layout.inChannels = AudioBuses(plugin.pComponent, qvst::kInput);
+    layout.outChannels = AudioBuses(plugin.pComponent, qvst::kOutput);
+    layout.bEvents = plugin.pComponent->getBusCount(qvst::kEvent, qvst::kInput) > 0;
+    if (layout.bEvents)
+        plugin.pComponent->activateBus(qvst::kEvent, qvst::kInput, 0, 1);
+    std::vector<qvst::SpeakerArrangement> inArr, outArr;
+    for (int n : layout.inChannels)
+        inArr.push_back(ArrangementOf(n));
+    for (int n : layout.outChannels)
+        outArr.push_back(ArrangementOf(n));
+    pProcessor->setBusArrangements(inArr.data(), static_cast<qvst::int32>(inArr.size()), outArr.data(),
+                                   static_cast<qvst::int32>(outArr.size()));
+    qvst::ProcessSetup setup{mode, qvst::kSample32, block, rate};
+    if (pProcessor->setupProcessing(setup) != qvst::kResultOk) {
+        std::fprintf(stderr, "quarnel-host: the plug-in refused the processing set-up\n");
+        return false;
+    }
+    plugin.pComponent->setActive(1);
+    pProcessor->setProcessing(1);
+    return true;
+}
+
+void StopProcessing(SInstance& plugin, qvst::IAudioProcessor* pProcessor)
+{
+    pProcessor->setProcessing(0);
+    plugin.pComponent->setActive(0);
+}
+
+// The note-on and note-off events of the notes that fall into [start, start + n).
+void AddNotesOfBlock(const std::vector<SNote>& notes, long long start, int n, qvst::CHostEventList& events)
+{
+    for (const SNote& note : notes) {
+        if (note.frame >= start && note.frame < start + n)
+            events.AddNote(true, static_cast<qvst::int32>(note.frame - start), 0, static_cast<qvst::int16>(note.pitch),
+                           note.velocity);
+        const long long off = note.length >= 0 && note.length <= INT64_MAX - note.frame ? note.frame + note.length : -1;
+        if (off >= start && off < start + n)
+            events.AddNote(false, static_cast<qvst::int32>(off - start), 0, static_cast<qvst::int16>(note.pitch), 0.0f);
+    }
+}
+
+// One block's processing data over the buses, changes, events and context given.
+qvst::ProcessData BlockData(qvst::int32 mode, int n, SBuses& inputs, SBuses& outputs, qvst::CHostParameterChanges& changes,
+                            qvst::CHostParameterChanges& outChanges, qvst::CHostEventList* pEvents,
+                            qvst::CHostEventList& outEvents, qvst::ProcessContext& context)
+{
+    qvst::ProcessData data{};
+    data.processMode = mode;
+    data.symbolicSampleSize = qvst::kSample32;
+    data.numSamples = n;
+    data.numInputs = static_cast<qvst::int32>(inputs.buses.size());
+    data.numOutputs = static_cast<qvst::int32>(outputs.buses.size());
+    data.inputs = inputs.buses.empty() ? nullptr : inputs.buses.data();
+    data.outputs = outputs.buses.empty() ? nullptr : outputs.buses.data();
+    data.inputParameterChanges = &changes;
+    data.outputParameterChanges = &outChanges;
+    data.inputEvents = pEvents;
+    data.outputEvents = &outEvents;
+    data.processContext = &context;
+    return data;
+}
+
 int Render(SInstance& plugin, const SOptions& o)
 {
     qvst::IAudioProcessor* pProcessor = qvst::QueryInterface<qvst::IAudioProcessor>(plugin.pComponent);
@@ -481,13 +563,11 @@ int Render(SInstance& plugin, const SOptions& o)
             return 1;
         }
     }
-    const std::vector<int> inChannels = AudioBuses(plugin.pComponent, qvst::kInput);
-    const std::vector<int> outChannels = AudioBuses(plugin.pComponent, qvst::kOutput);
-    const bool bEvents = plugin.pComponent->getBusCount(qvst::kEvent, qvst::kInput) > 0;
-    if (bEvents)
-        plugin.pComponent->activateBus(qvst::kEvent, qvst::kInput, 0, 1);
+    SProcessLayout layout;
+    const std::vector<int>& inChannels = layout.inChannels;
+    const std::vector<int>& outChannels = layout.outChannels;
+    layout.inChannels = AudioBuses(plugin.pComponent, qvst::kInput);
     const int nIn = inChannels.empty() ? 0 : inChannels[0];
-    const int nOut = outChannels.empty() ? 0 : outChannels[0];
     const long long maxFrames = static_cast<long long>(kMaxSeconds * o.rate);
     if (pIn && (nIn <= 0 || inInfo.channels <= 0 || inInfo.frames > maxFrames)) {
         if (nIn <= 0)
@@ -503,23 +583,14 @@ int Render(SInstance& plugin, const SOptions& o)
                             : o.seconds >= 0 ? std::llround(o.seconds * o.rate)
                             : pIn            ? static_cast<long long>(inInfo.frames)
                                              : std::llround(4.0 * o.rate);
-    std::vector<qvst::SpeakerArrangement> inArr, outArr;
-    for (int n : inChannels)
-        inArr.push_back(ArrangementOf(n));
-    for (int n : outChannels)
-        outArr.push_back(ArrangementOf(n));
-    pProcessor->setBusArrangements(inArr.data(), static_cast<qvst::int32>(inArr.size()), outArr.data(),
-                                   static_cast<qvst::int32>(outArr.size()));
-    qvst::ProcessSetup setup{qvst::kOffline, qvst::kSample32, o.block, o.rate};
-    if (pProcessor->setupProcessing(setup) != qvst::kResultOk) {
-        std::fprintf(stderr, "quarnel-host: the plug-in refused the processing set-up\n");
+    if (!StartProcessing(plugin, pProcessor, qvst::kOffline, o.block, o.rate, layout)) {
         if (pIn)
             sf_close(pIn);
         pProcessor->release();
         return 1;
     }
-    plugin.pComponent->setActive(1);
-    pProcessor->setProcessing(1);
+    const bool bEvents = layout.bEvents;
+    const int nOut = outChannels.empty() ? 0 : outChannels[0];
 
     SF_INFO outInfo{};
     outInfo.samplerate = static_cast<int>(o.rate);
@@ -554,14 +625,7 @@ int Render(SInstance& plugin, const SOptions& o)
                     inputs.samples[0][c][k] = fileIn[k * inInfo.channels + (c % inInfo.channels)];
         }
         qvst::CHostEventList events;
-        for (const SNote& note : o.notes) {
-            if (note.frame >= start && note.frame < start + n)
-                events.AddNote(true, static_cast<qvst::int32>(note.frame - start), 0, static_cast<qvst::int16>(note.pitch),
-                               note.velocity);
-            const long long off = note.length >= 0 && note.length <= INT64_MAX - note.frame ? note.frame + note.length : -1;
-            if (off >= start && off < start + n)
-                events.AddNote(false, static_cast<qvst::int32>(off - start), 0, static_cast<qvst::int16>(note.pitch), 0.0f);
-        }
+        AddNotesOfBlock(o.notes, start, n, events);
         qvst::CHostParameterChanges changes, outChanges;
         for (const SParam& p : o.params)
             if (p.frame >= start && p.frame < start + n) {
@@ -572,19 +636,8 @@ int Render(SInstance& plugin, const SOptions& o)
         qvst::CHostEventList outEvents;
         context.projectTimeSamples = start;
         context.projectTimeMusic = static_cast<double>(start) / o.rate * context.tempo / 60.0;
-        qvst::ProcessData data{};
-        data.processMode = qvst::kOffline;
-        data.symbolicSampleSize = qvst::kSample32;
-        data.numSamples = n;
-        data.numInputs = static_cast<qvst::int32>(inputs.buses.size());
-        data.numOutputs = static_cast<qvst::int32>(outputs.buses.size());
-        data.inputs = inputs.buses.empty() ? nullptr : inputs.buses.data();
-        data.outputs = outputs.buses.empty() ? nullptr : outputs.buses.data();
-        data.inputParameterChanges = &changes;
-        data.outputParameterChanges = &outChanges;
-        data.inputEvents = bEvents ? &events : nullptr;
-        data.outputEvents = &outEvents;
-        data.processContext = &context;
+        qvst::ProcessData data = BlockData(qvst::kOffline, n, inputs, outputs, changes, outChanges,
+                                           bEvents ? &events : nullptr, outEvents, context);
         if (pProcessor->process(data) != qvst::kResultOk) {
             std::fprintf(stderr, "quarnel-host: process failed at frame %lld\n", start);
             rc = 4;
@@ -599,8 +652,7 @@ int Render(SInstance& plugin, const SOptions& o)
         if (pOut)
             sf_writef_float(pOut, fileOut.data(), n);
     }
-    pProcessor->setProcessing(0);
-    plugin.pComponent->setActive(0);
+    StopProcessing(plugin, pProcessor);
     pProcessor->release();
     if (pIn)
         sf_close(pIn);
@@ -614,6 +666,130 @@ int Render(SInstance& plugin, const SOptions& o)
         std::printf("warning: %lld samples were not finite\n", nonFinite);
     return 0;
 }
+
+// Plays the plug-in live to an audio device: its processor runs in the device's callback, block by
+// block, with the command line's notes at their frames. Everything the callback touches is made
+// before the stream starts, so it neither allocates nor waits.
+class CLivePlayer {
+public:
+    ~CLivePlayer() { Stop(); }
+
+    // Main thread. Empty when playing, else why it cannot.
+    std::string Start(SInstance& plugin, const SOptions& o)
+    {
+        if (!InitAudioLayer())
+            return "no audio devices to play to: the audio library found no ALSA host";
+        m_bAudioLayer = true;
+        SAudioStreamParams params;
+        if (o.play == "default") {
+            if (GetDefaultAudioOutputDevice() < 0)
+                return "no audio output device to play to";
+        } else {
+            params.nOutputDevice = kAudioNoDevice;
+            for (const SAudioDeviceInfo& device : GetAudioDevices())
+                if (device.nMaxOutputs > 0 && std::string(device.name.GetString()) == o.play)
+                    params.nOutputDevice = device.nIndex;
+            if (params.nOutputDevice == kAudioNoDevice)
+                return "no audio output device named '" + o.play + "' to play to";
+        }
+        m_pProcessor = qvst::QueryInterface<qvst::IAudioProcessor>(plugin.pComponent);
+        if (!m_pProcessor)
+            return "the plug-in has no audio processor";
+        if (!StartProcessing(plugin, m_pProcessor, qvst::kRealtime, o.block, o.rate, m_layout)) {
+            m_pProcessor->release();
+            m_pProcessor = nullptr;
+            return "the plug-in refused live processing";
+        }
+        m_pPlugin = &plugin;
+        m_pNotes = &o.notes;
+        m_block = o.block;
+        m_pInputs = std::make_unique<SBuses>(m_layout.inChannels, o.block);
+        m_pOutputs = std::make_unique<SBuses>(m_layout.outChannels, o.block);
+        // A block holds at most one note-on and one note-off of each note.
+        m_events.m_events.reserve(2 * o.notes.size() + 16);
+        m_outEvents.m_events.reserve(1024);
+        m_context.state = qvst::ProcessContext::kPlaying | qvst::ProcessContext::kTempoValid;
+        m_context.sampleRate = o.rate;
+        m_context.tempo = 120.0;
+        m_context.timeSigNumerator = m_context.timeSigDenominator = 4;
+        params.nOutputs = 2;
+        params.rate = o.rate;
+        params.nFramesPerBuffer = o.block;
+        const CString error = m_stream.Open(params, &CLivePlayer::OnBuffer, this);
+        if (!error.IsEmpty() || !m_stream.Start()) {
+            Stop();
+            return "the audio device '" + o.play + "' did not start" + (error.IsEmpty() ? "" : ": ") + error.GetString();
+        }
+        return std::string();
+    }
+
+    // Main thread: the stream ended, the processor stopped.
+    void Stop()
+    {
+        m_stream.Stop();
+        m_stream.Close();
+        if (m_pProcessor) {
+            StopProcessing(*m_pPlugin, m_pProcessor);
+            m_pProcessor->release();
+            m_pProcessor = nullptr;
+        }
+        if (m_bAudioLayer)
+            ExitAudioLayer();
+        m_bAudioLayer = false;
+    }
+
+    long long GetFramesPlayed() const { return m_played.load(); }
+
+private:
+    // Audio thread.
+    static bool OnBuffer(void* pContext, const float* const* ppInputs, int nInputs, float* const* ppOutputs, int nOutputs,
+                         int nFrames)
+    {
+        (void)ppInputs;
+        (void)nInputs;
+        auto* self = static_cast<CLivePlayer*>(pContext);
+        for (int at = 0; at < nFrames;) {
+            const int n = std::min(self->m_block, nFrames - at);
+            self->ProcessBlock(ppOutputs, nOutputs, at, n);
+            at += n;
+        }
+        return true;
+    }
+
+    void ProcessBlock(float* const* ppOutputs, int nOutputs, int at, int n)
+    {
+        const long long start = m_played.load(std::memory_order_relaxed);
+        for (auto& bus : m_pInputs->samples)
+            for (auto& c : bus)
+                std::fill(c.begin(), c.end(), 0.0f);
+        m_events.m_events.clear();
+        m_outEvents.m_events.clear();
+        AddNotesOfBlock(*m_pNotes, start, n, m_events);
+        m_context.projectTimeSamples = start;
+        m_context.projectTimeMusic = static_cast<double>(start) / m_context.sampleRate * m_context.tempo / 60.0;
+        qvst::ProcessData data = BlockData(qvst::kRealtime, n, *m_pInputs, *m_pOutputs, m_changes, m_outChanges,
+                                           m_layout.bEvents ? &m_events : nullptr, m_outEvents, m_context);
+        const bool bOk = m_pProcessor->process(data) == qvst::kResultOk;
+        const int nOut = m_layout.outChannels.empty() ? 0 : m_layout.outChannels[0];
+        for (int c = 0; c < nOutputs; ++c)
+            for (int k = 0; k < n; ++k)
+                ppOutputs[c][at + k] = bOk && c < nOut && std::isfinite(m_pOutputs->samples[0][c][k]) ? m_pOutputs->samples[0][c][k] : 0.0f;
+        m_played.store(start + n, std::memory_order_relaxed);
+    }
+
+    SInstance* m_pPlugin = nullptr;
+    qvst::IAudioProcessor* m_pProcessor = nullptr;
+    const std::vector<SNote>* m_pNotes = nullptr;
+    int m_block = 256;
+    SProcessLayout m_layout;
+    std::unique_ptr<SBuses> m_pInputs, m_pOutputs;
+    qvst::CHostEventList m_events, m_outEvents;
+    qvst::CHostParameterChanges m_changes, m_outChanges;
+    qvst::ProcessContext m_context{};
+    std::atomic<long long> m_played{0};
+    CAudioStream m_stream;
+    bool m_bAudioLayer = false;
+};
 
 // Opens the editor view, takes its picture offscreen at the view's size and writes it as a PNG
 // file. Only views that can draw into memory can be drawn.
@@ -862,10 +1038,29 @@ int main(int argc, char** argv)
             rc = 1;
         if (!o.editor.empty() && !DrawEditor(plugin.pController, InStartFolder(o, o.editor)))
             rc = 1;
+        CLivePlayer live;
+        bool bPlaying = false;
+        if (rc == 0 && !o.play.empty()) {
+            const std::string why = live.Start(plugin, o);
+            bPlaying = why.empty();
+            if (bPlaying)
+                std::printf("host: playing live to %s\n", o.play.c_str());
+            else
+                std::fprintf(stderr, "quarnel-host: cannot play live: %s\n", why.c_str());
+            std::fflush(stdout);
+        }
         if (rc == 0 && o.editorWindowSeconds >= 0 && !ShowEditorWindow(plugin.pController, o.editorWindowSeconds))
             rc = 1;
-        // --info alone only describes.
-        if (rc == 0 && (!o.bInfo || !o.out.empty()))
+        else if (bPlaying && o.editorWindowSeconds < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::llround(1000.0 * (o.seconds >= 0 ? o.seconds : 4.0))));
+        if (bPlaying) {
+            live.Stop();
+            std::printf("host: played %lld frames live to %s\n", live.GetFramesPlayed(), o.play.c_str());
+        } else if (rc == 0 && !o.play.empty()) {
+            rc = 1;
+        }
+        // --info alone only describes; live playing renders offline only into a file asked for.
+        if (rc == 0 && (!o.bInfo || !o.out.empty()) && (o.play.empty() || !o.out.empty()))
             rc = Render(plugin, o);
         if (rc == 0 && !o.stateOut.empty() && !TransferState(plugin, InStartFolder(o, o.stateOut), false))
             rc = 1;

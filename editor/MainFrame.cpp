@@ -57,6 +57,7 @@ const SPreferenceSwitch kPreferenceSwitches[] = {
     {"Animate modules", nullptr, &CAppSettings::m_bAnimateModules, false},
     {"Auto close properties", nullptr, &CAppSettings::m_bAutoCloseProperties, false},
     {"Warn Overwrites", &CAppSettings::m_bWarnOverwrites, nullptr, false},
+    {"Enable Auto Recovery", nullptr, &CAppSettings::m_bEnableAutoRecovery, false},
     {"Show Experimental Components", &CAppSettings::m_bShowExperimental, nullptr, true},
     {"Show DMX in Toolbox", &CAppSettings::m_bShowDmx, nullptr, true},
     {"Show Gantrio in Toolbox", &CAppSettings::m_bShowGantrio, nullptr, true},
@@ -79,6 +80,27 @@ const SPreferenceSwitch* FindPreference(UINT id)
                : nullptr;
 }
 
+// The choices of "Recovery Save Frequency", a check item each.
+struct SRecoveryFrequency {
+    int seconds;
+    const char* pszName;
+};
+const SRecoveryFrequency kRecoveryFrequencies[] = {
+    {10, "Recovery Save Frequency: 10 seconds"},
+    {30, "Recovery Save Frequency: 30 seconds"},
+    {60, "Recovery Save Frequency: 1 minute"},
+    {300, "Recovery Save Frequency: 5 minutes"},
+};
+constexpr UINT kRecoveryFrequencyCount = static_cast<UINT>(std::size(kRecoveryFrequencies));
+static_assert(kCmdPreferenceFirst + kPreferenceCount <= kCmdRecoveryFrequencyFirst);
+
+const SRecoveryFrequency* FindRecoveryFrequency(UINT id)
+{
+    return id >= kCmdRecoveryFrequencyFirst && id < kCmdRecoveryFrequencyFirst + kRecoveryFrequencyCount
+               ? &kRecoveryFrequencies[id - kCmdRecoveryFrequencyFirst]
+               : nullptr;
+}
+
 std::vector<SMenuEntry> PreferenceEntries()
 {
     std::vector<SMenuEntry> entries;
@@ -88,6 +110,9 @@ std::vector<SMenuEntry> PreferenceEntries()
             entries.push_back({0, nullptr});
         entries.push_back({kCmdPreferenceFirst + i, kPreferenceSwitches[i].pszName});
     }
+    entries.push_back({0, nullptr});
+    for (UINT i = 0; i < kRecoveryFrequencyCount; ++i)
+        entries.push_back({kCmdRecoveryFrequencyFirst + i, kRecoveryFrequencies[i].pszName});
     return entries;
 }
 
@@ -148,6 +173,8 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    if (m_hWnd)
+        SetRecoveryWriter(nullptr);
     CloseSequencerView();
     if (m_hWnd)
         DestroyWindow();
@@ -171,6 +198,11 @@ bool CMainFrame::Create(bool bVisible, bool bAudio, int width, int height)
         return false;
     AfxSetMainWnd(this);
     BuildMenu();
+    // Auto recovery writes the open schematic as its file would be saved.
+    SetRecoveryWriter([this](CSynth* pSynth, const CString& path) {
+        CString error;
+        return m_pDocument && &m_pDocument->GetSynth() == pSynth && m_pDocument->Save(path, error);
+    });
     m_pDocument = std::make_unique<CSchematicDocument>();
     m_schematic.BindEngine(&m_pDocument->GetSynth());
     m_toolboxWidth = kToolboxDefaultWidth;
@@ -404,19 +436,29 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
 
 bool CMainFrame::IsPreferenceOn(UINT id) const
 {
+    const CAppSettings& settings = GetAppSettings();
+    if (const SRecoveryFrequency* pFrequency = FindRecoveryFrequency(id))
+        return settings.m_nRecoverySaveFrequency == pFrequency->seconds;
     const SPreferenceSwitch* p = FindPreference(id);
     if (!p)
         return false;
-    const CAppSettings& settings = GetAppSettings();
     return p->pByte ? settings.*(p->pByte) != 0 : settings.*(p->pBool);
 }
 
 bool CMainFrame::TogglePreference(UINT id)
 {
+    CAppSettings& settings = GetAppSettings();
+    if (const SRecoveryFrequency* pFrequency = FindRecoveryFrequency(id)) {
+        settings.m_nRecoverySaveFrequency = pFrequency->seconds;
+        settings.Save();
+        // The next edit starts the timer again with the new period.
+        if (CActionManager* pManager = m_pDocument->GetSynth().m_pActionManager)
+            pManager->GetAutoRecovery()->StopTimer();
+        return true;
+    }
     const SPreferenceSwitch* p = FindPreference(id);
     if (!p)
         return false;
-    CAppSettings& settings = GetAppSettings();
     const bool on = !IsPreferenceOn(id);
     if (p->pByte)
         settings.*(p->pByte) = on ? 1 : 0;
@@ -588,7 +630,7 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
         if (id == 0 || id == static_cast<UINT>(-1))
             continue;
         pPopupMenu->EnableMenuItem(id, MF_BYCOMMAND | (IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
-        if (FindPreference(id))
+        if (FindPreference(id) || FindRecoveryFrequency(id))
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (IsPreferenceOn(id) ? MF_CHECKED : MF_UNCHECKED));
         if (id == kCmdViewSequencer)
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (GetSequencerView() ? MF_CHECKED : MF_UNCHECKED));

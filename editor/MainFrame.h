@@ -36,6 +36,8 @@ enum : UINT {
     kCmdViewSequencer = 0x8113,
     // The preference switches of the Options menu, one id each from here on.
     kCmdPreferenceFirst = 0x8130,
+    // The choices of the recovery period, one id each from here on.
+    kCmdRecoveryFrequencyFirst = 0x8170,
 };
 
 class CMainFrame : public CWnd {
@@ -65,7 +67,7 @@ public:
     bool QuerySaveChanges();
     // Whether the command is available now (menu greying and shortcut keys).
     bool IsCommandEnabled(UINT id) const;
-    // Whether a preference switch of the Options menu is on (its check mark).
+    // Whether a preference switch or recovery period of the Options menu is on (its check mark).
     bool IsPreferenceOn(UINT id) const;
     void RunCommand(UINT id);
 
@@ -119,7 +121,8 @@ private:
     void MarkSaved();
     void Zoom(int step);
     void BuildMenu();
-    // Flips the preference, keeps it in the registry and shows its effect; false for no switch.
+    // Flips the preference (or picks the recovery period), keeps it in the registry and shows its
+    // effect; false for no switch.
     bool TogglePreference(UINT id);
     // The open and save dialogs: schematic files, starting in the open file's folder.
     CommonDialogRecord FileDialog(ECommonDialog kind, const char* pszTitle, DWORD flags) const;

@@ -125,6 +125,18 @@ protected:
         Headless::MouseButton(Headless::Left, false, to.x, to.y);
         Headless::RunUntilIdle();
     }
+    // The id of the Options menu's item of that text; 0 without one.
+    UINT OptionsMenuId(const char* pszName) const
+    {
+        HMENU hOptions = ::GetSubMenu(::GetMenu(m_pFrame->m_hWnd), 3);
+        for (int i = 0; hOptions && i < ::GetMenuItemCount(hOptions); ++i) {
+            char text[128] = {};
+            ::GetMenuString(hOptions, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (std::string(text) == pszName)
+                return ::GetMenuItemID(hOptions, i);
+        }
+        return 0;
+    }
     static POINT OnScreen(const CWnd& wnd, float x, float y)
     {
         POINT p{static_cast<int>(x), static_cast<int>(y)};
@@ -572,13 +584,7 @@ TEST_F(MainFrameTest, PreferenceSwitchesOfTheOptionsMenu)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        UINT id = 0;
-        for (int i = 0; i < ::GetMenuItemCount(hOptions); ++i) {
-            char text[128] = {};
-            ::GetMenuString(hOptions, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-            if (std::string(text) == c.pszName)
-                id = ::GetMenuItemID(hOptions, i);
-        }
+        const UINT id = OptionsMenuId(c.pszName);
         ASSERT_GE(id, static_cast<UINT>(kCmdPreferenceFirst));
         const bool before = m_pFrame->IsPreferenceOn(id);
         const size_t listed = m_pFrame->GetToolbox().GetItemsWnd().GetItems().size();
@@ -596,6 +602,42 @@ TEST_F(MainFrameTest, PreferenceSwitchesOfTheOptionsMenu)
         EXPECT_EQ(m_pFrame->IsPreferenceOn(id), before);
         EXPECT_EQ(m_pFrame->GetToolbox().GetItemsWnd().GetItems().size(), listed);
     }
+    ResetAppSettingsForTest();
+}
+
+// Auto recovery switched on from the Options menu: an edit once the period is due leaves a copy
+// of the schematic in the recovery folder, which opens as the schematic it copies.
+TEST_F(MainFrameTest, AutoRecoveryWritesACopyOnceThePeriodIsDue)
+{
+    const UINT enable = OptionsMenuId("Enable Auto Recovery");
+    const UINT period = OptionsMenuId("Recovery Save Frequency: 10 seconds");
+    ASSERT_NE(enable, 0u);
+    ASSERT_NE(period, 0u);
+    ASSERT_FALSE(m_pFrame->IsPreferenceOn(enable));
+    m_pFrame->RunCommand(enable);
+    m_pFrame->RunCommand(period);
+    EXPECT_TRUE(GetAppSettings().m_bEnableAutoRecovery);
+    EXPECT_EQ(GetAppSettings().m_nRecoverySaveFrequency, 10);
+    EXPECT_TRUE(m_pFrame->IsPreferenceOn(period));
+    EXPECT_FALSE(m_pFrame->IsPreferenceOn(OptionsMenuId("Recovery Save Frequency: 30 seconds")));
+
+    const std::filesystem::path copy = std::filesystem::path(GetUserDataFolder().GetString()) / "Recovery" / "first.qnm";
+    PlaceAndLink();   // starts the period
+    Headless::Advance(9000, 100);
+    PlaceAndLink();
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "not due yet";
+    Headless::Advance(2000, 100);
+    // One edit once due: the copy holds the schematic with it.
+    m_pFrame->GetSchematicWnd().AddItemsAndSelect({CSchematicItem(AddCode(Root(), "streamout y; y = 1;", 50, 4))});
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_TRUE(GetAppSettings().m_bEnableAutoRecovery);
+
+    CString error;
+    std::unique_ptr<CSchematicDocument> pCopy = CSchematicDocument::Load(copy.c_str(), error);
+    ASSERT_TRUE(pCopy) << error.GetString();
+    EXPECT_EQ(pCopy->GetRoot()->GetContents().size(), Root()->GetContents().size());
+    EXPECT_EQ(pCopy->GetRoot()->GetModuleContents().GetLinkCount(), Root()->GetModuleContents().GetLinkCount());
     ResetAppSettingsForTest();
 }
 
