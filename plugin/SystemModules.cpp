@@ -101,12 +101,7 @@ const char kAdsrText[] =
     "alive = e > 0.0003;\r\n";
 
 // The peak of the input, falling by half in about 30 ms.
-const char kPeakText[] =
-    "streamin x; streamout level;\r\n"
-    "float p = 0; float a = 0;\r\n"
-    "a = (x < 0) ? 0 - x : x;\r\n"
-    "p = (a > p) ? a : p * 0.9995;\r\n"
-    "level = p;\r\n";
+const char kPeakText[] = "streamin x; streamout level; float p = 0; p = max(abs(x), p * 0.9995); level = p;\r\n";
 
 // The parts placed in rows below one another, so that the schematic reads as it was built.
 struct SRow {
@@ -392,8 +387,11 @@ std::string BuildSelector(CInstCustom* pModule)
     CInst* pColour = AddStringBox(pModule, kTextColour, row.Next());
     CInst* pBack = AddStringBox(pModule, kBodyColour, row.Next());
     CInst* pItems = AddStringBox(pModule, "One\r\nTwo\r\nThree", row.Next());
+    CInst* pFirst = AddFloatBox(pModule, 0, row.Next());
     CInst* pList = AddInst(pModule, kPopupListTypeId, row.Next());
-    const bool ok = Link(pModule, pGui, 0, pList, 0) && Link(pModule, pArea, 0, pList, 1) &&
+    SRow drawRow = Row(2);
+    const bool ok = AddFill(pModule, pGui, pArea, kBodyColour, drawRow) && Link(pModule, pGui, 0, pList, 0) &&
+                    Link(pModule, pArea, 0, pList, 1) && Link(pModule, pFirst, 0, pList, 7) &&
                     Link(pModule, pColour, 0, pList, 3) && Link(pModule, pBack, 0, pList, 4) &&
                     Link(pModule, pItems, 0, pList, 5) && AddModuleOutput(pModule, "Index", pList, 2, {{180, 6}}) &&
                     AddModuleOutput(pModule, "Item", pList, 1, {{180, 10}});
@@ -555,22 +553,15 @@ std::string BuildAdsr(CInstCustom* pModule)
     if (!pCode)
         return "the envelope code did not compile";
     const char* const names[] = {"Gate", "Attack", "Decay", "Sustain", "Release"};
-    const float defaults[] = {0, 0.01f, 0.2f, 0.6f, 0.3f};
-    for (int i = 0; i < 5; ++i) {
-        CInst* pTarget = pCode;
-        int input = i;
-        if (i > 0) {
-            // A time or level that stands when the input has no link.
-            pTarget = AddFloatBox(pModule, defaults[i], {{16, 6 + 4 * static_cast<float>(i)}});
-            if (!Link(pModule, pTarget, 0, pCode, i))
-                return "the envelope's inputs could not be linked";
-            input = 0;
-        }
-        if (!AddModuleInput(pModule, names[i], pTarget, input, {{2, 6 + 4 * static_cast<float>(i)}}))
+    for (int i = 0; i < 5; ++i)
+        if (!AddModuleInput(pModule, names[i], pCode, i, {{2, 6 + 4 * static_cast<float>(i)}}))
             return "the envelope's inputs could not be made";
-    }
-    if (!AddRate(pModule, pCode, 5, {{16, 30}}) || !AddModuleOutput(pModule, "Env", pCode, 1, {{56, 6}}) ||
-        !AddModuleOutput(pModule, "Active", pCode, 2, {{56, 10}}))
+    // The voice's gate envelope follows alive, which keeps a released voice sounding to the end.
+    CInst* pGate = AddInst(pModule, kEnvelopeTypeId, {{44, 14}});
+    CInstStreamCode* pLevel = AddCode(pModule, kVoiceLevelText, {{56, 6}});
+    if (!pGate || !pLevel || !AddRate(pModule, pCode, 5, {{16, 30}}) || !Link(pModule, pCode, 1, pLevel, 0) ||
+        !Link(pModule, pCode, 2, pGate, 0) || !Link(pModule, pGate, 0, pLevel, 1) ||
+        !AddModuleOutput(pModule, "Env", pLevel, 1, {{70, 6}}))
         return "the envelope's outputs could not be made";
     return "";
 }
@@ -592,14 +583,9 @@ std::string BuildVoice(CInstCustom* pModule)
               Link(pModule, pVoice, 1, pLevel, 0) && Link(pModule, pEnvelope, 0, pLevel, 1) &&
               Link(pModule, pLevel, 1, pSum, 0) && AddRate(pModule, pVoice, 7, {{30, 40}}) &&
               AddModuleOutput(pModule, "Out", pSum, 0, {{112, 6}});
-    // Cutoff, resonance and release from 0 to 1, the wave off (saw) or on (square); each stands at
-    // its default while its input has no link.
-    const std::pair<const char*, float> inputs[] = {{"Cutoff", 0.6f}, {"Resonance", 0.3f}, {"Release", 0.25f}, {"Wave", 0}};
-    for (int i = 0; ok && i < 4; ++i) {
-        const float y = 14 + 4 * static_cast<float>(i);
-        CInst* pBox = AddFloatBox(pModule, inputs[i].second, {{16, y}});
-        ok = Link(pModule, pBox, 0, pVoice, 3 + i) && AddModuleInput(pModule, inputs[i].first, pBox, 0, {{2, y}});
-    }
+    const char* const names[] = {"Cutoff", "Resonance", "Release", "Wave"};
+    for (int i = 0; ok && i < 4; ++i)
+        ok = AddModuleInput(pModule, names[i], pVoice, 3 + i, {{2, 14 + 4 * static_cast<float>(i)}});
     return ok ? "" : "the voice's parts could not be linked";
 }
 
@@ -610,12 +596,7 @@ std::string BuildTremolo(CInstCustom* pModule)
         return "the tremolo code did not compile";
     bool ok = AddModuleInput(pModule, "In", pCode, 0, {{2, 6}}) && AddRate(pModule, pCode, 3, {{16, 20}}) &&
               AddModuleOutput(pModule, "Out", pCode, 1, {{56, 6}});
-    const std::pair<const char*, float> inputs[] = {{"Depth", 0.5f}, {"Gain", 1}};
-    for (int i = 0; ok && i < 2; ++i) {
-        const float y = 10 + 4 * static_cast<float>(i);
-        CInst* pBox = AddFloatBox(pModule, inputs[i].second, {{16, y}});
-        ok = Link(pModule, pBox, 0, pCode, 1 + i) && AddModuleInput(pModule, inputs[i].first, pBox, 0, {{2, y}});
-    }
+    ok = ok && AddModuleInput(pModule, "Depth", pCode, 1, {{2, 10}}) && AddModuleInput(pModule, "Gain", pCode, 2, {{2, 14}});
     return ok ? "" : "the tremolo's parts could not be linked";
 }
 
@@ -672,7 +653,7 @@ const std::vector<SSystemModule>& GetSystemModules()
                           "is a host parameter named by the label.",
          {kTagControls}, &BuildDefaultSwitch},
         {"Push Button", "A button that sends a trigger each time it is pressed.", {kTagControls}, &BuildButton},
-        {"Selector", "A list of choices that opens when clicked; outputs the index (from 0) and the text of the "
+        {"List Selector", "A list of choices that opens when clicked; outputs the index (from 0) and the text of the "
                      "choice.",
          {kTagControls}, &BuildSelector},
         {"LED", "A lamp that lights while its input is on.", {kTagDisplays}, &BuildLed},
@@ -681,13 +662,15 @@ const std::vector<SSystemModule>& GetSystemModules()
          &BuildScope},
         {"MIDI Keyboard", "Keys from middle C up an octave: a click plays the note and sends it to the MIDI output.",
          {kTagControls, kTagMidi}, &BuildKeyboard},
-        {"ADSR Envelope", "An attack, decay, sustain and release envelope for each voice of a poly stream; times in "
-                          "seconds.",
+        {"ADSR Envelope", "An attack, decay, sustain and release envelope for each voice, opened by the voices' "
+                          "gate: Attack, Decay and Release in seconds, Sustain from 0 to 1.",
          {kTagSynthesis}, &BuildAdsr},
-        {"Poly Synth Voice", "A polyphonic synthesizer voice played by MIDI: a saw or square oscillator through a "
-                             "resonant low-pass filter under an envelope, summed to a mono stream.",
+        {"Poly Synth Voice", "A polyphonic synthesizer voice played by MIDI: a saw (Wave off) or square (Wave on) "
+                             "oscillator through a resonant low-pass filter under an envelope, summed to a mono "
+                             "stream. Cutoff, Resonance and Release run from 0 to 1.",
          {kTagSynthesis, kTagMidi}, &BuildVoice},
-        {"Tremolo", "A 5 Hz tremolo of the given depth (0 none, 1 down to silence) and output gain.", {kTagEffects},
+        {"Tremolo", "A 5 Hz tremolo of the mono input: Depth from 0 (none) to 1 (down to silence), and the "
+                    "output's Gain.", {kTagEffects},
          &BuildTremolo},
         {"Stereo Output", "Plays two streams on the sound card's output and passes them on to the module's outputs, "
                           "which a plug-in hands to its host.",
