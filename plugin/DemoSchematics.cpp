@@ -176,7 +176,7 @@ std::string BuildToneDemo(CInstCustom* pModule)
         return failure;
     if (!pTone || !pMix || pMix->GetInputCount() < 3 || pMix->GetOutputCount() < 3)
         return "a code component did not compile";
-    if (!Link(pModule, AddInst(pModule, kSampleRateTypeId, {{-10, 4}}), 0, pTone, 0) ||
+    if (!Link(pModule, AddInst(pModule, kSampleRateTypeId, {{4, 26}}), 0, pTone, 0) ||
         !Link(pModule, pTone, 1, pTremolo, 0) || !Link(pModule, pTremolo, 0, pMix, 0))
         return "the tone could not be linked";
     for (int channel = 0; channel < 2; ++channel) {

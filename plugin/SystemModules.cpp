@@ -36,7 +36,7 @@ constexpr int kVoicesVelocity = 1, kVoicesFrequency = 2, kVoicesGate = 3;
 
 // Colours of every control: body, track, the lit value, text.
 const char kBodyColour[] = "#20262C", kTrackPen[] = "#505A64, 1", kLitPen[] = "#40C0FF, 1", kLitColour[] = "#40C0FF";
-const char kTextColour[] = "#C8D0D8", kTrackColour[] = "#505A64";
+const char kTextColour[] = "#C8D0D8", kTrackColour[] = "#505A64", kPanelColour[] = "#30363C";
 
 // A saw (or a square made of two saws half a period apart), band-limited by a polynomial step at
 // each wrap, through a resonant state variable low-pass, under an envelope that rises in about
@@ -116,23 +116,6 @@ struct SRow {
 
 SRow Row(int n) { return SRow{4, 6 + 14 * static_cast<float>(n)}; }
 
-// A control's panel: its own front panel, shown in the parent's panel through the receiver of the
-// parent's View. Null when it cannot be made.
-CInst* AddPanel(CInstCustom* pModule, float width, float height)
-{
-    SRow row = Row(0);
-    CInst* pReceiver = AddInst(pModule, kWirelessReceiverTypeId, row.Next());
-    auto* pGui = static_cast<CInstModuleGui*>(AddInst(pModule, kFrontPanelGuiTypeId, row.Next()));
-    if (!pGui || !Link(pModule, pReceiver, 0, pGui, 0))
-        return nullptr;
-    // The body frames the panel with the margins a framed panel keeps.
-    pGui->SetSize(Gdiplus::SizeF(width + kFramedMargins.left + kFramedMargins.right,
-                                 height + kFramedMargins.top + kFramedMargins.bottom));
-    pGui->SetPanelRect(RectF(kFramedMargins.left, kFramedMargins.top, width, height), true);
-    pModule->SetCurrentGui(pGui);
-    return pGui;
-}
-
 // A fixed text drawn in an area of the panel.
 bool AddTextView(CInstCustom* pModule, CInst* pGui, CInst* pText, int textOutput, const RectF& r, SRow row)
 {
@@ -150,6 +133,25 @@ CInst* AddFill(CInstCustom* pModule, CInst* pGui, CInst* pArea, const char* pszC
     return Link(pModule, pGui, 0, pDraw, 0) && Link(pModule, pArea, 0, pDraw, 1) && Link(pModule, pBrush, 0, pDraw, 2)
                ? pDraw
                : nullptr;
+}
+
+// A control's panel: its own front panel, shown in the parent's panel through the receiver of the
+// parent's View. Null when it cannot be made.
+CInst* AddPanel(CInstCustom* pModule, float width, float height)
+{
+    SRow row = Row(0);
+    CInst* pReceiver = AddInst(pModule, kWirelessReceiverTypeId, row.Next());
+    auto* pGui = static_cast<CInstModuleGui*>(AddInst(pModule, kFrontPanelGuiTypeId, row.Next()));
+    if (!pGui || !Link(pModule, pReceiver, 0, pGui, 0))
+        return nullptr;
+    // The body frames the panel with the margins a framed panel keeps.
+    pGui->SetSize(Gdiplus::SizeF(width + kFramedMargins.left + kFramedMargins.right,
+                                 height + kFramedMargins.top + kFramedMargins.bottom));
+    pGui->SetPanelRect(RectF(kFramedMargins.left, kFramedMargins.top, width, height), true);
+    pModule->SetCurrentGui(pGui);
+    // A background of its own, so that the control reads the same on any panel and on its body.
+    CInst* pWhole = AddStringBox(pModule, AreaText(RectF(0, 0, width, height)), row.Next());
+    return AddFill(pModule, pGui, pWhole, kPanelColour, row) ? pGui : nullptr;
 }
 
 // A change at the trigger redraws the area.
@@ -495,7 +497,7 @@ std::string BuildScope(CInstCustom* pModule)
 }
 
 // An octave and a note of keys from middle C, one key a column; a press sends the note on, the
-// release its note off.
+// release its note off, on channel 1.
 std::string BuildKeyboard(CInstCustom* pModule)
 {
     constexpr int kKeys = 13;
@@ -512,11 +514,12 @@ std::string BuildKeyboard(CInstCustom* pModule)
     CInst* pToFloat = AddInst(pModule, kPointToFloatTypeId, row.Next());
     // The note: 60 + the column, the column's fraction dropped by the Int input.
     CInst* pPerKey = AddFloatBox(pModule, 1.0f / kKey, row.Next());
-    CInst* pBase = AddFloatBox(pModule, 59.5f, row.Next());
+    CInst* pBase = AddFloatBox(pModule, 60, row.Next());
     row = Row(2);
     CInst* pColumn = AddInst(pModule, kMulTypeId, row.Next());
     CInst* pNote = AddInst(pModule, kAddTypeId, row.Next());
     CInst* pVelocity = AddFloatBox(pModule, 100, row.Next());
+    CInst* pChannel = AddFloatBox(pModule, 1, row.Next());
     CInst* pOn = AddFloatBox(pModule, 1, row.Next());
     CInst* pOff = AddFloatBox(pModule, 0, row.Next());
     CInst* pNoteOn = AddInst(pModule, kNoteEventTypeId, row.Next());
@@ -526,7 +529,8 @@ std::string BuildKeyboard(CInstCustom* pModule)
               Link(pModule, pToFloat, 0, pColumn, 0) && Link(pModule, pPerKey, 0, pColumn, 1) &&
               Link(pModule, pColumn, 0, pNote, 0) && Link(pModule, pBase, 0, pNote, 1);
     for (CInst* pEvent : {pNoteOn, pNoteOff})
-        ok = ok && Link(pModule, pNote, 0, pEvent, 0) && Link(pModule, pVelocity, 0, pEvent, 1);
+        ok = ok && Link(pModule, pNote, 0, pEvent, 0) && Link(pModule, pVelocity, 0, pEvent, 1) &&
+             Link(pModule, pChannel, 0, pEvent, 2);
     ok = ok && Link(pModule, pOn, 0, pNoteOn, 3) && Link(pModule, pOff, 0, pNoteOff, 3) &&
          Link(pModule, pDown, 0, pNoteOn, 4) && Link(pModule, pUp, 0, pNoteOff, 4);
     CInst* pOut = ok ? AddModuleOutput(pModule, "MIDI", pNoteOn, 0, {{180, 6}}) : nullptr;
@@ -640,17 +644,22 @@ CInstCustom* AddBuiltModule(CInstCustom* pParent, const char* pszHelp, SAt at, s
 
 } // namespace
 
+// How a control's preset becomes a host parameter.
+#define HOST_PARAMETER_HELP                                                                                        \
+    "Its value is a host parameter named by the label once a preset manager reaches it: link the manager of the " \
+    "module above to a wireless output with no name."
+
 const std::vector<SSystemModule>& GetSystemModules()
 {
     static const std::vector<SSystemModule> modules = {
         {"Knob", "A rotary knob with its label above it and its value below: drag up or down to turn it. The value "
-                 "runs from Min to Max inside; it is a host parameter named by the label.",
+                 "runs from Min to Max (set inside, with the label). " HOST_PARAMETER_HELP,
          {kTagControls}, &BuildDefaultKnob},
         {"Slider", "A vertical slider with its label and value: drag the thumb up or down. The value runs from Min "
-                   "to Max inside; it is a host parameter named by the label.",
+                   "to Max (set inside, with the label). " HOST_PARAMETER_HELP,
          {kTagControls}, &BuildDefaultSlider},
-        {"Toggle Switch", "A switch: click its lower half to turn it on, its upper half to turn it off. The state "
-                          "is a host parameter named by the label.",
+        {"Toggle Switch", "A switch: click its lower half to turn it on, its upper half to turn it off. "
+                          HOST_PARAMETER_HELP,
          {kTagControls}, &BuildDefaultSwitch},
         {"Push Button", "A button that sends a trigger each time it is pressed.", {kTagControls}, &BuildButton},
         {"List Selector", "A list of choices that opens when clicked; outputs the index (from 0) and the text of the "
@@ -678,6 +687,7 @@ const std::vector<SSystemModule>& GetSystemModules()
     };
     return modules;
 }
+#undef HOST_PARAMETER_HELP
 
 const SSystemModule* FindSystemModule(const char* pszName)
 {

@@ -212,3 +212,43 @@ TEST_F(SystemModulesTest, LedLightsWhileItsInputIsOn)
     ASSERT_NE(pPanel, nullptr);
     EXPECT_EQ(PixelAt(pPanel, 2, 2), kLampOn);
 }
+
+// A press on a key sends its note on, the release its note off; a drag up the knob turns its
+// value up by a tenth of the range per grid unit.
+TEST_F(SystemModulesTest, KeyboardPlaysTheKeyPressedAndTheKnobTurnsWithADrag)
+{
+    constexpr WORD kMidiSplitTypeId = 235;
+    // Placed at (2, 2) with the panel one unit into the body.
+    auto at = [](float gx, float gy) { return Gdiplus::PointF(3 + gx, 3 + gy); };
+    CInstCustom* pKeyboard = Place("MIDI Keyboard");
+    ASSERT_NE(pKeyboard, nullptr);
+    CInst* pSplit = AddInst(m_pModule, kMidiSplitTypeId, {{40, 2}});
+    ASSERT_TRUE(Link(m_pModule, pKeyboard, 0, pSplit, 0));
+    struct SKey {
+        float x;
+        int note;
+    };
+    for (const SKey& key : {SKey{0.5f, 60}, SKey{3.0f, 61}, SKey{25.5f, 72}}) {
+        SCOPED_TRACE(key.note);
+        for (int kind : {kMouseLeftDown, kMouseLeftUp}) {
+            CGuiMouseEvent event(kind, at(key.x, 4));
+            pKeyboard->GetFrontPanelGui()->OnMouseEvent(&event);
+            EXPECT_EQ(pSplit->GetOutput(0)->GetInt(pSplit->NewTriggerId()) & 0xF0, kind == kMouseLeftDown ? 0x90 : 0x80);
+            EXPECT_EQ(pSplit->GetOutput(2)->GetInt(pSplit->NewTriggerId()), key.note);
+        }
+    }
+    CInstCustom* pKnob = Place("Knob");
+    ASSERT_NE(pKnob, nullptr);
+    ASSERT_EQ(pKnob->GetOutputCount(), 1);
+    EXPECT_FLOAT_EQ(pKnob->GetOutput(0)->GetFloat(pKnob->NewTriggerId()), 0.5f);
+    CInstModuleGui* pGui = pKnob->GetFrontPanelGui();
+    const struct {
+        int kind;
+        float y;
+    } drag[] = {{kMouseLeftDown, 7.5f}, {kMouseCapturedMove, 6.5f}, {kMouseCapturedMove, 5.5f}, {kMouseLeftUpCaptured, 5.5f}};
+    for (const auto& step : drag) {
+        CGuiMouseEvent event(step.kind, at(4.5f, step.y));
+        pGui->OnMouseEvent(&event);
+    }
+    EXPECT_NEAR(pKnob->GetOutput(0)->GetFloat(pKnob->NewTriggerId()), 0.7f, 1e-5f);
+}
