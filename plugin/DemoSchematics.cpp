@@ -1,17 +1,12 @@
 #include "plugin/DemoSchematics.h"
 
-#include <cstdio>
-#include <iterator>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "components/stream/StreamCode.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
-#include "core/Inst.h"
 #include "core/InstCustom.h"
-#include "core/InstFactory.h"
 #include "core/InstSymbol.h"
 #include "core/ModuleGui.h"
 #include "core/ModuleIO.h"

@@ -7,12 +7,9 @@
 #include "components/gui/MouseComponents.h"
 #include "components/stream/StreamCode.h"
 #include "components/system/PresetBase.h"
-#include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
-#include "core/InstFactory.h"
-#include "core/ModuleContents.h"
 #include "core/ModuleGui.h"
 #include "engine/DeviceStreams.h"
 
