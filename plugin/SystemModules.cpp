@@ -351,7 +351,11 @@ std::string BuildSwitch(CInstCustom* pModule, const SControlSpec& spec)
                     AddRedraw(pModule, pGui, pArea, pPreset, 0, drawRow) &&
                     AddTextView(pModule, pGui, pLabel, 0, RectF(0, 0, kSwitchPanelWidth, 3.5f), Row(8)) &&
                     AddModuleOutput(pModule, "On", pPreset, 0, {{180, 6}});
-    return ok ? "" : "the switch's parts could not be linked";
+    if (!ok)
+        return "the switch's parts could not be linked";
+    // The link from the click's comparison read it as off.
+    pPreset->SetHostValue(0, spec.value);
+    return "";
 }
 
 // A button that sends a trigger when pressed.

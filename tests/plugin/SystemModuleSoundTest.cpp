@@ -1,6 +1,6 @@
 // The sound system modules as the toolbox gives them: each read from its file in the system module
 // folder beside the programs, placed in a plug-in's schematic and rendered through the engine at
-// the host's sample rate.
+// the host's sample rate; and the controls as the demos make them, for a range of their own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +13,13 @@
 #include "asm/AssemblerSeams.h"
 #include "plugin/BundleReader.h"
 #include "plugin/ModuleKit.h"
+#include "plugin/SystemModules.h"
 #include "tests/plugin/ToneMagnitude.h"
 #include "tests/plugin/Vst3TestSchematic.h"
 
 namespace {
 
-constexpr WORD kSampleRateTypeId = 472, kMidiToVoicesTypeId = 365, kVoicesTypeId = 610, kPolyToMonoTypeId = 8;
+constexpr WORD kMidiToVoicesTypeId = 365, kVoicesTypeId = 610, kPolyToMonoTypeId = 8;
 constexpr int kVoicesGate = 3;
 constexpr int kBlock = 512;
 
@@ -186,4 +187,29 @@ TEST_F(SystemModuleSoundTest, AdsrEnvelopeRisesDecaysToSustainAndReleases)
     EXPECT_NEAR(at(0.49), held, 0.01) << "towards the sustain level";
     EXPECT_NEAR(at(0.8), held * std::exp(-1.0), 0.01) << "a release time after the note";
     EXPECT_NEAR(at(1.49), held * std::exp(-0.99 / 0.3), 0.005) << "still fading";
+}
+
+// A knob or slider made for a range gives its start value scaled to the range; the switch its
+// state.
+TEST_F(SystemModuleSoundTest, ControlsGiveTheirValueInTheirRange)
+{
+    struct SCase {
+        const char* pszWhat;
+        CInstCustom* (*pfnAdd)(CInstCustom*, const SControlSpec&, SAt, std::string&);
+        SControlSpec spec;
+        float expected;
+    };
+    const SCase cases[] = {
+        {"knob", &AddKnobModule, {"Cutoff", 100, 300, 0.25f}, 150},
+        {"knob downwards", &AddKnobModule, {"Pan", 1, -1, 0.75f}, -0.5f},
+        {"switch", &AddSwitchModule, {"On", 0, 1, 1}, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::string failure;
+        CInstCustom* pControl = c.pfnAdd(Root(), c.spec, {{0, 0}}, failure);
+        ASSERT_NE(pControl, nullptr) << failure;
+        ASSERT_EQ(pControl->GetOutputCount(), 1);
+        EXPECT_FLOAT_EQ(pControl->GetOutput(0)->GetFloat(pControl->NewTriggerId()), c.expected);
+    }
 }
