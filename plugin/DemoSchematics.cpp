@@ -165,8 +165,8 @@ std::string BuildToneDemo(CInstCustom* pModule)
 {
     std::string failure;
     CInstStreamCode* pTone = AddCode(pModule, kToneText, {{4, 4}});
-    CInstCustom* pTremolo = AddSystemModule(pModule, "Tremolo", {{30, 4}}, failure);
-    CInstStreamCode* pMix = AddCode(pModule, kMixText, {{56, 4}});
+    CInstCustom* pTremolo = AddSystemModule(pModule, "Tremolo", {{32, 4}}, failure);
+    CInstStreamCode* pMix = AddCode(pModule, kMixText, {{46, 4}});
     if (!pTremolo)
         return failure;
     if (!pTone || !pMix || pMix->GetInputCount() < 3 || pMix->GetOutputCount() < 3)
@@ -180,7 +180,7 @@ std::string BuildToneDemo(CInstCustom* pModule)
         if (!Link(pModule, pIn, 0, pMix, 1 + channel))
             return "the module's inputs could not be made";
     }
-    if (!AddStereoOutput(pModule, pMix, 1, {{80, 4}}, failure))
+    if (!AddStereoOutput(pModule, pMix, 1, {{72, 4}}, failure))
         return failure;
     if (!AddRootPanel(pModule, kTonePanelWidth))
         return "no front panel";
