@@ -122,7 +122,8 @@ void EnsureModuleIoSymbols()
 }
 
 // The poly synthesizer: the module's MIDI input to the poly voice, its sum at the volume to the
-// stereo output; four knobs and the wave switch are host parameters, and the front panel shows them.
+// module's two outputs; four knobs and the wave switch are host parameters, and the front panel
+// shows them.
 std::string BuildSynthDemo(CInstCustom* pModule)
 {
     std::string failure;
@@ -133,8 +134,10 @@ std::string BuildSynthDemo(CInstCustom* pModule)
         return failure.empty() ? "a part of the synthesizer was not made (or its code did not compile)" : failure;
     if (!Link(pModule, pMidi, 0, pVoice, 0) || !Link(pModule, pVoice, 0, pVolume, 0))
         return "the voice could not be linked";
-    if (!AddStereoOutput(pModule, pVolume, 1, {{64, 30}}, failure))
-        return failure;
+    // The plug-in's outputs only: a program made of it opens no sound device.
+    for (int channel = 0; channel < 2; ++channel)
+        if (!AddModuleOutput(pModule, "", pVolume, 1 + channel, {{64, 30.0f + 4 * static_cast<float>(channel)}}))
+            return "the module's outputs could not be made";
     if (pModule->GetInputCount() != 1 || pModule->GetInput(0)->GetType() != kConnectorMidi)
         return "the module has no MIDI input";
     if (!AddRootPanel(pModule, kSynthPanelWidth))
