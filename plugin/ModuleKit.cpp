@@ -1,6 +1,5 @@
 #include "plugin/ModuleKit.h"
 
-#include <cfloat>
 #include <cstdio>
 
 #include "asm/CodeModule.h"
@@ -13,12 +12,10 @@
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleIO.h"
-#include "platform/mfc/Archive.h"
-#include "platform/mfc/File.h"
 
 namespace {
 
-constexpr WORD kFloatBoxTypeId = 11, kStringBoxTypeId = 88, kPresetStringTypeId = 536;
+constexpr WORD kFloatBoxTypeId = 11, kStringBoxTypeId = 88;
 
 } // namespace
 
@@ -61,23 +58,6 @@ CInst* AddFloatBox(CInstCustom* pModule, float value, SAt at)
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
     return AddBox(pModule, kFloatBoxTypeId, text, at);
-}
-
-CInst* AddText(CInstCustom* pModule, const char* pszText, SAt at)
-{
-    CInst* pText = AddInst(pModule, kPresetStringTypeId, at);
-    if (!pText)
-        return nullptr;
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        ar << 1 << CString(pszText) << static_cast<BYTE>(0) << CString(pszText) << FLT_MAX;
-        ar.Close();
-    }
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    pText->LoadData(ar, 171);
-    return pText->GetOutputCount() > 0 ? pText : nullptr;
 }
 
 bool Link(CInstCustom* pModule, CInst* pFrom, int output, CInst* pTo, int input)

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers for schematics built in code (the demos and the system modules): components placed
-// on a module's grid, value boxes holding a text, DSP code, fixed texts and links. Main thread,
+// on a module's grid, value boxes holding a text, DSP code, module inputs and outputs, and links. Main thread,
 // with the module seams installed. Each returns null (or false) when the part cannot be made.
 
 #include <string>
@@ -24,8 +24,6 @@ CInstStreamCode* AddCode(CInstCustom* pModule, const char* pszText, SAt at);
 CInst* AddBox(CInstCustom* pModule, WORD typeId, const std::string& text, SAt at);
 CInst* AddStringBox(CInstCustom* pModule, const std::string& text, SAt at);
 CInst* AddFloatBox(CInstCustom* pModule, float value, SAt at);
-// A String preset outside the program list holding a fixed text, as a saved schematic would.
-CInst* AddText(CInstCustom* pModule, const char* pszText, SAt at);
 bool Link(CInstCustom* pModule, CInst* pFrom, int output, CInst* pTo, int input);
 // A module input or output (its connector labelled) linked to an input or output of pInner.
 CInst* AddModuleInput(CInstCustom* pModule, const char* pszLabel, CInst* pInner, int input, SAt at);
