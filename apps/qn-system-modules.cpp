@@ -32,6 +32,10 @@ int main(int argc, char** argv)
     }
     namespace fs = std::filesystem;
     std::error_code ec;
+    if (fs::exists(argv[1], ec) && !fs::is_directory(argv[1], ec)) {
+        std::fprintf(stderr, "qn-system-modules: %s is not a folder\n", argv[1]);
+        return 1;
+    }
     fs::create_directories(argv[1], ec);
     if (ec) {
         std::fprintf(stderr, "qn-system-modules: cannot make the folder %s: %s\n", argv[1], ec.message().c_str());
