@@ -432,6 +432,8 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
         m_pDelayCompensation = dynamic_cast<CInstVSTDelayCompensation*>(ResolveStoredItem(
             m_pRoot, contents.m_delayCompensationPath, kTypeIdVstDelayCompensation, "Could not find delay compensation"));
     }
+    // The stored wireless links (panels and presets reaching the modules inside) join as in any load.
+    synth.ResolveAllWireless();
     synth.m_pTopModule->SetZoom(m_header.m_zoom);
     // The front panel's background in a runtime: the schematic's first background-colour component.
     synth.m_backgroundColour = FindBackgroundColour(m_pRoot, 0xFFFFFFFF);

@@ -13,6 +13,7 @@
 
 #include "plugin/BundleReader.h"
 #include "plugin/ProcessCapture.h"
+#include "tests/plugin/ToneMagnitude.h"
 #include "tests/support/TempDir.h"
 #include "WavFile.h"
 
@@ -267,17 +268,10 @@ TEST_F(ArdourHostTest, SessionPlaysTheDemoAndKeepsItsGain)
     }
 }
 
-// The amplitude of hz in the left channel's frames [from, from + n), through a Hann window.
+// The amplitude of hz in the left channel's frames [from, from + n).
 double Magnitude(const std::vector<float>& left, double hz, size_t from, size_t n)
 {
-    double re = 0, im = 0;
-    const double pi = std::acos(-1.0);
-    for (size_t k = 0; k < n; ++k) {
-        const double w = (0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(k) / static_cast<double>(n))) * left[from + k];
-        re += w * std::cos(2 * pi * hz * static_cast<double>(k) / 44100.0);
-        im -= w * std::sin(2 * pi * hz * static_cast<double>(k) / 44100.0);
-    }
-    return 4.0 * std::sqrt(re * re + im * im) / static_cast<double>(n);
+    return ToneMagnitude(left, 44100.0, hz, from, n);
 }
 
 // The VST 2 synthesizer in the host's VST 2 scanner: found as an instrument with one MIDI input,

@@ -34,26 +34,33 @@ TEST(DemoTest, ExportedDemoPlaysItsToneSequence)
     ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
     CString plugin = made.text;
     plugin.TrimRight();
-    const std::string wav = dir.file("demo.wav");
-    const CProcessOutput rendered = RunProcess((BinFolder() / "quarnel-host").c_str(),
-                                               {plugin, "--seconds", "1", "--out", CString(wav.c_str())}, "", true, false);
-    ASSERT_EQ(0, rendered.nExitCode) << rendered.text.GetString();
+    // The pitches and the notes' lengths follow the host's rate.
+    for (int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        const std::string wav = dir.file("demo" + std::to_string(rate) + ".wav");
+        const CProcessOutput rendered =
+            RunProcess((BinFolder() / "quarnel-host").c_str(),
+                       {plugin, "--seconds", "1", "--rate", CString(std::to_string(rate).c_str()), "--out", CString(wav.c_str())},
+                       "", true, false);
+        ASSERT_EQ(0, rendered.nExitCode) << rendered.text.GetString();
 
-    int nChannels = 0;
-    const std::vector<float> samples = ReadFloatWav(wav, nChannels);
-    ASSERT_EQ(2, nChannels);
-    ASSERT_EQ(2u * 44100u, samples.size());
-    // Each note lasts 11,025 frames; count upward zero crossings of the left channel in each.
-    const double expected[] = {330, 440, 495, 660};
-    for (int note = 0; note < 4; ++note) {
-        int crossings = 0;
-        for (int k = note * 11025 + 1; k < (note + 1) * 11025 - 1; ++k) {
-            ASSERT_EQ(samples[2 * k], samples[2 * k + 1]) << "frame " << k;
-            ASSERT_TRUE(std::isfinite(samples[2 * k]));
-            if (samples[2 * (k - 1)] < 0 && samples[2 * k] >= 0)
-                ++crossings;
+        int nChannels = 0;
+        const std::vector<float> samples = ReadFloatWav(wav, nChannels);
+        ASSERT_EQ(2, nChannels);
+        ASSERT_EQ(2u * static_cast<size_t>(rate), samples.size());
+        // Each note lasts a quarter second; count upward zero crossings of the left channel in each.
+        const int quarter = rate / 4;
+        const double expected[] = {330, 440, 495, 660};
+        for (int note = 0; note < 4; ++note) {
+            int crossings = 0;
+            for (int k = note * quarter + 1; k < (note + 1) * quarter - 1; ++k) {
+                ASSERT_EQ(samples[2 * k], samples[2 * k + 1]) << "frame " << k;
+                ASSERT_TRUE(std::isfinite(samples[2 * k]));
+                if (samples[2 * (k - 1)] < 0 && samples[2 * k] >= 0)
+                    ++crossings;
+            }
+            EXPECT_NEAR(expected[note] / 4, crossings, 2) << "note " << note;
         }
-        EXPECT_NEAR(expected[note] / 4, crossings, 2) << "note " << note;
     }
 }
 

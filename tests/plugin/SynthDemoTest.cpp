@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include "plugin/BundleReader.h"
 #include "plugin/DemoSchematics.h"
 #include "plugin/ProcessCapture.h"
+#include "tests/plugin/ToneMagnitude.h"
 #include "tests/support/ImageProbe.h"
 #include "tests/support/TempDir.h"
 #include "WavFile.h"
@@ -28,17 +28,9 @@ std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPat
 
 double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-// The amplitude of the frequency hz in frames [from, from + n) of the left channel, through a Hann
-// window so that a note a semitone away leaks little into it.
 double Magnitude(const std::vector<float>& left, double hz, size_t from, size_t n)
 {
-    std::complex<double> sum;
-    const double pi = std::acos(-1.0), w = -2.0 * pi * hz / kRate;
-    for (size_t k = 0; k < n; ++k) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(k) / static_cast<double>(n));
-        sum += hann * static_cast<double>(left[from + k]) * std::polar(1.0, w * static_cast<double>(k));
-    }
-    return 4.0 * std::abs(sum) / static_cast<double>(n);
+    return ToneMagnitude(left, kRate, hz, from, n);
 }
 
 double Rms(const std::vector<float>& left, size_t from, size_t n)
