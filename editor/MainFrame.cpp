@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "core/InstCustom.h"
+#include "editor/AudioDeviceDlg.h"
 #include "editor/ComponentClipboard.h"
 #include "editor/SeqViewWnd.h"
 #include "editor/support/export/ExportCommands.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/undo/ActionManager.h"
+#include "engine/AudioDeviceChoice.h"
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Menu.h"
@@ -79,9 +82,9 @@ const SPreferenceSwitch* FindPreference(UINT id)
                : nullptr;
 }
 
-std::vector<SMenuEntry> PreferenceEntries()
+std::vector<SMenuEntry> OptionEntries()
 {
-    std::vector<SMenuEntry> entries;
+    std::vector<SMenuEntry> entries = {{kCmdAudioDevice, "&Audio Device..."}, {0, nullptr}};
     for (UINT i = 0; i < kPreferenceCount; ++i) {
         // The toolbox's switches after the others.
         if (i > 0 && kPreferenceSwitches[i].bToolbox && !kPreferenceSwitches[i - 1].bToolbox)
@@ -118,7 +121,7 @@ const std::vector<SMenuColumn>& MenuColumns()
           {kCmdZoomReset, "&Reset Zoom\tCtrl+0"},
           {0, nullptr},
           {kCmdViewSequencer, "&Sequencer"}}},
-        {"&Options", PreferenceEntries()},
+        {"&Options", OptionEntries()},
     };
     return columns;
 }
@@ -141,6 +144,16 @@ constexpr SShortcut kShortcuts[] = {
 };
 
 bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
+
+SAudioDeviceChoice ChosenAudio()
+{
+    const CAppSettings& settings = GetAppSettings();
+    SAudioDeviceChoice choice;
+    choice.device = settings.m_audioDevice;
+    choice.nSampleRate = settings.m_nAudioSampleRate;
+    choice.nBufferFrames = settings.m_nAudioBufferSize;
+    return choice;
+}
 
 } // namespace
 
@@ -228,12 +241,52 @@ void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CStri
     StartAudio();
 }
 
-void CMainFrame::StartAudio()
+void CMainFrame::StartAudio(bool bAsked)
 {
-    if (!m_bAudio)
+    CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput());
+    if (!m_bAudio || !pOut)
         return;
+    const SAudioDeviceChoice choice = ChosenAudio();
+    CString error;
+    if (StartChosenAudio(*pOut, choice, error))
+        return;
+    if (bAsked) {
+        AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // A machine without a sound card meets this at every open: a word once, no box to dismiss.
+    if (choice.IsNamedDevice())
+        std::fprintf(stderr, "quarnel: the sound output device \"%s\" failed: %s\n", choice.device.GetString(),
+                     error.GetString());
+    if (m_bAudioNoticeGiven)
+        return;
+    m_bAudioNoticeGiven = true;
+    m_notice = error + ". Options > Audio Device... chooses the output.";
+    ShowStatus("No sound:", m_notice);
+}
+
+void CMainFrame::ShowStatus(const CString& title, const CString& text)
+{
+    m_statusTitle = title;
+    m_statusText = text;
+    if (m_status.m_hWnd)
+        m_status.SetWindowText(m_statusTitle.IsEmpty() ? m_statusText : m_statusTitle + "   " + m_statusText);
+}
+
+void CMainFrame::ChooseAudioDevice()
+{
+    CAudioDeviceDlg dialog(ChosenAudio(), ListAudioOutputDevices(), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const SAudioDeviceChoice& choice = dialog.GetChoice();
+    CAppSettings& settings = GetAppSettings();
+    settings.m_audioDevice = choice.device;
+    settings.m_nAudioSampleRate = choice.nSampleRate;
+    settings.m_nAudioBufferSize = choice.nBufferFrames;
+    settings.Save();
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
-        pOut->StartDevice();
+        pOut->StopDevice();
+    StartAudio(true);
 }
 
 CSeqViewWnd* CMainFrame::GetSequencerView() const
@@ -508,6 +561,9 @@ void CMainFrame::RunCommand(UINT id)
     case kCmdViewSequencer:
         ToggleSequencerView();
         break;
+    case kCmdAudioDevice:
+        ChooseAudioDevice();
+        break;
     default:
         if (TogglePreference(id))
             break;
@@ -534,10 +590,11 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     }
     if (wParam == kStatusTextNotifyId && lParam) {
         auto* pRecord = reinterpret_cast<CStatusTextRecord*>(lParam);
-        m_statusTitle = pRecord->first;
-        m_statusText = pRecord->second;
-        if (m_status.m_hWnd)
-            m_status.SetWindowText(m_statusTitle.IsEmpty() ? m_statusText : m_statusTitle + "   " + m_statusText);
+        // A notice stands until a window has something to say.
+        if (!pRecord->first.IsEmpty() || !pRecord->second.IsEmpty() || m_notice.IsEmpty()) {
+            m_notice.Empty();
+            ShowStatus(pRecord->first, pRecord->second);
+        }
         // A posted record is the receiver's to delete.
         if (pRecord->deleteFlag)
             delete pRecord;
