@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 #include "editor/support/undo/ActionManager.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/toolbox/ToolboxItem.h"
+#include "editor/support/toolbox/ToolboxItemsWnd.h"
 #include "editor/support/undo/LinkActions.h"
 #include "engine/AudioDevices.h"
 #include "engine/DeviceStreams.h"
@@ -43,6 +45,7 @@
 #include "plugin/SchematicFile.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqManager.h"
+#include "support/ImageProbe.h"
 #include "tests/support/HeadlessFixture.h"
 #include "tests/support/HomeScope.h"
 #include "tests/support/TempDir.h"
@@ -617,6 +620,50 @@ TEST_F(MainFrameTest, StatusTextsShowInTheStatusLine)
         Headless::RunUntilIdle();
         EXPECT_EQ(m_pFrame->GetStatusTitle(), title);
         EXPECT_EQ(m_pFrame->GetStatusText(), "over a component");
+    }
+}
+
+// Each poly-to-mono form is one entry with a name of its own, and its row on the toolbox page (the
+// list's own picture) shows that name and the form's face: the folding and the lane-keeping twins
+// once looked alike in both.
+TEST_F(MainFrameTest, PolyToMonoFormsStandOnceOnTheToolboxPageWithNameAndFace)
+{
+    CToolboxWnd& toolbox = m_pFrame->GetToolbox();
+    toolbox.GetFilter().m_search = "poly to";
+    toolbox.RebuildList(true);
+    CToolboxItemsWnd& list = toolbox.GetItemsWnd();
+    list.SetImageScale(8);
+    std::map<std::string, int> counts;
+    for (const CGOToolboxItem* pEntry : list.GetItems())
+        ++counts[pEntry->GetName().GetString()];
+    for (const char* pszName : {"Poly to Mono", "Poly to Mono Max", "Poly to Mono Min", "Poly to Mono Hop",
+                                "Poly to Packed Mono", "Poly to Packed Mono Max", "Poly to Packed Mono Min",
+                                "Poly to Packed Mono Hop", "Poly to Mono Selective"})
+        EXPECT_EQ(counts[pszName], 1) << pszName;
+
+    CRect client;
+    ::GetClientRect(list.m_hWnd, &client);
+    Gdiplus::Bitmap page(client.Width(), 2000, PixelFormat32bppPARGB);
+    {
+        Gdiplus::Graphics graphics(&page);
+        list.Paint(&graphics);
+    }
+    const Gdiplus::ARGB background = probe::At(page, client.Width() - 30, 2);
+    const auto inked = [&page, background](const Gdiplus::RectF& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.Y); y < static_cast<int>(r.Y + r.Height); ++y)
+            for (int x = static_cast<int>(r.X); x < static_cast<int>(r.X + r.Width); ++x)
+                n += !probe::Near(probe::At(page, x, y), background, 24);
+        return n;
+    };
+    for (CGOToolboxItem* pEntry : list.GetItems()) {
+        if (pEntry->GetRect().Y + pEntry->GetRect().Height > 2000)
+            break;
+        SCOPED_TRACE(pEntry->GetName().GetString());
+        EXPECT_EQ(pEntry->GetLabel().GetShownText(), pEntry->GetName());
+        EXPECT_GT(inked(pEntry->GetLabel().GetRect()), 10) << "no name on the row";
+        ASSERT_FALSE(pEntry->IsImageHidden());
+        EXPECT_GT(inked(pEntry->GetImage().GetRect()), 10) << "no face on the row";
     }
 }
 
