@@ -8,6 +8,7 @@
 #include "core/InstCustom.h"
 #include "editor/AudioDeviceDlg.h"
 #include "editor/ComponentClipboard.h"
+#include "editor/RuntimePanel.h"
 #include "editor/SeqViewWnd.h"
 #include "editor/support/export/ExportCommands.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
@@ -120,6 +121,7 @@ const std::vector<SMenuColumn>& MenuColumns()
           {kCmdZoomOut, "Zoom &Out\tCtrl+-"},
           {kCmdZoomReset, "&Reset Zoom\tCtrl+0"},
           {0, nullptr},
+          {kCmdViewPanel, "Front &Panel"},
           {kCmdViewSequencer, "&Sequencer"}}},
         {"&Options", OptionEntries()},
     };
@@ -161,6 +163,8 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    if (m_bPanelView)
+        TogglePanelView();
     CloseSequencerView();
     if (m_hWnd)
         DestroyWindow();
@@ -223,6 +227,8 @@ void CMainFrame::BuildMenu()
 
 void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CString& path)
 {
+    if (m_bPanelView)
+        TogglePanelView();
     if (m_pDocument) {
         if (CInstDeviceStreamOut* pOut =
                 dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
@@ -307,6 +313,38 @@ void CMainFrame::ToggleSequencerView()
 }
 
 void CMainFrame::CloseSequencerView() { m_pSeqView.reset(); }
+
+void CMainFrame::TogglePanelView()
+{
+    CSynth& synth = m_pDocument->GetSynth();
+    CInstCustom* pRoot = m_pDocument->GetRoot();
+    if (!m_bPanelView) {
+        if (!pRoot || !pRoot->HasFrontPanelGui() || !synth.m_pTopModule) {
+            ShowStatus("Front Panel:", "the schematic has no front panel to show");
+            return;
+        }
+        m_pShownBeforePanel = synth.m_pShownModule;
+        m_bPanelTurnedOn = pRoot->GetCurrentGui() != pRoot->GetFrontPanelGui();
+        if (m_bPanelTurnedOn)
+            pRoot->ToggleFrontPanel();
+        m_schematic.SetEditorMode(false);
+        synth.m_pShownModule = synth.m_pTopModule;
+        ScrollToRootPanel(m_schematic, pRoot);
+    } else {
+        m_schematic.SetEditorMode(true);
+        synth.m_pShownModule = m_pShownBeforePanel ? m_pShownBeforePanel : pRoot;
+        if (m_bPanelTurnedOn && pRoot)
+            pRoot->ToggleFrontPanel();
+        m_pShownBeforePanel = nullptr;
+        m_bPanelTurnedOn = false;
+    }
+    m_bPanelView = !m_bPanelView;
+    // The toolbox places into the shown module: not while the panel is.
+    if (m_toolbox.m_hWnd)
+        m_toolbox.EnableWindow(!m_bPanelView);
+    m_schematic.RebuildView();
+    m_schematic.RedrawView(0);
+}
 
 void CMainFrame::NewDocument() { Show(std::make_unique<CSchematicDocument>(), CString()); }
 
@@ -441,15 +479,15 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
     const CActionManager* pManager = m_pDocument ? m_pDocument->GetSynth().m_pActionManager : nullptr;
     switch (id) {
     case kCmdEditUndo:
-        return pManager && pManager->CanUndo();
+        return !m_bPanelView && pManager && pManager->CanUndo();
     case kCmdEditRedo:
-        return pManager && pManager->CanRedo();
+        return !m_bPanelView && pManager && pManager->CanRedo();
     case kCmdEditCut:
     case kCmdEditCopy:
     case kCmdEditDelete:
-        return !m_schematic.GetViewport().Selection().empty();
+        return !m_bPanelView && !m_schematic.GetViewport().Selection().empty();
     case kCmdEditPaste:
-        return ClipboardHasComponents(m_hWnd);
+        return !m_bPanelView && ClipboardHasComponents(m_hWnd);
     default:
         return true;
     }
@@ -564,6 +602,9 @@ void CMainFrame::RunCommand(UINT id)
     case kCmdAudioDevice:
         ChooseAudioDevice();
         break;
+    case kCmdViewPanel:
+        TogglePanelView();
+        break;
     default:
         if (TogglePreference(id))
             break;
@@ -649,6 +690,8 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (IsPreferenceOn(id) ? MF_CHECKED : MF_UNCHECKED));
         if (id == kCmdViewSequencer)
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (GetSequencerView() ? MF_CHECKED : MF_UNCHECKED));
+        if (id == kCmdViewPanel)
+            pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (m_bPanelView ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 
@@ -658,6 +701,8 @@ void CMainFrame::OnClose()
         return;
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
         pOut->StopDevice();
+    if (m_bPanelView)
+        TogglePanelView();
     CloseSequencerView();
     DestroyWindow();
     ::PostQuitMessage(0);

@@ -35,6 +35,7 @@ enum : UINT {
     kCmdZoomReset = 0x8112,
     kCmdViewSequencer = 0x8113,
     kCmdAudioDevice = 0x8114,
+    kCmdViewPanel = 0x8115,
     // The preference switches of the Options menu, one id each from here on.
     kCmdPreferenceFirst = 0x8130,
 };
@@ -82,6 +83,11 @@ public:
     CSeqViewWnd* GetSequencerView() const;
     // Opens the view, or closes it when it is open.
     void ToggleSequencerView();
+    // The panel view: the schematic window shows the root module's front panel and works as the
+    // exported program's window does (knobs turn, nothing is edited); again, back to the editing.
+    // A root without a front panel leaves the view as it is, with a word in the status line.
+    void TogglePanelView();
+    bool IsPanelView() const { return m_bPanelView; }
     // The sound output dialog; what is chosen is kept as a setting and the output reopens with it.
     void ChooseAudioDevice();
     // The toolbox pane's width; the schematic window takes the rest beside the splitter.
@@ -151,6 +157,11 @@ private:
     CString m_notice;
     bool m_bAudio = false;
     bool m_bAudioNoticeGiven = false;
+    // While the panel view is on: the module shown before, and whether the view turned the root's
+    // front panel on (it is turned off again after).
+    bool m_bPanelView = false;
+    CInstCustom* m_pShownBeforePanel = nullptr;
+    bool m_bPanelTurnedOn = false;
     int m_toolboxWidth = 0;
     // While the splitter is dragged: the grip's distance from the splitter's left edge.
     bool m_bSplitterDrag = false;

@@ -20,6 +20,7 @@
 #include "core/Connector.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
+#include "core/ModuleGui.h"
 #include "editor/AudioDeviceDlg.h"
 #include "editor/ComponentClipboard.h"
 #include "editor/MainFrame.h"
@@ -41,6 +42,7 @@
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Registry.h"
 #include "plugin/AppSettings.h"
+#include "plugin/DemoSchematics.h"
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
 #include "sequencer/SeqIO.h"
@@ -665,6 +667,61 @@ TEST_F(MainFrameTest, PolyToMonoFormsStandOnceOnTheToolboxPageWithNameAndFace)
         ASSERT_FALSE(pEntry->IsImageHidden());
         EXPECT_GT(inked(pEntry->GetImage().GetRect()), 10) << "no face on the row";
     }
+}
+
+// The View menu's Front Panel shows the root's panel as the exported program does: its knobs are
+// drawn at the panel's top-left corner and turn under the mouse, nothing can be edited meanwhile,
+// and the second time the schematic is back as it was.
+TEST_F(MainFrameTest, PanelViewShowsTheRootsPanelLiveAndGivesTheSchematicBack)
+{
+    // Without a front panel the view stays as it is.
+    m_pFrame->RunCommand(kCmdViewPanel);
+    EXPECT_FALSE(m_pFrame->IsPanelView());
+    EXPECT_NE(m_pFrame->GetStatusText().Find("no front panel"), -1);
+
+    m_pFrame->NewDocument();
+    ASSERT_EQ(BuildSynthDemo(Root()), "");
+    CSynth& synth = m_pFrame->GetDocument().GetSynth();
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    wnd.RebuildView();
+    Headless::RunUntilIdle();
+    CInstModuleGui* pGuiBefore = Root()->GetCurrentGui();
+    const size_t contentsBefore = Root()->GetContents().size();
+
+    m_pFrame->RunCommand(kCmdViewPanel);
+    ASSERT_TRUE(m_pFrame->IsPanelView());
+    EXPECT_EQ(synth.m_pShownModule, synth.m_pTopModule);
+    EXPECT_EQ(Root()->GetCurrentGui(), Root()->GetFrontPanelGui());
+    Headless::RunUntilIdle();
+    const float z = wnd.GetViewport().GetZoom();
+    const Gdiplus::RectF knob = SynthKnobRect(0);
+    const auto pixel = [&wnd, z](float gx, float gy) {
+        return Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround(gx * z)), static_cast<int>(std::lround(gy * z)));
+    };
+    constexpr DWORD kKnobBody = 0x20262C;
+    EXPECT_EQ(pixel(knob.X + knob.Width / 2, knob.Y + knob.Height / 2), kKnobBody);
+    for (UINT id : {kCmdEditUndo, kCmdEditPaste, kCmdEditDelete})
+        EXPECT_FALSE(m_pFrame->IsCommandEnabled(id)) << id;
+    EXPECT_FALSE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
+
+    // Dragged down, the knob's lit arc falls back below the top of its ring.
+    const Gdiplus::PointF top(knob.X + knob.Width / 2, knob.Y + 1.0f);
+    const DWORD before = pixel(top.X, top.Y);
+    const POINT at = OnScreen(wnd, (knob.X + knob.Width / 2) * z, (knob.Y + knob.Height / 2) * z);
+    Drag(at, POINT{at.x, at.y + 80});
+    // The engine's events and the queued redraws are served by the window's timers.
+    for (int i = 0; i < 10; ++i) {
+        AdvanceFakeClock(20);
+        Headless::RunUntilIdle();
+    }
+    EXPECT_NE(pixel(top.X, top.Y), before) << "the knob did not turn";
+    EXPECT_EQ(Root()->GetContents().size(), contentsBefore);
+
+    m_pFrame->RunCommand(kCmdViewPanel);
+    EXPECT_FALSE(m_pFrame->IsPanelView());
+    EXPECT_EQ(synth.m_pShownModule, Root());
+    EXPECT_EQ(Root()->GetCurrentGui(), pGuiBefore);
+    EXPECT_TRUE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
 }
 
 // The engines made from here on have a sequencer, as in the application; the fixture's own frame
