@@ -265,6 +265,10 @@ def main():
             reopened = changes(blank, schematic, "the saved schematic should show")
             if not wait_until(lambda: differs(start, shot(), schematic), 15, 0.1):
                 raise Fail("the reopened schematic shows none of its components")
+            # It plays through the audio output, and the display has no sound card: no box comes up.
+            time.sleep(1.0)
+            if xdo("search", "--onlyvisible", "--name", "^Error$").split():
+                raise Fail("a message box came up as the schematic with an audio output opened")
 
             # Maximize with the title's double-click, restore the same way: back where it was.
             print("journey:", "Maximize with the title's double-click, restore the same way", flush=True)
