@@ -137,6 +137,14 @@ protected:
         Headless::MouseButton(Headless::Left, false, to.x, to.y);
         Headless::RunUntilIdle();
     }
+    // The engine's events and the queued redraws, which the window's timers serve.
+    static void ServeTimers()
+    {
+        for (int i = 0; i < 10; ++i) {
+            AdvanceFakeClock(20);
+            Headless::RunUntilIdle();
+        }
+    }
     static POINT OnScreen(const CWnd& wnd, float x, float y)
     {
         POINT p{static_cast<int>(x), static_cast<int>(y)};
@@ -669,6 +677,47 @@ TEST_F(MainFrameTest, PolyToMonoFormsStandOnceOnTheToolboxPageWithNameAndFace)
     }
 }
 
+// A module's front panel on its body in the parent's schematic (the action bar's Toggle Front Panel
+// where it is not shown yet): its knobs turn there under the mouse, and the panel redraws.
+TEST_F(MainFrameTest, ModulePanelOnItsBodyTurnsItsKnobsInPlace)
+{
+    m_pFrame->NewDocument();
+    const float origin[2] = {4, 4};
+    auto* pModule = static_cast<CInstCustom*>(CreateInstById(kModuleTypeId, Root(), origin));
+    Root()->GetModuleContents().AddInst(pModule);
+    ASSERT_EQ(BuildSynthDemo(pModule), "");
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    wnd.RebuildView();
+    wnd.AddItemsAndSelect({CSchematicItem(pModule)});
+    if (pModule->GetCurrentGui() != pModule->GetFrontPanelGui())
+        wnd.ToggleFrontPanel();
+    ASSERT_EQ(pModule->GetCurrentGui(), pModule->GetFrontPanelGui());
+    wnd.GetViewport().ClearSelection(false);
+    Headless::RunUntilIdle();
+
+    const float z = wnd.GetViewport().GetZoom();
+    const Gdiplus::RectF panel = pModule->GetCurrentGui()->GetPanelRect();
+    const Gdiplus::RectF knob = SynthKnobRect(0);
+    const auto view = [&wnd, &panel, pModule, z](float gx, float gy) {
+        return wnd.GetViewport().ModuleToView(Gdiplus::PointF((pModule->GetX() + panel.X + gx) * z,
+                                                              (pModule->GetY() + panel.Y + gy) * z));
+    };
+    const auto pixel = [&wnd, &view](float gx, float gy) {
+        const Gdiplus::PointF p = view(gx, gy);
+        return Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y)));
+    };
+    constexpr DWORD kKnobBody = 0x20262C;
+    const float cx = knob.X + knob.Width / 2, cy = knob.Y + knob.Height / 2;
+    EXPECT_EQ(pixel(cx, cy), kKnobBody);
+    const DWORD before = pixel(cx, knob.Y + 1.0f);
+    const Gdiplus::PointF centre = view(cx, cy);
+    const POINT at = OnScreen(wnd, centre.X, centre.Y);
+    Drag(at, POINT{at.x, at.y + 80});
+    ServeTimers();
+    EXPECT_NE(pixel(cx, knob.Y + 1.0f), before) << "the knob did not turn";
+    EXPECT_EQ(pModule->GetX(), origin[0]) << "the module moved instead";
+}
+
 // The View menu's Front Panel shows the root's panel as the exported program does: its knobs are
 // drawn at the panel's top-left corner and turn under the mouse, nothing can be edited meanwhile,
 // and the second time the schematic is back as it was.
@@ -709,11 +758,7 @@ TEST_F(MainFrameTest, PanelViewShowsTheRootsPanelLiveAndGivesTheSchematicBack)
     const DWORD before = pixel(top.X, top.Y);
     const POINT at = OnScreen(wnd, (knob.X + knob.Width / 2) * z, (knob.Y + knob.Height / 2) * z);
     Drag(at, POINT{at.x, at.y + 80});
-    // The engine's events and the queued redraws are served by the window's timers.
-    for (int i = 0; i < 10; ++i) {
-        AdvanceFakeClock(20);
-        Headless::RunUntilIdle();
-    }
+    ServeTimers();
     EXPECT_NE(pixel(top.X, top.Y), before) << "the knob did not turn";
     EXPECT_EQ(Root()->GetContents().size(), contentsBefore);
 
