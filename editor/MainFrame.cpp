@@ -267,8 +267,13 @@ void CMainFrame::StartAudio(bool bAsked)
     if (m_bAudioNoticeGiven)
         return;
     m_bAudioNoticeGiven = true;
-    m_notice = error + ". Options > Audio Device... chooses the output.";
-    ShowStatus("No sound:", m_notice);
+    ShowNotice("No sound:", error + ". Options > Audio Device... chooses the output.");
+}
+
+void CMainFrame::ShowNotice(const CString& title, const CString& text)
+{
+    m_notice = text;
+    ShowStatus(title, text);
 }
 
 void CMainFrame::ShowStatus(const CString& title, const CString& text)
@@ -320,7 +325,7 @@ void CMainFrame::TogglePanelView()
     CInstCustom* pRoot = m_pDocument->GetRoot();
     if (!m_bPanelView) {
         if (!pRoot || !pRoot->HasFrontPanelGui() || !synth.m_pTopModule) {
-            ShowStatus("Front Panel:", "the schematic has no front panel to show");
+            ShowNotice("Front Panel:", "the schematic has no front panel to show");
             return;
         }
         m_pShownBeforePanel = synth.m_pShownModule;

@@ -137,6 +137,8 @@ private:
     // asked for in the dialog, it is a message.
     void StartAudio(bool bAsked = false);
     void ShowStatus(const CString& title, const CString& text);
+    // A status text that stays until a window has something to say.
+    void ShowNotice(const CString& title, const CString& text);
     void CloseSequencerView();
     // Toolbox, splitter and schematic window side by side above the status line.
     void LayoutPanes();
