@@ -2,7 +2,8 @@
 """A new user's journey through the editor on a real X display (a private Xvfb with openbox), by
 mouse and keys through xdotool, each step checked on screenshots of the display itself: start with
 no file, search the toolbox, place a DSP code component and an audio output, type code, link them,
-zoom with the wheel, undo and redo, save, quit, start again with the file, maximize and restore;
+zoom with the wheel, undo and redo, save, quit, start again with the file (no message box for the
+missing sound card), choose no audio device, maximize and restore;
 then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
 editor's panel view of the same schematic. The editor ends idle. Exits 77 (skipped) where no X
 server, openbox or ImageMagick's import is there.
@@ -269,6 +270,21 @@ def main():
             time.sleep(1.0)
             if xdo("search", "--onlyvisible", "--name", "^Error$").split():
                 raise Fail("a message box came up as the schematic with an audio output opened")
+
+            # The audio device dialog (Options): after the default device comes "No device", which
+            # is kept once chosen.
+            print("journey:", "The audio device dialog offers No device and keeps it", flush=True)
+            xdo("mousemove", left + 136, top + 10)
+            xdo("click", "1")
+            time.sleep(0.5)
+            xdo("key", "a")
+            window("^Audio Device$")
+            xdo("key", "Down")
+            xdo("key", "Return")
+            registry = os.path.join(home, ".config", "Harrowind", "Quarnel", "registry.qnreg")
+            kept = "Audio Output Device\t1\t" + b"No device\0".hex()
+            if not wait_until(lambda: os.path.exists(registry) and kept in open(registry, errors="replace").read(), 10):
+                raise Fail("the audio device dialog did not keep No device")
 
             # Maximize with the title's double-click, restore the same way: back where it was.
             print("journey:", "Maximize with the title's double-click, restore the same way", flush=True)
