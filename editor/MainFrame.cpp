@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "core/InstCustom.h"
+#include "editor/AudioDeviceDlg.h"
 #include "editor/ComponentClipboard.h"
+#include "editor/RuntimePanel.h"
 #include "editor/SeqViewWnd.h"
 #include "editor/support/export/ExportCommands.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/undo/ActionManager.h"
+#include "engine/AudioDeviceChoice.h"
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Menu.h"
@@ -101,9 +105,9 @@ const SRecoveryFrequency* FindRecoveryFrequency(UINT id)
                : nullptr;
 }
 
-std::vector<SMenuEntry> PreferenceEntries()
+std::vector<SMenuEntry> OptionEntries()
 {
-    std::vector<SMenuEntry> entries;
+    std::vector<SMenuEntry> entries = {{kCmdAudioDevice, "&Audio Device..."}, {0, nullptr}};
     for (UINT i = 0; i < kPreferenceCount; ++i) {
         // The toolbox's switches after the others.
         if (i > 0 && kPreferenceSwitches[i].bToolbox && !kPreferenceSwitches[i - 1].bToolbox)
@@ -142,8 +146,9 @@ const std::vector<SMenuColumn>& MenuColumns()
           {kCmdZoomOut, "Zoom &Out\tCtrl+-"},
           {kCmdZoomReset, "&Reset Zoom\tCtrl+0"},
           {0, nullptr},
+          {kCmdViewPanel, "Front &Panel"},
           {kCmdViewSequencer, "&Sequencer"}}},
-        {"&Options", PreferenceEntries()},
+        {"&Options", OptionEntries()},
     };
     return columns;
 }
@@ -167,12 +172,24 @@ constexpr SShortcut kShortcuts[] = {
 
 bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 
+SAudioDeviceChoice ChosenAudio()
+{
+    const CAppSettings& settings = GetAppSettings();
+    SAudioDeviceChoice choice;
+    choice.device = settings.m_audioDevice;
+    choice.nSampleRate = settings.m_nAudioSampleRate;
+    choice.nBufferFrames = settings.m_nAudioBufferSize;
+    return choice;
+}
+
 } // namespace
 
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    if (m_bPanelView)
+        TogglePanelView();
     if (m_hWnd)
         SetRecoveryWriter(nullptr);
     CloseSequencerView();
@@ -242,6 +259,8 @@ void CMainFrame::BuildMenu()
 
 void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CString& path)
 {
+    if (m_bPanelView)
+        TogglePanelView();
     if (m_pDocument) {
         if (CInstDeviceStreamOut* pOut =
                 dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
@@ -260,12 +279,57 @@ void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CStri
     StartAudio();
 }
 
-void CMainFrame::StartAudio()
+void CMainFrame::StartAudio(bool bAsked)
 {
-    if (!m_bAudio)
+    CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput());
+    if (!m_bAudio || !pOut)
         return;
+    const SAudioDeviceChoice choice = ChosenAudio();
+    CString error;
+    if (StartChosenAudio(*pOut, choice, error))
+        return;
+    if (bAsked) {
+        AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // A machine without a sound card meets this at every open: a word once, no box to dismiss.
+    if (choice.IsNamedDevice())
+        std::fprintf(stderr, "quarnel: the sound output device \"%s\" failed: %s\n", choice.device.GetString(),
+                     error.GetString());
+    if (m_bAudioNoticeGiven)
+        return;
+    m_bAudioNoticeGiven = true;
+    ShowNotice("No sound:", error + ". Options > Audio Device... chooses the output.");
+}
+
+void CMainFrame::ShowNotice(const CString& title, const CString& text)
+{
+    m_notice = text;
+    ShowStatus(title, text);
+}
+
+void CMainFrame::ShowStatus(const CString& title, const CString& text)
+{
+    m_statusTitle = title;
+    m_statusText = text;
+    if (m_status.m_hWnd)
+        m_status.SetWindowText(m_statusTitle.IsEmpty() ? m_statusText : m_statusTitle + "   " + m_statusText);
+}
+
+void CMainFrame::ChooseAudioDevice()
+{
+    CAudioDeviceDlg dialog(ChosenAudio(), ListAudioOutputDevices(), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const SAudioDeviceChoice& choice = dialog.GetChoice();
+    CAppSettings& settings = GetAppSettings();
+    settings.m_audioDevice = choice.device;
+    settings.m_nAudioSampleRate = choice.nSampleRate;
+    settings.m_nAudioBufferSize = choice.nBufferFrames;
+    settings.Save();
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
-        pOut->StartDevice();
+        pOut->StopDevice();
+    StartAudio(true);
 }
 
 CSeqViewWnd* CMainFrame::GetSequencerView() const
@@ -286,6 +350,38 @@ void CMainFrame::ToggleSequencerView()
 }
 
 void CMainFrame::CloseSequencerView() { m_pSeqView.reset(); }
+
+void CMainFrame::TogglePanelView()
+{
+    CSynth& synth = m_pDocument->GetSynth();
+    CInstCustom* pRoot = m_pDocument->GetRoot();
+    if (!m_bPanelView) {
+        if (!pRoot || !pRoot->HasFrontPanelGui() || !synth.m_pTopModule) {
+            ShowNotice("Front Panel:", "the schematic has no front panel to show");
+            return;
+        }
+        m_pShownBeforePanel = synth.m_pShownModule;
+        m_bPanelTurnedOn = pRoot->GetCurrentGui() != pRoot->GetFrontPanelGui();
+        if (m_bPanelTurnedOn)
+            pRoot->ToggleFrontPanel();
+        m_schematic.SetEditorMode(false);
+        synth.m_pShownModule = synth.m_pTopModule;
+        ScrollToRootPanel(m_schematic, pRoot);
+    } else {
+        m_schematic.SetEditorMode(true);
+        synth.m_pShownModule = m_pShownBeforePanel ? m_pShownBeforePanel : pRoot;
+        if (m_bPanelTurnedOn && pRoot)
+            pRoot->ToggleFrontPanel();
+        m_pShownBeforePanel = nullptr;
+        m_bPanelTurnedOn = false;
+    }
+    m_bPanelView = !m_bPanelView;
+    // The toolbox places into the shown module: not while the panel is.
+    if (m_toolbox.m_hWnd)
+        m_toolbox.EnableWindow(!m_bPanelView);
+    m_schematic.RebuildView();
+    m_schematic.RedrawView(0);
+}
 
 void CMainFrame::NewDocument() { Show(std::make_unique<CSchematicDocument>(), CString()); }
 
@@ -420,15 +516,15 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
     const CActionManager* pManager = m_pDocument ? m_pDocument->GetSynth().m_pActionManager : nullptr;
     switch (id) {
     case kCmdEditUndo:
-        return pManager && pManager->CanUndo();
+        return !m_bPanelView && pManager && pManager->CanUndo();
     case kCmdEditRedo:
-        return pManager && pManager->CanRedo();
+        return !m_bPanelView && pManager && pManager->CanRedo();
     case kCmdEditCut:
     case kCmdEditCopy:
     case kCmdEditDelete:
-        return !m_schematic.GetViewport().Selection().empty();
+        return !m_bPanelView && !m_schematic.GetViewport().Selection().empty();
     case kCmdEditPaste:
-        return ClipboardHasComponents(m_hWnd);
+        return !m_bPanelView && ClipboardHasComponents(m_hWnd);
     default:
         return true;
     }
@@ -550,6 +646,12 @@ void CMainFrame::RunCommand(UINT id)
     case kCmdViewSequencer:
         ToggleSequencerView();
         break;
+    case kCmdAudioDevice:
+        ChooseAudioDevice();
+        break;
+    case kCmdViewPanel:
+        TogglePanelView();
+        break;
     default:
         if (TogglePreference(id))
             break;
@@ -576,10 +678,11 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     }
     if (wParam == kStatusTextNotifyId && lParam) {
         auto* pRecord = reinterpret_cast<CStatusTextRecord*>(lParam);
-        m_statusTitle = pRecord->first;
-        m_statusText = pRecord->second;
-        if (m_status.m_hWnd)
-            m_status.SetWindowText(m_statusTitle.IsEmpty() ? m_statusText : m_statusTitle + "   " + m_statusText);
+        // A notice stands until a window has something to say.
+        if (!pRecord->first.IsEmpty() || !pRecord->second.IsEmpty() || m_notice.IsEmpty()) {
+            m_notice.Empty();
+            ShowStatus(pRecord->first, pRecord->second);
+        }
         // A posted record is the receiver's to delete.
         if (pRecord->deleteFlag)
             delete pRecord;
@@ -634,6 +737,8 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (IsPreferenceOn(id) ? MF_CHECKED : MF_UNCHECKED));
         if (id == kCmdViewSequencer)
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (GetSequencerView() ? MF_CHECKED : MF_UNCHECKED));
+        if (id == kCmdViewPanel)
+            pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (m_bPanelView ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 
@@ -643,6 +748,8 @@ void CMainFrame::OnClose()
         return;
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
         pOut->StopDevice();
+    if (m_bPanelView)
+        TogglePanelView();
     CloseSequencerView();
     DestroyWindow();
     ::PostQuitMessage(0);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/audio/QuietSoundLibraries.h"
+
 namespace {
 
 std::mutex g_initLock;
@@ -63,6 +65,7 @@ bool InitAudioLayer()
     if (g_initCount == 0) {
         // No sound server is started on our behalf.
         setenv("JACK_NO_START_SERVER", "1", 0);
+        QuietSoundLibraries();
         if (Pa_Initialize() != paNoError)
             return false;
         g_alsaHost = Pa_HostApiTypeIdToHostApiIndex(paALSA);
@@ -100,6 +103,15 @@ std::vector<SAudioDeviceInfo> GetAudioDevices()
         info.defaultRate = pInfo->defaultSampleRate;
         devices.push_back(info);
     }
+    return devices;
+}
+
+std::vector<SAudioDeviceInfo> GetAudioOutputDevices()
+{
+    std::vector<SAudioDeviceInfo> devices;
+    for (const SAudioDeviceInfo& info : GetAudioDevices())
+        if (info.nMaxOutputs > 0)
+            devices.push_back(info);
     return devices;
 }
 

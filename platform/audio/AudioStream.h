@@ -25,6 +25,8 @@ void ExitAudioLayer();
 
 // The devices of the ALSA host; empty before InitAudioLayer.
 std::vector<SAudioDeviceInfo> GetAudioDevices();
+// Those of them that can play.
+std::vector<SAudioDeviceInfo> GetAudioOutputDevices();
 // -1 when there is none.
 int GetDefaultAudioOutputDevice();
 int GetDefaultAudioInputDevice();

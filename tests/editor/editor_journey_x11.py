@@ -2,9 +2,11 @@
 """A new user's journey through the editor on a real X display (a private Xvfb with openbox), by
 mouse and keys through xdotool, each step checked on screenshots of the display itself: start with
 no file, search the toolbox, place a DSP code component and an audio output, type code, link them,
-zoom with the wheel, undo and redo, save, quit, start again with the file, maximize and restore;
-then drag a knob in an exported program and in the plug-in editor window of quarnel-host. The
-editor ends idle. Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
+zoom with the wheel, undo and redo, save, quit, start again with the file (no message box for the
+missing sound card), choose no audio device, maximize and restore;
+then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
+editor's panel view of the same schematic. The editor ends idle. Exits 77 (skipped) where no X
+server, openbox or ImageMagick's import is there.
 Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
 import ctypes
 import ctypes.util
@@ -264,6 +266,25 @@ def main():
             reopened = changes(blank, schematic, "the saved schematic should show")
             if not wait_until(lambda: differs(start, shot(), schematic), 15, 0.1):
                 raise Fail("the reopened schematic shows none of its components")
+            # It plays through the audio output, and the display has no sound card: no box comes up.
+            time.sleep(1.0)
+            if xdo("search", "--onlyvisible", "--name", "^Error$").split():
+                raise Fail("a message box came up as the schematic with an audio output opened")
+
+            # The audio device dialog (Options): after the default device comes "No device", which
+            # is kept once chosen.
+            print("journey:", "The audio device dialog offers No device and keeps it", flush=True)
+            xdo("mousemove", left + 136, top + 10)
+            xdo("click", "1")
+            time.sleep(0.5)
+            xdo("key", "a")
+            window("^Audio Device$")
+            xdo("key", "Down")
+            xdo("key", "Return")
+            registry = os.path.join(home, ".config", "Harrowind", "Quarnel", "registry.qnreg")
+            kept = "Audio Output Device\t1\t" + b"No device\0".hex()
+            if not wait_until(lambda: os.path.exists(registry) and kept in open(registry, errors="replace").read(), 10):
+                raise Fail("the audio device dialog did not keep No device")
 
             # Maximize with the title's double-click, restore the same way: back where it was.
             print("journey:", "Maximize with the title's double-click, restore the same way", flush=True)
@@ -319,6 +340,43 @@ def main():
                     p.wait(15)
                 except subprocess.TimeoutExpired:
                     raise Fail("%s did not end when its window was closed" % pattern)
+
+            # The same synthesizer in the editor: View > Front Panel shows its panel, a knob turns.
+            print("journey:", "The editor's panel view: the synthesizer's panel, a knob turned", flush=True)
+            app = spawn([editor, os.path.join(home, "synth.qnm")])
+            main_window = window("^synth.qnm")
+            left, top, width, height = xlib.place(main_window)
+            schematic = (left + 240, top + 40, left + width - 10, top + height - 40)
+            time.sleep(0.5)
+            before = shot()
+            xdo("mousemove", left + 88, top + 10)
+            xdo("click", "1")
+            time.sleep(0.5)
+            xdo("key", "p")
+            shown = changes(before, schematic, "the panel view should show")
+
+            def knob_body(image):
+                """The centre of the leftmost knob's dark disc in the schematic area, or None."""
+                x0, y0, x1, y1 = schematic
+                area = image.crop(schematic)
+                found = [(x, y) for y in range(0, y1 - y0, 2) for x in range(0, x1 - x0, 2)
+                         if area.getpixel((x, y)) == (0x20, 0x26, 0x2C)]
+                if not found:
+                    return None
+                first = min(x for x, _ in found)
+                disc = [(x, y) for x, y in found if x < first + 50]
+                return (x0 + sum(x for x, _ in disc) // len(disc), y0 + sum(y for _, y in disc) // len(disc))
+
+            knob = wait_until(lambda: knob_body(shot()), 10, 0.2)
+            if knob is None:
+                raise Fail("the panel view shows no knob")
+            time.sleep(0.3)
+            shown = shot()
+            drag([knob, (knob[0], knob[1] + 10), (knob[0], knob[1] + 30), (knob[0], knob[1] + 50)])
+            changes(shown, (knob[0] - 40, knob[1] - 40, knob[0] + 40, knob[1] + 40),
+                    "the knob dragged in the editor's panel view should turn")
+            app.terminate()
+            app.wait(15)
             return 0
         except Fail as why:
             print("journey failed:", why)

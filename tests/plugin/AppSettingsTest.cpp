@@ -186,6 +186,9 @@ const FieldCase kFields[] = {
     {"Exported VST3 last", &CAppSettings::m_bExportedVst3Last, "0", "1"},
     {"Last max code size", &CAppSettings::m_nLastMaxCodeSize, "500000", "750000"},
     {"Multi-Line Editor Tab Indent", &CAppSettings::m_nTabIndent, "4", "2"},
+    {"Audio Output Device", &CAppSettings::m_audioDevice, "", "No device"},
+    {"Audio Sample Rate", &CAppSettings::m_nAudioSampleRate, "0", "48000"},
+    {"Audio Buffer Size", &CAppSettings::m_nAudioBufferSize, "0", "256"},
     {nullptr, &CAppSettings::m_bNoWaveTableCache, "0", "1"},
 };
 
