@@ -215,9 +215,12 @@ int StoreWidth(const SInsn& in)
     const int gpr = in.rexW ? 8 : 4;
     if (in.map == kOneByte) {
         switch (in.op) {
-        case 0xD9: return in.Reg() == 2 || in.Reg() == 3 ? 4 : 0;
-        case 0xDD: return in.Reg() == 2 || in.Reg() == 3 ? 8 : 0;
-        case 0xDB: return in.Reg() >= 1 && in.Reg() <= 3 ? 4 : 0;
+        // x87: the stores of a value, an integer, the control or status word and the whole state.
+        case 0xD9: return In(static_cast<BYTE>(in.Reg()), {2, 3}) ? 4 : in.Reg() == 6 ? 28 : in.Reg() == 7 ? 2 : 0;
+        case 0xDB: return in.Reg() >= 1 && in.Reg() <= 3 ? 4 : in.Reg() == 7 ? 10 : 0;
+        case 0xDD: return in.Reg() >= 1 && in.Reg() <= 3 ? 8 : in.Reg() == 6 ? 108 : in.Reg() == 7 ? 2 : 0;
+        case 0xDF: return in.Reg() >= 1 && in.Reg() <= 3 ? 2 : in.Reg() == 6 ? 10 : in.Reg() == 7 ? 8 : 0;
+        case 0xF7: return in.Reg() == 2 || in.Reg() == 3 ? gpr : 0;   // not, neg
         case 0x01: case 0x09: case 0x21: case 0x29: case 0x31: case 0x87: case 0x89: case 0xC1: case 0xD3:
             return gpr;
         case 0x81: return in.Reg() != 7 ? gpr : 0;
@@ -228,8 +231,8 @@ int StoreWidth(const SInsn& in)
         default: return 0;
         }
     }
-    if (in.map != kTwoByte)
-        return 0;
+    if (in.map == kThreeByte)
+        return in.op == 0x16 ? 4 : 0;   // pextrd; insertps only reads
     if (in.prefix == 0 || in.prefix == 0x66) {
         if (in.op == 0x11 || in.op == 0x29)
             return 16;

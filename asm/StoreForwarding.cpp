@@ -28,17 +28,9 @@ int WrittenBytes(const SInsn& in)
     if (!in.HasMemory())
         return 0;
     const int width = StoreWidth(in);
-    if (width > 0)
+    if (width > 0 || in.map != kOneByte || in.op < 0xD8 || in.op > 0xDF)
         return width;
-    if (in.map == kThreeByte)
-        return in.op == 0x16 ? 4 : 0;   // pextrd; insertps only reads
-    if (in.map == kTwoByte)
-        return 0;
-    if (in.op == 0xF7)
-        return in.Reg() == 2 || in.Reg() == 3 ? (in.rexW ? 8 : 4) : 0;
-    if (in.op >= 0xD8 && in.op <= 0xDF)
-        return X87ReadsOnly(in) ? 0 : -1;
-    return 0;
+    return X87ReadsOnly(in) ? 0 : -1;
 }
 
 // The xmm registers an instruction may change (a superset).
