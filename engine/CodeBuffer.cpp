@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "asm/ReloadSplitting.h"
+#include "asm/SelectShortening.h"
 #include "asm/StoreForwarding.h"
+#include "core/StreamForwarding.h"
 #include "plugin/AppSettings.h"
 
 namespace {
@@ -95,11 +97,15 @@ bool CCodeBuffer::Assign(const BYTE* pCode, int nLength)
     return true;
 }
 
-bool CCodeBuffer::AssignCompiled(const BYTE* pCode, int nLength)
+bool CCodeBuffer::AssignCompiled(CCodeSink& sink)
 {
+    const BYTE* pCode = sink.GetBytes();
+    const int nLength = sink.HasOverflowed() ? 0 : sink.GetSize();
     // Each rewrite takes the code the one before left; false means it changed nothing.
     using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
     std::vector<BYTE> code, rewritten;
+    if (ShortenSelects(pCode, nLength, sink.FixedSlots(), rewritten))
+        code.swap(rewritten);
     const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
                                   DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
                                   DropRepeatedZeroCompares, SplitNarrowStoreReloads};

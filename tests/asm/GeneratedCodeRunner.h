@@ -19,6 +19,7 @@
 #include "asm/CodeModule.h"
 #include "asm/CodeStubCache.h"
 #include "asm/CodeVariables.h"
+#include "asm/FixedSlots.h"
 #include "dsp/DspTranslator.h"
 #include "engine/DataBlockLayout.h"
 #include "platform/win32/ExecMemory.h"
@@ -52,8 +53,9 @@ inline std::vector<BYTE> BufferOf(const std::string& text)
 }
 
 // The per-sample code of a DSP text in a buffer, its variables from 8192 on, 16 bytes apart or
-// more; empty when the text does not translate or assemble.
-inline std::vector<BYTE> BufferOfDsp(const char* pszText)
+// more; empty when the text does not translate or assemble. pFixed, when given, receives the
+// slots of its constants.
+inline std::vector<BYTE> BufferOfDsp(const char* pszText, std::vector<SFixedSlot>* pFixed = nullptr)
 {
     std::unique_ptr<CCodeModule> pModule(AssembleCode(TranslateDspCode(pszText), ARCH_X86_64));
     if (!pModule || pModule->m_failed)
@@ -65,6 +67,8 @@ inline std::vector<BYTE> BufferOfDsp(const char* pszText)
     }
     if (offset > static_cast<int>(kBlockSize))
         return {};
+    if (pFixed)
+        CollectFixedSlots(pModule.get(), 8192, *pFixed);
     std::vector<BYTE> body(65536);
     body.resize(pModule->CopySection(body.data(), 1));
     return Wrapped(body);
@@ -183,15 +187,25 @@ inline long FirstDifference(const std::vector<BYTE>& a, const std::vector<BYTE>&
     return where.first == a.end() ? -1 : where.first - a.begin();
 }
 
-// Both versions over many random blocks, several frames in a row (each frame's block is the
-// state the next one starts from), from two register sets: they must leave the same bytes, and
-// give the caller back the registers it keeps.
+// The constants' bytes where the data's initialisation puts them.
+inline void PutFixedSlots(std::vector<BYTE>& block, const std::vector<SFixedSlot>& fixed)
+{
+    for (const SFixedSlot& slot : fixed)
+        std::memcpy(block.data() + slot.disp, slot.bytes, sizeof slot.bytes);
+}
+
+// Both versions over many random blocks (the fixed slots as given), several frames in a row (each
+// frame's block is the state the next one starts from), from two register sets: they must leave
+// the same bytes, and give the caller back the registers it keeps.
 inline void ExpectSameOverRandomStates(const std::vector<BYTE>& original, const std::vector<BYTE>& rewritten,
-                                       unsigned seed, int nStates = 200, int nFrames = 4)
+                                       unsigned seed, int nStates = 200, int nFrames = 4,
+                                       const std::vector<SFixedSlot>& fixed = {})
 {
     std::mt19937 random(seed);
     for (int s = 0; s < nStates; ++s) {
-        std::vector<BYTE> a = RandomBlock(random), b = a;
+        std::vector<BYTE> a = RandomBlock(random);
+        PutFixedSlots(a, fixed);
+        std::vector<BYTE> b = a;
         const SRegisterFile regs = RegisterSet(s % 2 ? -3.5f : 1.0f);
         for (int frame = 0; frame < nFrames; ++frame) {
             SRegisterFile afterA, afterB;
