@@ -334,38 +334,46 @@ int CCodeListing::TargetIndex(const SInsn& in) const
     return m_indexAt[static_cast<size_t>(target)];
 }
 
-bool CCodeListing::IsDeadFrom(int index, int reg, const std::vector<int>& extraReads)
+bool CCodeListing::IsDeadFrom(int index, int reg, const std::vector<int>& extraReads) const
 {
-    constexpr int kBudget = 512;
+    return AllWaysEnd({index}, 512, [&](int j) {
+        const SInsn& in = m_insns[static_cast<size_t>(j)];
+        if ((XmmReads(in) & (1u << reg)) || (!extraReads.empty() && extraReads[static_cast<size_t>(j)] == reg))
+            return kWayFails;
+        if (WritesRegWhole(in) && in.Reg() == reg)
+            return kWayEnds;
+        // The code returns to its caller, for which xmm0 to xmm5 are scratch.
+        return FlowOf(in) == kFlowReturn && reg >= 6 ? kWayFails : kWayOn;
+    });
+}
+
+bool CCodeListing::AllWaysEnd(std::vector<int> pending, int budget, const std::function<EWay(int index)>& visit) const
+{
     const int count = static_cast<int>(m_insns.size());
     if (m_visited.size() != m_insns.size())
         m_visited.assign(m_insns.size(), 0);
     ++m_stamp;
-    std::vector<int> pending{index};
     int steps = 0;
     while (!pending.empty()) {
         int j = pending.back();
         pending.pop_back();
         while (true) {
-            if (j < 0 || j >= count || ++steps > kBudget)
+            if (j < 0 || j >= count || ++steps > budget)
                 return false;
             if (m_visited[static_cast<size_t>(j)] == m_stamp)
                 break;
             m_visited[static_cast<size_t>(j)] = m_stamp;
-            const SInsn& in = m_insns[static_cast<size_t>(j)];
-            if ((XmmReads(in) & (1u << reg)) || (!extraReads.empty() && extraReads[static_cast<size_t>(j)] == reg))
+            const EWay way = visit(j);
+            if (way == kWayFails)
                 return false;
-            if (WritesRegWhole(in) && in.Reg() == reg)
+            if (way == kWayEnds)
                 break;
+            const SInsn& in = m_insns[static_cast<size_t>(j)];
             const EFlow flow = FlowOf(in);
             if (flow == kFlowCall || flow == kFlowIndirect)
                 return false;
-            // The code returns to its caller, for which xmm0 to xmm5 are scratch.
-            if (flow == kFlowReturn) {
-                if (reg >= 6)
-                    return false;
+            if (flow == kFlowReturn)
                 break;
-            }
             if (flow == kFlowJump) {
                 j = TargetIndex(in);
                 continue;
@@ -400,6 +408,31 @@ std::vector<BYTE> CCodeListing::Reassemble(const std::function<bool(int index, s
         std::memcpy(code.data() + newStart[i] + in.rel32At, &rel, 4);
     }
     return code;
+}
+
+bool FindBlockRange(const CCodeListing& listing, int& first, int& end)
+{
+    const int count = listing.GetCount();
+    int i = 0;
+    while (i < count && !MayWriteRbp(listing.At(i)))
+        ++i;
+    const SInsn* pEntry = i < count ? &listing.At(i) : nullptr;
+    if (!pEntry || pEntry->map != kOneByte || pEntry->op != 0x8B || !pEntry->rexW || pEntry->Mod() != 3 ||
+        pEntry->Reg() != 5 || pEntry->Rm() != 2)
+        return false;
+    first = i + 1;
+    end = first;
+    while (end < count && !MayWriteRbp(listing.At(end)))
+        ++end;
+    for (int j = 0; j < count; ++j) {
+        const SInsn& in = listing.At(j);
+        if (in.rel32At < 0 || (j >= first && j < end))
+            continue;
+        const int target = listing.TargetIndex(in);
+        if (target > first && target < end)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace CodeRewriting

@@ -1,5 +1,6 @@
 #include "asm/FixedSlots.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "asm/CodeModule.h"
@@ -25,6 +26,13 @@ void AddSlot(std::vector<SFixedSlot>& slots, int32_t disp, const void* pBytes)
     slots.push_back(slot);
 }
 
+// A variable of the module's own: not fed by a connector, not a stream field, placed by the module.
+bool IsOwnVariable(const CCodeModule* pModule, const CVar* pVar, int minOffset)
+{
+    return pVar && !pVar->m_pConnector && pVar->m_offset >= minOffset && LookupStreamFieldOffset(pVar->m_name) < 0 &&
+           !IsDeclaredConnector(pModule->m_inputs, pVar->m_name) && !IsDeclaredConnector(pModule->m_outputs, pVar->m_name);
+}
+
 }  // namespace
 
 void CollectFixedSlots(const CCodeModule* pModule, int minOffset, std::vector<SFixedSlot>& slots)
@@ -33,8 +41,7 @@ void CollectFixedSlots(const CCodeModule* pModule, int minOffset, std::vector<SF
         return;
     for (const CString& name : pModule->m_readOnlyVariables) {
         const CVar* pVar = pModule->FindVariable(name);
-        if (!pVar || pVar->m_pConnector || pVar->m_offset < minOffset || LookupStreamFieldOffset(name) >= 0 ||
-            IsDeclaredConnector(pModule->m_inputs, name) || IsDeclaredConnector(pModule->m_outputs, name))
+        if (!IsOwnVariable(pModule, pVar, minOffset))
             continue;
         if (const auto* pFloat = dynamic_cast<const CVarFloat*>(pVar))
             AddSlot(slots, pVar->m_offset, pFloat->m_values);
@@ -44,6 +51,22 @@ void CollectFixedSlots(const CCodeModule* pModule, int minOffset, std::vector<SF
             AddSlot(slots, pVar->m_offset, pDouble->m_values);
             AddSlot(slots, pVar->m_offset + 16, pDouble->m_values + 2);
         }
+    }
+}
+
+void CollectPrivateSlots(const CCodeModule* pModule, int minOffset, std::vector<int32_t>& slots)
+{
+    if (!pModule)
+        return;
+    for (CVar* pVar : pModule->m_variables) {
+        const bool bScalar = dynamic_cast<const CVarFloat*>(pVar) || dynamic_cast<const CVarInt*>(pVar) ||
+                             dynamic_cast<const CVarDouble*>(pVar);
+        if (!bScalar || !IsOwnVariable(pModule, pVar, minOffset) ||
+            std::any_of(pVar->m_fixUps.begin(), pVar->m_fixUps.end(), [](const CVarFixUp* p) { return p->section == 0; }))
+            continue;
+        for (int32_t disp = pVar->m_offset; disp < pVar->m_offset + pVar->GetDataSize(); disp += 16)
+            if (std::find(slots.begin(), slots.end(), disp) == slots.end())
+                slots.push_back(disp);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Slots of a data block whose bytes stay as the data's initialisation put them while the code
-// runs: the constants of the code modules in a buffer. The rewrites after assembly may take their
-// contents as known.
+// What the rewrites after assembly may know of a buffer's data block beyond its code: the fixed
+// slots, whose bytes stay as the data's initialisation put them while the code runs (the modules'
+// constants), and the private slots, which nothing but the buffer's per-sample code reads.
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +19,11 @@ struct SFixedSlot {
 // code never writes and no connector feeds, placed at minOffset or above (the stream fields and
 // the connectors' variables are written by others).
 void CollectFixedSlots(const CCodeModule* pModule, int minOffset, std::vector<SFixedSlot>& slots);
+
+// Appends, once each, the 16-byte slots of the module's float, int and double variables that no
+// connector feeds and that the init section never names, placed at minOffset or above. Only for
+// a module whose own component reads none of its variables from outside the code.
+void CollectPrivateSlots(const CCodeModule* pModule, int minOffset, std::vector<int32_t>& slots);
 
 // The fixed slot at disp, null for none.
 const SFixedSlot* FindFixedSlot(const std::vector<SFixedSlot>& slots, int32_t disp);

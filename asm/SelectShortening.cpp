@@ -41,7 +41,6 @@ public:
     bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
 private:
-    bool FindBlockRange();
     void DropWrittenSlots();
     // The operand is a fixed slot of the block whose 16 bytes are all b.
     bool ReadsFixed(int index, BYTE b) const;
@@ -57,34 +56,6 @@ private:
     int m_first = 0;   // rbp holds the block from m_first up to m_end
     int m_end = 0;
 };
-
-// From the entry's mov rbp,rdx up to the next instruction that may change rbp; false when a
-// branch from outside lands inside that range or there is no such entry.
-bool CSelects::FindBlockRange()
-{
-    const int count = m_listing.GetCount();
-    int i = 0;
-    while (i < count && !MayWriteRbp(m_listing.At(i)))
-        ++i;
-    const SInsn* pEntry = i < count ? &m_listing.At(i) : nullptr;
-    const bool bEntry = pEntry && pEntry->map == kOneByte && pEntry->op == 0x8B && pEntry->rexW &&
-                        pEntry->Mod() == 3 && pEntry->Reg() == 5 && pEntry->Rm() == 2;
-    if (!bEntry)
-        return false;
-    m_first = i + 1;
-    m_end = m_first;
-    while (m_end < count && !MayWriteRbp(m_listing.At(m_end)))
-        ++m_end;
-    for (int j = 0; j < count; ++j) {
-        const SInsn& in = m_listing.At(j);
-        if (in.rel32At < 0 || (j >= m_first && j < m_end))
-            continue;
-        const int target = m_listing.TargetIndex(in);
-        if (target > m_first && target < m_end)
-            return false;
-    }
-    return true;
-}
 
 void CSelects::DropWrittenSlots()
 {
@@ -195,7 +166,7 @@ bool CSelects::MatchOppositeCompare(int i)
 
 bool CSelects::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 {
-    if (m_fixed.empty() || !m_listing.Decode(pCode, nLength) || !FindBlockRange())
+    if (m_fixed.empty() || !m_listing.Decode(pCode, nLength) || !FindBlockRange(m_listing, m_first, m_end))
         return false;
     DropWrittenSlots();
     m_change.assign(static_cast<size_t>(m_listing.GetCount()), kKeep);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "asm/CodeRewriting.h"
 
@@ -288,6 +289,15 @@ int ReadBytes(const SInsn& in)
     return 16;
 }
 
+// The code without the instructions marked in drop; false when none is.
+bool ReassembleWithout(const CCodeListing& listing, const std::vector<bool>& drop, std::vector<BYTE>& out)
+{
+    if (std::find(drop.begin(), drop.end(), true) == drop.end())
+        return false;
+    out = listing.Reassemble([&drop](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
+    return true;
+}
+
 class CDeadStores {
 public:
     bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
@@ -342,18 +352,92 @@ bool CDeadStores::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         return false;
     const int count = m_listing.GetCount();
     std::vector<bool> drop(static_cast<size_t>(count), false);
-    bool bAny = false;
     for (int i = 0; i < count; ++i) {
         const SInsn& in = m_listing.At(i);
-        if (!IsPureStore(in) || !in.IsRbpDisp32() || !IsOverwritten(i))
-            continue;
-        drop[static_cast<size_t>(i)] = true;
-        bAny = true;
+        drop[static_cast<size_t>(i)] = IsPureStore(in) && in.IsRbpDisp32() && IsOverwritten(i);
     }
-    if (!bAny)
+    return ReassembleWithout(m_listing, drop, out);
+}
+
+// Stores to slots that only the buffer's code reads, and that the code writes whole at the start
+// of every call before anything reads them: such a store is dropped when no way from it to the end
+// of the call reads the slot before it is written whole again. Operands at computed addresses
+// reach arrays and connectors' slots, never such a variable, and so are no reads of it here.
+class CUnreadStores {
+public:
+    bool Run(const BYTE* pCode, int nLength, const std::vector<int32_t>& slots, std::vector<BYTE>& out);
+
+private:
+    enum EAccess { kNone, kRead, kKill };
+    EAccess AccessOf(const SInsn& in, int32_t disp) const;
+    bool IsWrittenFirst(int32_t disp) const;
+    bool IsUnreadAfter(int index, int32_t disp) const;
+
+    CCodeListing m_listing;
+    int m_first = 0;
+    int m_end = 0;
+};
+
+CUnreadStores::EAccess CUnreadStores::AccessOf(const SInsn& in, int32_t disp) const
+{
+    if (!in.IsRbpDisp32())
+        return kNone;
+    const long long at = m_listing.Displacement(in);
+    const int read = ReadBytes(in);
+    if (read < 0 || (read > 0 && at < disp + 16LL && disp < at + read))
+        return kRead;
+    const int written = WrittenBytes(in);
+    return written >= 16 && at <= disp && disp + 16LL <= at + written ? kKill : kNone;
+}
+
+// The straight code from the entry writes all 16 bytes before anything may read them.
+bool CUnreadStores::IsWrittenFirst(int32_t disp) const
+{
+    for (int j = m_first; j < m_end; ++j) {
+        const SInsn& in = m_listing.At(j);
+        if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext)
+            return false;
+        const EAccess access = AccessOf(in, disp);
+        if (access != kNone)
+            return access == kKill;
+    }
+    return false;
+}
+
+// Every way on from the instruction writes the slot whole before any read, or leaves the call.
+bool CUnreadStores::IsUnreadAfter(int index, int32_t disp) const
+{
+    return m_listing.AllWaysEnd({index + 1}, 8192, [&](int j) {
+        const SInsn& in = m_listing.At(j);
+        // Past the block's range only the exit's pop rbp; ret is known.
+        if (j < m_first || j >= m_end) {
+            const bool bExit = in.map == kOneByte && in.op == 0x5D && j + 1 < m_listing.GetCount() &&
+                               FlowOf(m_listing.At(j + 1)) == kFlowReturn;
+            return bExit ? CCodeListing::kWayEnds : CCodeListing::kWayFails;
+        }
+        const EAccess access = AccessOf(in, disp);
+        return access == kRead ? CCodeListing::kWayFails : access == kKill ? CCodeListing::kWayEnds : CCodeListing::kWayOn;
+    });
+}
+
+bool CUnreadStores::Run(const BYTE* pCode, int nLength, const std::vector<int32_t>& slots, std::vector<BYTE>& out)
+{
+    if (slots.empty() || !m_listing.Decode(pCode, nLength) || !FindBlockRange(m_listing, m_first, m_end))
         return false;
-    out = m_listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
-    return true;
+    std::vector<int32_t> scratch;
+    for (int32_t disp : slots)
+        if (IsWrittenFirst(disp))
+            scratch.push_back(disp);
+    std::vector<bool> drop(static_cast<size_t>(m_listing.GetCount()), false);
+    for (int i = m_first; i < m_end && !scratch.empty(); ++i) {
+        const SInsn& in = m_listing.At(i);
+        if (!IsWholeStore(in) || !in.IsRbpDisp32())
+            continue;
+        const int32_t disp = m_listing.Displacement(in);
+        drop[static_cast<size_t>(i)] =
+            std::find(scratch.begin(), scratch.end(), disp) != scratch.end() && IsUnreadAfter(i, disp);
+    }
+    return ReassembleWithout(m_listing, drop, out);
 }
 
 // Whether the reg and the rm field of a register form name xmm registers (not general ones, nor
@@ -680,39 +764,13 @@ bool SetsCarryAndOverflow(const CCodeListing& listing, const SInsn& in)
 // counts as setting nothing, since it may go too.
 bool CarryUnreadFrom(const CCodeListing& listing, std::vector<int> pending)
 {
-    constexpr int kBudget = 512;
-    std::vector<bool> visited(static_cast<size_t>(listing.GetCount()), false);
-    int steps = 0;
-    while (!pending.empty()) {
-        int j = pending.back();
-        pending.pop_back();
-        while (true) {
-            if (j < 0 || j >= listing.GetCount() || ++steps > kBudget)
-                return false;
-            if (visited[static_cast<size_t>(j)])
-                break;
-            visited[static_cast<size_t>(j)] = true;
-            const SInsn& in = listing.At(j);
-            const bool bShift = in.map == kOneByte && (in.op == 0xC1 || in.op == 0xD3);
-            if (ReadsCarryOrOverflow(in) || bShift)
-                return false;
-            if (SetsCarryAndOverflow(listing, in))
-                break;
-            const EFlow flow = FlowOf(in);
-            if (flow == kFlowCall || flow == kFlowIndirect)
-                return false;
-            if (flow == kFlowReturn)
-                break;
-            if (flow == kFlowJump) {
-                j = listing.TargetIndex(in);
-                continue;
-            }
-            if (flow == kFlowBranch)
-                pending.push_back(listing.TargetIndex(in));
-            ++j;
-        }
-    }
-    return true;
+    return listing.AllWaysEnd(std::move(pending), 512, [&listing](int j) {
+        const SInsn& in = listing.At(j);
+        const bool bShift = in.map == kOneByte && (in.op == 0xC1 || in.op == 0xD3);
+        if (ReadsCarryOrOverflow(in) || bShift)
+            return CCodeListing::kWayFails;
+        return SetsCarryAndOverflow(listing, in) ? CCodeListing::kWayEnds : CCodeListing::kWayOn;
+    });
 }
 
 // A loop that counts down with dec r32 and ends with cmp r32,0; jnz (or jz) needs no compare: the
@@ -757,10 +815,7 @@ bool DropMarked(const BYTE* pCode, int nLength, std::vector<BYTE>& out,
     if (!listing.Decode(pCode, nLength))
         return false;
     std::vector<bool> drop(static_cast<size_t>(listing.GetCount()), false);
-    if (!mark(listing, drop))
-        return false;
-    out = listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
-    return true;
+    return mark(listing, drop) && ReassembleWithout(listing, drop, out);
 }
 
 }  // namespace
@@ -775,6 +830,12 @@ bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& ou
 {
     CDeadStores dead;
     return dead.Run(pCode, nLength, out);
+}
+
+bool DropUnreadStores(const BYTE* pCode, int nLength, const std::vector<int32_t>& privateSlots, std::vector<BYTE>& out)
+{
+    CUnreadStores unread;
+    return unread.Run(pCode, nLength, privateSlots, out);
 }
 
 bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)

@@ -6,6 +6,7 @@
 // not need. The memory left at the end of the call and the registers the caller keeps are the
 // same; only the scratch registers and the flags may differ.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/win32/Types.h"
@@ -22,6 +23,12 @@ bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 // Drops every plain store to [rbp+disp32] whose bytes the straight code after it writes again
 // before anything may read them. Same contract as above.
 bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops every 16-byte store to one of the private slots (their variables read by nothing but this
+// code, asm/FixedSlots.h) when the code writes that slot whole at the start of the call before
+// any read, and no way from the store to the end of the call reads it before writing it whole
+// again. Same contract as above; the private slots may then hold other bytes after the call.
+bool DropUnreadStores(const BYTE* pCode, int nLength, const std::vector<int32_t>& privateSlots, std::vector<BYTE>& out);
 
 // Drops every register move R <- S whose copy the straight code after it reads only where S can
 // stand in (the register operand of an operation or a store) until R is written whole, with S

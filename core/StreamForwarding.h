@@ -28,6 +28,7 @@ public:
         m_nCapacity = pBase && nCapacity > 0 ? nCapacity : 0;
         m_nSize = 0;
         m_fixedSlots.clear();
+        m_privateSlots.clear();
     }
     bool AppendBytes(const void* pData, int nLength)
     {
@@ -50,6 +51,8 @@ public:
     bool HasOverflowed() const { return m_nSize > m_nCapacity; }
     // The constants of the modules whose code went in, for the rewrites of the finished bytes.
     std::vector<SFixedSlot>& FixedSlots() { return m_fixedSlots; }
+    // The slots of variables that only the code in the buffer reads.
+    std::vector<int32_t>& PrivateSlots() { return m_privateSlots; }
 
 private:
     CString m_text;
@@ -57,6 +60,7 @@ private:
     int m_nCapacity = 0;
     int m_nSize = 0;
     std::vector<SFixedSlot> m_fixedSlots;
+    std::vector<int32_t> m_privateSlots;
 };
 
 // Copies section nSection of a module into the sink's bytes at the running position when it fits;

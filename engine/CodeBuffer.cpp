@@ -104,16 +104,18 @@ bool CCodeBuffer::AssignCompiled(CCodeSink& sink)
     // Each rewrite takes the code the one before left; false means it changed nothing.
     using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
     std::vector<BYTE> code, rewritten;
-    if (ShortenSelects(pCode, nLength, sink.FixedSlots(), rewritten))
-        code.swap(rewritten);
-    const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
-                                  DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
-                                  DropRepeatedZeroCompares, SplitNarrowStoreReloads};
-    for (RewriteFn rewrite : rewrites) {
+    auto apply = [&](auto rewrite) {
         const bool bFirst = code.empty();
         if (rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))
             code.swap(rewritten);
-    }
+    };
+    apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return ShortenSelects(p, n, sink.FixedSlots(), out); });
+    apply(ForwardStoredValues);
+    // After the forwarding, which leaves stores whose values the loads now take from registers.
+    apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return DropUnreadStores(p, n, sink.PrivateSlots(), out); });
+    for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, DropUnneededSaves, DropVoiceBlockSwaps,
+                              DropUnreadCounterShifts, DropRepeatedZeroCompares, SplitNarrowStoreReloads})
+        apply(rewrite);
     if (!code.empty() && static_cast<int>(code.size()) <= GetCodeBufferSize())
         return Assign(code.data(), static_cast<int>(code.size()));
     return Assign(pCode, nLength);

@@ -53,9 +53,10 @@ inline std::vector<BYTE> BufferOf(const std::string& text)
 }
 
 // The per-sample code of a DSP text in a buffer, its variables from 8192 on, 16 bytes apart or
-// more; empty when the text does not translate or assemble. pFixed, when given, receives the
-// slots of its constants.
-inline std::vector<BYTE> BufferOfDsp(const char* pszText, std::vector<SFixedSlot>* pFixed = nullptr)
+// more; empty when the text does not translate or assemble. pFixed and pPrivate, when given,
+// receive the slots of its constants and of the variables only its code reads.
+inline std::vector<BYTE> BufferOfDsp(const char* pszText, std::vector<SFixedSlot>* pFixed = nullptr,
+                                     std::vector<int32_t>* pPrivate = nullptr)
 {
     std::unique_ptr<CCodeModule> pModule(AssembleCode(TranslateDspCode(pszText), ARCH_X86_64));
     if (!pModule || pModule->m_failed)
@@ -69,6 +70,8 @@ inline std::vector<BYTE> BufferOfDsp(const char* pszText, std::vector<SFixedSlot
         return {};
     if (pFixed)
         CollectFixedSlots(pModule.get(), 8192, *pFixed);
+    if (pPrivate)
+        CollectPrivateSlots(pModule.get(), 8192, *pPrivate);
     std::vector<BYTE> body(65536);
     body.resize(pModule->CopySection(body.data(), 1));
     return Wrapped(body);
@@ -197,10 +200,18 @@ inline void PutFixedSlots(std::vector<BYTE>& block, const std::vector<SFixedSlot
 // Both versions over many random blocks (the fixed slots as given), several frames in a row (each
 // frame's block is the state the next one starts from), from two register sets: they must leave
 // the same bytes, and give the caller back the registers it keeps.
+// The private slots, which only the code reads and which it writes before reading, are left out
+// of the comparison: what they hold after a call is no result.
 inline void ExpectSameOverRandomStates(const std::vector<BYTE>& original, const std::vector<BYTE>& rewritten,
                                        unsigned seed, int nStates = 200, int nFrames = 4,
-                                       const std::vector<SFixedSlot>& fixed = {})
+                                       const std::vector<SFixedSlot>& fixed = {},
+                                       const std::vector<int32_t>& privateSlots = {})
 {
+    auto results = [&privateSlots](std::vector<BYTE> block) {
+        for (int32_t disp : privateSlots)
+            std::fill(block.begin() + disp, block.begin() + disp + 16, BYTE{0});
+        return block;
+    };
     std::mt19937 random(seed);
     for (int s = 0; s < nStates; ++s) {
         std::vector<BYTE> a = RandomBlock(random);
@@ -211,7 +222,7 @@ inline void ExpectSameOverRandomStates(const std::vector<BYTE>& original, const 
             SRegisterFile afterA, afterB;
             a = RunOn(original, a, frame, regs, &afterA);
             b = RunOn(rewritten, b, frame, regs, &afterB);
-            const long at = FirstDifference(a, b);
+            const long at = FirstDifference(results(a), results(b));
             ASSERT_EQ(at, -1) << "state " << s << ", frame " << frame << ", byte " << at;
             ASSERT_TRUE(KeepsCalleeSaved(regs, afterA) && KeepsCalleeSaved(regs, afterB))
                 << "state " << s << ", frame " << frame;
