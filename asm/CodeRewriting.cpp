@@ -300,6 +300,7 @@ bool CCodeListing::Decode(const BYTE* pCode, int nLength)
     m_pCode = pCode;
     m_nLength = nLength;
     m_insns.clear();
+    m_liveFrom.clear();
     if (!pCode || nLength <= 0)
         return false;
     m_indexAt.assign(static_cast<size_t>(m_nLength) + 1, -1);
@@ -336,6 +337,8 @@ int CCodeListing::TargetIndex(const SInsn& in) const
 
 bool CCodeListing::IsDeadFrom(int index, int reg, const std::vector<int>& extraReads) const
 {
+    if (extraReads.empty())
+        return index >= 0 && index < GetCount() && !((LiveXmmFrom(index) >> reg) & 1u);
     return AllWaysEnd({index}, 512, [&](int j) {
         const SInsn& in = m_insns[static_cast<size_t>(j)];
         if ((XmmReads(in) & (1u << reg)) || (!extraReads.empty() && extraReads[static_cast<size_t>(j)] == reg))
@@ -345,6 +348,39 @@ bool CCodeListing::IsDeadFrom(int index, int reg, const std::vector<int>& extraR
         // The code returns to its caller, for which xmm0 to xmm5 are scratch.
         return FlowOf(in) == kFlowReturn && reg >= 6 ? kWayFails : kWayOn;
     });
+}
+
+unsigned CCodeListing::LiveXmmFrom(int index) const
+{
+    constexpr unsigned kAll = 0xFFFFu;
+    constexpr unsigned kCallerKeeps = 0xFFC0u;   // xmm6 to xmm15
+    const int count = GetCount();
+    if (m_liveFrom.size() != static_cast<size_t>(count)) {
+        m_liveFrom.assign(static_cast<size_t>(count), 0);
+        auto liveAt = [&](int j) { return j < 0 || j >= count ? kAll : m_liveFrom[static_cast<size_t>(j)]; };
+        // Backwards until nothing changes: loops need a few rounds.
+        for (bool bChanged = true; bChanged;) {
+            bChanged = false;
+            for (int j = count - 1; j >= 0; --j) {
+                const SInsn& in = m_insns[static_cast<size_t>(j)];
+                unsigned after = 0;
+                switch (FlowOf(in)) {
+                case kFlowNext: after = liveAt(j + 1); break;
+                case kFlowBranch: after = liveAt(j + 1) | liveAt(TargetIndex(in)); break;
+                case kFlowJump: after = liveAt(TargetIndex(in)); break;
+                case kFlowReturn: after = kCallerKeeps; break;
+                default: after = kAll; break;
+                }
+                const unsigned kills = WritesRegWhole(in) ? 1u << in.Reg() : 0u;
+                const unsigned live = XmmReads(in) | (after & ~kills);
+                if (live != m_liveFrom[static_cast<size_t>(j)]) {
+                    m_liveFrom[static_cast<size_t>(j)] = live;
+                    bChanged = true;
+                }
+            }
+        }
+    }
+    return m_liveFrom[static_cast<size_t>(index)];
 }
 
 bool CCodeListing::AllWaysEnd(std::vector<int> pending, int budget, const std::function<EWay(int index)>& visit) const

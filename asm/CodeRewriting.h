@@ -91,6 +91,9 @@ public:
     // extraReads, empty or one per instruction, names a register a rewritten instruction reads
     // besides its own (-1 for none).
     bool IsDeadFrom(int index, int reg, const std::vector<int>& extraReads = {}) const;
+    // The xmm registers whose value some way from the instruction may read before writing it whole,
+    // by the same rules (bit n for xmmn; a return reads xmm6 to xmm15).
+    unsigned LiveXmmFrom(int index) const;
     // What an instruction does to a walk along every way through the code.
     enum EWay { kWayOn, kWayEnds, kWayFails };
     // Follows every way from the instructions in pending, through jumps and both ways of each
@@ -110,6 +113,7 @@ private:
     std::vector<int> m_indexAt;   // instruction index by start offset, -1 inside one
     std::vector<bool> m_isTarget;   // by instruction index
     mutable std::vector<int> m_visited;
+    mutable std::vector<unsigned> m_liveFrom;   // by instruction index, filled on first use
     mutable int m_stamp = 0;
 };
 
