@@ -567,6 +567,48 @@ bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
     return true;
 }
 
+// The xmm registers an instruction may read or write (a superset).
+unsigned XmmTouched(const SInsn& in)
+{
+    return IsXmm(in) ? (1u << in.Reg()) | (in.Mod() == 3 ? 1u << in.Rm() : 0u) : 0u;
+}
+
+// A copy T <- S that only passes S on to R a few instructions later (R <- T, T unread after and
+// neither T nor R touched between) becomes R <- S at once, and the second move goes.
+bool MarkCopyChains(const CCodeListing& listing, std::vector<int>& direct, std::vector<bool>& drop)
+{
+    constexpr int kWindow = 16;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        const SInsn& first = listing.At(i);
+        if (!IsRegisterMove(first))
+            continue;
+        const unsigned t = 1u << first.Reg();
+        for (int k = i + 1; k < std::min(count, i + 1 + kWindow); ++k) {
+            const SInsn& in = listing.At(k);
+            if (listing.IsTarget(k) || FlowOf(in) != kFlowNext)
+                break;
+            if (!(XmmTouched(in) & t))
+                continue;
+            const unsigned r = 1u << in.Reg();
+            bool bFree = IsRegisterMove(in) && in.Rm() == first.Reg() && k + 1 < count &&
+                         !(listing.LiveXmmFrom(k + 1) & t);
+            for (int j = i + 1; j < k && bFree; ++j)
+                bFree = !(XmmTouched(listing.At(j)) & r);
+            if (bFree) {
+                direct[static_cast<size_t>(i)] = in.Reg();
+                drop[static_cast<size_t>(k)] = true;
+                bAny = true;
+                // Chains do not overlap: each sees the code as it was.
+                i = k;
+            }
+            break;
+        }
+    }
+    return bAny;
+}
+
 // The entry stub keeps xmm6 and xmm7 for the caller in slots of its own and the exit stub puts
 // them back. Code that never changes one of them needs neither: the save and every restore of it
 // go. Only known [rbp+disp32] operands are checked against the slot; an operand at a computed
@@ -842,6 +884,28 @@ bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 {
     CMoveFolding folding;
     return folding.Run(pCode, nLength, out);
+}
+
+bool FoldCopyChains(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    const size_t count = static_cast<size_t>(listing.GetCount());
+    std::vector<int> direct(count, -1);
+    std::vector<bool> drop(count, false);
+    if (!MarkCopyChains(listing, direct, drop))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
+        if (drop[i])
+            return true;
+        if (direct[i] < 0)
+            return false;
+        code.insert(code.end(), {0x0F, 0x28, static_cast<BYTE>(0xC0 | (direct[i] << 3) | listing.At(index).Rm())});
+        return true;
+    });
+    return true;
 }
 
 bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)

@@ -35,6 +35,11 @@ bool DropUnreadStores(const BYTE* pCode, int nLength, const std::vector<int32_t>
 // left alone meanwhile; those reads take S. Same contract as above.
 bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
+// Turns a move T <- S whose copy a move R <- T passes on a few instructions later into R <- S
+// and drops the second move, when T is not read after it and neither T nor R is touched between.
+// Same contract as above.
+bool FoldCopyChains(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
 // Drops the entry's save of xmm6 or xmm7 and every restore of it when no other instruction
 // changes that register or touches its slot. Same contract as above.
 bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);

@@ -113,7 +113,7 @@ bool CCodeBuffer::AssignCompiled(CCodeSink& sink)
     apply(ForwardStoredValues);
     // After the forwarding, which leaves stores whose values the loads now take from registers.
     apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return DropUnreadStores(p, n, sink.PrivateSlots(), out); });
-    for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, DropUnneededSaves, DropVoiceBlockSwaps,
+    for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, DropUnneededSaves, DropVoiceBlockSwaps,
                               DropUnreadCounterShifts, DropRepeatedZeroCompares, SplitNarrowStoreReloads})
         apply(rewrite);
     if (!code.empty() && static_cast<int>(code.size()) <= GetCodeBufferSize())

@@ -227,6 +227,35 @@ TEST(StoreForwarding, RegisterMovesAreFolded)
     }
 }
 
+TEST(StoreForwarding, CopiesPassedOnAreMadeAtOnce)
+{
+    const std::string kCopy = "movaps xmm0,[rbp+6000];movaps xmm5,xmm0;cvttps2dq xmm0,xmm0;";
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bFolds;   // the copy into xmm5 goes
+    };
+    const SCase cases[] = {
+        {"a copy passed on", kCopy + "movaps xmm1,xmm5;subps xmm1,xmm0;movaps [rbp+4800],xmm1;", true},
+        {"a copy read again after", kCopy + "movaps xmm1,xmm5;subps xmm1,xmm5;movaps [rbp+4800],xmm1;", false},
+        {"a copy read before", kCopy + "addps xmm0,xmm5;movaps xmm1,xmm5;movaps [rbp+4800],xmm1;"
+                                       "movaps [rbp+4816],xmm0;", false},
+        {"a destination read between", kCopy + "addps xmm0,xmm1;movaps xmm1,xmm5;movaps [rbp+4800],xmm1;"
+                                               "movaps [rbp+4816],xmm0;", false},
+        {"a way in between", "movaps xmm0,[rbp+6000];movaps xmm5,xmm0;cmp ecx,0;je in;in:movaps xmm1,xmm5;"
+                             "movaps [rbp+4800],xmm1;", false},
+    };
+    unsigned seed = 80;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(FoldCopyChains, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("movaps xmm5,xmm0;") < 0, c.bFolds) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
 TEST(StoreForwarding, SavesOfUnchangedRegistersGo)
 {
     struct SCase {
@@ -458,7 +487,7 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         const std::vector<BYTE> original = BufferOf(text);
         ASSERT_FALSE(original.empty());
         std::vector<BYTE> code = original;
-        const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
+        const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains,
                                       DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
                                       DropRepeatedZeroCompares, SplitNarrowStoreReloads};
         for (RewriteFn rewrite : rewrites) {
@@ -550,7 +579,8 @@ TEST(StoreForwarding, TranslatedPatchKeepsItsOutputsAndState)
             code = next;
         ASSERT_TRUE(DropUnreadStores(code.data(), static_cast<int>(code.size()), privateSlots, next));
         code = next;
-        for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, DropUnneededSaves, SplitNarrowStoreReloads})
+        for (RewriteFn rewrite :
+             {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, DropUnneededSaves, SplitNarrowStoreReloads})
             if (rewrite(code.data(), static_cast<int>(code.size()), next))
                 code = next;
         ExpectSameOverRandomStates(original, code, seed++, 200, 4, fixed, privateSlots);
