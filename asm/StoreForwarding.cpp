@@ -709,6 +709,34 @@ bool IsFloatOnly(const SInsn& in)
     return UsesOnlyRbpBase(in);
 }
 
+// Code that is entered with the block in rdx and between the entry's push rbp; mov rbp,rdx and
+// the exit's pop rbp; ret runs only float code and branches can address [rdx+disp32] itself: the
+// three instructions go (rbp is the caller's throughout, rdx is scratch for it).
+bool MarkBlockRegisterSetup(const CCodeListing& listing, std::vector<bool>& drop, std::vector<bool>& rebase)
+{
+    const int count = listing.GetCount();
+    if (count < 4)
+        return false;
+    const SInsn& push = listing.At(0);
+    const SInsn& entry = listing.At(1);
+    const SInsn& pop = listing.At(count - 2);
+    const bool bFrame = push.map == kOneByte && push.op == 0x55 && entry.map == kOneByte && entry.op == 0x8B &&
+                        entry.rexW && entry.Mod() == 3 && entry.Reg() == 5 && entry.Rm() == 2 &&
+                        pop.map == kOneByte && pop.op == 0x5D && FlowOf(listing.At(count - 1)) == kFlowReturn;
+    if (!bFrame || listing.IsTarget(1) || listing.IsTarget(count - 2) || listing.IsTarget(count - 1))
+        return false;
+    for (int i = 2; i < count - 2; ++i) {
+        const SInsn& in = listing.At(i);
+        const EFlow flow = FlowOf(in);
+        if (!(flow == kFlowBranch || flow == kFlowJump || IsFloatOnly(in)) ||
+            (in.rel32At >= 0 && listing.TargetIndex(in) < 2))
+            return false;
+        rebase[static_cast<size_t>(i)] = in.HasMemory();
+    }
+    drop[0] = drop[1] = drop[static_cast<size_t>(count - 2)] = true;
+    return true;
+}
+
 // Nothing reads the flags after the instruction before they are set again or the code returns.
 bool FlagsUnreadFrom(const CCodeListing& listing, int index)
 {
@@ -913,14 +941,17 @@ bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
     return DropMarked(pCode, nLength, out, MarkUnchangedSaves);
 }
 
-bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+// The code without the instructions marked in drop, those marked in rebase addressing
+// [rdx+disp32] where they addressed [rbp+disp32]; false when mark finds nothing.
+bool DropAndRebase(const BYTE* pCode, int nLength, std::vector<BYTE>& out,
+                   bool (*mark)(const CCodeListing& listing, std::vector<bool>& drop, std::vector<bool>& rebase))
 {
     CCodeListing listing;
     if (!listing.Decode(pCode, nLength))
         return false;
     const size_t count = static_cast<size_t>(listing.GetCount());
     std::vector<bool> drop(count, false), rebase(count, false);
-    if (!DropBlockSwaps(listing, drop, rebase))
+    if (!mark(listing, drop, rebase))
         return false;
     out = listing.Reassemble([&](int index, std::vector<BYTE>& code) {
         const size_t i = static_cast<size_t>(index);
@@ -936,6 +967,16 @@ bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         return true;
     });
     return true;
+}
+
+bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropAndRebase(pCode, nLength, out, DropBlockSwaps);
+}
+
+bool DropBlockRegisterSetup(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropAndRebase(pCode, nLength, out, MarkBlockRegisterSetup);
 }
 
 bool DropUnreadCounterShifts(const BYTE* pCode, int nLength, std::vector<BYTE>& out)

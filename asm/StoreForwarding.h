@@ -48,6 +48,11 @@ bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 // of [rbp+disp32] operands, which address [rdx+disp32] instead. Same contract as above.
 bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
+// Drops the entry's push rbp; mov rbp,rdx and the exit's pop rbp when only float code and
+// branches run between, whose [rbp+disp32] operands then address [rdx+disp32]. Same contract as
+// above, with rdx scratch.
+bool DropBlockRegisterSetup(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
 // Drops a voice process's shift of the counter (push rcx; mov eax,[rbp+disp32]; sub ecx,eax ...
 // pop rcx) when only float code, which reads no general register, runs between. Same contract as
 // above, with eax and the flags scratch.

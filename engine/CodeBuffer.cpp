@@ -114,7 +114,8 @@ bool CCodeBuffer::AssignCompiled(CCodeSink& sink)
     // After the forwarding, which leaves stores whose values the loads now take from registers.
     apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return DropUnreadStores(p, n, sink.PrivateSlots(), out); });
     for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, DropUnneededSaves, DropVoiceBlockSwaps,
-                              DropUnreadCounterShifts, DropRepeatedZeroCompares, SplitNarrowStoreReloads})
+                              DropUnreadCounterShifts, DropRepeatedZeroCompares, SplitNarrowStoreReloads,
+                              DropBlockRegisterSetup})
         apply(rewrite);
     if (!code.empty() && static_cast<int>(code.size()) <= GetCodeBufferSize())
         return Assign(code.data(), static_cast<int>(code.size()));

@@ -347,6 +347,31 @@ TEST(StoreForwarding, UnreadCounterShiftsGo)
     }
 }
 
+TEST(StoreForwarding, BlockRegisterSetupGoesForFloatCode)
+{
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bGoes;
+    };
+    const SCase cases[] = {
+        {"float code", "movaps xmm0,[rbp+6000];fld [rbp+6016];fstp [rbp+4804];addps xmm0,[rbp+4800];"
+                       "movaps [rbp+4816],xmm0;", true},
+        {"a branch between", "movaps xmm0,[rbp+6000];comiss xmm0,[rbp+6016];jb over;movaps [rbp+4816],xmm0;over:", true},
+        {"a general register", "mov eax,[rbp+6000];mov [rbp+4800],eax;", false},
+        {"an address computed from rbp", "mov eax,16;movaps xmm0,[rbp+6000];movaps [rbp+rax+4800],xmm0;", false},
+    };
+    unsigned seed = 125;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(DropBlockRegisterSetup, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("push rbp") < 0, c.bGoes) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
 // Count-down loops over the block: ebx (the caller's, kept on the stack) from 3, with the
 // counter's sign to tell the ways after.
 TEST(StoreForwarding, CompareAfterACountDownGoes)
@@ -489,7 +514,7 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         std::vector<BYTE> code = original;
         const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains,
                                       DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
-                                      DropRepeatedZeroCompares, SplitNarrowStoreReloads};
+                                      DropRepeatedZeroCompares, SplitNarrowStoreReloads, DropBlockRegisterSetup};
         for (RewriteFn rewrite : rewrites) {
             if (rewrite == SplitNarrowStoreReloads && !bSse41)
                 continue;
