@@ -609,6 +609,70 @@ bool MarkCopyChains(const CCodeListing& listing, std::vector<int>& direct, std::
     return bAny;
 }
 
+// A copy T <- S kept because S is written over while T's value is still needed: instead, the code
+// from that write of S on uses T where it used S and S where it used T, up to where neither holds
+// a value read later, and the copy goes. Before the write, reads of T read S, which is unchanged
+// there. renameAt gives each instruction's renaming: -1 none, else (1 << 8 | from << 4 | to) for
+// a read of T as S, or 2 << 8 for the exchange of S and T.
+bool MarkCopiesBeforeAWrite(const CCodeListing& listing, std::vector<int>& renameAt, std::vector<bool>& drop)
+{
+    constexpr int kWindow = 96;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        const SInsn& copy = listing.At(i);
+        if (!IsRegisterMove(copy))
+            continue;
+        const int t = copy.Reg(), sReg = copy.Rm();
+        const unsigned both = (1u << t) | (1u << sReg);
+        std::vector<std::pair<int, int>> plan;   // instruction, renaming
+        int w = -1, e = -1;
+        for (int j = i + 1; j < std::min(count, i + 1 + kWindow) && e < 0; ++j) {
+            const SInsn& in = listing.At(j);
+            if (listing.IsTarget(j) || FlowOf(in) != kFlowNext)
+                break;
+            if (w >= 0 && !(listing.LiveXmmFrom(j) & both)) {
+                e = j;
+                break;
+            }
+            const unsigned touched = XmmTouched(in);
+            if (!(touched & both))
+                continue;
+            if (!RegIsXmm(in) || (in.Mod() == 3 && !RmIsXmm(in)))
+                break;
+            if (w >= 0) {
+                plan.push_back({j, 2 << 8});
+                continue;
+            }
+            const bool bRmWritten = in.Mod() == 3 && in.map == kTwoByte &&
+                                    (in.op == 0x11 || in.op == 0x29 || (in.prefix == 0x66 && in.op == 0x72));
+            const bool bRegStored = in.HasMemory() && StoreWidth(in) > 0;
+            if (WritesRegWhole(in) && in.Reg() == sReg) {
+                // The write of S starts the exchange; what it reads of T or S is the value both held.
+                w = j;
+                plan.push_back({j, 3 << 8});
+                continue;
+            }
+            // Before the write S and T may only be read.
+            const bool bRegRead = bRegStored || !(touched & (1u << in.Reg()) & both);
+            const bool bRmRead = in.Mod() != 3 || !((1u << in.Rm()) & both) || !bRmWritten;
+            const bool bWritesReg = !bRegStored && ((1u << in.Reg()) & both);
+            if (!bRegRead || !bRmRead || bWritesReg)
+                break;
+            plan.push_back({j, 1 << 8});
+        }
+        if (e < 0)
+            continue;
+        drop[static_cast<size_t>(i)] = true;
+        for (const auto& [j, how] : plan)
+            renameAt[static_cast<size_t>(j)] = how | (sReg << 4) | t;
+        bAny = true;
+        // The ranges do not meet: each sees the code as it was.
+        i = e - 1;
+    }
+    return bAny;
+}
+
 // The entry stub keeps xmm6 and xmm7 for the caller in slots of its own and the exit stub puts
 // them back. Code that never changes one of them needs neither: the save and every restore of it
 // go. Only known [rbp+disp32] operands are checked against the slot; an operand at a computed
@@ -931,6 +995,47 @@ bool FoldCopyChains(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         if (direct[i] < 0)
             return false;
         code.insert(code.end(), {0x0F, 0x28, static_cast<BYTE>(0xC0 | (direct[i] << 3) | listing.At(index).Rm())});
+        return true;
+    });
+    return true;
+}
+
+bool RenameCopiedRegisters(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    const size_t count = static_cast<size_t>(listing.GetCount());
+    std::vector<int> renameAt(count, -1);
+    std::vector<bool> drop(count, false);
+    if (!MarkCopiesBeforeAWrite(listing, renameAt, drop))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
+        if (drop[i])
+            return true;
+        if (renameAt[i] < 0)
+            return false;
+        const SInsn& in = listing.At(index);
+        const int how = renameAt[i] >> 8, s = (renameAt[i] >> 4) & 15, t = renameAt[i] & 15;
+        const size_t at = code.size();
+        code.insert(code.end(), listing.GetCode() + in.start, listing.GetCode() + in.start + in.length);
+        BYTE& modrm = code[at + static_cast<size_t>(in.modrmAt)];
+        int reg = in.Reg(), rm = in.Rm();
+        auto swap = [s, t](int r) { return r == s ? t : r == t ? s : r; };
+        // 1: reads of T take S; 2: S and T exchanged; 3: the write of S goes to T, its reads take S.
+        if (how == 2) {
+            reg = swap(reg);
+            rm = in.Mod() == 3 ? swap(rm) : rm;
+        } else {
+            if (in.Mod() == 3 && rm == t)
+                rm = s;
+            if (how == 3)
+                reg = t;
+            else if (reg == t)
+                reg = s;
+        }
+        modrm = static_cast<BYTE>((modrm & 0xC0) | (reg << 3) | rm);
         return true;
     });
     return true;

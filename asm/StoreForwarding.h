@@ -40,6 +40,12 @@ bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 // Same contract as above.
 bool FoldCopyChains(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
+// Drops a copy T <- S made before S is written over while the copy is still read: from that
+// write on the code uses T for S and S for T, up to where neither holds a value read later (reads
+// of T before the write take S). Only straight code with both in xmm fields. Same contract as
+// above.
+bool RenameCopiedRegisters(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
 // Drops the entry's save of xmm6 or xmm7 and every restore of it when no other instruction
 // changes that register or touches its slot. Same contract as above.
 bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);

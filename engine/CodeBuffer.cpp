@@ -113,7 +113,7 @@ bool CCodeBuffer::AssignCompiled(CCodeSink& sink)
     apply(ForwardStoredValues);
     // After the forwarding, which leaves stores whose values the loads now take from registers.
     apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return DropUnreadStores(p, n, sink.PrivateSlots(), out); });
-    for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, DropUnneededSaves, DropVoiceBlockSwaps,
+    for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, RenameCopiedRegisters, DropUnneededSaves, DropVoiceBlockSwaps,
                               DropUnreadCounterShifts, DropRepeatedZeroCompares, SplitNarrowStoreReloads,
                               DropBlockRegisterSetup})
         apply(rewrite);

@@ -256,6 +256,37 @@ TEST(StoreForwarding, CopiesPassedOnAreMadeAtOnce)
     }
 }
 
+// xmm1 holds a value that the code still stores after it loads xmm1 anew; xmm5 keeps the copy.
+TEST(StoreForwarding, CopiesBeforeAWriteGo)
+{
+    const std::string kCopy = "movaps xmm1,[rbp+6000];mulps xmm1,[rbp+6016];movaps xmm5,xmm1;"
+                              "movaps xmm0,[rbp+6032];mulps xmm0,xmm5;";
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bGoes;   // the copy into xmm5 goes
+    };
+    const SCase cases[] = {
+        {"a copy stored after its source is loaded anew",
+         kCopy + "movaps xmm1,[rbp+6048];addps xmm0,xmm1;movaps [rbp+4800],xmm5;movaps [rbp+4816],xmm0;", true},
+        {"a source changed in place before", kCopy + "addps xmm1,xmm1;movaps xmm1,[rbp+6048];addps xmm0,xmm1;"
+                                                     "movaps [rbp+4800],xmm5;movaps [rbp+4816],xmm0;", false},
+        {"a copy written before the source", kCopy + "addps xmm5,xmm0;movaps xmm1,[rbp+6048];addps xmm0,xmm1;"
+                                                     "movaps [rbp+4800],xmm5;movaps [rbp+4816],xmm0;", false},
+        {"a way in after the write", kCopy + "movaps xmm1,[rbp+6048];cmp ecx,0;je in;in:addps xmm0,xmm1;"
+                                             "movaps [rbp+4800],xmm5;movaps [rbp+4816],xmm0;", false},
+    };
+    unsigned seed = 85;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(RenameCopiedRegisters, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("movaps xmm5,xmm1;") < 0, c.bGoes) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
 TEST(StoreForwarding, SavesOfUnchangedRegistersGo)
 {
     struct SCase {
@@ -513,7 +544,7 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         ASSERT_FALSE(original.empty());
         std::vector<BYTE> code = original;
         const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains,
-                                      DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
+                                      RenameCopiedRegisters, DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
                                       DropRepeatedZeroCompares, SplitNarrowStoreReloads, DropBlockRegisterSetup};
         for (RewriteFn rewrite : rewrites) {
             if (rewrite == SplitNarrowStoreReloads && !bSse41)
@@ -605,7 +636,8 @@ TEST(StoreForwarding, TranslatedPatchKeepsItsOutputsAndState)
         ASSERT_TRUE(DropUnreadStores(code.data(), static_cast<int>(code.size()), privateSlots, next));
         code = next;
         for (RewriteFn rewrite :
-             {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, DropUnneededSaves, SplitNarrowStoreReloads})
+             {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, RenameCopiedRegisters, DropUnneededSaves,
+              SplitNarrowStoreReloads})
             if (rewrite(code.data(), static_cast<int>(code.size()), next))
                 code = next;
         ExpectSameOverRandomStates(original, code, seed++, 200, 4, fixed, privateSlots);
