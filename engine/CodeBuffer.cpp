@@ -106,16 +106,22 @@ bool CCodeBuffer::AssignCompiled(CCodeSink& sink)
     std::vector<BYTE> code, rewritten;
     auto apply = [&](auto rewrite) {
         const bool bFirst = code.empty();
-        if (rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))
-            code.swap(rewritten);
+        if (!rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))
+            return false;
+        code.swap(rewritten);
+        return true;
     };
     apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return ShortenSelects(p, n, sink.FixedSlots(), out); });
     apply(ForwardStoredValues);
     // After the forwarding, which leaves stores whose values the loads now take from registers.
     apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return DropUnreadStores(p, n, sink.PrivateSlots(), out); });
-    for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, RenameCopiedRegisters, DropUnneededSaves, DropVoiceBlockSwaps,
-                              DropUnreadCounterShifts, DropRepeatedZeroCompares, SplitNarrowStoreReloads,
-                              DropBlockRegisterSetup})
+    for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains})
+        apply(rewrite);
+    // Each round renames copies whose ranges do not meet; the next finds those the first skipped.
+    for (int round = 0; round < 32 && apply(RenameCopiedRegisters); ++round) {
+    }
+    for (RewriteFn rewrite : {DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
+                              DropRepeatedZeroCompares, SplitNarrowStoreReloads, DropBlockRegisterSetup})
         apply(rewrite);
     if (!code.empty() && static_cast<int>(code.size()) <= GetCodeBufferSize())
         return Assign(code.data(), static_cast<int>(code.size()));
