@@ -11,7 +11,6 @@
 #include "core/Link.h"
 #include "core/StreamTyping.h"
 #include "core/ValueConvert.h"
-#include "engine/DataBlockLayout.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 
@@ -42,8 +41,6 @@ void AppendModuleSection(const CCodeModule* pModule, int nSection, CCodeSink& si
     if (size > 0 && size <= sink.GetRoom())
         pModule->CopySection(sink.GetCursor(), nSection);
     sink.Advance(size);
-    if (size > 0)
-        CollectFixedSlots(pModule, DataBlock::kStreamDataStart, sink.FixedSlots());
 }
 
 void AppendStubSection(int nStub, CCodeSink& sink)

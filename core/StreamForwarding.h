@@ -49,7 +49,7 @@ public:
     int GetSize() const { return m_nSize; }
     int GetCapacity() const { return m_nCapacity; }
     bool HasOverflowed() const { return m_nSize > m_nCapacity; }
-    // The constants of the modules whose code went in, for the rewrites of the finished bytes.
+    // The constants of the code components whose code went in, for the rewrites of the finished bytes.
     std::vector<SFixedSlot>& FixedSlots() { return m_fixedSlots; }
     // The slots of variables that only the code in the buffer reads.
     std::vector<int32_t>& PrivateSlots() { return m_privateSlots; }

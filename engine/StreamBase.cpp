@@ -241,6 +241,7 @@ void CInstStreamBase::R2L_Compile(DWORD id, int section, CCodeSink& sink, int in
     AppendModuleSection(m_pCodeModule, section, sink);
     if (section == 0 || !KeepsVariablesToItself())
         return;
+    CollectFixedSlots(m_pCodeModule, DataBlock::kStreamDataStart, sink.FixedSlots());
     std::vector<int32_t> slots;
     CollectPrivateSlots(m_pCodeModule, DataBlock::kStreamDataStart, slots);
     std::erase_if(slots, [this](int32_t disp) {

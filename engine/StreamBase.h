@@ -73,8 +73,9 @@ protected:
     // a data block, shared by every instance whose module came from the same cache key. Only for
     // classes whose own C++ code never writes a variable of the data block.
     virtual bool SharesReadOnlyVariables() const { return false; }
-    // Whether only the module's code reads its variables (the class's C++ code reads none from the
-    // data block), so that the rewrites of a buffer may drop stores to them that no code reads.
+    // Whether only the module's code reads and writes its variables (the class's C++ code touches
+    // none in the data block but to initialise them), so that the rewrites of a buffer may take
+    // the unwritten ones as constants and drop stores to the others that no code reads.
     virtual bool KeepsVariablesToItself() const { return false; }
 
     CCodeModule* m_pCodeModule = nullptr;

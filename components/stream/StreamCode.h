@@ -60,7 +60,7 @@ public:
     bool IsOutputVariable(const CString& name) const override;
     // The name is an input declaration of a sound type.
     bool IsInputStreamVariable(const CString& name) const override;
-    // The component's C++ code reads none of its variables back from the data block.
+    // The component's C++ code touches its variables in the data block only to initialise them.
     bool KeepsVariablesToItself() const override { return true; }
 
     // ---- compile road ---------------------------------------------------------------------------------
