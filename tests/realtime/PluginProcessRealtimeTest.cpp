@@ -146,6 +146,16 @@ protected:
     qvst::CHostRunLoopFrame m_frame;
 };
 
+// A block's knob moves for each of the synthesizer's knobs, from the start of their travel to its end.
+std::vector<vst3_test::CQueueList> KnobSweeps(int nBlocks, qvst::ParamID first, int nKnobs)
+{
+    std::vector<vst3_test::CQueueList> blocks(static_cast<size_t>(nBlocks));
+    for (int b = 0; b < nBlocks; ++b)
+        for (int k = 0; k < nKnobs; ++k)
+            blocks[static_cast<size_t>(b)].Add(first + static_cast<qvst::ParamID>(k),
+                                               {static_cast<double>(b) / nBlocks, (b + 0.5) / nBlocks});
+    return blocks;
+}
 
 TEST_F(PluginProcessRealtimeTest, ToneDemoRendersCleanly)
 {
@@ -167,6 +177,31 @@ TEST_F(PluginProcessRealtimeTest, SynthPlayingNotesRendersCleanly)
         notes.AddNote(false, i * 4, 0, static_cast<qvst::int16>(60 + i), 0.0f);
     Render(50, &notes);
     ExpectClean("synth notes");
+}
+
+// The synthesizer's panel open in an editor view whose knobs redraw as the host automates them in
+// the blocks, while the host's interface thread moves the volume.
+TEST_F(PluginProcessRealtimeTest, AutomatedSynthWithItsPanelOpenRendersCleanly)
+{
+    Headless::Reset();
+    ASSERT_TRUE(Load(BuildSynthDemo));
+    qvst::IPlugView* pView = m_pPlugin->createView(qvst::kEditor);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_EQ(pView->setFrame(&m_frame), qvst::kResultOk);
+    const unsigned long hostId = Headless::CreateHostWindow(0, 0, 800, 400);
+    ASSERT_EQ(pView->attached(reinterpret_cast<void*>(hostId), "X11EmbedWindowID"), qvst::kResultOk);
+    Headless::RunUntilIdle();
+    qvst::CHostEventList notes;
+    notes.AddNote(true, 0, 0, 57, 0.8f);
+    Render(1, &notes);
+    std::vector<vst3_test::CQueueList> sweeps = KnobSweeps(200, kSynthFirstKnobId, kSynthKnobCount);
+    EXPECT_GT(RenderWhileHostRuns(200, &sweeps, kSynthFirstKnobId + kSynthKnobCount - 1), 0.0f);
+    ExpectClean("automated synth with its panel open");
+    pView->removed();
+    pView->release();
+    m_pPlugin->terminate();
+    m_pPlugin.reset();
+    Headless::Reset();
 }
 
 TEST_F(PluginProcessRealtimeTest, PlantedFaultsInProcessAreCaughtWithTheirStack)
