@@ -152,8 +152,7 @@ void DestroyConnectors(std::vector<Connector*>& list)
 // ---- construction and release -----------------------------------------------------------------------
 
 CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(typeId, pParent, pPosition), m_clipRegion(std::make_unique<Gdiplus::Region>()),
-      m_keyboard(this, GetSynth())
+    : CInst(typeId, pParent, pPosition), m_keyboard(this, GetSynth())
 {
     InstallScriptServices();
     GetRubyInterpreter();

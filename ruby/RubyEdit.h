@@ -26,6 +26,7 @@
 
 class CFontSpec;
 class CRubyThreadEvent;
+struct SRubyDrawLease;
 class CMenu;
 namespace Gdiplus {
 class Bitmap;
@@ -216,7 +217,8 @@ public:
     // The script's methods. Without a compiled code object there is nothing to call.
     // Interpreter thread only.
     void RunMethodWithArray(const CString& name, RubyValue args);
-    void RunDraw(int index, const CString& label);
+    void RunDraw(int index, const CString& label, const std::shared_ptr<SRubyDrawLease>& pLease, float scale,
+                 const Gdiplus::RectF& area);
     // The code's "parse" with the text and a LineFormat over lines.
     void RunParse(const CString& text, CLineSpanTable& lines);
     // Drops the component's timed events still queued in the engine (the editor refreshes stay)
@@ -445,10 +447,6 @@ private:
     // cannot ask the code. Guarded by m_textLock.
     std::vector<BYTE> m_lateSavedState;
     BYTE m_hasLateSavedState = 0;
-    Gdiplus::Graphics* m_drawGraphics = nullptr;
-    float m_drawScale = 8.0f;
-    Gdiplus::RectF m_drawArea;
-    std::unique_ptr<Gdiplus::Region> m_clipRegion;
     CMouseCursorInfo m_cursorInfo;
     BYTE m_mouseInside = 0;
     BYTE m_dragOverActive = 0;

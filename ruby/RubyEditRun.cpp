@@ -476,13 +476,14 @@ void CInstRubyEdit::RunMethodWithArray(const CString& name, RubyValue args)
         rb_set_errinfo(Qnil);
 }
 
-void CInstRubyEdit::RunDraw(int index, const CString& label)
+void CInstRubyEdit::RunDraw(int index, const CString& label, const std::shared_ptr<SRubyDrawLease>& pLease,
+                            float scale, const Gdiplus::RectF& area)
 {
     UpdateRubyVariables();
     const int n = GetMethodArgCount("draw");
     if (n == -999)
         return;
-    const VALUE view = RubyNewView(m_drawGraphics, m_drawScale, m_drawArea, m_clipRegion.get());
+    const VALUE view = RubyNewView(pLease, scale, area);
     CRubyEventValue connector;
     connector.SetConnector(index, label);
     VALUE argv[2] = {connector.ToRuby(), view};
@@ -739,27 +740,28 @@ void CInstRubyEdit::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdipl
                              const Gdiplus::RectF* pClip, int flags, int index)
 {
     if (pGraphics && m_rubyObject != kRubyFalse && HasEventMethod("draw")) {
-        m_drawGraphics = pGraphics;
-        m_drawScale = scale;
         const Gdiplus::SmoothingMode smoothing = pGraphics->GetSmoothingMode();
         const Gdiplus::TextRenderingHint hint = pGraphics->GetTextRenderingHint();
         const bool isInput = index >= 0 && index < GetInputCount();
         const Gdiplus::RectF* pArea = isInput ? m_inputs[static_cast<size_t>(index)]->R2L_GetViewArea(id) : nullptr;
-        m_drawArea = Gdiplus::RectF(origin.X, origin.Y, pArea ? pArea->Width : 0.0f, pArea ? pArea->Height : 0.0f);
         const bool moved = origin.X != 0.0f || origin.Y != 0.0f;
         if (moved)
             pGraphics->TranslateTransform(-origin.X, -origin.Y);
-        pGraphics->GetClip(m_clipRegion.get());
+        // The item draws through the lease, which this call takes back however long the script runs.
+        auto pLease = std::make_shared<SRubyDrawLease>(pGraphics);
         auto* pItem = new CRubyThreadEventRunDraw(this);
         pItem->m_inIndex = index;
         pItem->m_inLabel = isInput ? m_inputs[static_cast<size_t>(index)]->GetLabel() : CString();
+        pItem->m_pLease = pLease;
+        pItem->m_scale = scale;
+        pItem->m_area = Gdiplus::RectF(origin.X, origin.Y, pArea ? pArea->Width : 0.0f, pArea ? pArea->Height : 0.0f);
         RunRubyEvent(pItem);
-        pGraphics->SetClip(m_clipRegion.get());
+        pLease->Revoke();
+        pGraphics->SetClip(pLease->baseClip);
         if (moved)
             pGraphics->TranslateTransform(origin.X, origin.Y);
         pGraphics->SetSmoothingMode(smoothing);
         pGraphics->SetTextRenderingHint(hint);
-        m_drawGraphics = nullptr;
     }
     for (CConnectorOut* pOut : m_outputs)
         if (pOut->GetType() == kConnectorView)

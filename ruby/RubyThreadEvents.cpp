@@ -137,7 +137,7 @@ CString CRubyThreadEventRunDraw::GetName()
 void CRubyThreadEventRunDraw::Run()
 {
     if (m_pOwner)
-        m_pOwner->RunDraw(m_inIndex, m_inLabel);
+        m_pOwner->RunDraw(m_inIndex, m_inLabel, m_pLease, m_scale, m_area);
 }
 
 CRubyThreadEventRunScheduledMethod::CRubyThreadEventRunScheduledMethod(CInstRubyEdit* pOwner)

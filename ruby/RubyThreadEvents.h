@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
 
 class CInstRubyEdit;
+struct SRubyDrawLease;
 using RubyValue = std::uint64_t;
 
 class CRubyThreadEvent {
@@ -84,6 +87,10 @@ public:
 
     int m_inIndex = 0;
     CString m_inLabel;
+    // What it draws into, in pixels per grid unit, and the view's area.
+    std::shared_ptr<SRubyDrawLease> m_pLease;
+    float m_scale = 8.0f;
+    Gdiplus::RectF m_area;
 };
 
 // Stops a value slot being a garbage-collector root.
