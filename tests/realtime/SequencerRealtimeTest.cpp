@@ -17,20 +17,13 @@ namespace {
 
 constexpr int kFrames = 64;
 
-class SequencerRealtimeTest : public SeqSchematicFixture {
+class SequencerRealtimeTest : public SeqAudioTrackFixture {
 protected:
     void SetUp() override
     {
         if (!CRealtimeProbe::IsActive())
             GTEST_SKIP() << "a sanitizer owns the allocation functions";
-        SeqSchematicFixture::SetUp();
-        m_pIn = Create(552);
-        m_pTrack = Create<CInstSeqStream>(804);
-        m_pOut = Create(169);
-        ASSERT_TRUE(m_pIn && m_pTrack && m_pOut);
-        Connect(m_pIn->GetOutput(0), m_pTrack->GetInput(0));
-        Connect(m_pTrack->GetOutput(0), m_pOut->GetInput(0));
-        m_pOut->Init();
+        SeqAudioTrackFixture::SetUp();
         CRealtimeProbe::ClearAllowedLocks();
         // The block loop holds the engine mutex while it renders.
         CRealtimeProbe::AllowLock(g_engineMutex.native_handle());
@@ -40,8 +33,10 @@ protected:
     }
     void TearDown() override
     {
+        if (!CRealtimeProbe::IsActive())
+            return;
         CRealtimeProbe::ClearAllowedLocks();
-        SeqSchematicFixture::TearDown();
+        SeqAudioTrackFixture::TearDown();
     }
     // n device blocks of a constant input on a new thread, as an audio device's thread renders them.
     void Blocks(int n, bool bMarked)
@@ -59,10 +54,6 @@ protected:
         });
         device.join();
     }
-
-    CInst* m_pIn = nullptr;
-    CInstSeqStream* m_pTrack = nullptr;
-    CInst* m_pOut = nullptr;
 };
 
 TEST_F(SequencerRealtimeTest, PlayingARecordedClipRendersCleanly)
