@@ -251,7 +251,7 @@ void CInstRubyEdit::Init()
 
 // ---- running code -------------------------------------------------------------------------------------
 
-bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem)
+bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem, DWORD boundMs)
 {
     if (!pItem)
         return false;
@@ -263,7 +263,8 @@ bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem)
     const CString name = pItem->GetName();
     if (!m_lastErrorEvent.IsEmpty() && name == m_lastErrorEvent)
         SetErrorText(CString(), -1);
-    const bool ran = GetRubyInterpreter()->PostEvent(pItem);
+    CRubyInterpreter* pInterpreter = GetRubyInterpreter();
+    const bool ran = boundMs == INFINITE ? pInterpreter->PostEvent(pItem) : pInterpreter->PostEventWithin(pItem, boundMs);
     const CString after = GetErrorText();
     if (!after.IsEmpty() && after != before)
         m_lastErrorEvent = name;

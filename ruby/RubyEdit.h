@@ -20,6 +20,7 @@
 #include "core/Inst.h"
 #include "codeeditor/ColourSpan.h"
 #include "core/Listeners.h"
+#include "platform/win32/Threads.h"
 #include "editor/support/controls/EditStyled.h"
 #include "ruby/RubyEventValue.h"
 #include "ruby/RubyParser.h"
@@ -42,6 +43,8 @@ public:
     static constexpr WORD kTypeId = 1110;
     static constexpr int kEventMethodCount = 31;
     static constexpr int kMaxTextLength = 20000;
+    // The longest an input from the block loop waits for the interpreter, in milliseconds.
+    static constexpr DWORD kBlockLoopWaitMs = 2;
     // The message shown while the interpreter is switched off.
     static constexpr UINT kIdsInterpreterOff = 11242;
     // Command ids of the code editor's context menu.
@@ -179,7 +182,8 @@ public:
     // Runs a work item for this component and waits for it; takes the item in every case. False
     // when it did not run: a removed component, or an unforced item while the interpreter is off.
     // Any thread.
-    bool RunRubyEvent(CRubyThreadEvent* pItem);
+    // boundMs: at most that long in all, after which the item runs in its turn (PostEventWithin).
+    bool RunRubyEvent(CRubyThreadEvent* pItem, DWORD boundMs = INFINITE);
     // Runs the method through a "RunMethod-" item; the result's kind is 0 when it did not run.
     CRubyEventValue& PostRunMethod(CRubyEventValue& result, const CString& name, int argc, CRubyEventValue* args);
     // Runs "event" for a value at input i, or evaluates the code again when there is none.

@@ -680,6 +680,9 @@ void CInstRubyEdit::RunSaveState(BYTE*& pBuffer, int& size, bool load)
 
 void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, double time)
 {
+    // The block loop keeps the same-call answer only while the interpreter is free within a bound;
+    // later, the input runs in its turn, never dropped.
+    const DWORD bound = IsInBlockLoop() ? kBlockLoopWaitMs : INFINITE;
     if (HasEventMethod("event")) {
         RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value, time] {
             StoreInput(index, value);
@@ -690,13 +693,13 @@ void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, doub
             args[1] = value;
             args[2].SetRubyValue(DBL2NUM(time));
             RunMethod("event", 3, args);
-        }, false, "Event"));
+        }, false, "Event"), bound);
         return;
     }
     RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value] {
         StoreInput(index, value);
         CompileCode(false, false);
-    }, false, "InitCode"));
+    }, false, "InitCode"), bound);
     InvalidateOutputPane();
 }
 
