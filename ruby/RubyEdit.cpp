@@ -168,6 +168,7 @@ CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPo
 
 CInstRubyEdit::~CInstRubyEdit()
 {
+    m_pLifeline->End();
     // Deleted by the collector after its release: the roots were let go before the object could
     // be collected. Deleted outright by a caller that owns it: the roots go now, their memory
     // once the interpreter has let go of them.

@@ -24,6 +24,7 @@
 #include "editor/support/controls/EditStyled.h"
 #include "ruby/RubyEventValue.h"
 #include "ruby/RubyParser.h"
+#include "ruby/RubyThreadEvents.h"
 
 class CFontSpec;
 class CRubyThreadEvent;
@@ -182,6 +183,8 @@ public:
     // Runs a work item for this component and waits for it; takes the item in every case. False
     // when it did not run: a removed component, or an unforced item while the interpreter is off.
     // Any thread.
+    // Shared with the work items that reach into this component. Any thread.
+    std::shared_ptr<CRubyItemLifeline> GetLifeline() const { return m_pLifeline; }
     // boundMs: at most that long in all, after which the item runs in its turn (PostEventWithin).
     bool RunRubyEvent(CRubyThreadEvent* pItem, DWORD boundMs = INFINITE);
     // Runs the method through a "RunMethod-" item; the result's kind is 0 when it did not run.
@@ -455,6 +458,8 @@ private:
     BYTE m_mouseInside = 0;
     BYTE m_dragOverActive = 0;
     SKeyboardListener m_keyboard;
+    // Ends first in the destructor: a late item of this component runs out before the memory goes.
+    std::shared_ptr<CRubyItemLifeline> m_pLifeline = std::make_shared<CRubyItemLifeline>();
     CRubyParser m_parser{this};
     int m_popupId = 0;
     CString m_dropListText;

@@ -794,7 +794,9 @@ bool CInstRubyEdit::ReadOutput(int index, const char* pszName, T& out, F convert
     // Strings may run to_s: a busy interpreter then switches the component off. Plain values are
     // answered empty instead.
     const bool ownsItem = std::strcmp(pszName, "GetString") == 0 || std::strcmp(pszName, "GetStringArray") == 0;
-    if (!pInterpreter->PostEvent(new CRubyThreadEventCustom(ownsItem ? this : nullptr, work, false, pszName)) ||
+    auto* pItem = new CRubyThreadEventCustom(ownsItem ? this : nullptr, work, false, pszName);
+    pItem->m_pLifeline = m_pLifeline;
+    if (!pInterpreter->PostEvent(pItem) ||
         !pRead->read)
         return false;
     out = std::move(pRead->value);

@@ -385,13 +385,20 @@ void CRubyInterpreter::RunQueuedEvents()
             pItem = m_queue.back();
             m_queue.pop_back();
         }
-        m_currentComponent = pItem->m_pOwner;
-        RubySettleStack();
-        pItem->Run();
-        m_currentComponent = nullptr;
+        // An item whose component has gone meanwhile does not run.
+        CRubyItemLifeline* pLifeline = pItem->m_pLifeline.get();
+        const bool bLive = !pLifeline || pLifeline->Enter();
+        if (bLive) {
+            m_currentComponent = pItem->m_pOwner;
+            RubySettleStack();
+            pItem->Run();
+            m_currentComponent = nullptr;
+        }
         // Here, not by the poster: a poster that stopped waiting, or an item queued without one,
         // must not leave its events to the next item's owner.
-        HandOver(pItem->m_pOwner);
+        HandOver(bLive ? pItem->m_pOwner : nullptr);
+        if (bLive && pLifeline)
+            pLifeline->Leave();
         FinishItem(pItem);
     }
 }
