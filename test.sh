@@ -132,7 +132,7 @@ stage_tsan() {
   sharded "$t" -- $b/components_gui_tests 'RedrawComponentsTest.*' || ok=1
   # Text drawing in the view reaches pango, fontconfig and glib, which are not instrumented.
   sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/sequencer_tests \
-    'WaveClipTest.BlocksThatFindTheLockHeldLoseNoRecordedFrame' || ok=1
+    'WaveClipTest.BlocksThatFindTheLockHeldLoseNoRecordedFrame:SeqTrack.ValuesGiven*' || ok=1
   sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/editor_tests 'SeqViewWndTest.*' || ok=1
   return $ok
 }
