@@ -113,6 +113,8 @@ stage_asan() {
     'GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/editor_tests \
     'Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*' || ok=1
+  # The script component's case starts the interpreter, whose state Ruby never frees: Ruby's options.
+  sharded ASAN_OPTIONS=$ruby -- $b/editor_tests 'UndoLinkActionsTest.AScriptComponent*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/sequencer_tests \
     'MidiFile*:MidiBuffer*:Sfz*:WaveFileReader*:Mp3FileReader*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_io_tests 'SocketCommTest.*' || ok=1
@@ -130,7 +132,7 @@ stage_tsan() {
   sharded "$t" -- $b/components_gui_tests 'RedrawComponentsTest.*' || ok=1
   # Text drawing in the view reaches pango, fontconfig and glib, which are not instrumented.
   sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/sequencer_tests \
-    'WaveClipTest.BlocksThatFindTheLockHeldLoseNoRecordedFrame' || ok=1
+    'WaveClipTest.BlocksThatFindTheLockHeldLoseNoRecordedFrame:SeqTrack.ValuesGiven*' || ok=1
   sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/editor_tests 'SeqViewWndTest.*' || ok=1
   return $ok
 }

@@ -152,8 +152,7 @@ void DestroyConnectors(std::vector<Connector*>& list)
 // ---- construction and release -----------------------------------------------------------------------
 
 CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(typeId, pParent, pPosition), m_clipRegion(std::make_unique<Gdiplus::Region>()),
-      m_keyboard(this, GetSynth())
+    : CInst(typeId, pParent, pPosition), m_keyboard(this, GetSynth())
 {
     InstallScriptServices();
     GetRubyInterpreter();
@@ -169,6 +168,7 @@ CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPo
 
 CInstRubyEdit::~CInstRubyEdit()
 {
+    m_pLifeline->End();
     // Deleted by the collector after its release: the roots were let go before the object could
     // be collected. Deleted outright by a caller that owns it: the roots go now, their memory
     // once the interpreter has let go of them.
@@ -252,7 +252,7 @@ void CInstRubyEdit::Init()
 
 // ---- running code -------------------------------------------------------------------------------------
 
-bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem)
+bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem, DWORD boundMs)
 {
     if (!pItem)
         return false;
@@ -264,7 +264,8 @@ bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem)
     const CString name = pItem->GetName();
     if (!m_lastErrorEvent.IsEmpty() && name == m_lastErrorEvent)
         SetErrorText(CString(), -1);
-    const bool ran = GetRubyInterpreter()->PostEvent(pItem);
+    CRubyInterpreter* pInterpreter = GetRubyInterpreter();
+    const bool ran = boundMs == INFINITE ? pInterpreter->PostEvent(pItem) : pInterpreter->PostEventWithin(pItem, boundMs);
     const CString after = GetErrorText();
     if (!after.IsEmpty() && after != before)
         m_lastErrorEvent = name;

@@ -81,8 +81,13 @@ std::vector<CString> CTextValueAnswers::Split(const CString& text, const char* p
 
 Gdiplus::RectF* CTextValueAnswers::Area(const CString& text)
 {
+    // Asked again for the same text on every redraw, also on the audio thread: read it once.
+    if (m_bAreaRead && text == m_areaText)
+        return &m_area;
     const std::vector<CString> items = Split(text, ",");
     m_area = Gdiplus::RectF(ItemFloat(items, 0), ItemFloat(items, 1), ItemFloat(items, 2), ItemFloat(items, 3));
+    m_areaText = text;
+    m_bAreaRead = true;
     return &m_area;
 }
 
