@@ -73,7 +73,7 @@ intptr_t CHostedVst2::HostCallback(qvst2::SEffect* pEffect, int32_t opcode, int3
                                    float opt)
 {
     (void)ptr;
-    (void)opt;
+    (void)value;
     auto* self = pEffect ? static_cast<CHostedVst2*>(pEffect->user) : nullptr;
     switch (opcode) {
     case qvst2::kHostVersion:
@@ -97,7 +97,6 @@ intptr_t CHostedVst2::HostCallback(qvst2::SEffect* pEffect, int32_t opcode, int3
     case qvst2::kHostUpdateDisplay:
         return 1;
     default:
-        (void)value;
         return 0;
     }
 }
