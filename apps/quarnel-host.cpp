@@ -966,7 +966,7 @@ private:
     SProcessLayout m_layout;
     std::unique_ptr<SBuses> m_pInputs, m_pOutputs;
     std::vector<SBlockNote> m_notes;
-    const std::vector<SParam> m_noChanges;
+    const std::vector<SParam> m_noChanges{};   // live playing takes no parameter changes
     std::atomic<long long> m_played{0};
     CAudioStream m_stream;
     bool m_bAudioLayer = false;
