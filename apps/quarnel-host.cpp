@@ -1097,7 +1097,7 @@ std::unique_ptr<CHostedPlugin> OpenVst3Plugin(void* pLib, const SOptions& o, SVs
     auto pfnExit = reinterpret_cast<PFN_ModuleExit>(dlsym(pLib, "ModuleExit"));
     auto pfnFactory = reinterpret_cast<PFN_GetPluginFactory>(dlsym(pLib, "GetPluginFactory"));
     if (!pfnEntry || !pfnExit || !pfnFactory) {
-        std::fprintf(stderr, "quarnel-host: %s is not a VST 3 module\n", o.plugin.c_str());
+        std::fprintf(stderr, "quarnel-host: %s is neither a VST 3 module nor a VST 2 plug-in\n", o.plugin.c_str());
         rc = 1;
         return nullptr;
     }

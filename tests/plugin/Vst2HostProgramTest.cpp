@@ -116,6 +116,8 @@ TEST_F(Vst2HostProgramTest, CommandsWorkAsForVst3)
         {"live", m_plugin + " --play default --seconds 0.3 --note 0:60:1:1000000", 0, {"host: played "},
          "ALSA_CONFIG_PATH='" + config + "'"},
         {"bare template", "'" + (BinFolder() / "vst2_64.dll").string() + "' --info", 3, {"made no instance"}, ""},
+        {"a library of neither kind", "/usr/lib/x86_64-linux-gnu/libz.so.1 --info", 1,
+         {"neither a VST 3 module nor a VST 2 plug-in"}, ""},
     };
     for (const auto& c : cases) {
         SHostRun r = RunHost(c.args, c.env);
