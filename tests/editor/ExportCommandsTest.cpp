@@ -377,49 +377,74 @@ bool Has(const std::vector<std::string>& names, const char* pszName)
 
 TEST_F(ExportCommandsTest, DefaultRecordsOfBothDialogsMakeWorkingFiles)
 {
-    const char kScanner[] = "/usr/lib/ardour7/ardour-vst3-scanner";
-    for (const char* pszName : {"vst3_64.dll", "exe_64.dll", "RubyInc", "RubyBin64", "cert.pem"})
+    const char* const kFiles[] = {"vst2_64.dll", "vst3_64.dll", "exe_64.dll", "RubyInc", "RubyBin64", "cert.pem"};
+    for (const char* pszName : kFiles)
         if (!std::filesystem::exists(BinFolder() / pszName))
             GTEST_SKIP() << pszName << " not built";
     // The application folder as the build lays it out; a stand-in test host.
-    for (const char* pszName : {"vst3_64.dll", "exe_64.dll", "RubyInc", "RubyBin64", "cert.pem"})
+    for (const char* pszName : kFiles)
         std::filesystem::create_symlink(BinFolder() / pszName, m_app + "/" + pszName);
     WriteHostStandIn();
     SetRunMode(kRunModeEditor);
 
-    // The plug-in dialog: to the VST3 tab and its export button, nothing else touched.
-    Headless::PushDialogScript([](HWND hDlg) {
-        HWND hTab = GetDlgItem(hDlg, 8801);
-        SendMessage(hTab, TCM_SETCURSEL, 1, 0);
-        NMHDR header{hTab, 8801, TCN_SELCHANGE};
-        SendMessage(hDlg, WM_NOTIFY, 8801, reinterpret_cast<LPARAM>(&header));
-        for (HWND h = GetWindow(hTab, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-            if (GetDlgItem(h, 9027))
-                Click(h, 9027);
-    });
-    ExportVstCommand(m_pModule);
-    const std::string plugin = m_dir.file("home/.vst3/Name (64).vst3");
-    const std::string binary = plugin + "/Contents/x86_64-linux/Name (64).so";
-    ASSERT_TRUE(std::filesystem::is_regular_file(binary));
-    EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "5\n--editor-window\n3600\n--play\ndefault\n" + plugin + "\n");
-    std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_GE(boxes[0].text.Find(plugin.c_str()), 0) << boxes[0].text.GetString();
-    // The interpreter's library and the certificates travel with it.
-    const std::vector<std::string> names = BundleNames(binary);
-    EXPECT_TRUE(Has(names, "RubyInc\\set.rb"));
-    EXPECT_TRUE(Has(names, "RubyBin64\\rbconfig.rb"));
-    EXPECT_TRUE(Has(names, "cert.pem"));
-    if (std::filesystem::exists(kScanner)) {
-        const CProcessOutput scanned =
-            RunProcess("/usr/bin/env",
-                       {"XDG_CONFIG_HOME=" + CString(m_dir.file("config").c_str()),
-                        "XDG_CACHE_HOME=" + CString(m_dir.file("cache").c_str()), "LD_LIBRARY_PATH=/usr/lib/ardour7",
-                        kScanner, "-v", "-f", CString(plugin.c_str())},
-                       CString(m_dir.file("").c_str()), true, false);
+    // The plug-in dialog: to a tab and its export button, nothing else touched. The host gets the
+    // plug-in as the user's hosts take it, and the real one loads it; the binary holds the files;
+    // Ardour's scanner of that kind finds it (it exits 0 on failure too, so its output tells).
+    const struct {
+        int nTab;
+        int nExportButton;
+        std::string plugin, binary;
+        const char* pszScanner;
+        std::vector<CString> scannerOptions;
+        const char* pszFound;
+        const char* pszInvalid;   // what the scanner says of a file it refuses, where it is known
+        const char* pszHostInfo;
+    } tabs[] = {
+        {0, 8924, m_dir.file("home/.vst/Name (64).so"), m_dir.file("home/.vst/Name (64).so"),
+         "/usr/lib/ardour7/ardour-vst-scanner", {}, "' Name", nullptr, "effect: Name"},
+        {1, 9027, m_dir.file("home/.vst3/Name (64).vst3"), m_dir.file("home/.vst3/Name (64).vst3/Contents/x86_64-linux/Name (64).so"),
+         "/usr/lib/ardour7/ardour-vst3-scanner", {"-v"}, "Found Plugin: Name", "Invalid VST3", "name: Name"},
+    };
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.plugin);
+        std::filesystem::remove(m_dir.file("launched.txt"));
+        const int nTab = tab.nTab, nButton = tab.nExportButton;
+        Headless::PushDialogScript([nTab, nButton](HWND hDlg) {
+            HWND hTab = GetDlgItem(hDlg, 8801);
+            SendMessage(hTab, TCM_SETCURSEL, nTab, 0);
+            NMHDR header{hTab, 8801, TCN_SELCHANGE};
+            SendMessage(hDlg, WM_NOTIFY, 8801, reinterpret_cast<LPARAM>(&header));
+            for (HWND h = GetWindow(hTab, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+                if (GetDlgItem(h, nButton))
+                    Click(h, nButton);
+        });
+        ExportVstCommand(m_pModule);
+        ASSERT_TRUE(std::filesystem::is_regular_file(tab.binary));
+        EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "5\n--editor-window\n3600\n--play\ndefault\n" + tab.plugin + "\n");
+        std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_GE(boxes[0].text.Find(tab.plugin.c_str()), 0) << boxes[0].text.GetString();
+        const std::string info = RunHostInfo(tab.plugin);
+        EXPECT_NE(info.find(tab.pszHostInfo), std::string::npos) << info;
+        // The interpreter's library and the certificates travel with it.
+        const std::vector<std::string> names = BundleNames(tab.binary);
+        EXPECT_TRUE(Has(names, "RubyInc\\set.rb"));
+        EXPECT_TRUE(Has(names, "RubyBin64\\rbconfig.rb"));
+        EXPECT_TRUE(Has(names, "cert.pem"));
+        if (!std::filesystem::exists(tab.pszScanner))
+            continue;
+        std::vector<CString> args = {"XDG_CONFIG_HOME=" + CString(m_dir.file("config").c_str()),
+                                     "XDG_CACHE_HOME=" + CString(m_dir.file("cache").c_str()),
+                                     "LD_LIBRARY_PATH=/usr/lib/ardour7", tab.pszScanner};
+        args.insert(args.end(), tab.scannerOptions.begin(), tab.scannerOptions.end());
+        args.insert(args.end(), {"-f", CString(tab.plugin.c_str())});
+        const CProcessOutput scanned = RunProcess("/usr/bin/env", args, CString(m_dir.file("").c_str()), true, false);
         const std::string text = scanned.text.GetString();
-        EXPECT_EQ(text.find("Invalid VST3"), std::string::npos) << text;
-        EXPECT_NE(text.find("Found Plugin: Name"), std::string::npos) << text;
+        if (tab.pszInvalid) {
+            EXPECT_EQ(text.find(tab.pszInvalid), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("Found Plugin: "), std::string::npos) << text;
+        EXPECT_NE(text.find(tab.pszFound), std::string::npos) << text;
     }
 
     // The program dialog: OK with its defaults, but for launching (the test runs the program).
@@ -428,7 +453,7 @@ TEST_F(ExportCommandsTest, DefaultRecordsOfBothDialogsMakeWorkingFiles)
         Click(hDlg, IDOK);
     });
     ExportExeCommand(m_pModule);
-    boxes = TakeMessageBoxes();
+    std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     const std::string program = GetAppSettings().m_exportExe.m_exe[1].GetTargetPath(" (64)").GetString();
     EXPECT_GE(boxes[0].text.Find(program.c_str()), 0) << boxes[0].text.GetString();
