@@ -5,8 +5,9 @@ no file, search the toolbox, place a DSP code component and an audio output, typ
 zoom with the wheel, undo and redo, save, quit, start again with the file (no message box for the
 missing sound card), choose no audio device, maximize and restore;
 then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
-editor's panel view of the same schematic. The editor ends idle. Exits 77 (skipped) where no X
-server, openbox or ImageMagick's import is there.
+editor's panel view of the same schematic; last, a first instrument: the knob found by a search
+and a poly synth voice placed, linked, the knob turned on its body and saved. The editor ends idle.
+Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
 Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
 import ctypes
 import ctypes.util
@@ -149,6 +150,26 @@ def main():
                 time.sleep(0.05)
             xdo("mouseup", "1")
 
+        def search(before, text):
+            """The text typed into the toolbox's search field in place of what it held; the list follows."""
+            xdo("mousemove", *at(98, 40))
+            xdo("click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "20", text)
+            return changes(before, toolbox_list, "the toolbox list should follow the search for %s" % text)
+
+        def save_as(name):
+            """Ctrl+S with an absolute path typed into the file dialog; the title takes the name."""
+            saved = os.path.join(home, name + ".qnm")
+            xdo("key", "ctrl+s")
+            dialog = window("^Save")
+            xdo("type", "--window", dialog, "--delay", "10", saved)
+            time.sleep(0.2)
+            xdo("key", "Return")
+            if not wait_until(lambda: os.path.exists(saved) and name in xdo("getwindowname", main_window), 15):
+                raise Fail("the schematic was not saved to %s" % saved)
+            return saved
+
         try:
             spawn(["openbox", "--sm-disable"])
             if not wait_until(lambda: xlib.root_has(b"_NET_SUPPORTING_WM_CHECK") and xlib.root_has(b"_NET_WORKAREA"),
@@ -173,10 +194,7 @@ def main():
             # A search typed into the toolbox changes its list.
             print("journey:", 'A search typed into the toolbox changes its list.', flush=True)
             toolbox_list = (left, top + 80, left + 230, top + height - 40)
-            xdo("mousemove", *at(98, 40))
-            xdo("click", "1")
-            xdo("type", "--delay", "20", "dsp code")
-            searched = changes(start, toolbox_list, "the toolbox list should follow the search")
+            searched = search(start, "dsp code")
 
             # The DSP code component dragged from the list onto the schematic.
             print("journey:", 'The DSP code component dragged from the list onto the schematic.', flush=True)
@@ -199,11 +217,7 @@ def main():
 
             # An audio output from the toolbox beside it.
             print("journey:", 'An audio output from the toolbox beside it.', flush=True)
-            xdo("mousemove", *at(98, 40))
-            xdo("click", "1")
-            xdo("key", "ctrl+a")
-            xdo("type", "--delay", "20", "directsound out")
-            searched = changes(compiled, toolbox_list, "the toolbox list should follow the second search")
+            searched = search(compiled, "directsound out")
             drag([at(58, 125), at(90, 130), at(600, 230), at(848, 280)])
             both = changes(searched, (left + 800, top + 250, left + 1000, top + 400), "the output should land")
 
@@ -239,14 +253,7 @@ def main():
 
             # Saved under an absolute path typed into the file dialog.
             print("journey:", 'Saved under an absolute path typed into the file dialog.', flush=True)
-            saved = os.path.join(home, "journey.qnm")
-            xdo("key", "ctrl+s")
-            dialog = window("^Save")
-            xdo("type", "--window", dialog, "--delay", "10", saved)
-            time.sleep(0.2)
-            xdo("key", "Return")
-            if not wait_until(lambda: os.path.exists(saved) and "journey" in xdo("getwindowname", main_window), 15):
-                raise Fail("the schematic was not saved to %s" % saved)
+            saved = save_as("journey")
             del undone
 
             # Quit with the manager's close: the program ends.
@@ -375,6 +382,34 @@ def main():
             drag([knob, (knob[0], knob[1] + 10), (knob[0], knob[1] + 30), (knob[0], knob[1] + 50)])
             changes(shown, (knob[0] - 40, knob[1] - 40, knob[0] + 40, knob[1] + 40),
                     "the knob dragged in the editor's panel view should turn")
+            app.terminate()
+            app.wait(15)
+
+            # A first instrument from the system modules: the knob found by its name, a poly synth
+            # voice beside it, the knob's value linked to the voice's cutoff, the knob turned on its
+            # body, and the schematic saved.
+            print("journey:", "A knob and a poly synth voice from the toolbox, linked, the knob turned", flush=True)
+            app = spawn([editor])
+            main_window = window("^Untitled - Quarnel$")
+            left, top, width, height = xlib.place(main_window)
+            schematic = (left + 240, top + 40, left + width - 10, top + height - 40)
+            toolbox_list = (left, top + 80, left + 230, top + height - 40)
+            start = wait_until(lambda: (lambda s: s if len({s.getpixel(at(40, 120 + 4 * i)) for i in range(100)}) >= 3
+                                        else None)(shot()), 15, 0.1) or shot()
+            searched = search(start, "knob")
+            drag([at(68, 170), at(100, 180), at(300, 230), at(338, 240)])
+            placed = changes(searched, schematic, "the knob should land")
+            searched = search(placed, "poly synth")
+            drag([at(38, 140), at(100, 180), at(500, 230), at(558, 270)])
+            both = changes(searched, (left + 540, top + 270, left + 610, top + 360), "the voice should land")
+            drag([at(432, 260), at(450, 270), at(540, 298), at(551, 299)])
+            changes(both, (left + 440, top + 262, left + 540, top + 298), "the knob's link to the cutoff should show")
+            readout = (left + 344, top + 350, left + 416, top + 366)
+            time.sleep(0.3)
+            linked = shot()
+            drag([at(380, 312), at(380, 322), at(380, 342), at(380, 362)])
+            changes(linked, readout, "the knob turned on its body should show its new value")
+            save_as("instrument")
             app.terminate()
             app.wait(15)
             return 0
