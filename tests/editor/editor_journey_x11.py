@@ -6,7 +6,8 @@ zoom with the wheel, undo and redo, save, quit, start again with the file (no me
 missing sound card), choose no audio device, maximize and restore;
 then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
 editor's panel view of the same schematic; last, a first instrument: the knob found by a search
-and a poly synth voice placed, linked, the knob turned on its body and saved. The editor ends idle.
+and a poly synth voice placed, linked to each other and to a stereo output, the knob turned on its
+body, saved, exported and played offline. The editor ends idle.
 Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
 Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
 import ctypes
@@ -98,6 +99,20 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wav_shape(path):
+    """Channels and frames of a WAV file of 32-bit samples; (0, 0) where there is none."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return 0, 0
+    at = data.find(b"data", 12)
+    if data[:4] != b"RIFF" or at < 0:
+        return 0, 0
+    channels = int.from_bytes(data[22:24], "little")
+    return channels, int.from_bytes(data[at + 4:at + 8], "little") // (4 * max(channels, 1))
 
 
 def main():
@@ -403,15 +418,30 @@ def main():
             drag([at(38, 140), at(100, 180), at(500, 230), at(558, 270)])
             both = changes(searched, (left + 540, top + 270, left + 610, top + 360), "the voice should land")
             drag([at(432, 260), at(450, 270), at(540, 298), at(551, 299)])
-            changes(both, (left + 440, top + 262, left + 540, top + 298), "the knob's link to the cutoff should show")
+            cutoff = changes(both, (left + 440, top + 262, left + 540, top + 298), "the knob's link to the cutoff should show")
+            searched = search(cutoff, "stereo output")
+            drag([at(38, 125), at(100, 180), at(600, 230), at(718, 270)])
+            output = changes(searched, (left + 700, top + 270, left + 760, top + 320), "the stereo output should land")
+            drag([at(601, 284), at(620, 284), at(700, 284), at(711, 284)])
+            drag([at(601, 284), at(620, 288), at(700, 298), at(711, 300)])
+            changes(output, (left + 610, top + 292, left + 700, top + 305), "the voice's links to the output should show")
             readout = (left + 344, top + 350, left + 416, top + 366)
             time.sleep(0.3)
             linked = shot()
             drag([at(380, 312), at(380, 322), at(380, 342), at(380, 362)])
             changes(linked, readout, "the knob turned on its body should show its new value")
-            save_as("instrument")
+            instrument = save_as("instrument")
             app.terminate()
             app.wait(15)
+            # The saved instrument exports as a program that plays a second of stereo offline.
+            program = os.path.join(home, "instrument-program")
+            sound = os.path.join(home, "instrument.wav")
+            exported = subprocess.run([editor, instrument, "--headless", "--export-exe", program], env=env,
+                                      capture_output=True, text=True, timeout=120)
+            played = subprocess.run([program, "--headless", "--seconds", "1", "--wav", sound], env=env,
+                                    capture_output=True, text=True, timeout=60) if exported.returncode == 0 else exported
+            if played.returncode != 0 or wav_shape(sound) != (2, 44100):
+                raise Fail("the instrument did not export and play: %s %s" % (exported.stderr, played.stderr))
             return 0
         except Fail as why:
             print("journey failed:", why)
