@@ -403,7 +403,7 @@ def main():
             # A first instrument from the system modules: the knob found by its name, a poly synth
             # voice beside it, the knob's value linked to the voice's cutoff, the knob turned on its
             # body, and the schematic saved.
-            print("journey:", "A knob and a poly synth voice from the toolbox, linked, the knob turned", flush=True)
+            print("journey:", "A knob, a poly synth voice and a stereo output from the toolbox, linked, the knob turned, exported", flush=True)
             app = spawn([editor])
             main_window = window("^Untitled - Quarnel$")
             left, top, width, height = xlib.place(main_window)
