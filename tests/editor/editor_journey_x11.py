@@ -5,8 +5,10 @@ no file, search the toolbox, place a DSP code component and an audio output, typ
 zoom with the wheel, undo and redo, save, quit, start again with the file (no message box for the
 missing sound card), choose no audio device, maximize and restore;
 then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
-editor's panel view of the same schematic. The editor ends idle. Exits 77 (skipped) where no X
-server, openbox or ImageMagick's import is there.
+editor's panel view of the same schematic; last, a first instrument: the knob found by a search
+and a poly synth voice placed, linked to each other and to a stereo output, the knob turned on its
+body, saved, exported and played offline. The editor ends idle.
+Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
 Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
 import ctypes
 import ctypes.util
@@ -99,6 +101,20 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def wav_shape(path):
+    """Channels and frames of a WAV file of 32-bit samples; (0, 0) where there is none."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return 0, 0
+    at = data.find(b"data", 12)
+    if data[:4] != b"RIFF" or at < 0:
+        return 0, 0
+    channels = int.from_bytes(data[22:24], "little")
+    return channels, int.from_bytes(data[at + 4:at + 8], "little") // (4 * max(channels, 1))
+
+
 def main():
     editor, demo, host = sys.argv[1:4]
     if not shutil.which("openbox") or not shutil.which("import"):
@@ -149,6 +165,26 @@ def main():
                 time.sleep(0.05)
             xdo("mouseup", "1")
 
+        def search(before, text):
+            """The text typed into the toolbox's search field in place of what it held; the list follows."""
+            xdo("mousemove", *at(98, 40))
+            xdo("click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "20", text)
+            return changes(before, toolbox_list, "the toolbox list should follow the search for %s" % text)
+
+        def save_as(name):
+            """Ctrl+S with an absolute path typed into the file dialog; the title takes the name."""
+            saved = os.path.join(home, name + ".qnm")
+            xdo("key", "ctrl+s")
+            dialog = window("^Save")
+            xdo("type", "--window", dialog, "--delay", "10", saved)
+            time.sleep(0.2)
+            xdo("key", "Return")
+            if not wait_until(lambda: os.path.exists(saved) and name in xdo("getwindowname", main_window), 15):
+                raise Fail("the schematic was not saved to %s" % saved)
+            return saved
+
         try:
             spawn(["openbox", "--sm-disable"])
             if not wait_until(lambda: xlib.root_has(b"_NET_SUPPORTING_WM_CHECK") and xlib.root_has(b"_NET_WORKAREA"),
@@ -173,10 +209,7 @@ def main():
             # A search typed into the toolbox changes its list.
             print("journey:", 'A search typed into the toolbox changes its list.', flush=True)
             toolbox_list = (left, top + 80, left + 230, top + height - 40)
-            xdo("mousemove", *at(98, 40))
-            xdo("click", "1")
-            xdo("type", "--delay", "20", "dsp code")
-            searched = changes(start, toolbox_list, "the toolbox list should follow the search")
+            searched = search(start, "dsp code")
 
             # The DSP code component dragged from the list onto the schematic.
             print("journey:", 'The DSP code component dragged from the list onto the schematic.', flush=True)
@@ -199,11 +232,7 @@ def main():
 
             # An audio output from the toolbox beside it.
             print("journey:", 'An audio output from the toolbox beside it.', flush=True)
-            xdo("mousemove", *at(98, 40))
-            xdo("click", "1")
-            xdo("key", "ctrl+a")
-            xdo("type", "--delay", "20", "directsound out")
-            searched = changes(compiled, toolbox_list, "the toolbox list should follow the second search")
+            searched = search(compiled, "directsound out")
             drag([at(58, 125), at(90, 130), at(600, 230), at(848, 280)])
             both = changes(searched, (left + 800, top + 250, left + 1000, top + 400), "the output should land")
 
@@ -239,14 +268,7 @@ def main():
 
             # Saved under an absolute path typed into the file dialog.
             print("journey:", 'Saved under an absolute path typed into the file dialog.', flush=True)
-            saved = os.path.join(home, "journey.qnm")
-            xdo("key", "ctrl+s")
-            dialog = window("^Save")
-            xdo("type", "--window", dialog, "--delay", "10", saved)
-            time.sleep(0.2)
-            xdo("key", "Return")
-            if not wait_until(lambda: os.path.exists(saved) and "journey" in xdo("getwindowname", main_window), 15):
-                raise Fail("the schematic was not saved to %s" % saved)
+            saved = save_as("journey")
             del undone
 
             # Quit with the manager's close: the program ends.
@@ -377,6 +399,49 @@ def main():
                     "the knob dragged in the editor's panel view should turn")
             app.terminate()
             app.wait(15)
+
+            # A first instrument from the system modules: the knob found by its name, a poly synth
+            # voice beside it, the knob's value linked to the voice's cutoff, the knob turned on its
+            # body, and the schematic saved.
+            print("journey:", "A knob, a poly synth voice and a stereo output from the toolbox, linked, the knob turned, exported", flush=True)
+            app = spawn([editor])
+            main_window = window("^Untitled - Quarnel$")
+            left, top, width, height = xlib.place(main_window)
+            schematic = (left + 240, top + 40, left + width - 10, top + height - 40)
+            toolbox_list = (left, top + 80, left + 230, top + height - 40)
+            start = wait_until(lambda: (lambda s: s if len({s.getpixel(at(40, 120 + 4 * i)) for i in range(100)}) >= 3
+                                        else None)(shot()), 15, 0.1) or shot()
+            searched = search(start, "knob")
+            drag([at(68, 170), at(100, 180), at(300, 230), at(338, 240)])
+            placed = changes(searched, schematic, "the knob should land")
+            searched = search(placed, "poly synth")
+            drag([at(38, 140), at(100, 180), at(500, 230), at(558, 270)])
+            both = changes(searched, (left + 540, top + 270, left + 610, top + 360), "the voice should land")
+            drag([at(432, 260), at(450, 270), at(540, 298), at(551, 299)])
+            cutoff = changes(both, (left + 440, top + 262, left + 540, top + 298), "the knob's link to the cutoff should show")
+            searched = search(cutoff, "stereo output")
+            drag([at(38, 125), at(100, 180), at(600, 230), at(718, 270)])
+            output = changes(searched, (left + 700, top + 270, left + 760, top + 320), "the stereo output should land")
+            drag([at(601, 284), at(620, 284), at(700, 284), at(711, 284)])
+            drag([at(601, 284), at(620, 288), at(700, 298), at(711, 300)])
+            changes(output, (left + 610, top + 292, left + 700, top + 305), "the voice's links to the output should show")
+            readout = (left + 344, top + 350, left + 416, top + 366)
+            time.sleep(0.3)
+            linked = shot()
+            drag([at(380, 312), at(380, 322), at(380, 342), at(380, 362)])
+            changes(linked, readout, "the knob turned on its body should show its new value")
+            instrument = save_as("instrument")
+            app.terminate()
+            app.wait(15)
+            # The saved instrument exports as a program that plays a second of stereo offline.
+            program = os.path.join(home, "instrument-program")
+            sound = os.path.join(home, "instrument.wav")
+            exported = subprocess.run([editor, instrument, "--headless", "--export-exe", program], env=env,
+                                      capture_output=True, text=True, timeout=120)
+            played = subprocess.run([program, "--headless", "--seconds", "1", "--wav", sound], env=env,
+                                    capture_output=True, text=True, timeout=60) if exported.returncode == 0 else exported
+            if played.returncode != 0 or wav_shape(sound) != (2, 44100):
+                raise Fail("the instrument did not export and play: %s %s" % (exported.stderr, played.stderr))
             return 0
         except Fail as why:
             print("journey failed:", why)
