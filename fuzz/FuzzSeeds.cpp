@@ -51,6 +51,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 fs::path g_out;
 int g_written = 0;
@@ -536,16 +537,32 @@ void BoardSeeds()
 {
     const auto chunks = [](BYTE kind, const std::vector<std::string>& parts) { return Framed(kind, parts, 1, 1); };
     Seed("board", "gantrio",
-         chunks(0, {std::string("#B\x05#D\x11", 6), std::string("#A\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", 12),
-                    std::string("#C\x01\x02\x10\x20#C\x05\x00", 10), std::string("#V\x02\x01\x05\x00\x00#H\x07", 10),
-                    std::string("#Z\x00\x01#E", 6)}));
+         chunks(0, {"#B\x05#D\x11"s, "#A\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a"s,
+                    "#C\x01\x02\x10\x20#C\x05\x00"s, "#V\x02\x01\x05\x00\x00#H\x07"s,
+                    "#Z\x00\x01#E"s}));
     std::string io("RBB", 3);
     io.append(21, '\x5a');
     Seed("board", "emacsys",
          chunks(1, {io, "RKA023", "RKB1,xxxx0,1", "RKN+CMGR: \"REC UNREAD\",\"+4912345\",hello there", "RKP+4912345",
-                    "RKM", "RKS", std::string("R\0D", 3), "EKC"}));
+                    "RKM", "RKS", "R\0D"s, "EKC"}));
     const std::string owl = "3,1,230.5,2,12.25,7,0.001";
     Seed("board", "owl", Prefixed(2, std::vector<BYTE>(owl.begin(), owl.end())));
+}
+
+// What a device sends over a serial line, behind the mode byte and the end byte.
+void SerialSeeds()
+{
+    const struct {
+        const char* pszName;
+        std::string bytes;
+    } lines[] = {
+        {"text", "\0\0hello\r\n"s},
+        {"hex", "\1\0\x00\x0a\xff"s},
+        {"lines", "\2\nline one\nline two\npartial"s},
+        {"hex-lines", "\3\xff\x01\x02\xff\x03\xff"s},
+    };
+    for (const auto& l : lines)
+        Seed("serial", l.pszName, l.bytes);
 }
 
 // Blocks from a peer: the first byte picks the component and modes, a 16-bit length goes before
@@ -556,7 +573,7 @@ void NetworkSeeds()
     const std::string address(kSocketAddressSize, '\x7f');
     Seed("network", "client-text", blocks(0, {"hello", "second line\r\n"}));
     Seed("network", "server-text", blocks(1, {kNetworkHandshake, "data"}));
-    Seed("network", "client-hex", blocks(2, {std::string("\x00\x01\xfe\xff", 4)}));
+    Seed("network", "client-hex", blocks(2, {"\x00\x01\xfe\xff"s}));
     Seed("network", "server-datagrams", blocks(5, {address + "from a peer", address + kNetworkHandshake, address}));
 }
 
@@ -606,6 +623,7 @@ int main(int argc, char** argv)
     ToolboxModuleSeeds();
     UserSettingsSeeds();
     BoardSeeds();
+    SerialSeeds();
     NetworkSeeds();
     HttpAnswerSeeds();
     FuzzEndRun();
