@@ -712,6 +712,9 @@ void CInstRubyEdit::LoadData(CArchive& ar, short version)
         int inputs = 0;
         int outputs = 0;
         ar >> inputs >> outputs;
+        // A negative count is a damaged record, refused before any connector goes.
+        if (inputs < 0 || outputs < 0)
+            AfxThrowArchiveException(CArchiveException::badIndex);
         ReadConnectors(ar, this, m_inputs, inputs, 0);
         ReadConnectors(ar, this, m_outputs, outputs, OutputPinX(m_innerWidth));
     }

@@ -255,6 +255,25 @@ TEST_F(RubyEditTest, ATruncatedRecordRaisesTheArchiveError)
     auto pRuby = MakeRuby();
     EXPECT_ANY_THROW(LoadData(*pRuby, claim, 118));
     EXPECT_EQ(pRuby->GetKeptState().capacity(), 0u);
+
+    // A negative connector count is refused and the component keeps the connectors it has.
+    SRecord two;
+    LoadData(*pRuby, WriteData(two, 171), 171);
+    SRecord bare;
+    bare.inputs.clear();
+    bare.outputs.clear();
+    bare.state.clear();
+    bare.flags.clear();
+    for (int field : {0, 1}) {
+        SCOPED_TRACE(field);
+        // The record ends with the two connector counts, the state size and the flag count.
+        Bytes negative = WriteData(bare, 171);
+        const int minus = -1 - field * 1000;
+        std::copy_n(reinterpret_cast<const BYTE*>(&minus), sizeof minus, negative.end() - 16 + 4 * field);
+        EXPECT_ANY_THROW(LoadData(*pRuby, negative, 171));
+        ExpectConnectors(pRuby.get(), true, two.inputs);
+        ExpectConnectors(pRuby.get(), false, two.outputs);
+    }
 }
 
 TEST_F(RubyEditTest, CodeThatCannotRunSaysSo)
