@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -233,6 +234,23 @@ TEST_F(RubyEditTest, LoadingFitsTheConnectorListToTheRecord)
     for (int j = 0; j < 4; ++j) {
         EXPECT_EQ(pRuby->GetInput(j)->GetIndex(), j);
         EXPECT_EQ(pRuby->GetInput(j)->GetPinY(), 2 * j + 1);
+    }
+}
+
+// The output pins stand right of the inner width; a width from a damaged record saturates.
+TEST_F(RubyEditTest, OutputPinsFollowTheRecordedWidth)
+{
+    const struct {
+        float width;
+        int pinX;
+    } cases[] = {{30.0f, 32}, {std::nanf(""), 0}, {7e22f, 32767}, {INFINITY, 32767}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        SRecord r;
+        r.width = c.width;
+        auto pRuby = MakeRuby();
+        LoadData(*pRuby, WriteData(r, 171), 171);
+        EXPECT_EQ(pRuby->GetOutput(0)->GetPinX(), c.pinX);
     }
 }
 
