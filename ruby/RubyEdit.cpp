@@ -1,6 +1,7 @@
 #include "ruby/RubyEdit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -102,7 +103,15 @@ void InstallScriptServices()
 
 float RoundHalfAway(float value) { return std::round(value); }
 
-SHORT OutputPinX(float innerWidth) { return static_cast<SHORT>(static_cast<int>(innerWidth + 2.0f)); }
+// The output pins' column; a width from a damaged record (not finite, or beyond what a pin offset
+// holds) saturates instead of being cast out of range.
+SHORT OutputPinX(float innerWidth)
+{
+    const float x = innerWidth + 2.0f;
+    if (std::isnan(x))
+        return 0;
+    return static_cast<SHORT>(std::clamp(x, float(SHRT_MIN), float(SHRT_MAX)));
+}
 
 SHORT PinY(int index) { return static_cast<SHORT>(2 * index + 1); }
 
@@ -713,6 +722,9 @@ void CInstRubyEdit::LoadData(CArchive& ar, short version)
         int inputs = 0;
         int outputs = 0;
         ar >> inputs >> outputs;
+        // A negative count is a damaged record, refused before any connector goes.
+        if (inputs < 0 || outputs < 0)
+            AfxThrowArchiveException(CArchiveException::badIndex);
         ReadConnectors(ar, this, m_inputs, inputs, 0);
         ReadConnectors(ar, this, m_outputs, outputs, OutputPinX(m_innerWidth));
     }

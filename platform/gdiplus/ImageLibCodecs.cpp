@@ -407,40 +407,66 @@ Status Image::DecodeGif(const BYTE* pData, size_t nBytes)
         DGifCloseFile(gif, &error);
         return status;
     }
-    // Only the first frame is decoded (the library reads every frame's bytes, within the file).
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-        DGifCloseFile(gif, &error);
-        return InvalidParameter;
-    }
-    const SavedImage& frame = gif->SavedImages[0];
+    // Only the first frame is decoded, a row at a time as its bytes come: a frame may claim any size
+    // up to 65535 square, which the file need not hold.
     GraphicsControlBlock control;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, 0, &control);
-    const ColorMapObject* pMap = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    bool framed = false;
+    while (!framed && DGifGetRecordType(gif, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            framed = DGifGetImageDesc(gif) == GIF_OK;
+            break;
+        }
+        if (type != EXTENSION_RECORD_TYPE)
+            continue;
+        int code = 0;
+        GifByteType* pBlock = nullptr;
+        bool ok = DGifGetExtension(gif, &code, &pBlock) == GIF_OK;
+        if (ok && code == GRAPHICS_EXT_FUNC_CODE && pBlock)
+            DGifExtensionToGCB(pBlock[0], pBlock + 1, &control);
+        while (ok && pBlock)
+            ok = DGifGetExtensionNext(gif, &pBlock) == GIF_OK;
+        if (!ok)
+            break;
+    }
+    const GifImageDesc& d = gif->Image;
+    const ColorMapObject* pMap = d.ColorMap ? d.ColorMap : gif->SColorMap;
     const int transparent = control.TransparentColor;
-    Status status = Allocate(gif->SWidth, gif->SHeight,
-                             transparent != NO_TRANSPARENT_COLOR ? PixelFormat32bppARGB : PixelFormat32bppRGB);
+    Status status = framed ? Allocate(gif->SWidth, gif->SHeight,
+                                      transparent != NO_TRANSPARENT_COLOR ? PixelFormat32bppARGB : PixelFormat32bppRGB)
+                           : InvalidParameter;
     if (status != Ok || !pMap) {
         DGifCloseFile(gif, &error);
-        return status != Ok ? status : InvalidParameter;
+        return DropPixels(status != Ok ? status : InvalidParameter);
     }
-    const GifImageDesc& d = frame.ImageDesc;
-    for (int y = 0; y < d.Height; ++y)
-        for (int x = 0; x < d.Width; ++x) {
-            const int px = d.Left + x, py = d.Top + y;
-            if (px < 0 || py < 0 || px >= m_nWidth || py >= m_nHeight)
-                continue;
-            const int index = frame.RasterBits[size_t(y) * d.Width + x];
-            if (index == transparent || index >= pMap->ColorCount)
-                continue;
-            const GifColorType& c = pMap->Colors[index];
-            PixelAt(px, py) = 0xFF000000 | DWORD(c.Red) << 16 | DWORD(c.Green) << 8 | c.Blue;
+    std::vector<GifPixelType> row(size_t(std::max(d.Width, 0)));
+    // Interlaced rows come in four passes.
+    const int kFirst[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = d.Interlace ? 0 : 3; pass < 4 && status == Ok; ++pass)
+        for (int y = d.Interlace ? kFirst[pass] : 0; y < d.Height && status == Ok; y += d.Interlace ? kStep[pass] : 1) {
+            if (!row.empty() && DGifGetLine(gif, row.data(), d.Width) != GIF_OK) {
+                status = InvalidParameter;
+                break;
+            }
+            const int py = d.Top + y;
+            for (int x = 0; x < d.Width; ++x) {
+                const int px = d.Left + x;
+                const int index = row[size_t(x)];
+                if (px < 0 || py < 0 || px >= m_nWidth || py >= m_nHeight || index == transparent ||
+                    index >= pMap->ColorCount)
+                    continue;
+                const GifColorType& c = pMap->Colors[index];
+                PixelAt(px, py) = 0xFF000000 | DWORD(c.Red) << 16 | DWORD(c.Green) << 8 | c.Blue;
+            }
         }
+    DGifCloseFile(gif, &error);
+    if (status != Ok)
+        return DropPixels(status);
     if (transparent == NO_TRANSPARENT_COLOR)
         for (INT y = 0; y < m_nHeight; ++y)
             for (INT x = 0; x < m_nWidth; ++x)
                 PixelAt(x, y) |= 0xFF000000;
-    DGifCloseFile(gif, &error);
     MarkPixelsChanged();
     return Ok;
 }
