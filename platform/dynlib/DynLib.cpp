@@ -1,0 +1,82 @@
+#include "platform/dynlib/DynLib.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/win32/DebugOutput.h"
+
+namespace {
+
+struct SOpened {
+    const void* pTable = nullptr;
+    std::string error;
+};
+
+std::string OwnFolder()
+{
+    // The main program's link map has an empty name; a plug-in's names its file.
+    Dl_info info{};
+    link_map* pMap = nullptr;
+    std::string path;
+    if (dladdr1(reinterpret_cast<void*>(&OpenDynLib), &info, reinterpret_cast<void**>(&pMap), RTLD_DL_LINKMAP) &&
+        pMap && pMap->l_name && pMap->l_name[0])
+        path = pMap->l_name;
+    if (path.empty()) {
+        char buffer[4096];
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n > 0)
+            path.assign(buffer, static_cast<size_t>(n));
+    }
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+SOpened Open(const std::string& folder, const char* fileName, const char* entryName)
+{
+    SOpened opened;
+    const std::string path = folder + "/" + fileName;
+    void* pHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!pHandle) {
+        const char* pReason = dlerror();
+        opened.error = std::string("Cannot load ") + fileName + ": " + (pReason ? pReason : "not found");
+        return opened;
+    }
+    using EntryFn = const void* (*)();
+    auto pfnEntry = reinterpret_cast<EntryFn>(dlsym(pHandle, entryName));
+    opened.pTable = pfnEntry ? pfnEntry() : nullptr;
+    if (!opened.pTable) {
+        opened.error = std::string("Cannot load ") + fileName + ": it has no " + entryName;
+        // Nothing of it was used; it may go.
+        dlclose(pHandle);
+    }
+    return opened;
+}
+
+} // namespace
+
+CString GetDynLibFolder()
+{
+    static const std::string folder = OwnFolder();
+    return CString(folder.c_str());
+}
+
+const void* OpenDynLib(const char* fileName, const char* entryName, CString* pError)
+{
+    static std::mutex lock;
+    static std::map<std::string, SOpened> opened;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = opened.find(fileName);
+    if (it == opened.end()) {
+        it = opened.emplace(fileName, Open(GetDynLibFolder().GetString(), fileName, entryName)).first;
+        if (!it->second.pTable)
+            OutputDebugString((it->second.error + "\r\n").c_str());
+    }
+    if (!it->second.pTable && pError)
+        *pError = CString(it->second.error.c_str());
+    return it->second.pTable;
+}
