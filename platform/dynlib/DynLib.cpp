@@ -2,15 +2,23 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "dynlibs/curl/CurlLib.h"
+#include "dynlibs/portaudio/PortAudioLib.h"
+#include "dynlibs/sdl/SdlLib.h"
+#include "dynlibs/tiff/TiffLib.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/FileSystem.h"
 
 namespace {
+
+const char* const kDynLibFiles[] = {kCurlLibFile, kPortAudioLibFile, kSdlLibFile, kTiffLibFile};
 
 struct SOpened {
     const void* pTable = nullptr;
@@ -70,13 +78,35 @@ const void* OpenDynLib(const char* fileName, const char* entryName, CString* pEr
     static std::mutex lock;
     static std::map<std::string, SOpened> opened;
     std::lock_guard<std::mutex> guard(lock);
-    auto it = opened.find(fileName);
+    const std::string key = std::string(fileName) + '\n' + entryName;
+    auto it = opened.find(key);
     if (it == opened.end()) {
-        it = opened.emplace(fileName, Open(GetDynLibFolder().GetString(), fileName, entryName)).first;
+        it = opened.emplace(key, Open(GetDynLibFolder().GetString(), fileName, entryName)).first;
         if (!it->second.pTable)
             OutputDebugString((it->second.error + "\r\n").c_str());
     }
     if (!it->second.pTable && pError)
         *pError = CString(it->second.error.c_str());
     return it->second.pTable;
+}
+
+bool CopyDynLibs(const CString& fromFolder, const CString& toFolder)
+{
+    char* pFrom = realpath(fromFolder.GetString(), nullptr);
+    char* pTo = realpath(toFolder.GetString(), nullptr);
+    const bool bSame = pFrom && pTo && std::string(pFrom) == pTo;
+    free(pFrom);
+    free(pTo);
+    if (bSame)
+        return true;
+    bool bAllCopied = true;
+    for (const char* pszFile : kDynLibFiles) {
+        const std::string from = std::string(fromFolder.GetString()) + "/" + pszFile;
+        if (access(from.c_str(), R_OK) != 0)
+            continue;
+        const std::string to = std::string(toFolder.GetString()) + "/" + pszFile;
+        if (!CopyFile(from.c_str(), to.c_str(), FALSE))
+            bAllCopied = false;
+    }
+    return bAllCopied;
 }

@@ -19,3 +19,7 @@ const T* OpenDynLibTable(const char* fileName, const char* entryName, CString* p
 
 // The folder the objects are looked for in: the one holding the object our own code runs from.
 CString GetDynLibFolder();
+
+// Exports carry the objects with them: copies every one found in fromFolder into toFolder (the
+// exported file's own folder). False when a copy fails; an object not built is left out.
+bool CopyDynLibs(const CString& fromFolder, const CString& toFolder);
