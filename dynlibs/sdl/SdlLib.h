@@ -24,5 +24,6 @@ struct SSdlLibTable {
     // Whether a controller is open now (not unplugged since the last poll).
     bool (*pfnHasJoystickDevice)(void* pJoystick);
     // Each attached controller in enumeration order; false when the subsystem would not start.
-    bool (*pfnEnumerateJoysticks)(void* pClient, void (*pfnAdd)(void* pClient, const char* pszName, const GUID& instance));
+    bool (*pfnEnumerateJoysticks)(void* pClient,
+                                  void (*pfnAdd)(void* pClient, const char* pszName, const GUID& instance));
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dynlibs/curl/CurlLib.h"
+#include "dynlibs/mpg123/Mpg123Lib.h"
 #include "dynlibs/portaudio/PortAudioLib.h"
 #include "dynlibs/sdl/SdlLib.h"
 #include "dynlibs/tiff/TiffLib.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const char* const kDynLibFiles[] = {kCurlLibFile, kPortAudioLibFile, kSdlLibFile, kTiffLibFile};
+const char* const kDynLibFiles[] = {kCurlLibFile, kMpg123LibFile, kPortAudioLibFile, kSdlLibFile, kTiffLibFile};
 
 struct SOpened {
     const void* pTable = nullptr;

@@ -223,7 +223,7 @@ TEST_F(DemoTest, ExportedDemoLoadsNoOptionalLibrary)
         if (entry.path().filename().string().rfind("qn-", 0) != 0)
             binary = entry.path();
     ASSERT_FALSE(binary.empty());
-    const char* const objects[] = {"qn-curl.so", "qn-sdl.so", "qn-portaudio.so", "qn-tiff.so"};
+    const char* const objects[] = {"qn-curl.so", "qn-mpg123.so", "qn-sdl.so", "qn-portaudio.so", "qn-tiff.so"};
     for (const char* pszObject : objects)
         EXPECT_TRUE(std::filesystem::exists(binary.parent_path() / pszObject)) << pszObject;
 
@@ -232,7 +232,7 @@ TEST_F(DemoTest, ExportedDemoLoadsNoOptionalLibrary)
     ASSERT_EQ(0, counted.nExitCode) << counted.text.GetString();
     const std::string text = counted.text.GetString();
     EXPECT_LE(std::stoi(text), 59) << text;
-    for (const char* pszLibrary : {"libcurl", "libSDL2", "libportaudio", "libtiff"})
+    for (const char* pszLibrary : {"libcurl", "libmpg123", "libSDL2", "libportaudio", "libtiff"})
         EXPECT_EQ(text.find(pszLibrary), std::string::npos) << pszLibrary << " is mapped:\n" << text;
     for (const char* pszObject : objects)
         EXPECT_EQ(text.find(std::string("/") + pszObject), std::string::npos) << pszObject << " is mapped";
