@@ -66,23 +66,34 @@ SOpened Open(const std::string& folder, const char* fileName, const char* entryN
     return opened;
 }
 
+std::mutex g_lock;
+std::map<std::string, SOpened> g_opened;
+std::string g_folderForTests;
+
 } // namespace
 
 CString GetDynLibFolder()
 {
     static const std::string folder = OwnFolder();
-    return CString(folder.c_str());
+    std::lock_guard<std::mutex> guard(g_lock);
+    return CString(g_folderForTests.empty() ? folder.c_str() : g_folderForTests.c_str());
+}
+
+void SetDynLibFolderForTests(const CString& folder)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_folderForTests = folder.GetString();
+    g_opened.clear();
 }
 
 const void* OpenDynLib(const char* fileName, const char* entryName, CString* pError)
 {
-    static std::mutex lock;
-    static std::map<std::string, SOpened> opened;
-    std::lock_guard<std::mutex> guard(lock);
+    const CString folder = GetDynLibFolder();
+    std::lock_guard<std::mutex> guard(g_lock);
     const std::string key = std::string(fileName) + '\n' + entryName;
-    auto it = opened.find(key);
-    if (it == opened.end()) {
-        it = opened.emplace(key, Open(GetDynLibFolder().GetString(), fileName, entryName)).first;
+    auto it = g_opened.find(key);
+    if (it == g_opened.end()) {
+        it = g_opened.emplace(key, Open(folder.GetString(), fileName, entryName)).first;
         if (!it->second.pTable)
             OutputDebugString((it->second.error + "\r\n").c_str());
     }

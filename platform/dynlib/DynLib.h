@@ -19,6 +19,9 @@ const T* OpenDynLibTable(const char* fileName, const char* entryName, CString* p
 
 // The folder the objects are looked for in: the one holding the object our own code runs from.
 CString GetDynLibFolder();
+// Tests: another folder (empty: the real one again). What was opened is forgotten, not closed, so
+// tables already handed out stay good.
+void SetDynLibFolderForTests(const CString& folder);
 
 // Exports carry the objects with them: copies every one found in fromFolder into toFolder (the
 // exported file's own folder). False when a copy fails; an object not built is left out.

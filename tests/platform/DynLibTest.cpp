@@ -6,7 +6,7 @@
 
 #include "dynlibs/curl/CurlLib.h"
 #include "platform/dynlib/DynLib.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "components/io/HttpRequest.h"
 #include "core/InstCustom.h"
 #include "engine/Synth.h"
+#include "platform/dynlib/DynLib.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -141,6 +143,22 @@ TEST_F(HttpRequestBase, FormFieldsMakeAMultipartPostInOrder)
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);
     EXPECT_LT(first, second);
+}
+
+// Without the transfers' shared object a request still ends, with the reason.
+TEST_F(HttpRequestBase, AMissingTransferObjectFailsTheRequestWithTheReason)
+{
+    m_server.Answer("/text", CHttpTestServer::Ok("hello there"));
+    TempDir empty;
+    SetDynLibFolderForTests(empty.path().c_str());
+    auto pRequest = Make();
+    Get(*pRequest, "/text");
+    const bool bDelivered = WaitDeliveries(1);
+    SetDynLibFolderForTests(CString());
+    ASSERT_TRUE(bDelivered);
+    EXPECT_EQ(m_log.deliveries[0].code, CURLE_FAILED_INIT);
+    EXPECT_NE(m_log.deliveries[0].error.find("Cannot load qn-curl.so"), std::string::npos) << m_log.deliveries[0].error;
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 TEST_F(HttpRequestBase, FailuresCarryLibcurlsCodeAndText)
