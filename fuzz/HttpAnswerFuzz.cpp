@@ -1,8 +1,6 @@
 // A web server's whole answer (status line, headers, body) to the HTTP request components, served
 // over loopback: the first byte picks the text (0), bitmap (1) or file (2) component, and whether the
-// file may overwrite (bit 2). Every connection, redirects included, goes to the one local server.
-#include <curl/curl.h>
-
+// file may overwrite (bit 2). Redirects are not followed: they would leave the local server.
 #include <string>
 
 #include "FuzzModule.h"
@@ -20,21 +18,15 @@ CHttpTestServer& Server()
     return s_server;
 }
 
-curl_slist* ConnectToServer()
-{
-    static curl_slist* s_pList = curl_slist_append(nullptr, ("::127.0.0.1:" + std::to_string(Server().Port())).c_str());
-    return s_pList;
-}
-
 template <class TBase> class CFuzzRequest : public TBase {
 public:
     using TBase::TBase;
     // The worker calls SetRequestOptions: it must end while this class is whole.
     ~CFuzzRequest() override { this->DropRequests(); }
-    void SetRequestOptions(CURL* pHandle) override
+    void SetRequestOptions(SHttpTransferOptions& options) override
     {
-        TBase::SetRequestOptions(pHandle);
-        curl_easy_setopt(pHandle, CURLOPT_CONNECT_TO, ConnectToServer());
+        TBase::SetRequestOptions(options);
+        options.bFollowRedirects = false;
     }
 };
 
