@@ -13,6 +13,7 @@
 
 CEventScheduler::CEventScheduler()
 {
+    // Made ahead, so that even the first events a block queues (a clock's, say) take no new entry.
     m_spare.reserve(kSpareEntries);
     Heap made;
     for (size_t i = 0; i < kSpareEntries; ++i)
