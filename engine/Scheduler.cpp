@@ -11,7 +11,16 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Time.h"
 
-CEventScheduler::CEventScheduler() = default;
+CEventScheduler::CEventScheduler()
+{
+    // Made ahead, so that even the first events a block queues (a clock's, say) take no new entry.
+    m_spare.reserve(kSpareEntries);
+    Heap made;
+    for (size_t i = 0; i < kSpareEntries; ++i)
+        made.insert(SEntry{0.0, i, nullptr});
+    while (!made.empty())
+        m_spare.push_back(made.extract(made.begin()));
+}
 
 CEventScheduler::~CEventScheduler()
 {
@@ -38,9 +47,26 @@ void CEventScheduler::Queue(Heap& heap, CTimedEventBase* pEvent)
     // A time that does not compare would break the order of the whole heap.
     double time = std::isnan(pEvent->m_time) ? 0.0 : pEvent->m_time;
     std::lock_guard<std::mutex> guard(m_lock);
-    heap.insert(SEntry{time, m_nextSeq++, pEvent});
+    const SEntry entry{time, m_nextSeq++, pEvent};
+    if (m_spare.empty()) {
+        heap.insert(entry);
+    } else {
+        Heap::node_type node = std::move(m_spare.back());
+        m_spare.pop_back();
+        node.value() = entry;
+        heap.insert(std::move(node));
+    }
     if (&heap == &m_timed)
         NoteTimedChanged();
+}
+
+CTimedEventBase* CEventScheduler::TakeOut(Heap& heap, Heap::iterator it)
+{
+    Heap::node_type node = heap.extract(it);
+    CTimedEventBase* pEvent = node.value().pEvent;
+    if (m_spare.size() < m_spare.capacity())
+        m_spare.push_back(std::move(node));
+    return pEvent;
 }
 
 void CEventScheduler::NoteTimedChanged()
@@ -72,7 +98,7 @@ void CEventScheduler::CancelEvents(CInst* pOwner, bool bDispose, const std::vect
                 bool bMatch = p->m_pOwner == pOwner || p->GetTargetInst() == pOwner;
                 if (bMatch && std::find(keepKinds.begin(), keepKinds.end(), p->GetKind()) == keepKinds.end()) {
                     removed.push_back(p);
-                    it = pHeap->erase(it);
+                    TakeOut(*pHeap, it++);
                 } else {
                     ++it;
                 }
@@ -164,8 +190,7 @@ void CEventScheduler::FirePass(Heap& heap, double now)
                     bOverLimit = true;
                     pOverLimit = it->pEvent->m_pOwner ? it->pEvent->m_pOwner : it->pEvent->GetTargetInst();
                 } else {
-                    pEvent = it->pEvent;
-                    heap.erase(it);
+                    pEvent = TakeOut(heap, it);
                     if (&heap == &m_timed)
                         NoteTimedChanged();
                 }

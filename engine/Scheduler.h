@@ -79,6 +79,8 @@ public:
     // Any thread.
     size_t GetScheduledCount() const;
     size_t GetPostedCount() const;
+    // The heaps' lock, which a block that fires events takes for each heap step.
+    const std::mutex& GetHeapLock() const { return m_lock; }
 
 private:
     struct SEntry {
@@ -88,8 +90,13 @@ private:
         bool operator<(const SEntry& o) const { return time < o.time || (time == o.time && seq < o.seq); }
     };
     using Heap = std::set<SEntry>;
+    // Entries kept for reuse, so that the audio thread, which takes entries out as it fires them
+    // and puts some in, neither frees nor allocates them.
+    static constexpr size_t kSpareEntries = 256;
 
     void Queue(Heap& heap, CTimedEventBase* pEvent);
+    // Under m_lock: takes the entry out of the heap, keeping its node while there is room.
+    CTimedEventBase* TakeOut(Heap& heap, Heap::iterator it);
     // Fires the events of heap that are due at now and were queued before the pass began.
     void FirePass(Heap& heap, double now);
     void FireOne(CTimedEventBase* pEvent);
@@ -106,6 +113,7 @@ private:
     // heaps' lock, so a block with nothing due takes no lock but the engine's.
     std::atomic<double> m_firstTimed{std::numeric_limits<double>::infinity()};
     Heap m_posted;
+    std::vector<Heap::node_type> m_spare;   // never beyond its reserved size
     std::uint64_t m_nextSeq = 0;
 
     // The clock: m_baseTime plus m_samples at m_sampleRate; changed under the global engine mutex.

@@ -15,6 +15,7 @@
 
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
+#include "engine/PooledEvents.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvents.h"
 #include "platform/win32/Resources.h"
@@ -186,14 +187,15 @@ private:
     unsigned long long m_flushCompleted = 0;
 };
 
-// A value for output 0 of the component at the time.
+// A value for output 0 of the component at the time. The block that fires it frees it: it comes
+// from the pool.
 void SendValue(CInst* pInst, RubyValue value, double time)
 {
     CSynth* pSynth = pInst->GetSynth();
     CConnectorOut* pOut = pInst->GetOutput(0);
     if (!pSynth || !pOut)
         return;
-    auto* pEvent = new CTimedEventValue(nullptr);
+    auto* pEvent = new CPooledTimedEventValue(nullptr);
     pEvent->m_value = value;
     pEvent->m_time = time;
     pEvent->m_pConnector = pOut;

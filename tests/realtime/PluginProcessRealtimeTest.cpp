@@ -14,10 +14,16 @@
 #include <vector>
 
 #include "asm/AssemblerSeams.h"
+#include "components/stream/StreamRubyBridge.h"
 #include "engine/EngineMutex.h"
+#include "engine/PooledEvents.h"
+#include "engine/Scheduler.h"
+#include "engine/Synth.h"
 #include "platform/win32/Headless.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "plugin/DemoSchematics.h"
+#include "plugin/ModuleKit.h"
+#include "ruby/RubyInterpreter.h"
 #include "tests/plugin/Vst3TestSchematic.h"
 #include "tests/support/RealtimeProbe.h"
 
@@ -90,11 +96,17 @@ protected:
     float Render(int n, qvst::IEventList* pEvents = nullptr, qvst::IParameterChanges* pChanges = nullptr,
                  std::vector<vst3_test::CQueueList>* pPerBlock = nullptr)
     {
+        CRealtimeProbe::Reset();
+        return RenderOn(n, pEvents, pChanges, pPerBlock);
+    }
+    // As Render, counting on from what was counted before.
+    float RenderOn(int n, qvst::IEventList* pEvents = nullptr, qvst::IParameterChanges* pChanges = nullptr,
+                   std::vector<vst3_test::CQueueList>* pPerBlock = nullptr)
+    {
         float peak = 0.0f;
         std::vector<float> left(kBlock), right(kBlock);
         float* channels[2] = {left.data(), right.data()};
         qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
-        CRealtimeProbe::Reset();
         {
             CAudioThreadMark mark;
             for (int i = 0; i < n; ++i) {
@@ -145,6 +157,27 @@ protected:
     std::unique_ptr<CVst3Plugin> m_pPlugin;
     qvst::CHostRunLoopFrame m_frame;
 };
+
+// A tone through Ruby and back: collected into a Frame each block, which the player reads and
+// plays; a frame clock beside them sends each block's size from the block itself.
+std::string BuildBridgeRoundTrip(CInstCustom* pModule)
+{
+    EnsureModuleIoSymbols();
+    CInstStreamCode* pTone = AddCode(pModule, "streamout tone; float ph = 0;\r\n"
+                                              "ph = ph + 0.01; ph = (ph > 1) ? ph - 1 : ph;\r\n"
+                                              "tone = sin1(ph) * 0.5;\r\n", {{4, 4}});
+    CInstStreamCode* pCopy = AddCode(pModule, "streamin x; streamout l; streamout r; l = x; r = x;\r\n", {{40, 4}});
+    CInst* pToFrame = AddInst(pModule, 1034, {{16, 4}});
+    CInst* pPlayer = AddInst(pModule, 1033, {{28, 4}});
+    if (!pTone || !pCopy || !pToFrame || !pPlayer || !AddInst(pModule, 1035, {{28, 12}}))
+        return "a part could not be made";
+    // A code component's first output is its own; the streams follow it.
+    if (!Link(pModule, pTone, 1, pToFrame, 0) || !Link(pModule, pToFrame, 0, pPlayer, 0) ||
+        !Link(pModule, pPlayer, 0, pCopy, 0) || !AddModuleOutput(pModule, "", pCopy, 1, {{52, 4}}) ||
+        !AddModuleOutput(pModule, "", pCopy, 2, {{52, 8}}))
+        return "the parts could not be linked";
+    return "";
+}
 
 // A block's knob moves for each of the synthesizer's knobs, from the start of their travel to its end.
 std::vector<vst3_test::CQueueList> KnobSweeps(int nBlocks, qvst::ParamID first, int nKnobs)
@@ -202,6 +235,54 @@ TEST_F(PluginProcessRealtimeTest, AutomatedSynthWithItsPanelOpenRendersCleanly)
     m_pPlugin->terminate();
     m_pPlugin.reset();
     Headless::Reset();
+}
+
+// The bridges' own thread sends the Frames the blocks fire, and the clock's sizes are queued from
+// the blocks themselves; between blocks that thread takes the samples to Ruby and back.
+TEST_F(PluginProcessRealtimeTest, StreamBridgesThroughRubyRenderCleanly)
+{
+    StartRubyThread();
+    ASSERT_TRUE(Load(BuildBridgeRoundTrip));
+    // The scheduler's heaps have a lock of their own, a leaf lock that each step of firing the
+    // due events holds for a moment.
+    CRealtimeProbe::AllowLock(&m_pPlugin->GetSynth()->GetScheduler()->GetHeapLock());
+    // A block at a time, each followed by the bridges' thread's turn: a block fires what the one
+    // before it sent, and no more reaches the player than its hand-over holds.
+    const auto blocks = [this](int n) {
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            peak = std::max(peak, RenderOn(1));
+            EXPECT_TRUE(FlushRubyBridges());
+        }
+        return peak;
+    };
+    blocks(4);
+    CRealtimeProbe::Reset();
+    const float peak = blocks(100);
+    EXPECT_GT(peak, 0.1f);
+    ExpectClean("stream bridges through Ruby");
+}
+
+// Events made past the last free slot come from the heap and go back to it; the slots are given
+// back for the next ones.
+TEST_F(PluginProcessRealtimeTest, PooledEventsTouchTheHeapOnlyPastTheirSlots)
+{
+    std::vector<CTimedEventBase*> events;
+    events.reserve(CPooledTimedEventValue::kSlots + 1);
+    for (int round = 0; round < 2; ++round) {
+        CRealtimeProbe::Reset();
+        {
+            CAudioThreadMark mark;
+            for (size_t i = 0; i < CPooledTimedEventValue::kSlots + 1; ++i)
+                events.push_back(new CPooledTimedEventValue(nullptr));
+            for (CTimedEventBase* p : events)
+                p->Dispose();
+            events.clear();
+        }
+        const SRealtimeCounts c = CRealtimeProbe::GetCounts();
+        EXPECT_EQ(c.m_allocations, 1) << round;
+        EXPECT_EQ(c.m_frees, 1) << round;
+    }
 }
 
 TEST_F(PluginProcessRealtimeTest, PlantedFaultsInProcessAreCaughtWithTheirStack)
