@@ -99,7 +99,8 @@ sharded() {
 
 build_sanitized() {
   CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz components_stream_tests \
-    platform_tests editor_tests sequencer_tests components_io_tests components_maths_tests plugin_tests ruby_tests
+    platform_tests editor_tests sequencer_tests components_io_tests components_maths_tests plugin_tests ruby_tests \
+    quarnel-host vst3_64 qn-demo
 }
 stage_asan() {
   local b=build-fuzz/bin lsan="LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp" ok=0

@@ -1,15 +1,14 @@
 // quarnel-host: a VST 3 host without a display. It loads a plug-in module (a NAME.vst3 bundle or a
 // bare shared object), prints what it describes, and renders it offline into a WAV file, with
 // optional input audio, notes and parameter changes; it saves and restores the state and draws our
-// own plug-ins' editor view to PNG. With an X display it can also show the editor view in a window
-// of its own for a while, driving the plug-in through a run loop; otherwise, as some hosts, it
-// gives the plug-in no run loop at all. The plug-in's messages reach stderr through its own message
+// own plug-ins' editor view to PNG; --validate puts a plug-in through what hosts do to one. With
+// an X display it can also show the editor view in a window of its own for a while, driving the
+// plug-in through a run loop; otherwise, as some hosts, it gives the plug-in no run loop at all. The plug-in's messages reach stderr through its own message
 // sink; every host callback the plug-in makes is printed here.
 //
 // Exit codes: 0 done, 1 bad command line or file error, 2 the plug-in did not start, 3 no instance,
-// 4 processing failed.
+// 4 processing failed, 5 a check of --validate failed.
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sndfile.h>
 
@@ -24,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/host/HostModule.h"
+#include "apps/host/PluginValidator.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Interfaces.h"
@@ -69,6 +70,10 @@ struct SOptions {
     double editorWindowSeconds = -1.0;
     std::vector<SNote> notes;
     std::vector<SParam> params;
+    bool bValidate = false;
+    SValidateOptions validate;
+    bool bCeiling = false;
+    std::vector<std::string> renderOptions;   // every other option given, for --validate to refuse
 };
 
 void Usage(std::FILE* pTo)
@@ -77,6 +82,7 @@ void Usage(std::FILE* pTo)
                "                    [--in IN.wav] [--out OUT.wav] [--note FRAME:PITCH:VELOCITY[:LENGTH]]...\n"
                "                    [--param FRAME:ID:VALUE]... [--state-in FILE] [--state-out FILE] [--editor PNG]\n"
                "                    [--editor-window SECONDS]\n"
+               "       quarnel-host PLUGIN --validate [--ceiling DBFS]\n"
                "  --rate      8000 to 384000 Hz (44100)\n"
                "  --block     frames per processing block, 1 to 65536 (256)\n"
                "  --frames    frames to render, or --seconds; at most 3600 seconds at the rate (4 seconds,\n"
@@ -85,6 +91,8 @@ void Usage(std::FILE* pTo)
                "  --param     a parameter's normalised VALUE (0 to 1) from FRAME on\n"
                "  --editor-window  shows the editor view in a window on the X display for 0 to 3600\n"
                "              seconds, or until the window is closed\n"
+               "  --validate  runs what hosts do to a plug-in and reports each check (exit code 5 when one\n"
+               "              fails); no sample may lie beyond the --ceiling, -100 to 100 dBFS (+12)\n"
                "A PLUGIN without a folder is taken from the current folder.\n",
                pTo);
 }
@@ -170,13 +178,15 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
 {
     static const char* const kValued[] = {"--rate", "--block", "--frames", "--seconds", "--in", "--out",
                                           "--state-in", "--state-out", "--editor", "--editor-window", "--note",
-                                          "--param"};
+                                          "--param", "--ceiling"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
             return EParse::help;
-        if (a == "--info") {
-            o.bInfo = true;
+        if (a == "--info" || a == "--validate") {
+            (a == "--info" ? o.bInfo : o.bValidate) = true;
+            if (a == "--info")
+                o.renderOptions.push_back(a);
             continue;
         }
         if (a.rfind("-", 0) != 0 || a == "-") {
@@ -193,7 +203,12 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
         const std::string v = argv[++i];
         long long whole = 0;
         bool bOk = true;
-        if (a == "--rate")
+        if (a != "--ceiling")
+            o.renderOptions.push_back(a);
+        if (a == "--ceiling")
+            bOk = (ParseNumber(v, -100.0, 100.0, o.validate.ceilingDb) && (o.bCeiling = true)) ||
+                  Fail("--ceiling takes -100 to 100 dBFS, not '%s'", v);
+        else if (a == "--rate")
             bOk = ParseNumber(v, kMinRate, kMaxRate, o.rate) || Fail("--rate takes 8000 to 384000 Hz, not '%s'", v);
         else if (a == "--block")
             bOk = (ParseWhole(v, 1, kMaxBlock, whole) && (o.block = static_cast<int>(whole), true)) ||
@@ -229,6 +244,10 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
     }
     if (o.plugin.empty())
         return Fail("no plug-in file given%s", ""), EParse::bad;
+    if (o.bValidate && !o.renderOptions.empty())
+        return Fail("--validate takes no %s: it runs its own checks", o.renderOptions.front()), EParse::bad;
+    if (o.bCeiling && !o.bValidate)
+        return Fail("--ceiling goes with --validate%s", ""), EParse::bad;
     if (o.frames >= 0 && o.seconds >= 0)
         return Fail("give --frames or --seconds, not both%s", ""), EParse::bad;
     if (o.frames > static_cast<long long>(kMaxSeconds * o.rate))
@@ -284,13 +303,6 @@ private:
 };
 
 std::string Utf8(const qvst::char16* p, size_t capacity = 128) { return Utf16ToUtf8(qvst::StringView(p, capacity)); }
-
-// The field up to its zero or its end.
-template <size_t N>
-std::string Field(const char (&text)[N])
-{
-    return std::string(text, strnlen(text, N));
-}
 
 void PrintInfo(qvst::IPluginFactory* pFactory)
 {
@@ -371,15 +383,6 @@ void PrintParameters(qvst::IEditController* pController)
         pUnits->release();
 }
 
-// The plug-in of a module: component and controller (one object or two), initialised.
-struct SInstance {
-    qvst::IComponent* pComponent = nullptr;
-    qvst::IEditController* pController = nullptr;
-    bool bSeparateController = false;
-    qvst::IConnectionPoint* pComponentPoint = nullptr;
-    qvst::IConnectionPoint* pControllerPoint = nullptr;
-};
-
 // Reads a whole file as the plug-in's state, or writes the state into one.
 bool TransferState(SInstance& plugin, const std::string& path, bool bLoad)
 {
@@ -418,46 +421,6 @@ bool TransferState(SInstance& plugin, const std::string& path, bool bLoad)
     std::printf("host: %s %s\n", bLoad ? "setState" : "getState", bOk ? "ok" : "refused");
     return bOk;
 }
-
-// The channel counts of the audio buses in one direction.
-std::vector<int> AudioBuses(qvst::IComponent* pComponent, qvst::BusDirection dir)
-{
-    std::vector<int> channels;
-    const qvst::int32 n = pComponent->getBusCount(qvst::kAudio, dir);
-    for (qvst::int32 b = 0; b < n; ++b) {
-        qvst::BusInfo bus{};
-        channels.push_back(pComponent->getBusInfo(qvst::kAudio, dir, b, bus) == qvst::kResultOk ? std::max(bus.channelCount, 0) : 0);
-        pComponent->activateBus(qvst::kAudio, dir, b, 1);
-    }
-    return channels;
-}
-
-qvst::SpeakerArrangement ArrangementOf(int n)
-{
-    return n == 1 ? qvst::kMono : n == 2 ? qvst::kStereo : n >= 64 ? ~0ull : (1ull << n) - 1;
-}
-
-// The buffers of every bus of one direction, channel by channel.
-struct SBuses {
-    std::vector<std::vector<std::vector<float>>> samples;
-    std::vector<std::vector<float*>> pointers;
-    std::vector<qvst::AudioBusBuffers> buses;
-    SBuses(const std::vector<int>& channels, int block)
-    {
-        for (int n : channels) {
-            samples.emplace_back(n, std::vector<float>(block));
-            pointers.emplace_back();
-            for (auto& c : samples.back())
-                pointers.back().push_back(c.data());
-        }
-        for (auto& p : pointers) {
-            qvst::AudioBusBuffers b{};
-            b.numChannels = static_cast<qvst::int32>(p.size());
-            b.channelBuffers32 = p.data();
-            buses.push_back(b);
-        }
-    }
-};
 
 int Render(SInstance& plugin, const SOptions& o)
 {
@@ -536,11 +499,6 @@ int Render(SInstance& plugin, const SOptions& o)
     SBuses inputs(inChannels, o.block), outputs(outChannels, o.block);
     std::vector<float> fileIn(static_cast<size_t>(o.block) * (inInfo.channels > 0 ? inInfo.channels : 1));
     std::vector<float> fileOut(static_cast<size_t>(o.block) * outInfo.channels);
-    qvst::ProcessContext context{};
-    context.state = qvst::ProcessContext::kPlaying | qvst::ProcessContext::kTempoValid;
-    context.sampleRate = o.rate;
-    context.tempo = 120.0;
-    context.timeSigNumerator = context.timeSigDenominator = 4;
     long long nonFinite = 0;
     for (long long start = 0; rc == 0 && start < total; start += o.block) {
         const int n = static_cast<int>(std::min<long long>(o.block, total - start));
@@ -553,7 +511,8 @@ int Render(SInstance& plugin, const SOptions& o)
                 for (sf_count_t k = 0; k < got; ++k)
                     inputs.samples[0][c][k] = fileIn[k * inInfo.channels + (c % inInfo.channels)];
         }
-        qvst::CHostEventList events;
+        SBlockCall call(qvst::kOffline, o.rate, start);
+        qvst::CHostEventList& events = call.events;
         for (const SNote& note : o.notes) {
             if (note.frame >= start && note.frame < start + n)
                 events.AddNote(true, static_cast<qvst::int32>(note.frame - start), 0, static_cast<qvst::int16>(note.pitch),
@@ -562,29 +521,13 @@ int Render(SInstance& plugin, const SOptions& o)
             if (off >= start && off < start + n)
                 events.AddNote(false, static_cast<qvst::int32>(off - start), 0, static_cast<qvst::int16>(note.pitch), 0.0f);
         }
-        qvst::CHostParameterChanges changes, outChanges;
         for (const SParam& p : o.params)
             if (p.frame >= start && p.frame < start + n) {
-                changes.Add(p.id, static_cast<qvst::int32>(p.frame - start), p.value);
+                call.changes.Add(p.id, static_cast<qvst::int32>(p.frame - start), p.value);
                 if (plugin.pController)
                     plugin.pController->setParamNormalized(p.id, p.value);
             }
-        qvst::CHostEventList outEvents;
-        context.projectTimeSamples = start;
-        context.projectTimeMusic = static_cast<double>(start) / o.rate * context.tempo / 60.0;
-        qvst::ProcessData data{};
-        data.processMode = qvst::kOffline;
-        data.symbolicSampleSize = qvst::kSample32;
-        data.numSamples = n;
-        data.numInputs = static_cast<qvst::int32>(inputs.buses.size());
-        data.numOutputs = static_cast<qvst::int32>(outputs.buses.size());
-        data.inputs = inputs.buses.empty() ? nullptr : inputs.buses.data();
-        data.outputs = outputs.buses.empty() ? nullptr : outputs.buses.data();
-        data.inputParameterChanges = &changes;
-        data.outputParameterChanges = &outChanges;
-        data.inputEvents = bEvents ? &events : nullptr;
-        data.outputEvents = &outEvents;
-        data.processContext = &context;
+        qvst::ProcessData& data = call.Block(n, &inputs.buses, &outputs.buses, bEvents);
         if (pProcessor->process(data) != qvst::kResultOk) {
             std::fprintf(stderr, "quarnel-host: process failed at frame %lld\n", start);
             rc = 4;
@@ -716,88 +659,6 @@ bool ShowEditorWindow(qvst::IEditController* pController, double seconds)
     return bOk;
 }
 
-// The shared object of a module path: a bundle's Linux binary, or the file itself.
-std::string ModuleBinary(const std::string& path)
-{
-    struct stat st{};
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return path;
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    std::string name = folder.substr(folder.find_last_of('/') + 1);
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0)
-        name.resize(name.size() - 5);
-    return folder + "/Contents/x86_64-linux/" + name + ".so";
-}
-
-// The first audio-module class, created, initialised, with its controller.
-bool CreateInstance(qvst::IPluginFactory* pFactory, qvst::FUnknown* pContext, SInstance& plugin)
-{
-    for (qvst::int32 i = 0; i < pFactory->countClasses() && !plugin.pComponent; ++i) {
-        qvst::PClassInfo c{};
-        if (pFactory->getClassInfo(i, &c) != qvst::kResultOk || Field(c.category) != qvst::kVstAudioEffectClass)
-            continue;
-        void* p = nullptr;
-        if (pFactory->createInstance(c.cid, qvst::IComponent::iid.bytes, &p) == qvst::kResultOk && p)
-            plugin.pComponent = static_cast<qvst::IComponent*>(p);
-    }
-    if (!plugin.pComponent)
-        return false;
-    if (plugin.pComponent->initialize(pContext) != qvst::kResultOk) {
-        plugin.pComponent->release();
-        plugin.pComponent = nullptr;
-        return false;
-    }
-    plugin.pController = qvst::QueryInterface<qvst::IEditController>(plugin.pComponent);
-    qvst::TUID controllerId = {};
-    void* p = nullptr;
-    if (!plugin.pController && plugin.pComponent->getControllerClassId(controllerId) == qvst::kResultOk &&
-        pFactory->createInstance(controllerId, qvst::IEditController::iid.bytes, &p) == qvst::kResultOk && p) {
-        plugin.pController = static_cast<qvst::IEditController*>(p);
-        plugin.bSeparateController = true;
-        if (plugin.pController->initialize(pContext) != qvst::kResultOk) {
-            plugin.pController->release();
-            plugin.pController = nullptr;
-        }
-    }
-    if (plugin.bSeparateController && plugin.pController) {
-        plugin.pComponentPoint = qvst::QueryInterface<qvst::IConnectionPoint>(plugin.pComponent);
-        plugin.pControllerPoint = qvst::QueryInterface<qvst::IConnectionPoint>(plugin.pController);
-        if (plugin.pComponentPoint && plugin.pControllerPoint) {
-            plugin.pComponentPoint->connect(plugin.pControllerPoint);
-            plugin.pControllerPoint->connect(plugin.pComponentPoint);
-        }
-        // The controller starts from the component's state.
-        qvst::CHostMemoryStream state;
-        if (plugin.pComponent->getState(&state) == qvst::kResultOk) {
-            state.m_position = 0;
-            plugin.pController->setComponentState(&state);
-        }
-    }
-    return true;
-}
-
-void DestroyInstance(SInstance& plugin)
-{
-    if (plugin.pComponentPoint && plugin.pControllerPoint) {
-        plugin.pComponentPoint->disconnect(plugin.pControllerPoint);
-        plugin.pControllerPoint->disconnect(plugin.pComponentPoint);
-    }
-    for (qvst::IConnectionPoint* p : {plugin.pComponentPoint, plugin.pControllerPoint})
-        if (p)
-            p->release();
-    if (plugin.pController) {
-        plugin.pController->setComponentHandler(nullptr);
-        if (plugin.bSeparateController)
-            plugin.pController->terminate();
-        plugin.pController->release();
-    }
-    plugin.pComponent->terminate();
-    plugin.pComponent->release();
-    plugin = SInstance();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -816,30 +677,12 @@ int main(int argc, char** argv)
     const std::string binary = ModuleBinary(o.plugin);
     if (!CheckPluginImage(binary))
         return 1;
-    void* pLib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!pLib) {
-        std::fprintf(stderr, "quarnel-host: cannot load %s: %s\n", o.plugin.c_str(), dlerror());
-        return 1;
-    }
-    auto pfnEntry = reinterpret_cast<PFN_ModuleEntry>(dlsym(pLib, "ModuleEntry"));
-    auto pfnExit = reinterpret_cast<PFN_ModuleExit>(dlsym(pLib, "ModuleExit"));
-    auto pfnFactory = reinterpret_cast<PFN_GetPluginFactory>(dlsym(pLib, "GetPluginFactory"));
-    if (!pfnEntry || !pfnExit || !pfnFactory) {
-        std::fprintf(stderr, "quarnel-host: %s is not a VST 3 module\n", o.plugin.c_str());
-        dlclose(pLib);
-        return 1;
-    }
-    if (!pfnEntry(pLib)) {
-        std::fprintf(stderr, "quarnel-host: ModuleEntry failed\n");
-        dlclose(pLib);
-        return 2;
-    }
-    qvst::IPluginFactory* pFactory = pfnFactory();
-    if (!pFactory) {
-        pfnExit();
-        dlclose(pLib);
-        return 2;
-    }
+    if (o.bValidate)
+        return ValidatePlugin(binary, o.plugin, o.validate);
+    CHostModule module;
+    if (const int rcLoad = module.Load(binary, o.plugin))
+        return rcLoad;
+    qvst::IPluginFactory* pFactory = module.GetFactory();
     qvst::CHostApplication host("quarnel-host");
     if (qvst::IPluginFactory3* pFactory3 = qvst::QueryInterface<qvst::IPluginFactory3>(pFactory)) {
         pFactory3->setHostContext(&host);
@@ -871,8 +714,7 @@ int main(int argc, char** argv)
             rc = 1;
         DestroyInstance(plugin);
     }
-    pFactory->release();
-    pfnExit();
-    dlclose(pLib);
+    // The factory lets go of the host context before that goes.
+    module.Unload();
     return rc;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "components/gui/ColorComponents.h"
@@ -717,6 +718,13 @@ qvst::tresult CVst3Plugin::setupProcessing(qvst::ProcessSetup& setup)
         return qvst::kInvalidArgument;
     if (setup.symbolicSampleSize != qvst::kSample32)
         return qvst::kResultFalse;
+    const int nIn = std::clamp(GetHostBusChannelCount(m_pSynth.get(), true), 0, kMaxHostChannels);
+    try {
+        m_inputCopy.assign(static_cast<size_t>(nIn) * static_cast<size_t>(setup.maxSamplesPerBlock), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return qvst::kOutOfMemory;
+    }
+    m_nInputCopyChannels = nIn;
     m_pSynth->SetSampleRate(static_cast<float>(setup.sampleRate), true);
     m_maxSamplesPerBlock = setup.maxSamplesPerBlock;
     return qvst::kResultOk;
@@ -822,7 +830,17 @@ qvst::tresult CVst3Plugin::process(qvst::ProcessData& data)
     float* outs[kMaxHostChannels] = {};
     const float* ins[kMaxHostChannels] = {};
     const int nOut = pOut ? std::clamp<int>(pOut->numChannels, 0, kMaxHostChannels) : 0;
-    const int nIn = pIn ? std::clamp<int>(pIn->numChannels, 0, kMaxHostChannels) : 0;
+    const int nIn = pIn ? std::clamp<int>(pIn->numChannels, 0, m_nInputCopyChannels) : 0;
+    const float* copies[kMaxHostChannels] = {};
+    for (int c = 0; c < nIn; ++c) {
+        const float* pFrom = pIn->channelBuffers32[c];
+        if (!pFrom)
+            continue;
+        float* pCopy = m_inputCopy.data() + static_cast<size_t>(c) * static_cast<size_t>(maxBlock);
+        for (int k = 0; k < data.numSamples; ++k)
+            pCopy[k] = std::isfinite(pFrom[k]) ? pFrom[k] : 0.0f;
+        copies[c] = pCopy;
+    }
     for (int c = 0; c < nOut; ++c)
         if (pOut->channelBuffers32[c])
             std::fill(pOut->channelBuffers32[c], pOut->channelBuffers32[c] + data.numSamples, 0.0f);
@@ -837,7 +855,7 @@ qvst::tresult CVst3Plugin::process(qvst::ProcessData& data)
         for (int c = 0; c < nOut; ++c)
             outs[c] = pOut->channelBuffers32[c] ? pOut->channelBuffers32[c] + start : nullptr;
         for (int c = 0; c < nIn; ++c)
-            ins[c] = pIn->channelBuffers32[c] ? pIn->channelBuffers32[c] + start : nullptr;
+            ins[c] = copies[c] ? copies[c] + start : nullptr;
         // The notes of this piece reach the host MIDI input before its first frame.
         for (; nextEvent < nEvents && events[nextEvent].offset < end; ++nextEvent)
             DeliverMidi(events[nextEvent].bytes, 3);

@@ -314,3 +314,70 @@ TEST(Vst3HostProgramTest, HostsAModuleThatIsNotOurs)
     EXPECT_EQ(samples[256], 0.25f);   // the block holding the change starts at 256
     EXPECT_FALSE(std::filesystem::exists(dir.file("v.png")));
 }
+
+namespace {
+
+// The fault the fixture plants for one run, unset afterwards.
+class CPlantedFault {
+public:
+    explicit CPlantedFault(const char* pszFault)
+    {
+        if (*pszFault)
+            setenv("QUARNEL_FIXTURE_FAULT", pszFault, 1);
+    }
+    ~CPlantedFault() { unsetenv("QUARNEL_FIXTURE_FAULT"); }
+    CPlantedFault(const CPlantedFault&) = delete;
+    CPlantedFault& operator=(const CPlantedFault&) = delete;
+};
+
+} // namespace
+
+// Both demos pass every check of --validate, run as CI runs it.
+TEST(Vst3HostProgramTest, ValidateDemoAndSynthesizer)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "qn-demo") ||
+        !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host, demo or template not built";
+    TempDir dir;
+    for (const char* pszDemo : {"", "--synth"}) {
+        const std::string made = "'" + (BinFolder() / "qn-demo").string() + "' " + pszDemo + " '" + dir.file("ex") + "'";
+        std::FILE* pPipe = popen(made.c_str(), "r");
+        ASSERT_NE(pPipe, nullptr);
+        char path[4096] = {};
+        const bool bRead = std::fgets(path, sizeof path, pPipe) != nullptr;
+        ASSERT_EQ(pclose(pPipe), 0) << made;
+        ASSERT_TRUE(bRead);
+        std::string plugin = path;
+        plugin.erase(plugin.find_last_not_of("\r\n") + 1);
+        ExpectRun({pszDemo, "'" + plugin + "' --validate", 0,
+                   {"input and output in the same buffers: passed", "denormal and NaN input: passed",
+                    "quarnel-host: 14 of 14 checks passed"}});
+    }
+}
+
+// A fault planted in a plug-in that is not ours fails the check that looks for it; without one the
+// plug-in passes. The ceiling is the user's.
+TEST(Vst3HostProgramTest, ValidateReportsPlantedFaults)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host"))
+        GTEST_SKIP() << "host not built";
+    const std::string bundle = "'" + std::string(QUARNEL_VST3_FIXTURE) + "' --validate";
+    const struct {
+        const char* pszFault;
+        SHostCase run;
+    } cases[] = {
+        {"", {"no fault", bundle, 0, {"bus arrangements: passed (accepts none in, mono out;", "14 of 14 checks passed"}}},
+        {"nan", {"NaN out", bundle, 5, {"block sizes: FAILED: blocks of 4096: frame 4095, output 0 channel 0: nan is not finite"}}},
+        {"leak", {"a leak per block", bundle, 5, {"heap over many blocks: FAILED: the heap grew by", "13 of 14 checks passed"}}},
+        {"race", {"a race in state restore", bundle, 5,
+                  {"state saved and restored while processing: FAILED:", "nan is not finite", "13 of 14 checks passed"}}},
+        {"", {"a ceiling below the level", bundle + " --ceiling -12", 5, {"0.5 lies beyond the ceiling"}}},
+        {"", {"the ceiling alone", "'" + std::string(QUARNEL_VST3_FIXTURE) + "' --ceiling 6", 1, {"--ceiling goes with --validate"}}},
+        {"", {"a ceiling out of range", bundle + " --ceiling 101", 1, {"--ceiling takes -100 to 100 dBFS, not '101'"}}},
+        {"", {"rendering options", bundle + " --frames 16", 1, {"--validate takes no --frames"}}},
+    };
+    for (const auto& c : cases) {
+        CPlantedFault fault(c.pszFault);
+        ExpectRun(c.run);
+    }
+}
