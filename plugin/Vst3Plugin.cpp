@@ -502,6 +502,8 @@ CVst3Plugin::~CVst3Plugin()
     m_frameRunLoop.Reset();
     LinkRunLoops();
     CVst3TimerThread::Release();
+    // The engine's tickers and timers go while the thread of other instances pumps none.
+    CVst3TimerThread::CHold hold;
     m_handler.Reset();
     if (m_pWnd && m_pWnd->m_hWnd)
         m_pWnd->DestroyWindow();
