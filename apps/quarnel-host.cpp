@@ -511,7 +511,7 @@ int Render(SInstance& plugin, const SOptions& o)
                 for (sf_count_t k = 0; k < got; ++k)
                     inputs.samples[0][c][k] = fileIn[k * inInfo.channels + (c % inInfo.channels)];
         }
-        SBlockCall call(qvst::kOffline, o.rate, start);
+        qvst::CHostProcessCall call(qvst::kOffline, o.rate, start);
         qvst::CHostEventList& events = call.events;
         for (const SNote& note : o.notes) {
             if (note.frame >= start && note.frame < start + n)

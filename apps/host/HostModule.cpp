@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/vst3/Vst3HostObjects.h"
+
 std::string ModuleBinary(const std::string& path)
 {
     struct stat st{};
@@ -161,32 +163,4 @@ SBuses::SBuses(const std::vector<int>& channels, int block)
         b.channelBuffers32 = p.data();
         buses.push_back(b);
     }
-}
-
-SBlockCall::SBlockCall(qvst::int32 mode, double rate, long long position)
-{
-    context.state = qvst::ProcessContext::kPlaying | qvst::ProcessContext::kTempoValid;
-    context.sampleRate = rate;
-    context.tempo = 120.0;
-    context.timeSigNumerator = context.timeSigDenominator = 4;
-    context.projectTimeSamples = position;
-    context.projectTimeMusic = static_cast<double>(position) / rate * context.tempo / 60.0;
-    data.processMode = mode;
-    data.symbolicSampleSize = qvst::kSample32;
-}
-
-qvst::ProcessData& SBlockCall::Block(int n, std::vector<qvst::AudioBusBuffers>* pIns,
-                                     std::vector<qvst::AudioBusBuffers>* pOuts, bool bEvents)
-{
-    data.numSamples = n;
-    data.numInputs = pIns ? static_cast<qvst::int32>(pIns->size()) : 0;
-    data.numOutputs = pOuts ? static_cast<qvst::int32>(pOuts->size()) : 0;
-    data.inputs = data.numInputs ? pIns->data() : nullptr;
-    data.outputs = data.numOutputs ? pOuts->data() : nullptr;
-    data.inputParameterChanges = &changes;
-    data.outputParameterChanges = &outChanges;
-    data.inputEvents = bEvents ? &events : nullptr;
-    data.outputEvents = &outEvents;
-    data.processContext = &context;
-    return data;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3/Vst3HostObjects.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 // The shared object of a module path: a bundle's Linux binary, or the file itself.
@@ -68,17 +67,3 @@ struct SBuses {
     SBuses(const std::vector<int>& channels, int block);
 };
 
-// One call of process: the host's lists for the block and the data that points at them, playing
-// at 120 beats a minute in 4/4 from the frame given.
-struct SBlockCall {
-    qvst::CHostParameterChanges changes, outChanges;
-    qvst::CHostEventList events, outEvents;
-    qvst::ProcessContext context{};
-    qvst::ProcessData data{};
-    SBlockCall(qvst::int32 mode, double rate, long long position);
-    SBlockCall(const SBlockCall&) = delete;
-    SBlockCall& operator=(const SBlockCall&) = delete;
-    // n frames of 32-bit samples over these buses (none for null), with the event list or none.
-    qvst::ProcessData& Block(int n, std::vector<qvst::AudioBusBuffers>* pIns, std::vector<qvst::AudioBusBuffers>* pOuts,
-                             bool bEvents);
-};

@@ -243,7 +243,7 @@ public:
         }
         for (qvst::AudioBusBuffers& b : out.buses)
             b.silenceFlags = 0;
-        SBlockCall call(qvst::kRealtime, m_rate, m_position);
+        qvst::CHostProcessCall call(qvst::kRealtime, m_rate, m_position);
         if (m_bEvents)
             AddNotes(call.events, n);
         for (const SChange& c : changes)
