@@ -740,8 +740,13 @@ qvst::tresult CVst3Plugin::setProcessing(qvst::TBool state)
 
 void CVst3Plugin::ApplyParameterChanges(qvst::IParameterChanges* pChanges)
 {
-    // The last point of each queue, applied before the block.
+    // The last point of each queue, applied before the block. The presets' values and program are
+    // the state a host saves and restores on another thread: they change under the engine lock
+    // that state calls take.
     const int32_t nQueues = pChanges->getParameterCount();
+    if (nQueues <= 0)
+        return;
+    CEngineLock lock(g_engineMutex);
     for (int32_t q = 0; q < nQueues; ++q) {
         qvst::IParamValueQueue* pQueue = pChanges->getParameterData(q);
         const int32_t nPoints = pQueue ? pQueue->getPointCount() : 0;
@@ -901,6 +906,7 @@ qvst::tresult CVst3Plugin::GetComponentState(qvst::IBStream* pStream)
     // none to give.
     if (!pStream || !m_pPresetManager || m_pPresetManager->GetProgramCount() < 1)
         return qvst::kResultFalse;
+    CEngineLock lock(g_engineMutex);
     const BYTE* pBytes = nullptr;
     const int length = m_pPresetManager->WriteState(pBytes, false);
     if (length < 0 || (length > 0 && !pBytes))
@@ -933,8 +939,12 @@ qvst::tresult CVst3Plugin::SetComponentState(qvst::IBStream* pStream)
         if (!ReadAll(pStream, bytes.data() + at, static_cast<int32_t>(want)))
             return qvst::kResultFalse;
     }
-    if (!m_pPresetManager->ReadState(bytes.data(), static_cast<int>(bytes.size()), false))
-        return qvst::kResultFalse;
+    {
+        // The program selected again after the read is one the audio thread may change meanwhile.
+        CEngineLock lock(g_engineMutex);
+        if (!m_pPresetManager->ReadState(bytes.data(), static_cast<int>(bytes.size()), false))
+            return qvst::kResultFalse;
+    }
     UpdateParameters();
     return qvst::kResultOk;
 }
@@ -1231,11 +1241,15 @@ void CVst3Plugin::UpdateParameters()
     // Called from inside the constructor's load too, before the table exists.
     if (!m_pPublished)
         return;
-    const size_t n = m_presetParams.size();
-    for (size_t i = 0; i < n; ++i)
-        m_pPublished[i].store(m_pPresetManager->GetParameterValue(static_cast<int>(i)));
-    if (m_pPresetManager)
-        m_pPublished[n].store(ProgramToNormalized(m_pPresetManager->GetCurrentProgram()));
+    {
+        // The audio thread changes the values under the lock.
+        CEngineLock lock(g_engineMutex);
+        const size_t n = m_presetParams.size();
+        for (size_t i = 0; i < n; ++i)
+            m_pPublished[i].store(m_pPresetManager->GetParameterValue(static_cast<int>(i)));
+        if (m_pPresetManager)
+            m_pPublished[n].store(ProgramToNormalized(m_pPresetManager->GetCurrentProgram()));
+    }
     if (qvst::IComponentHandler* pHandler = m_handler.Get())
         pHandler->restartComponent(qvst::IComponentHandler::kParamValuesChanged);
 }
