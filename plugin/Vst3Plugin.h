@@ -171,7 +171,7 @@ public:
     qvst::tresult setProcessing(qvst::TBool state) override;
     // Host audio thread. Refuses a block before setupProcessing, longer than its maximum, of
     // 64-bit samples or with a missing bus. Applies the last point of each parameter queue before
-    // the block (preset values to the manager without the engine mutex, the program change as a
+    // the block, under the engine mutex (preset values to the manager, the program change as a
     // program selection, MIDI parameters as messages), cuts the block at each note event's offset,
     // hands the piece's notes to the host MIDI input and renders the piece. The input may share the
     // output's buffers; its NaN and infinite samples are taken as silence.
