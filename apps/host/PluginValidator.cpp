@@ -358,7 +358,7 @@ public:
             if (!probe.Start(kRate, kMaxBlock)) {
                 std::fprintf(stderr, "quarnel-host: %s\n", probe.m_error.c_str());
                 m_module.Unload();
-                return probe.m_pProcessor ? 4 : 3;
+                return probe.m_plugin.pComponent ? 1 : 3;
             }
             m_nIns = probe.m_ins.empty() ? 0 : probe.m_ins[0];
             m_nOuts = probe.m_outs.empty() ? 0 : probe.m_outs[0];

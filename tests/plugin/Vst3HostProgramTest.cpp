@@ -359,8 +359,8 @@ TEST(Vst3HostProgramTest, ValidateDemoAndSynthesizer)
 // plug-in passes. The ceiling is the user's.
 TEST(Vst3HostProgramTest, ValidateReportsPlantedFaults)
 {
-    if (!std::filesystem::exists(BinFolder() / "quarnel-host"))
-        GTEST_SKIP() << "host not built";
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
     const std::string bundle = "'" + std::string(QUARNEL_VST3_FIXTURE) + "' --validate";
     const struct {
         const char* pszFault;
@@ -375,6 +375,8 @@ TEST(Vst3HostProgramTest, ValidateReportsPlantedFaults)
         {"", {"the ceiling alone", "'" + std::string(QUARNEL_VST3_FIXTURE) + "' --ceiling 6", 1, {"--ceiling goes with --validate"}}},
         {"", {"a ceiling out of range", bundle + " --ceiling 101", 1, {"--ceiling takes -100 to 100 dBFS, not '101'"}}},
         {"", {"rendering options", bundle + " --frames 16", 1, {"--validate takes no --frames"}}},
+        {"", {"a module that does not start", "'" + (BinFolder() / "vst3_64.dll").string() + "' --validate", 2,
+              {"File corrupted!"}}},
     };
     for (const auto& c : cases) {
         CPlantedFault fault(c.pszFault);
