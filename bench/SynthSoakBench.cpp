@@ -1,9 +1,12 @@
 // A soak of the poly synthesizer as a plug-in: blocks of 256 frames at 44.1 kHz on an audio thread
-// paced as a sound card calls, random notes and random host parameter changes in them, and every
-// second a code edit (the volume's or the voice level's code, the sound recompiled as the editor
-// does while the user types) on the thread that stands in for the host's main thread. Each block is timed against its budget (its own length); resident
-// memory is read every second and must stay flat after the warm-up (the first minute, or a third
-// of a shorter run). QUARNEL_SOAK_SECONDS sets the length (20 seconds unless told).
+// paced as a sound card calls (at real-time priority where the system allows it), random notes and
+// random host parameter changes in them, and every second a code edit (the volume's or the voice
+// level's code, the sound recompiled as the editor does while the user types) on the thread that
+// stands in for the host's main thread. Each block is timed against its budget (its own length);
+// resident memory is read every second and must stay flat after the warm-up (the first minute, or a
+// third of a shorter run). QUARNEL_SOAK_SECONDS sets the length (20 seconds unless told).
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,12 +96,18 @@ void BM_SynthSoak(benchmark::State& state)
     }
 
     const auto budget = std::chrono::duration<double>(kBlock / kRate);
-    std::atomic<bool> bStop{false};
-    long long blocks = 0, overBudget = 0, notes = 0, changes = 0;
+    std::atomic<bool> bStop{false}, bEditing{false};
+    long long blocks = 0, overBudget = 0, overDuringEdits = 0, notes = 0, changes = 0;
     double worstMs = 0;
     float peak = 0;
+    long long residentGrowth = 0;
+    std::atomic<bool> bRealtime{false};
     for (auto _ : state) {
         std::thread audio([&] {
+            // As hosts run their audio threads, where the system lets a program.
+            sched_param priority{};
+            priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            bRealtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
             std::mt19937 random(1);
             std::vector<float> left(kBlock), right(kBlock);
             float* outs[] = {left.data(), right.data()};
@@ -125,11 +134,13 @@ void BM_SynthSoak(benchmark::State& state)
                                      static_cast<double>(random() % 1001) / 1000.0);
                     ++changes;
                 }
+                const bool bEdit = bEditing;
                 const Clock::time_point start = Clock::now();
                 pPlugin->process(call.Block(kBlock, nullptr, &buses, true));
                 const auto took = Clock::now() - start;
                 worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(took).count());
                 overBudget += took > budget ? 1 : 0;
+                overDuringEdits += took > budget && (bEdit || bEditing) ? 1 : 0;
                 for (float v : left)
                     peak = std::max(peak, std::fabs(v));
                 ++blocks;
@@ -145,6 +156,7 @@ void BM_SynthSoak(benchmark::State& state)
             {
                 // The plug-in's timers run on the thread this edit stands in for.
                 CVst3TimerThread::CHold hold;
+                bEditing = true;
                 const size_t which = static_cast<size_t>(second) % codes.size();
                 const std::string factor = std::to_string(1.0 - 0.001 * (second % 10));
                 CMultiLineStateData edited;
@@ -153,6 +165,7 @@ void BM_SynthSoak(benchmark::State& state)
                 codes[which]->OnTextChanged(edited);
                 failedEdits += codes[which]->GetCodeModule() && !codes[which]->GetCodeModule()->m_failed ? 0 : 1;
                 ++edits;
+                bEditing = false;
             }
             const long long resident = ResidentBytes();
             if (second == warmSeconds)
@@ -166,8 +179,7 @@ void BM_SynthSoak(benchmark::State& state)
         state.counters["failed_edits"] = failedEdits;
         state.counters["resident_mb"] = static_cast<double>(residentMax) / (1 << 20);
         state.counters["resident_growth_kb"] = static_cast<double>(residentMax - residentAtWarm) / 1024;
-        if (residentMax - residentAtWarm > kFlatBytes)
-            state.SkipWithError("resident memory grew after the warm-up");
+        residentGrowth = residentMax - residentAtWarm;
     }
     pPlugin->setProcessing(0);
     pPlugin->setActive(0);
@@ -178,8 +190,17 @@ void BM_SynthSoak(benchmark::State& state)
     state.counters["notes"] = static_cast<double>(notes);
     state.counters["param_changes"] = static_cast<double>(changes);
     state.counters["peak"] = peak;
+    state.counters["over_budget_in_edits"] = static_cast<double>(overDuringEdits);
+    state.counters["realtime_priority"] = bRealtime ? 1 : 0;
+    // An error hides the counters: the figures go out first.
+    std::printf("%lld of %lld blocks over the budget of %.3f ms (%lld while an edit compiled), the worst %.3f ms; "
+                "resident memory %+lld kB after the warm-up; %s\n",
+                overBudget, blocks, budget.count() * 1000.0, overDuringEdits, worstMs, residentGrowth / 1024,
+                bRealtime ? "the audio thread at real-time priority" : "the audio thread at normal priority");
     if (overBudget > 0)
         state.SkipWithError("a block took longer than its budget");
+    else if (residentGrowth > kFlatBytes)
+        state.SkipWithError("resident memory grew after the warm-up");
 }
 BENCHMARK(BM_SynthSoak)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
