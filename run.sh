@@ -36,7 +36,7 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
 fi
 
 # Only what this job runs; ./test.sh builds the tests and benchmarks.
-./setup.sh qn-demo quarnel-host vst3_64 exe_64 quarnel-editor
+./setup.sh qn-demo quarnel-host vst3_64 exe_64 quarnel-editor system-modules
 bin="$PWD/build/bin"
 examples=$bin/examples
 plugin=$("$bin/qn-demo" "$examples")

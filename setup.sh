@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  ruby-dev libboost-dev libcurl4-openssl-dev portaudio19-dev libasound2-dev
+  ruby-dev ca-certificates libboost-dev libcurl4-openssl-dev portaudio19-dev libasound2-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libzip-dev libmpg123-dev libsndfile1-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libfontconfig-dev libx11-dev libxext-dev libxfixes-dev libsdl2-dev xdotool fonts-dejavu-core fonts-liberation2 xvfb dbus-daemon binutils python3 python3-numpy python3-scipy python3-pil
   clang libclang-rt-14-dev

@@ -23,7 +23,8 @@
 #           ThreadSanitizer (a state read, a pull, a redraw trigger, a paint or a save while
 #           another thread renders or ticks)
 #   fuzz    every loader's fuzz target (clang, libFuzzer, ASan, UBSan; build-fuzz/) for a few hundred
-#           runs over the seeds fuzz_seeds writes: a smoke run of seconds, not a search; the seeds
+#           runs over the seeds fuzz_seeds writes and the inputs under tests/fixtures/fuzz/<target>/
+#           that once showed a fault: a smoke run of seconds, not a search; the seeds
 #           under seeds/slow/ (inputs a quadratic reader once took a minute over, linear ones about
 #           two seconds under the sanitizers) run afterwards, one target at a time, under a
 #           10-second time-out
@@ -116,6 +117,8 @@ stage_asan() {
     'GdiplusCodec*:GdiplusBitmap*:GdiplusImageBrush*:CoverageRaster*:Archive*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/editor_tests \
     'Undo*:AutoRecovery*:SchematicDrop*:-UndoLinkActionsTest.AScriptComponent*' || ok=1
+  # The script component's case starts the interpreter, whose state Ruby never frees: Ruby's options.
+  sharded ASAN_OPTIONS=$ruby -- $b/editor_tests 'UndoLinkActionsTest.AScriptComponent*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/sequencer_tests \
     'MidiFile*:MidiBuffer*:Sfz*:WaveFileReader*:Mp3FileReader*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_io_tests 'SocketCommTest.*' || ok=1
@@ -138,18 +141,21 @@ stage_tsan() {
   sharded "$t" -- $b/components_gui_tests 'RedrawComponentsTest.*' || ok=1
   # Text drawing in the view reaches pango, fontconfig and glib, which are not instrumented.
   sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/sequencer_tests \
-    'WaveClipTest.BlocksThatFindTheLockHeldLoseNoRecordedFrame' || ok=1
+    'WaveClipTest.BlocksThatFindTheLockHeldLoseNoRecordedFrame:SeqTrack.ValuesGiven*' || ok=1
   sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/editor_tests 'SeqViewWndTest.*' || ok=1
   return $ok
 }
 
 fuzz_runs=${FUZZ_RUNS:-200}
 fuzz_one() {
-  local target=$1 name=${1##*/fuzz_} corpus
+  local target=$1 name=${1##*/fuzz_} corpus found=()
   mkdir -p "build-fuzz/seeds/$name"
+  # Inputs that once showed a fault run with the seeds.
+  [ -d "tests/fixtures/fuzz/$name" ] && found=("tests/fixtures/fuzz/$name")
   corpus=$(mktemp -d)
   if ! "$target" -runs="$fuzz_runs" -seed=1 -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-      -artifact_prefix="build-fuzz/crash-$name-" "$corpus" "build-fuzz/seeds/$name" > "build-fuzz/smoke-$name.log" 2>&1; then
+      -artifact_prefix="build-fuzz/crash-$name-" "$corpus" "build-fuzz/seeds/$name" "${found[@]}" \
+      > "build-fuzz/smoke-$name.log" 2>&1; then
     echo "fuzz_$name failed: build-fuzz/smoke-$name.log"
     rm -rf "$corpus"
     return 1

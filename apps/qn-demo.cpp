@@ -4,8 +4,9 @@
 // so the host sees them as parameters. The same module is the root of the demo schematic, saved
 // beside the plug-in as demo.qnm: there a device output plays the mix as well, so that the
 // schematic also runs as a program. With --synth it makes the poly synthesizer instead, played by
-// the host's MIDI notes, with its knobs and wave switch on its front panel (synth.qnm).
-// Usage: qn-demo [--synth] OUTPUT_FOLDER [TEMPLATE]
+// the host's MIDI notes, with its knobs and wave switch on its front panel (synth.qnm). With --vst2
+// the plug-in file is a VST 2 plug-in (NAME.so) made from the VST 2 template.
+// Usage: qn-demo [--synth] [--vst2] OUTPUT_FOLDER [TEMPLATE]
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,11 +28,12 @@
 // The export type hosts list as an instrument.
 constexpr DWORD kSynthExportType = 24;
 
-const char kUsage[] = "usage: qn-demo [--synth] OUTPUT_FOLDER [TEMPLATE]\n"
+const char kUsage[] = "usage: qn-demo [--synth] [--vst2] OUTPUT_FOLDER [TEMPLATE]\n"
                       "Makes the demo plug-in file in OUTPUT_FOLDER (made when missing) from the plug-in\n"
                       "template (vst3_64.dll beside qn-demo) and prints its path; the demo schematic is\n"
                       "saved beside it as demo.qnm. With --synth it makes the poly synthesizer played by\n"
-                      "MIDI notes instead, whose schematic is saved as synth.qnm.\n";
+                      "MIDI notes instead, whose schematic is saved as synth.qnm. With --vst2 the file is\n"
+                      "a VST 2 plug-in made from vst2_64.dll.\n";
 
 int main(int argc, char** argv)
 {
@@ -39,10 +41,12 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    const bool bSynth = argc > 1 && !std::strcmp(argv[1], "--synth");
-    if (bSynth) {
-        --argc;
-        ++argv;
+    bool bSynth = false, bVst2 = false;
+    for (; argc > 1 && (!std::strcmp(argv[1], "--synth") || !std::strcmp(argv[1], "--vst2")); --argc, ++argv) {
+        if (!std::strcmp(argv[1], "--synth"))
+            bSynth = true;
+        else
+            bVst2 = true;
     }
     if (argc < 2 || argc > 3) {
         std::fputs(kUsage, stderr);
@@ -56,10 +60,10 @@ int main(int argc, char** argv)
     }
     namespace fs = std::filesystem;
     const fs::path binFolder = fs::path(GetOwnBinaryPath().GetString()).parent_path();
-    const std::string templatePath = argc == 3 ? argv[2] : (binFolder / "vst3_64.dll").string();
+    const std::string templatePath = argc == 3 ? argv[2] : (binFolder / (bVst2 ? "vst2_64.dll" : "vst3_64.dll")).string();
     std::error_code ec;
     std::string reason;
-    if (!CheckVst3Template(templatePath.c_str(), &reason)) {
+    if (!(bVst2 ? CheckVst2Template(templatePath.c_str(), &reason) : CheckVst3Template(templatePath.c_str(), &reason))) {
         std::fprintf(stderr, "qn-demo: %s is not a plug-in template: %s\n", templatePath.c_str(), reason.c_str());
         return 1;
     }
@@ -84,7 +88,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qn-demo: %s\n", failure.c_str());
         return 1;
     }
-    CExportVst3Settings record;
+    CExportVst3Settings record(true);
     record.m_pluginName = bSynth ? "Quarnel Synth" : "Quarnel Demo";
     record.m_vendor = "Quarnel";
     record.m_nVersion = 1;
@@ -95,8 +99,17 @@ int main(int argc, char** argv)
         record.m_nExportType = kSynthExportType;
     record.m_nRubyLibraries = 0;
     record.m_folder = argv[1];
-    const CString target = record.GetTargetPath("");
-    if (!ExportVst3FromTemplate(pModule, templatePath.c_str(), target, record, true)) {
+    CExportVst2Settings vst2(true);
+    vst2.m_pluginName = record.m_pluginName;
+    vst2.m_vendor = record.m_vendor;
+    vst2.m_nVersion = record.m_nVersion;
+    vst2.m_pluginId = bSynth ? "QnSy" : "QnDm";
+    vst2.m_nExportType = bSynth ? 1 : 0;
+    vst2.m_nRubyLibraries = 0;
+    vst2.m_folder = record.m_folder;
+    const CString target = bVst2 ? vst2.GetTargetPath("") : record.GetTargetPath("");
+    if (!(bVst2 ? ExportVst2FromTemplate(pModule, templatePath.c_str(), target, vst2, true)
+                : ExportVst3FromTemplate(pModule, templatePath.c_str(), target, record, true))) {
         for (const MessageBoxRecord& box : TakeMessageBoxes())
             std::fprintf(stderr, "qn-demo: %s\n", box.text.GetString());
         std::fprintf(stderr, "qn-demo: export failed\n");
@@ -105,6 +118,7 @@ int main(int argc, char** argv)
     // The schematic keeps both exports' settings, so that the editor exports it again as it is.
     auto pVst = std::make_unique<CExportVstSettingsSet>();
     pVst->m_vst3[1] = record;
+    pVst->m_vst2[1] = vst2;
     synth.StoreVstExportSettings(pModule, std::move(pVst));
     auto pExe = std::make_unique<CExportSettingsPair>();
     pExe->m_exe[1].m_name = record.m_pluginName;

@@ -1,7 +1,8 @@
 // The editor application (built as build/bin/quarnel): the main window with the schematic window of
 // one open schematic, on the X display or, with --headless, on the headless screen.
 //
-//   quarnel [FILE.qnm] [--headless] [--screenshot OUT.png] [--export-vst3 OUT.vst3] [--export-exe OUT]
+//   quarnel [FILE.qnm] [--headless] [--screenshot OUT.png] [--export-vst3 FOLDER] [--export-vst2 FOLDER]
+//           [--export-exe OUT]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "apps/ToolScreen.h"
 #include "core/InstCustom.h"
 #include "editor/MainFrame.h"
+#include "editor/support/export/ExportCommands.h"
 #include "engine/Synth.h"
 #include "platform/win32/Headless.h"
 #include "platform/win32/MessageSink.h"
@@ -21,11 +23,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: quarnel [FILE.qnm] [--headless] [--screenshot OUT.png] [--export-vst3 OUT.vst3] [--export-exe OUT]\n"
+    "usage: quarnel [FILE.qnm] [--headless] [--screenshot OUT.png] [--export-vst3 FOLDER] [--export-vst2 FOLDER]\n"
+    "               [--export-exe OUT]\n"
     "Opens the schematic file (or a new schematic) in the editor's window on the X display.\n"
     "  --headless           no display: nothing is shown; messages go to standard error\n"
     "  --screenshot OUT.png the window as PNG once the schematic is loaded and painted\n"
-    "  --export-vst3 OUT    the root module as a VST 3 plug-in bundle, with its stored settings\n"
+    "  --export-vst3 FOLDER the root module as a VST 3 plug-in into FOLDER, with the export dialog's\n"
+    "                       starting values (named after the schematic without a label)\n"
+    "  --export-vst2 FOLDER the same as a VST 2 plug-in\n"
     "  --export-exe OUT     the root module as a program, with its stored settings\n"
     "  --hold MS            with a display, end after MS milliseconds\n"
     "  --hold-stdin         with a display, end once standard input closes\n"
@@ -37,6 +42,7 @@ struct SOptions {
     bool headless = false;
     std::string screenshot;
     std::string vst3;
+    std::string vst2;
     std::string exe;
     int holdMs = -1;
     bool holdStdin = false;
@@ -47,14 +53,13 @@ bool ExportRoot(CMainFrame& frame, const SOptions& o)
     CSynth& synth = frame.GetDocument().GetSynth();
     CInstCustom* pRoot = frame.GetDocument().GetRoot();
     bool ok = true;
+    // Plug-ins as the export dialog would start them; the folder comes from the command line.
+    if (!o.vst3.empty())
+        ok = ExportPluginWithDefaults(pRoot, 3, o.vst3.c_str()) && ok;
+    if (!o.vst2.empty())
+        ok = ExportPluginWithDefaults(pRoot, 1, o.vst2.c_str()) && ok;
     // The settings the schematic keeps for its root (64-bit), else the target's defaults; the
     // path comes from the command line.
-    if (!o.vst3.empty()) {
-        CExportVst3Settings record(true);
-        if (auto* pSet = dynamic_cast<CExportVstSettingsSet*>(synth.FindVstExportSettings(pRoot)))
-            record = pSet->m_vst3[1];
-        ok = ExportVst3(pRoot, o.vst3.c_str(), record, true) && ok;
-    }
     if (!o.exe.empty()) {
         CExportExeSettings record(true);
         if (auto* pSet = dynamic_cast<CExportSettingsPair*>(synth.FindExeExportSettings(pRoot)))
@@ -92,6 +97,8 @@ int main(int argc, char** argv)
             o.screenshot = argv[++i];
         } else if (a == "--export-vst3" && more) {
             o.vst3 = argv[++i];
+        } else if (a == "--export-vst2" && more) {
+            o.vst2 = argv[++i];
         } else if (a == "--export-exe" && more) {
             o.exe = argv[++i];
         } else if (a == "--hold" && more) {

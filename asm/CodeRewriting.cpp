@@ -215,9 +215,12 @@ int StoreWidth(const SInsn& in)
     const int gpr = in.rexW ? 8 : 4;
     if (in.map == kOneByte) {
         switch (in.op) {
-        case 0xD9: return in.Reg() == 2 || in.Reg() == 3 ? 4 : 0;
-        case 0xDD: return in.Reg() == 2 || in.Reg() == 3 ? 8 : 0;
-        case 0xDB: return in.Reg() >= 1 && in.Reg() <= 3 ? 4 : 0;
+        // x87: the stores of a value, an integer, the control or status word and the whole state.
+        case 0xD9: return In(static_cast<BYTE>(in.Reg()), {2, 3}) ? 4 : in.Reg() == 6 ? 28 : in.Reg() == 7 ? 2 : 0;
+        case 0xDB: return in.Reg() >= 1 && in.Reg() <= 3 ? 4 : in.Reg() == 7 ? 10 : 0;
+        case 0xDD: return in.Reg() >= 1 && in.Reg() <= 3 ? 8 : in.Reg() == 6 ? 108 : in.Reg() == 7 ? 2 : 0;
+        case 0xDF: return in.Reg() >= 1 && in.Reg() <= 3 ? 2 : in.Reg() == 6 ? 10 : in.Reg() == 7 ? 8 : 0;
+        case 0xF7: return in.Reg() == 2 || in.Reg() == 3 ? gpr : 0;   // not, neg
         case 0x01: case 0x09: case 0x21: case 0x29: case 0x31: case 0x87: case 0x89: case 0xC1: case 0xD3:
             return gpr;
         case 0x81: return in.Reg() != 7 ? gpr : 0;
@@ -228,8 +231,8 @@ int StoreWidth(const SInsn& in)
         default: return 0;
         }
     }
-    if (in.map != kTwoByte)
-        return 0;
+    if (in.map == kThreeByte)
+        return in.op == 0x16 ? 4 : 0;   // pextrd; insertps only reads
     if (in.prefix == 0 || in.prefix == 0x66) {
         if (in.op == 0x11 || in.op == 0x29)
             return 16;
@@ -297,6 +300,7 @@ bool CCodeListing::Decode(const BYTE* pCode, int nLength)
     m_pCode = pCode;
     m_nLength = nLength;
     m_insns.clear();
+    m_liveFrom.clear();
     if (!pCode || nLength <= 0)
         return false;
     m_indexAt.assign(static_cast<size_t>(m_nLength) + 1, -1);
@@ -331,38 +335,81 @@ int CCodeListing::TargetIndex(const SInsn& in) const
     return m_indexAt[static_cast<size_t>(target)];
 }
 
-bool CCodeListing::IsDeadFrom(int index, int reg, const std::vector<int>& extraReads)
+bool CCodeListing::IsDeadFrom(int index, int reg, const std::vector<int>& extraReads) const
 {
-    constexpr int kBudget = 512;
+    if (extraReads.empty())
+        return index >= 0 && index < GetCount() && !((LiveXmmFrom(index) >> reg) & 1u);
+    return AllWaysEnd({index}, 512, [&](int j) {
+        const SInsn& in = m_insns[static_cast<size_t>(j)];
+        if ((XmmReads(in) & (1u << reg)) || (!extraReads.empty() && extraReads[static_cast<size_t>(j)] == reg))
+            return kWayFails;
+        if (WritesRegWhole(in) && in.Reg() == reg)
+            return kWayEnds;
+        // The code returns to its caller, for which xmm0 to xmm5 are scratch.
+        return FlowOf(in) == kFlowReturn && reg >= 6 ? kWayFails : kWayOn;
+    });
+}
+
+unsigned CCodeListing::LiveXmmFrom(int index) const
+{
+    constexpr unsigned kAll = 0xFFFFu;
+    constexpr unsigned kCallerKeeps = 0xFFC0u;   // xmm6 to xmm15
+    const int count = GetCount();
+    if (m_liveFrom.size() != static_cast<size_t>(count)) {
+        m_liveFrom.assign(static_cast<size_t>(count), 0);
+        auto liveAt = [&](int j) { return j < 0 || j >= count ? kAll : m_liveFrom[static_cast<size_t>(j)]; };
+        // Backwards until nothing changes: loops need a few rounds.
+        for (bool bChanged = true; bChanged;) {
+            bChanged = false;
+            for (int j = count - 1; j >= 0; --j) {
+                const SInsn& in = m_insns[static_cast<size_t>(j)];
+                unsigned after = 0;
+                switch (FlowOf(in)) {
+                case kFlowNext: after = liveAt(j + 1); break;
+                case kFlowBranch: after = liveAt(j + 1) | liveAt(TargetIndex(in)); break;
+                case kFlowJump: after = liveAt(TargetIndex(in)); break;
+                case kFlowReturn: after = kCallerKeeps; break;
+                default: after = kAll; break;
+                }
+                const unsigned kills = WritesRegWhole(in) ? 1u << in.Reg() : 0u;
+                const unsigned live = XmmReads(in) | (after & ~kills);
+                if (live != m_liveFrom[static_cast<size_t>(j)]) {
+                    m_liveFrom[static_cast<size_t>(j)] = live;
+                    bChanged = true;
+                }
+            }
+        }
+    }
+    return m_liveFrom[static_cast<size_t>(index)];
+}
+
+bool CCodeListing::AllWaysEnd(std::vector<int> pending, int budget, const std::function<EWay(int index)>& visit) const
+{
     const int count = static_cast<int>(m_insns.size());
     if (m_visited.size() != m_insns.size())
         m_visited.assign(m_insns.size(), 0);
     ++m_stamp;
-    std::vector<int> pending{index};
     int steps = 0;
     while (!pending.empty()) {
         int j = pending.back();
         pending.pop_back();
         while (true) {
-            if (j < 0 || j >= count || ++steps > kBudget)
+            if (j < 0 || j >= count || ++steps > budget)
                 return false;
             if (m_visited[static_cast<size_t>(j)] == m_stamp)
                 break;
             m_visited[static_cast<size_t>(j)] = m_stamp;
-            const SInsn& in = m_insns[static_cast<size_t>(j)];
-            if ((XmmReads(in) & (1u << reg)) || (!extraReads.empty() && extraReads[static_cast<size_t>(j)] == reg))
+            const EWay way = visit(j);
+            if (way == kWayFails)
                 return false;
-            if (WritesRegWhole(in) && in.Reg() == reg)
+            if (way == kWayEnds)
                 break;
+            const SInsn& in = m_insns[static_cast<size_t>(j)];
             const EFlow flow = FlowOf(in);
             if (flow == kFlowCall || flow == kFlowIndirect)
                 return false;
-            // The code returns to its caller, for which xmm0 to xmm5 are scratch.
-            if (flow == kFlowReturn) {
-                if (reg >= 6)
-                    return false;
+            if (flow == kFlowReturn)
                 break;
-            }
             if (flow == kFlowJump) {
                 j = TargetIndex(in);
                 continue;
@@ -397,6 +444,31 @@ std::vector<BYTE> CCodeListing::Reassemble(const std::function<bool(int index, s
         std::memcpy(code.data() + newStart[i] + in.rel32At, &rel, 4);
     }
     return code;
+}
+
+bool FindBlockRange(const CCodeListing& listing, int& first, int& end)
+{
+    const int count = listing.GetCount();
+    int i = 0;
+    while (i < count && !MayWriteRbp(listing.At(i)))
+        ++i;
+    const SInsn* pEntry = i < count ? &listing.At(i) : nullptr;
+    if (!pEntry || pEntry->map != kOneByte || pEntry->op != 0x8B || !pEntry->rexW || pEntry->Mod() != 3 ||
+        pEntry->Reg() != 5 || pEntry->Rm() != 2)
+        return false;
+    first = i + 1;
+    end = first;
+    while (end < count && !MayWriteRbp(listing.At(end)))
+        ++end;
+    for (int j = 0; j < count; ++j) {
+        const SInsn& in = listing.At(j);
+        if (in.rel32At < 0 || (j >= first && j < end))
+            continue;
+        const int target = listing.TargetIndex(in);
+        if (target > first && target < end)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace CodeRewriting

@@ -90,7 +90,18 @@ public:
     // Unknown ways out (calls, indirect jumps, the end of the code, a long search) count as reads;
     // extraReads, empty or one per instruction, names a register a rewritten instruction reads
     // besides its own (-1 for none).
-    bool IsDeadFrom(int index, int reg, const std::vector<int>& extraReads = {});
+    bool IsDeadFrom(int index, int reg, const std::vector<int>& extraReads = {}) const;
+    // The xmm registers whose value some way from the instruction may read before writing it whole,
+    // by the same rules (bit n for xmmn; a return reads xmm6 to xmm15).
+    unsigned LiveXmmFrom(int index) const;
+    // What an instruction does to a walk along every way through the code.
+    enum EWay { kWayOn, kWayEnds, kWayFails };
+    // Follows every way from the instructions in pending, through jumps and both ways of each
+    // branch: visit tells for each instruction reached whether the way goes on, ends there or the
+    // walk fails. A call or an indirect jump fails it, a return ends its way (when visit lets it
+    // go on); so does a way off the code, or more than budget instructions in all. True when every
+    // way ended.
+    bool AllWaysEnd(std::vector<int> pending, int budget, const std::function<EWay(int index)>& visit) const;
     // The code again, each instruction either copied or replaced by what replace appends (nothing
     // to drop it); branches are moved to where their targets went.
     std::vector<BYTE> Reassemble(const std::function<bool(int index, std::vector<BYTE>& out)>& replace) const;
@@ -101,8 +112,14 @@ private:
     std::vector<SInsn> m_insns;
     std::vector<int> m_indexAt;   // instruction index by start offset, -1 inside one
     std::vector<bool> m_isTarget;   // by instruction index
-    std::vector<int> m_visited;
-    int m_stamp = 0;
+    mutable std::vector<int> m_visited;
+    mutable std::vector<unsigned> m_liveFrom;   // by instruction index, filled on first use
+    mutable int m_stamp = 0;
 };
+
+// The range [first, end) of instructions in which rbp holds the block the entry received: from
+// the entry's mov rbp,rdx up to the next instruction that may change rbp. False when there is no
+// such entry or a branch from outside lands inside the range.
+bool FindBlockRange(const CCodeListing& listing, int& first, int& end);
 
 }  // namespace CodeRewriting

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "asm/CodeRewriting.h"
 
@@ -28,17 +29,9 @@ int WrittenBytes(const SInsn& in)
     if (!in.HasMemory())
         return 0;
     const int width = StoreWidth(in);
-    if (width > 0)
+    if (width > 0 || in.map != kOneByte || in.op < 0xD8 || in.op > 0xDF)
         return width;
-    if (in.map == kThreeByte)
-        return in.op == 0x16 ? 4 : 0;   // pextrd; insertps only reads
-    if (in.map == kTwoByte)
-        return 0;
-    if (in.op == 0xF7)
-        return in.Reg() == 2 || in.Reg() == 3 ? (in.rexW ? 8 : 4) : 0;
-    if (in.op >= 0xD8 && in.op <= 0xDF)
-        return X87ReadsOnly(in) ? 0 : -1;
-    return 0;
+    return X87ReadsOnly(in) ? 0 : -1;
 }
 
 // The xmm registers an instruction may change (a superset).
@@ -296,6 +289,15 @@ int ReadBytes(const SInsn& in)
     return 16;
 }
 
+// The code without the instructions marked in drop; false when none is.
+bool ReassembleWithout(const CCodeListing& listing, const std::vector<bool>& drop, std::vector<BYTE>& out)
+{
+    if (std::find(drop.begin(), drop.end(), true) == drop.end())
+        return false;
+    out = listing.Reassemble([&drop](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
+    return true;
+}
+
 class CDeadStores {
 public:
     bool Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
@@ -350,18 +352,92 @@ bool CDeadStores::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         return false;
     const int count = m_listing.GetCount();
     std::vector<bool> drop(static_cast<size_t>(count), false);
-    bool bAny = false;
     for (int i = 0; i < count; ++i) {
         const SInsn& in = m_listing.At(i);
-        if (!IsPureStore(in) || !in.IsRbpDisp32() || !IsOverwritten(i))
-            continue;
-        drop[static_cast<size_t>(i)] = true;
-        bAny = true;
+        drop[static_cast<size_t>(i)] = IsPureStore(in) && in.IsRbpDisp32() && IsOverwritten(i);
     }
-    if (!bAny)
+    return ReassembleWithout(m_listing, drop, out);
+}
+
+// Stores to slots that only the buffer's code reads, and that the code writes whole at the start
+// of every call before anything reads them: such a store is dropped when no way from it to the end
+// of the call reads the slot before it is written whole again. Operands at computed addresses
+// reach arrays and connectors' slots, never such a variable, and so are no reads of it here.
+class CUnreadStores {
+public:
+    bool Run(const BYTE* pCode, int nLength, const std::vector<int32_t>& slots, std::vector<BYTE>& out);
+
+private:
+    enum EAccess { kNone, kRead, kKill };
+    EAccess AccessOf(const SInsn& in, int32_t disp) const;
+    bool IsWrittenFirst(int32_t disp) const;
+    bool IsUnreadAfter(int index, int32_t disp) const;
+
+    CCodeListing m_listing;
+    int m_first = 0;
+    int m_end = 0;
+};
+
+CUnreadStores::EAccess CUnreadStores::AccessOf(const SInsn& in, int32_t disp) const
+{
+    if (!in.IsRbpDisp32())
+        return kNone;
+    const long long at = m_listing.Displacement(in);
+    const int read = ReadBytes(in);
+    if (read < 0 || (read > 0 && at < disp + 16LL && disp < at + read))
+        return kRead;
+    const int written = WrittenBytes(in);
+    return written >= 16 && at <= disp && disp + 16LL <= at + written ? kKill : kNone;
+}
+
+// The straight code from the entry writes all 16 bytes before anything may read them.
+bool CUnreadStores::IsWrittenFirst(int32_t disp) const
+{
+    for (int j = m_first; j < m_end; ++j) {
+        const SInsn& in = m_listing.At(j);
+        if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext)
+            return false;
+        const EAccess access = AccessOf(in, disp);
+        if (access != kNone)
+            return access == kKill;
+    }
+    return false;
+}
+
+// Every way on from the instruction writes the slot whole before any read, or leaves the call.
+bool CUnreadStores::IsUnreadAfter(int index, int32_t disp) const
+{
+    return m_listing.AllWaysEnd({index + 1}, 8192, [&](int j) {
+        const SInsn& in = m_listing.At(j);
+        // Past the block's range only the exit's pop rbp; ret is known.
+        if (j < m_first || j >= m_end) {
+            const bool bExit = in.map == kOneByte && in.op == 0x5D && j + 1 < m_listing.GetCount() &&
+                               FlowOf(m_listing.At(j + 1)) == kFlowReturn;
+            return bExit ? CCodeListing::kWayEnds : CCodeListing::kWayFails;
+        }
+        const EAccess access = AccessOf(in, disp);
+        return access == kRead ? CCodeListing::kWayFails : access == kKill ? CCodeListing::kWayEnds : CCodeListing::kWayOn;
+    });
+}
+
+bool CUnreadStores::Run(const BYTE* pCode, int nLength, const std::vector<int32_t>& slots, std::vector<BYTE>& out)
+{
+    if (slots.empty() || !m_listing.Decode(pCode, nLength) || !FindBlockRange(m_listing, m_first, m_end))
         return false;
-    out = m_listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
-    return true;
+    std::vector<int32_t> scratch;
+    for (int32_t disp : slots)
+        if (IsWrittenFirst(disp))
+            scratch.push_back(disp);
+    std::vector<bool> drop(static_cast<size_t>(m_listing.GetCount()), false);
+    for (int i = m_first; i < m_end && !scratch.empty(); ++i) {
+        const SInsn& in = m_listing.At(i);
+        if (!IsWholeStore(in) || !in.IsRbpDisp32())
+            continue;
+        const int32_t disp = m_listing.Displacement(in);
+        drop[static_cast<size_t>(i)] =
+            std::find(scratch.begin(), scratch.end(), disp) != scratch.end() && IsUnreadAfter(i, disp);
+    }
+    return ReassembleWithout(m_listing, drop, out);
 }
 
 // Whether the reg and the rm field of a register form name xmm registers (not general ones, nor
@@ -491,6 +567,112 @@ bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
     return true;
 }
 
+// The xmm registers an instruction may read or write (a superset).
+unsigned XmmTouched(const SInsn& in)
+{
+    return IsXmm(in) ? (1u << in.Reg()) | (in.Mod() == 3 ? 1u << in.Rm() : 0u) : 0u;
+}
+
+// A copy T <- S that only passes S on to R a few instructions later (R <- T, T unread after and
+// neither T nor R touched between) becomes R <- S at once, and the second move goes.
+bool MarkCopyChains(const CCodeListing& listing, std::vector<int>& direct, std::vector<bool>& drop)
+{
+    constexpr int kWindow = 16;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        const SInsn& first = listing.At(i);
+        if (!IsRegisterMove(first))
+            continue;
+        const unsigned t = 1u << first.Reg();
+        for (int k = i + 1; k < std::min(count, i + 1 + kWindow); ++k) {
+            const SInsn& in = listing.At(k);
+            if (listing.IsTarget(k) || FlowOf(in) != kFlowNext)
+                break;
+            if (!(XmmTouched(in) & t))
+                continue;
+            const unsigned r = 1u << in.Reg();
+            bool bFree = IsRegisterMove(in) && in.Rm() == first.Reg() && k + 1 < count &&
+                         !(listing.LiveXmmFrom(k + 1) & t);
+            for (int j = i + 1; j < k && bFree; ++j)
+                bFree = !(XmmTouched(listing.At(j)) & r);
+            if (bFree) {
+                direct[static_cast<size_t>(i)] = in.Reg();
+                drop[static_cast<size_t>(k)] = true;
+                bAny = true;
+                // Chains do not overlap: each sees the code as it was.
+                i = k;
+            }
+            break;
+        }
+    }
+    return bAny;
+}
+
+// A copy T <- S kept because S is written over while T's value is still needed: instead, the code
+// from that write of S on uses T where it used S and S where it used T, up to where neither holds
+// a value read later, and the copy goes. Before the write, reads of T read S, which is unchanged
+// there. renameAt gives each instruction's renaming: -1 none, else (1 << 8 | from << 4 | to) for
+// a read of T as S, or 2 << 8 for the exchange of S and T.
+bool MarkCopiesBeforeAWrite(const CCodeListing& listing, std::vector<int>& renameAt, std::vector<bool>& drop)
+{
+    constexpr int kWindow = 96;
+    const int count = listing.GetCount();
+    bool bAny = false;
+    for (int i = 0; i < count; ++i) {
+        const SInsn& copy = listing.At(i);
+        if (!IsRegisterMove(copy))
+            continue;
+        const int t = copy.Reg(), sReg = copy.Rm();
+        const unsigned both = (1u << t) | (1u << sReg);
+        std::vector<std::pair<int, int>> plan;   // instruction, renaming
+        int w = -1, e = -1;
+        for (int j = i + 1; j < std::min(count, i + 1 + kWindow) && e < 0; ++j) {
+            const SInsn& in = listing.At(j);
+            if (listing.IsTarget(j) || FlowOf(in) != kFlowNext)
+                break;
+            if (w >= 0 && !(listing.LiveXmmFrom(j) & both)) {
+                e = j;
+                break;
+            }
+            const unsigned touched = XmmTouched(in);
+            if (!(touched & both))
+                continue;
+            if (!RegIsXmm(in) || (in.Mod() == 3 && !RmIsXmm(in)))
+                break;
+            if (w >= 0) {
+                plan.push_back({j, 2 << 8});
+                continue;
+            }
+            const bool bRmWritten = in.Mod() == 3 && in.map == kTwoByte &&
+                                    (in.op == 0x11 || in.op == 0x29 || (in.prefix == 0x66 && in.op == 0x72));
+            const bool bRegStored = in.HasMemory() && StoreWidth(in) > 0;
+            if (WritesRegWhole(in) && in.Reg() == sReg) {
+                // The write of S starts the exchange; what it reads of T or S is the value both held.
+                w = j;
+                plan.push_back({j, 3 << 8});
+                continue;
+            }
+            // Before the write S and T may only be read.
+            const bool bRegRead = bRegStored || !(touched & (1u << in.Reg()) & both);
+            const bool bRmRead = in.Mod() != 3 || !((1u << in.Rm()) & both) || !bRmWritten;
+            const bool bWritesReg = !bRegStored && ((1u << in.Reg()) & both);
+            if (!bRegRead || !bRmRead || bWritesReg)
+                break;
+            plan.push_back({j, 1 << 8});
+        }
+        if (e < 0)
+            continue;
+        drop[static_cast<size_t>(i)] = true;
+        for (const auto& [j, how] : plan)
+            renameAt[static_cast<size_t>(j)] = how | (sReg << 4) | t;
+        bAny = true;
+        // The ranges do not meet: each sees the code as it was.
+        i = e - 1;
+    }
+    return bAny;
+}
+
 // The entry stub keeps xmm6 and xmm7 for the caller in slots of its own and the exit stub puts
 // them back. Code that never changes one of them needs neither: the save and every restore of it
 // go. Only known [rbp+disp32] operands are checked against the slot; an operand at a computed
@@ -591,6 +773,34 @@ bool IsFloatOnly(const SInsn& in)
     return UsesOnlyRbpBase(in);
 }
 
+// Code that is entered with the block in rdx and between the entry's push rbp; mov rbp,rdx and
+// the exit's pop rbp; ret runs only float code and branches can address [rdx+disp32] itself: the
+// three instructions go (rbp is the caller's throughout, rdx is scratch for it).
+bool MarkBlockRegisterSetup(const CCodeListing& listing, std::vector<bool>& drop, std::vector<bool>& rebase)
+{
+    const int count = listing.GetCount();
+    if (count < 4)
+        return false;
+    const SInsn& push = listing.At(0);
+    const SInsn& entry = listing.At(1);
+    const SInsn& pop = listing.At(count - 2);
+    const bool bFrame = push.map == kOneByte && push.op == 0x55 && entry.map == kOneByte && entry.op == 0x8B &&
+                        entry.rexW && entry.Mod() == 3 && entry.Reg() == 5 && entry.Rm() == 2 &&
+                        pop.map == kOneByte && pop.op == 0x5D && FlowOf(listing.At(count - 1)) == kFlowReturn;
+    if (!bFrame || listing.IsTarget(1) || listing.IsTarget(count - 2) || listing.IsTarget(count - 1))
+        return false;
+    for (int i = 2; i < count - 2; ++i) {
+        const SInsn& in = listing.At(i);
+        const EFlow flow = FlowOf(in);
+        if (!(flow == kFlowBranch || flow == kFlowJump || IsFloatOnly(in)) ||
+            (in.rel32At >= 0 && listing.TargetIndex(in) < 2))
+            return false;
+        rebase[static_cast<size_t>(i)] = in.HasMemory();
+    }
+    drop[0] = drop[1] = drop[static_cast<size_t>(count - 2)] = true;
+    return true;
+}
+
 // Nothing reads the flags after the instruction before they are set again or the code returns.
 bool FlagsUnreadFrom(const CCodeListing& listing, int index)
 {
@@ -688,39 +898,13 @@ bool SetsCarryAndOverflow(const CCodeListing& listing, const SInsn& in)
 // counts as setting nothing, since it may go too.
 bool CarryUnreadFrom(const CCodeListing& listing, std::vector<int> pending)
 {
-    constexpr int kBudget = 512;
-    std::vector<bool> visited(static_cast<size_t>(listing.GetCount()), false);
-    int steps = 0;
-    while (!pending.empty()) {
-        int j = pending.back();
-        pending.pop_back();
-        while (true) {
-            if (j < 0 || j >= listing.GetCount() || ++steps > kBudget)
-                return false;
-            if (visited[static_cast<size_t>(j)])
-                break;
-            visited[static_cast<size_t>(j)] = true;
-            const SInsn& in = listing.At(j);
-            const bool bShift = in.map == kOneByte && (in.op == 0xC1 || in.op == 0xD3);
-            if (ReadsCarryOrOverflow(in) || bShift)
-                return false;
-            if (SetsCarryAndOverflow(listing, in))
-                break;
-            const EFlow flow = FlowOf(in);
-            if (flow == kFlowCall || flow == kFlowIndirect)
-                return false;
-            if (flow == kFlowReturn)
-                break;
-            if (flow == kFlowJump) {
-                j = listing.TargetIndex(in);
-                continue;
-            }
-            if (flow == kFlowBranch)
-                pending.push_back(listing.TargetIndex(in));
-            ++j;
-        }
-    }
-    return true;
+    return listing.AllWaysEnd(std::move(pending), 512, [&listing](int j) {
+        const SInsn& in = listing.At(j);
+        const bool bShift = in.map == kOneByte && (in.op == 0xC1 || in.op == 0xD3);
+        if (ReadsCarryOrOverflow(in) || bShift)
+            return CCodeListing::kWayFails;
+        return SetsCarryAndOverflow(listing, in) ? CCodeListing::kWayEnds : CCodeListing::kWayOn;
+    });
 }
 
 // A loop that counts down with dec r32 and ends with cmp r32,0; jnz (or jz) needs no compare: the
@@ -765,10 +949,7 @@ bool DropMarked(const BYTE* pCode, int nLength, std::vector<BYTE>& out,
     if (!listing.Decode(pCode, nLength))
         return false;
     std::vector<bool> drop(static_cast<size_t>(listing.GetCount()), false);
-    if (!mark(listing, drop))
-        return false;
-    out = listing.Reassemble([&](int index, std::vector<BYTE>&) { return drop[static_cast<size_t>(index)]; });
-    return true;
+    return mark(listing, drop) && ReassembleWithout(listing, drop, out);
 }
 
 }  // namespace
@@ -785,10 +966,79 @@ bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& ou
     return dead.Run(pCode, nLength, out);
 }
 
+bool DropUnreadStores(const BYTE* pCode, int nLength, const std::vector<int32_t>& privateSlots, std::vector<BYTE>& out)
+{
+    CUnreadStores unread;
+    return unread.Run(pCode, nLength, privateSlots, out);
+}
+
 bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 {
     CMoveFolding folding;
     return folding.Run(pCode, nLength, out);
+}
+
+bool FoldCopyChains(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    const size_t count = static_cast<size_t>(listing.GetCount());
+    std::vector<int> direct(count, -1);
+    std::vector<bool> drop(count, false);
+    if (!MarkCopyChains(listing, direct, drop))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
+        if (drop[i])
+            return true;
+        if (direct[i] < 0)
+            return false;
+        code.insert(code.end(), {0x0F, 0x28, static_cast<BYTE>(0xC0 | (direct[i] << 3) | listing.At(index).Rm())});
+        return true;
+    });
+    return true;
+}
+
+bool RenameCopiedRegisters(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    CCodeListing listing;
+    if (!listing.Decode(pCode, nLength))
+        return false;
+    const size_t count = static_cast<size_t>(listing.GetCount());
+    std::vector<int> renameAt(count, -1);
+    std::vector<bool> drop(count, false);
+    if (!MarkCopiesBeforeAWrite(listing, renameAt, drop))
+        return false;
+    out = listing.Reassemble([&](int index, std::vector<BYTE>& code) {
+        const size_t i = static_cast<size_t>(index);
+        if (drop[i])
+            return true;
+        if (renameAt[i] < 0)
+            return false;
+        const SInsn& in = listing.At(index);
+        const int how = renameAt[i] >> 8, s = (renameAt[i] >> 4) & 15, t = renameAt[i] & 15;
+        const size_t at = code.size();
+        code.insert(code.end(), listing.GetCode() + in.start, listing.GetCode() + in.start + in.length);
+        BYTE& modrm = code[at + static_cast<size_t>(in.modrmAt)];
+        int reg = in.Reg(), rm = in.Rm();
+        auto swap = [s, t](int r) { return r == s ? t : r == t ? s : r; };
+        // 1: reads of T take S; 2: S and T exchanged; 3: the write of S goes to T, its reads take S.
+        if (how == 2) {
+            reg = swap(reg);
+            rm = in.Mod() == 3 ? swap(rm) : rm;
+        } else {
+            if (in.Mod() == 3 && rm == t)
+                rm = s;
+            if (how == 3)
+                reg = t;
+            else if (reg == t)
+                reg = s;
+        }
+        modrm = static_cast<BYTE>((modrm & 0xC0) | (reg << 3) | rm);
+        return true;
+    });
+    return true;
 }
 
 bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
@@ -796,14 +1046,17 @@ bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
     return DropMarked(pCode, nLength, out, MarkUnchangedSaves);
 }
 
-bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+// The code without the instructions marked in drop, those marked in rebase addressing
+// [rdx+disp32] where they addressed [rbp+disp32]; false when mark finds nothing.
+bool DropAndRebase(const BYTE* pCode, int nLength, std::vector<BYTE>& out,
+                   bool (*mark)(const CCodeListing& listing, std::vector<bool>& drop, std::vector<bool>& rebase))
 {
     CCodeListing listing;
     if (!listing.Decode(pCode, nLength))
         return false;
     const size_t count = static_cast<size_t>(listing.GetCount());
     std::vector<bool> drop(count, false), rebase(count, false);
-    if (!DropBlockSwaps(listing, drop, rebase))
+    if (!mark(listing, drop, rebase))
         return false;
     out = listing.Reassemble([&](int index, std::vector<BYTE>& code) {
         const size_t i = static_cast<size_t>(index);
@@ -819,6 +1072,16 @@ bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         return true;
     });
     return true;
+}
+
+bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropAndRebase(pCode, nLength, out, DropBlockSwaps);
+}
+
+bool DropBlockRegisterSetup(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
+{
+    return DropAndRebase(pCode, nLength, out, MarkBlockRegisterSetup);
 }
 
 bool DropUnreadCounterShifts(const BYTE* pCode, int nLength, std::vector<BYTE>& out)

@@ -6,6 +6,7 @@
 // not need. The memory left at the end of the call and the registers the caller keeps are the
 // same; only the scratch registers and the flags may differ.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/win32/Types.h"
@@ -23,10 +24,27 @@ bool ForwardStoredValues(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
 // before anything may read them. Same contract as above.
 bool DropOverwrittenStores(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
+// Drops every 16-byte store to one of the private slots (their variables read by nothing but this
+// code, asm/FixedSlots.h) when the code writes that slot whole at the start of the call before
+// any read, and no way from the store to the end of the call reads it before writing it whole
+// again. Same contract as above; the private slots may then hold other bytes after the call.
+bool DropUnreadStores(const BYTE* pCode, int nLength, const std::vector<int32_t>& privateSlots, std::vector<BYTE>& out);
+
 // Drops every register move R <- S whose copy the straight code after it reads only where S can
 // stand in (the register operand of an operation or a store) until R is written whole, with S
 // left alone meanwhile; those reads take S. Same contract as above.
 bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Turns a move T <- S whose copy a move R <- T passes on a few instructions later into R <- S
+// and drops the second move, when T is not read after it and neither T nor R is touched between.
+// Same contract as above.
+bool FoldCopyChains(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops a copy T <- S made before S is written over while the copy is still read: from that
+// write on the code uses T for S and S for T, up to where neither holds a value read later (reads
+// of T before the write take S). Only straight code with both in xmm fields. Same contract as
+// above.
+bool RenameCopiedRegisters(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
 // Drops the entry's save of xmm6 or xmm7 and every restore of it when no other instruction
 // changes that register or touches its slot. Same contract as above.
@@ -35,6 +53,11 @@ bool DropUnneededSaves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 // Drops each pair of exchanges of rbp and rdx around SSE instructions that use rbp only as the base
 // of [rbp+disp32] operands, which address [rdx+disp32] instead. Same contract as above.
 bool DropVoiceBlockSwaps(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
+
+// Drops the entry's push rbp; mov rbp,rdx and the exit's pop rbp when only float code and
+// branches run between, whose [rbp+disp32] operands then address [rdx+disp32]. Same contract as
+// above, with rdx scratch.
+bool DropBlockRegisterSetup(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
 // Drops a voice process's shift of the counter (push rcx; mov eax,[rbp+disp32]; sub ecx,eax ...
 // pop rcx) when only float code, which reads no general register, runs between. Same contract as

@@ -7,8 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CountingLocks.h"
-#include "CountingNew.h"
 #include "asm/AssemblerSeams.h"
 #include "asm/WaveTables.h"
 #include "components/stream/StreamPolyToMono.h"
@@ -23,6 +21,8 @@
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "engine/VoicesComponents.h"
+#include "engine/EngineMutex.h"
+#include "tests/support/RealtimeProbe.h"
 
 namespace {
 
@@ -93,17 +93,22 @@ void BM_PolyVoicesInTheBlockLoop(benchmark::State& state)
         SBlockIO io;
         io.ppOutputs = outputs;
         io.nOutputs = 2;
-        const long long before = g_newCount.load();
-        const long long locksBefore = g_lockCount.load(), otherLocksBefore = g_otherLockCount.load();
-        for (auto _ : state) {
-            synth.RenderBlock(kBlock, &io, false);
-            benchmark::ClobberMemory();
+        CRealtimeProbe::AllowLock(g_engineMutex.native_handle());
+        CRealtimeProbe::Reset();
+        {
+            CAudioThreadMark mark;
+            for (auto _ : state) {
+                synth.RenderBlock(kBlock, &io, false);
+                benchmark::ClobberMemory();
+            }
         }
+        const SRealtimeCounts counts = CRealtimeProbe::GetCounts();
+        CRealtimeProbe::ClearAllowedLocks();
         const auto perBlock = [&state](long long n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
-        state.counters["allocs_per_block"] = perBlock(g_newCount.load() - before);
-        state.counters["locks_per_block"] = perBlock(g_lockCount.load() - locksBefore);
+        state.counters["allocs_per_block"] = perBlock(counts.m_allocations);
+        state.counters["locks_per_block"] = perBlock(counts.m_locks + counts.m_allowedLocks);
         // Locks other than the global engine mutex.
-        state.counters["other_locks_per_block"] = perBlock(g_otherLockCount.load() - otherLocksBefore);
+        state.counters["other_locks_per_block"] = perBlock(counts.m_locks);
         const double frames = static_cast<double>(state.iterations()) * kBlock;
         state.counters["ns_per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["ns_per_voice_sample"] =

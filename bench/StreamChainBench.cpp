@@ -11,7 +11,6 @@
 #include <xmmintrin.h>
 #include <emmintrin.h>
 
-#include "CountingNew.h"
 #include "asm/AssemblerSeams.h"
 #include "asm/WaveTables.h"
 #include "components/stream/StreamFrame.h"
@@ -26,6 +25,7 @@
 #include "engine/EngineSeams.h"
 #include "engine/SoundProcess.h"
 #include "engine/Synth.h"
+#include "tests/support/RealtimeProbe.h"
 
 namespace {
 
@@ -130,14 +130,17 @@ void BM_ChainsInTheBlockLoop(benchmark::State& state)
         SBlockIO io;
         io.ppOutputs = outputs;
         io.nOutputs = 2;
-        const long long before = g_newCount.load();
-        for (auto _ : state) {
-            for (int b = 0; b < kBlocksPerSecond; ++b)
-                chains.synth.RenderBlock(kBlock, &io, false);
-            benchmark::ClobberMemory();
+        CRealtimeProbe::Reset();
+        {
+            CAudioThreadMark mark;
+            for (auto _ : state) {
+                for (int b = 0; b < kBlocksPerSecond; ++b)
+                    chains.synth.RenderBlock(kBlock, &io, false);
+                benchmark::ClobberMemory();
+            }
         }
-        state.counters["allocs_per_block"] =
-            static_cast<double>(g_newCount.load() - before) / (static_cast<double>(state.iterations()) * kBlocksPerSecond);
+        state.counters["allocs_per_block"] = static_cast<double>(CRealtimeProbe::GetCounts().m_allocations) /
+                                             (static_cast<double>(state.iterations()) * kBlocksPerSecond);
         state.counters["ns_per_frame"] = benchmark::Counter(
             static_cast<double>(state.iterations()) * kBlocksPerSecond * kBlock,
             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -4,7 +4,9 @@
 // lanes.
 
 #include <cstring>
+#include <vector>
 
+#include "asm/FixedSlots.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
 
@@ -25,6 +27,8 @@ public:
         m_pBase = pBase;
         m_nCapacity = pBase && nCapacity > 0 ? nCapacity : 0;
         m_nSize = 0;
+        m_fixedSlots.clear();
+        m_privateSlots.clear();
     }
     bool AppendBytes(const void* pData, int nLength)
     {
@@ -45,12 +49,18 @@ public:
     int GetSize() const { return m_nSize; }
     int GetCapacity() const { return m_nCapacity; }
     bool HasOverflowed() const { return m_nSize > m_nCapacity; }
+    // The constants of the code components whose code went in, for the rewrites of the finished bytes.
+    std::vector<SFixedSlot>& FixedSlots() { return m_fixedSlots; }
+    // The slots of variables that only the code in the buffer reads.
+    std::vector<int32_t>& PrivateSlots() { return m_privateSlots; }
 
 private:
     CString m_text;
     BYTE* m_pBase = nullptr;
     int m_nCapacity = 0;
     int m_nSize = 0;
+    std::vector<SFixedSlot> m_fixedSlots;
+    std::vector<int32_t> m_privateSlots;
 };
 
 // Copies section nSection of a module into the sink's bytes at the running position when it fits;

@@ -330,8 +330,11 @@ CInstWirelessOut::CInstWirelessOut(WORD typeId, CInstCustom* pParent, const floa
 
 CInstWirelessOut::~CInstWirelessOut()
 {
-    if (m_pSynth && !IsEngineClosing()) {
-        m_pSynth->RemoveWirelessOut(this);
+    // Outside an engine (a toolbox module) the receivers are still unlinked: they would call back
+    // into this sender when they go.
+    if (!IsEngineClosing()) {
+        if (m_pSynth)
+            m_pSynth->RemoveWirelessOut(this);
         UnlinkAll();
     }
     m_pPendingPaths.reset();

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "core/InstCustom.h"
+#include "editor/AudioDeviceDlg.h"
 #include "editor/ComponentClipboard.h"
+#include "editor/RuntimePanel.h"
 #include "editor/SeqViewWnd.h"
 #include "editor/support/export/ExportCommands.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/undo/ActionManager.h"
+#include "engine/AudioDeviceChoice.h"
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Menu.h"
@@ -57,6 +61,7 @@ const SPreferenceSwitch kPreferenceSwitches[] = {
     {"Animate modules", nullptr, &CAppSettings::m_bAnimateModules, false},
     {"Auto close properties", nullptr, &CAppSettings::m_bAutoCloseProperties, false},
     {"Warn Overwrites", &CAppSettings::m_bWarnOverwrites, nullptr, false},
+    {"Enable Auto Recovery", nullptr, &CAppSettings::m_bEnableAutoRecovery, false},
     {"Show Experimental Components", &CAppSettings::m_bShowExperimental, nullptr, true},
     {"Show DMX in Toolbox", &CAppSettings::m_bShowDmx, nullptr, true},
     {"Show Gantrio in Toolbox", &CAppSettings::m_bShowGantrio, nullptr, true},
@@ -79,15 +84,39 @@ const SPreferenceSwitch* FindPreference(UINT id)
                : nullptr;
 }
 
-std::vector<SMenuEntry> PreferenceEntries()
+// The choices of "Recovery Save Frequency", a check item each.
+struct SRecoveryFrequency {
+    int seconds;
+    const char* pszName;
+};
+const SRecoveryFrequency kRecoveryFrequencies[] = {
+    {10, "Recovery Save Frequency: 10 seconds"},
+    {30, "Recovery Save Frequency: 30 seconds"},
+    {60, "Recovery Save Frequency: 1 minute"},
+    {300, "Recovery Save Frequency: 5 minutes"},
+};
+constexpr UINT kRecoveryFrequencyCount = static_cast<UINT>(std::size(kRecoveryFrequencies));
+static_assert(kCmdPreferenceFirst + kPreferenceCount <= kCmdRecoveryFrequencyFirst);
+
+const SRecoveryFrequency* FindRecoveryFrequency(UINT id)
 {
-    std::vector<SMenuEntry> entries;
+    return id >= kCmdRecoveryFrequencyFirst && id < kCmdRecoveryFrequencyFirst + kRecoveryFrequencyCount
+               ? &kRecoveryFrequencies[id - kCmdRecoveryFrequencyFirst]
+               : nullptr;
+}
+
+std::vector<SMenuEntry> OptionEntries()
+{
+    std::vector<SMenuEntry> entries = {{kCmdAudioDevice, "&Audio Device..."}, {0, nullptr}};
     for (UINT i = 0; i < kPreferenceCount; ++i) {
         // The toolbox's switches after the others.
         if (i > 0 && kPreferenceSwitches[i].bToolbox && !kPreferenceSwitches[i - 1].bToolbox)
             entries.push_back({0, nullptr});
         entries.push_back({kCmdPreferenceFirst + i, kPreferenceSwitches[i].pszName});
     }
+    entries.push_back({0, nullptr});
+    for (UINT i = 0; i < kRecoveryFrequencyCount; ++i)
+        entries.push_back({kCmdRecoveryFrequencyFirst + i, kRecoveryFrequencies[i].pszName});
     return entries;
 }
 
@@ -117,8 +146,9 @@ const std::vector<SMenuColumn>& MenuColumns()
           {kCmdZoomOut, "Zoom &Out\tCtrl+-"},
           {kCmdZoomReset, "&Reset Zoom\tCtrl+0"},
           {0, nullptr},
+          {kCmdViewPanel, "Front &Panel"},
           {kCmdViewSequencer, "&Sequencer"}}},
-        {"&Options", PreferenceEntries()},
+        {"&Options", OptionEntries()},
     };
     return columns;
 }
@@ -142,12 +172,26 @@ constexpr SShortcut kShortcuts[] = {
 
 bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 
+SAudioDeviceChoice ChosenAudio()
+{
+    const CAppSettings& settings = GetAppSettings();
+    SAudioDeviceChoice choice;
+    choice.device = settings.m_audioDevice;
+    choice.nSampleRate = settings.m_nAudioSampleRate;
+    choice.nBufferFrames = settings.m_nAudioBufferSize;
+    return choice;
+}
+
 } // namespace
 
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    if (m_bPanelView)
+        TogglePanelView();
+    if (m_hWnd)
+        SetRecoveryWriter(nullptr);
     CloseSequencerView();
     if (m_hWnd)
         DestroyWindow();
@@ -171,6 +215,11 @@ bool CMainFrame::Create(bool bVisible, bool bAudio, int width, int height)
         return false;
     AfxSetMainWnd(this);
     BuildMenu();
+    // Auto recovery writes the open schematic as its file would be saved.
+    SetRecoveryWriter([this](CSynth* pSynth, const CString& path) {
+        CString error;
+        return m_pDocument && &m_pDocument->GetSynth() == pSynth && m_pDocument->Save(path, error);
+    });
     m_pDocument = std::make_unique<CSchematicDocument>();
     m_schematic.BindEngine(&m_pDocument->GetSynth());
     m_toolboxWidth = kToolboxDefaultWidth;
@@ -210,6 +259,8 @@ void CMainFrame::BuildMenu()
 
 void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CString& path)
 {
+    if (m_bPanelView)
+        TogglePanelView();
     if (m_pDocument) {
         if (CInstDeviceStreamOut* pOut =
                 dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
@@ -228,12 +279,57 @@ void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CStri
     StartAudio();
 }
 
-void CMainFrame::StartAudio()
+void CMainFrame::StartAudio(bool bAsked)
 {
-    if (!m_bAudio)
+    CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput());
+    if (!m_bAudio || !pOut)
         return;
+    const SAudioDeviceChoice choice = ChosenAudio();
+    CString error;
+    if (StartChosenAudio(*pOut, choice, error))
+        return;
+    if (bAsked) {
+        AfxMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // A machine without a sound card meets this at every open: a word once, no box to dismiss.
+    if (choice.IsNamedDevice())
+        std::fprintf(stderr, "quarnel: the sound output device \"%s\" failed: %s\n", choice.device.GetString(),
+                     error.GetString());
+    if (m_bAudioNoticeGiven)
+        return;
+    m_bAudioNoticeGiven = true;
+    ShowNotice("No sound:", error + ". Options > Audio Device... chooses the output.");
+}
+
+void CMainFrame::ShowNotice(const CString& title, const CString& text)
+{
+    m_notice = text;
+    ShowStatus(title, text);
+}
+
+void CMainFrame::ShowStatus(const CString& title, const CString& text)
+{
+    m_statusTitle = title;
+    m_statusText = text;
+    if (m_status.m_hWnd)
+        m_status.SetWindowText(m_statusTitle.IsEmpty() ? m_statusText : m_statusTitle + "   " + m_statusText);
+}
+
+void CMainFrame::ChooseAudioDevice()
+{
+    CAudioDeviceDlg dialog(ChosenAudio(), ListAudioOutputDevices(), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const SAudioDeviceChoice& choice = dialog.GetChoice();
+    CAppSettings& settings = GetAppSettings();
+    settings.m_audioDevice = choice.device;
+    settings.m_nAudioSampleRate = choice.nSampleRate;
+    settings.m_nAudioBufferSize = choice.nBufferFrames;
+    settings.Save();
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
-        pOut->StartDevice();
+        pOut->StopDevice();
+    StartAudio(true);
 }
 
 CSeqViewWnd* CMainFrame::GetSequencerView() const
@@ -254,6 +350,38 @@ void CMainFrame::ToggleSequencerView()
 }
 
 void CMainFrame::CloseSequencerView() { m_pSeqView.reset(); }
+
+void CMainFrame::TogglePanelView()
+{
+    CSynth& synth = m_pDocument->GetSynth();
+    CInstCustom* pRoot = m_pDocument->GetRoot();
+    if (!m_bPanelView) {
+        if (!pRoot || !pRoot->HasFrontPanelGui() || !synth.m_pTopModule) {
+            ShowNotice("Front Panel:", "the schematic has no front panel to show");
+            return;
+        }
+        m_pShownBeforePanel = synth.m_pShownModule;
+        m_bPanelTurnedOn = pRoot->GetCurrentGui() != pRoot->GetFrontPanelGui();
+        if (m_bPanelTurnedOn)
+            pRoot->ToggleFrontPanel();
+        m_schematic.SetEditorMode(false);
+        synth.m_pShownModule = synth.m_pTopModule;
+        ScrollToRootPanel(m_schematic, pRoot);
+    } else {
+        m_schematic.SetEditorMode(true);
+        synth.m_pShownModule = m_pShownBeforePanel ? m_pShownBeforePanel : pRoot;
+        if (m_bPanelTurnedOn && pRoot)
+            pRoot->ToggleFrontPanel();
+        m_pShownBeforePanel = nullptr;
+        m_bPanelTurnedOn = false;
+    }
+    m_bPanelView = !m_bPanelView;
+    // The toolbox places into the shown module: not while the panel is.
+    if (m_toolbox.m_hWnd)
+        m_toolbox.EnableWindow(!m_bPanelView);
+    m_schematic.RebuildView();
+    m_schematic.RedrawView(0);
+}
 
 void CMainFrame::NewDocument() { Show(std::make_unique<CSchematicDocument>(), CString()); }
 
@@ -388,15 +516,15 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
     const CActionManager* pManager = m_pDocument ? m_pDocument->GetSynth().m_pActionManager : nullptr;
     switch (id) {
     case kCmdEditUndo:
-        return pManager && pManager->CanUndo();
+        return !m_bPanelView && pManager && pManager->CanUndo();
     case kCmdEditRedo:
-        return pManager && pManager->CanRedo();
+        return !m_bPanelView && pManager && pManager->CanRedo();
     case kCmdEditCut:
     case kCmdEditCopy:
     case kCmdEditDelete:
-        return !m_schematic.GetViewport().Selection().empty();
+        return !m_bPanelView && !m_schematic.GetViewport().Selection().empty();
     case kCmdEditPaste:
-        return ClipboardHasComponents(m_hWnd);
+        return !m_bPanelView && ClipboardHasComponents(m_hWnd);
     default:
         return true;
     }
@@ -404,19 +532,29 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
 
 bool CMainFrame::IsPreferenceOn(UINT id) const
 {
+    const CAppSettings& settings = GetAppSettings();
+    if (const SRecoveryFrequency* pFrequency = FindRecoveryFrequency(id))
+        return settings.m_nRecoverySaveFrequency == pFrequency->seconds;
     const SPreferenceSwitch* p = FindPreference(id);
     if (!p)
         return false;
-    const CAppSettings& settings = GetAppSettings();
     return p->pByte ? settings.*(p->pByte) != 0 : settings.*(p->pBool);
 }
 
 bool CMainFrame::TogglePreference(UINT id)
 {
+    CAppSettings& settings = GetAppSettings();
+    if (const SRecoveryFrequency* pFrequency = FindRecoveryFrequency(id)) {
+        settings.m_nRecoverySaveFrequency = pFrequency->seconds;
+        settings.Save();
+        // The next edit starts the timer again with the new period.
+        if (CActionManager* pManager = m_pDocument->GetSynth().m_pActionManager)
+            pManager->GetAutoRecovery()->StopTimer();
+        return true;
+    }
     const SPreferenceSwitch* p = FindPreference(id);
     if (!p)
         return false;
-    CAppSettings& settings = GetAppSettings();
     const bool on = !IsPreferenceOn(id);
     if (p->pByte)
         settings.*(p->pByte) = on ? 1 : 0;
@@ -508,6 +646,12 @@ void CMainFrame::RunCommand(UINT id)
     case kCmdViewSequencer:
         ToggleSequencerView();
         break;
+    case kCmdAudioDevice:
+        ChooseAudioDevice();
+        break;
+    case kCmdViewPanel:
+        TogglePanelView();
+        break;
     default:
         if (TogglePreference(id))
             break;
@@ -534,10 +678,11 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     }
     if (wParam == kStatusTextNotifyId && lParam) {
         auto* pRecord = reinterpret_cast<CStatusTextRecord*>(lParam);
-        m_statusTitle = pRecord->first;
-        m_statusText = pRecord->second;
-        if (m_status.m_hWnd)
-            m_status.SetWindowText(m_statusTitle.IsEmpty() ? m_statusText : m_statusTitle + "   " + m_statusText);
+        // A notice stands until a window has something to say.
+        if (!pRecord->first.IsEmpty() || !pRecord->second.IsEmpty() || m_notice.IsEmpty()) {
+            m_notice.Empty();
+            ShowStatus(pRecord->first, pRecord->second);
+        }
         // A posted record is the receiver's to delete.
         if (pRecord->deleteFlag)
             delete pRecord;
@@ -588,10 +733,12 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
         if (id == 0 || id == static_cast<UINT>(-1))
             continue;
         pPopupMenu->EnableMenuItem(id, MF_BYCOMMAND | (IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
-        if (FindPreference(id))
+        if (FindPreference(id) || FindRecoveryFrequency(id))
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (IsPreferenceOn(id) ? MF_CHECKED : MF_UNCHECKED));
         if (id == kCmdViewSequencer)
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (GetSequencerView() ? MF_CHECKED : MF_UNCHECKED));
+        if (id == kCmdViewPanel)
+            pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (m_bPanelView ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 
@@ -601,6 +748,8 @@ void CMainFrame::OnClose()
         return;
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))
         pOut->StopDevice();
+    if (m_bPanelView)
+        TogglePanelView();
     CloseSequencerView();
     DestroyWindow();
     ::PostQuitMessage(0);

@@ -34,8 +34,12 @@ enum : UINT {
     kCmdZoomOut = 0x8111,
     kCmdZoomReset = 0x8112,
     kCmdViewSequencer = 0x8113,
+    kCmdAudioDevice = 0x8114,
+    kCmdViewPanel = 0x8115,
     // The preference switches of the Options menu, one id each from here on.
     kCmdPreferenceFirst = 0x8130,
+    // The choices of the recovery period, one id each from here on.
+    kCmdRecoveryFrequencyFirst = 0x8170,
 };
 
 class CMainFrame : public CWnd {
@@ -65,7 +69,7 @@ public:
     bool QuerySaveChanges();
     // Whether the command is available now (menu greying and shortcut keys).
     bool IsCommandEnabled(UINT id) const;
-    // Whether a preference switch of the Options menu is on (its check mark).
+    // Whether a preference switch or recovery period of the Options menu is on (its check mark).
     bool IsPreferenceOn(UINT id) const;
     void RunCommand(UINT id);
 
@@ -81,6 +85,13 @@ public:
     CSeqViewWnd* GetSequencerView() const;
     // Opens the view, or closes it when it is open.
     void ToggleSequencerView();
+    // The panel view: the schematic window shows the root module's front panel and works as the
+    // exported program's window does (knobs turn, nothing is edited); again, back to the editing.
+    // A root without a front panel leaves the view as it is, with a word in the status line.
+    void TogglePanelView();
+    bool IsPanelView() const { return m_bPanelView; }
+    // The sound output dialog; what is chosen is kept as a setting and the output reopens with it.
+    void ChooseAudioDevice();
     // The toolbox pane's width; the schematic window takes the rest beside the splitter.
     int GetToolboxWidth() const { return m_toolboxWidth; }
     // Kept so that the toolbox and the schematic window each keep a usable width; the panes are
@@ -119,11 +130,18 @@ private:
     void MarkSaved();
     void Zoom(int step);
     void BuildMenu();
-    // Flips the preference, keeps it in the registry and shows its effect; false for no switch.
+    // Flips the preference (or picks the recovery period), keeps it in the registry and shows its
+    // effect; false for no switch.
     bool TogglePreference(UINT id);
     // The open and save dialogs: schematic files, starting in the open file's folder.
     CommonDialogRecord FileDialog(ECommonDialog kind, const char* pszTitle, DWORD flags) const;
-    void StartAudio();
+    // The open schematic's device output with the chosen device. At open (bAsked false) a failure
+    // is a status-line notice, given once, and a line on stderr when the user named the device;
+    // asked for in the dialog, it is a message.
+    void StartAudio(bool bAsked = false);
+    void ShowStatus(const CString& title, const CString& text);
+    // A status text that stays until a window has something to say.
+    void ShowNotice(const CString& title, const CString& text);
     void CloseSequencerView();
     // Toolbox, splitter and schematic window side by side above the status line.
     void LayoutPanes();
@@ -140,7 +158,15 @@ private:
     CString m_path;
     CString m_statusTitle;
     CString m_statusText;
+    // The status line's notice while no window has replaced it.
+    CString m_notice;
     bool m_bAudio = false;
+    bool m_bAudioNoticeGiven = false;
+    // While the panel view is on: the module shown before, and whether the view turned the root's
+    // front panel on (it is turned off again after).
+    bool m_bPanelView = false;
+    CInstCustom* m_pShownBeforePanel = nullptr;
+    bool m_bPanelTurnedOn = false;
     int m_toolboxWidth = 0;
     // While the splitter is dragged: the grip's distance from the splitter's left edge.
     bool m_bSplitterDrag = false;

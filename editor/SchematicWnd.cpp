@@ -230,6 +230,22 @@ void CSchematicWnd::BindEngine(CSynth* pSynth)
     pSynth->SetUiThread(::GetCurrentThreadId());
 }
 
+void CSchematicWnd::SetEditorMode(bool bEditor)
+{
+    if (IsEditor() == bEditor)
+        return;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    m_viewport.ClearSelection(true);
+    m_pressedItem = m_hoverItem = m_labelItem = CSchematicItem();
+    m_hoverLink = CSchematicLink();
+    m_hoverConnector = nullptr;
+    m_linkHover = m_connectorHover = 0;
+    m_editorMode = bEditor ? 1 : 0;
+    if (bEditor && m_hWnd)
+        StartTimerOnce(kEditorTimer, 100, m_editorTimer);
+}
+
 void CSchematicWnd::SetHooks(CSchematicWndHooks* pHooks) { m_pHooks = pHooks ? pHooks : &m_defaultHooks; }
 
 CSchematicWnd* CSchematicWnd::GetActiveWindow() { return s_pActiveWnd; }

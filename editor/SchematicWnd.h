@@ -141,6 +141,9 @@ public:
     ~CSchematicWnd() override;
 
     void BindEngine(CSynth* pSynth);
+    // Off, the window works as the runtimes' does: panels take the mouse, nothing is edited (the
+    // editor's panel view). The selection and any gesture go with the change. Main thread.
+    void SetEditorMode(bool bEditor);
     CSynth* GetEngine() const { return m_viewport.GetEngine(); }
     CSchematicViewport& GetViewport() { return m_viewport; }
     const CSchematicViewport& GetViewport() const { return m_viewport; }

@@ -146,6 +146,11 @@ void CSeqViewWnd::RepaintTimeline() { m_bTimelineDirty.store(true); }
 
 void CSeqViewWnd::PostCommand(unsigned id)
 {
+    // The audio thread ends recordings: posting a message there would lock and allocate.
+    if (id == kSeqCmdRecordingKept) {
+        m_bRecordingKept.store(true);
+        return;
+    }
     if (const HWND hWnd = m_hWnd)
         ::PostMessage(hWnd, WM_COMMAND, id, 0);
 }
@@ -154,6 +159,8 @@ void CSeqViewWnd::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent != kRefreshTimer)
         return CWnd::OnTimer(nIDEvent);
+    if (m_bRecordingKept.exchange(false))
+        ::PostMessage(m_hWnd, WM_COMMAND, kSeqCmdRecordingKept, 0);
     if (m_bHeadersDirty.exchange(false)) {
         const CRect r = GetHeaderPaneRect();
         InvalidateRect(&r, FALSE);

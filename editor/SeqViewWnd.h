@@ -129,6 +129,8 @@ private:
     std::atomic<ISeqIO*> m_pSelected{nullptr};
     std::atomic<bool> m_bHeadersDirty{false};
     std::atomic<bool> m_bTimelineDirty{false};
+    // A kept recording's command, raised by the thread that ended it and posted by the timer.
+    std::atomic<bool> m_bRecordingKept{false};
     double m_pixelsPerBeat = kDefaultPixelsPerBeat;
     double m_scrollBeats = 0.0;
     int m_scrollRows = 0;   // first track row shown

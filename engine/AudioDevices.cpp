@@ -77,27 +77,32 @@ void CAudioDeviceOutput::NotifyDeviceChanged()
         m_pSynth->NotifyAudioDeviceChanged();
 }
 
-bool CAudioDeviceOutput::OpenStream(double rate)
+bool CAudioDeviceOutput::OpenStream(double rate, CString* pError)
 {
     if (!m_bLayerUp)
         m_bLayerUp = InitAudioLayer();
-    if (!IsAudioRateSupported(m_params, rate)) {
-        AfxMessageBox(kDirectSoundRateErrorText, MB_OK | MB_ICONEXCLAMATION);
+    // The caller that takes the error reports it in its own way; else it is shown.
+    const auto fail = [pError](const CString& text) {
+        if (pError)
+            *pError = text;
+        else
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return false;
-    }
+    };
+    if (!IsAudioRateSupported(m_params, rate))
+        return fail(kDirectSoundRateErrorText);
     SAudioStreamParams params = m_params;
     params.rate = rate;
     const CString error = m_stream.Open(params, OnDeviceBuffer, this);
     if (!error.IsEmpty()) {
         CString text;
         text.Format("DirectSound Error: %s", error.GetString());
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        return fail(text);
     }
     return true;
 }
 
-bool CAudioDeviceOutput::Start()
+bool CAudioDeviceOutput::Start(CString* pError)
 {
     if (!m_pSynth || !DevicesMayRun())
         return false;
@@ -106,7 +111,10 @@ bool CAudioDeviceOutput::Start()
     m_pSynth->m_errorText.Empty();
     if (m_driver == EAudioDriver::Asio) {
         if (!OpenAsioDriver(0)) {
-            AfxMessageBox(kAsioOpenErrorText, MB_OK | MB_ICONEXCLAMATION);
+            if (pError)
+                *pError = kAsioOpenErrorText;
+            else
+                AfxMessageBox(kAsioOpenErrorText, MB_OK | MB_ICONEXCLAMATION);
             DetachEngine(m_pSynth);
             return false;
         }
@@ -114,7 +122,7 @@ bool CAudioDeviceOutput::Start()
     }
     m_stream.Close();
     m_framesRendered = 0;
-    if (!OpenStream(m_pSynth->GetSampleRate()))
+    if (!OpenStream(m_pSynth->GetSampleRate(), pError))
         return false;
     NotifyDeviceChanged();
     if (!m_stream.Start()) {

@@ -43,9 +43,9 @@ public:
 
     // In run modes 0 and 1: clears the code fault and the engine's error text, opens the device
     // at the engine's rate, tells the audio device listeners, starts the stream and the window's
-    // event pump. False when it could not open (the error is shown), and at once in the plug-in
-    // run modes.
-    bool Start();
+    // event pump. False when it could not open, and at once in the plug-in run modes. The error
+    // is shown, or, given pError, written there and not shown.
+    bool Start(CString* pError = nullptr);
     // Stops and closes the stream; the listeners and the window's event pump are told.
     void Stop();
     bool IsRunning() const { return m_stream.IsOpen(); }
@@ -73,7 +73,7 @@ public:
                                float* const* ppOutputs, int nOutputs, int nFrames);
 
 private:
-    bool OpenStream(double rate);
+    bool OpenStream(double rate, CString* pError = nullptr);
     void NotifyDeviceChanged();
 
     const EAudioDriver m_driver;

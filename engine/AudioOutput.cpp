@@ -114,7 +114,7 @@ std::unique_ptr<CCodeBuffer> IAudioOutputProcessing::BuildBuffer(DWORD passId, b
         return nullptr;
     }
     auto pBuffer = std::make_unique<CCodeBuffer>();
-    if (!pBuffer->AssignCompiled(sink.GetBytes(), sink.GetSize()))
+    if (!pBuffer->AssignCompiled(sink))
         return nullptr;
     return pBuffer;
 }

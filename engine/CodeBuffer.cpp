@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "asm/ReloadSplitting.h"
+#include "asm/SelectShortening.h"
 #include "asm/StoreForwarding.h"
+#include "core/StreamForwarding.h"
 #include "plugin/AppSettings.h"
 
 namespace {
@@ -95,19 +97,32 @@ bool CCodeBuffer::Assign(const BYTE* pCode, int nLength)
     return true;
 }
 
-bool CCodeBuffer::AssignCompiled(const BYTE* pCode, int nLength)
+bool CCodeBuffer::AssignCompiled(CCodeSink& sink)
 {
+    const BYTE* pCode = sink.GetBytes();
+    const int nLength = sink.HasOverflowed() ? 0 : sink.GetSize();
     // Each rewrite takes the code the one before left; false means it changed nothing.
     using RewriteFn = bool (*)(const BYTE*, int, std::vector<BYTE>&);
     std::vector<BYTE> code, rewritten;
-    const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
-                                  DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
-                                  DropRepeatedZeroCompares, SplitNarrowStoreReloads};
-    for (RewriteFn rewrite : rewrites) {
+    auto apply = [&](auto rewrite) {
         const bool bFirst = code.empty();
-        if (rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))
-            code.swap(rewritten);
+        if (!rewrite(bFirst ? pCode : code.data(), bFirst ? nLength : static_cast<int>(code.size()), rewritten))
+            return false;
+        code.swap(rewritten);
+        return true;
+    };
+    apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return ShortenSelects(p, n, sink.FixedSlots(), out); });
+    apply(ForwardStoredValues);
+    // After the forwarding, which leaves stores whose values the loads now take from registers.
+    apply([&](const BYTE* p, int n, std::vector<BYTE>& out) { return DropUnreadStores(p, n, sink.PrivateSlots(), out); });
+    for (RewriteFn rewrite : {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains})
+        apply(rewrite);
+    // Each round renames copies whose ranges do not meet; the next finds those the first skipped.
+    for (int round = 0; round < 32 && apply(RenameCopiedRegisters); ++round) {
     }
+    for (RewriteFn rewrite : {DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
+                              DropRepeatedZeroCompares, SplitNarrowStoreReloads, DropBlockRegisterSetup})
+        apply(rewrite);
     if (!code.empty() && static_cast<int>(code.size()) <= GetCodeBufferSize())
         return Assign(code.data(), static_cast<int>(code.size()));
     return Assign(pCode, nLength);

@@ -9,6 +9,8 @@
 #include "platform/win32/FaultGuard.h"
 #include "platform/win32/Types.h"
 
+class CCodeSink;
+
 // How every code buffer is entered: rcx the running sample counter, rdx the data block.
 using CodeFn = void(WIN64_ABI*)(std::int64_t counter, void* pBlock);
 
@@ -47,14 +49,13 @@ public:
     // Copies the bytes into new pages and seals them; false (and empty) when nLength < 1 or the
     // memory cannot be had.
     bool Assign(const BYTE* pCode, int nLength);
-    // Assign for what a compile built: values stored and loaded again are taken from registers,
-    // stores written over, register copies, needless saves of the caller's registers, the
-    // exchanges that reach a voice's block, unread counter shifts and compares a count-down
-    // already made are dropped
-    // (asm/StoreForwarding.h), and loads that
-    // would wait for lane-by-lane stores are split (asm/ReloadSplitting.h), unless the result would
-    // pass the largest code size.
-    bool AssignCompiled(const BYTE* pCode, int nLength);
+    // Assign for what a compile built: the selects and comparisons on the modules' constants take
+    // shorter forms (asm/SelectShortening.h), values stored and loaded again are taken from
+    // registers, stores written over, register copies, needless saves of the caller's registers,
+    // the exchanges that reach a voice's block, unread counter shifts and compares a count-down
+    // already made are dropped (asm/StoreForwarding.h), and loads that would wait for lane-by-lane
+    // stores are split (asm/ReloadSplitting.h), unless the result would pass the largest code size.
+    bool AssignCompiled(CCodeSink& sink);
     const BYTE* GetCode() const { return m_exec.Data(); }
     int GetSize() const { return m_nSize; }
     bool IsEmpty() const { return m_nSize == 0; }

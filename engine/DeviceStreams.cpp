@@ -169,7 +169,7 @@ CAudioDeviceOutput& CInstDeviceStreamOut::GetDevice() const
     return m_driver == EAudioDriver::Asio ? GetAsioOutput() : GetDirectSoundOutput();
 }
 
-bool CInstDeviceStreamOut::StartDevice()
+bool CInstDeviceStreamOut::StartDevice(CString* pError)
 {
     CSynth* pSynth = GetOutputSynth();
     if (!pSynth)
@@ -178,7 +178,7 @@ bool CInstDeviceStreamOut::StartDevice()
         BindAsioEngine(pSynth);
     else
         BindDirectSoundEngine(pSynth);
-    return GetDevice().Start();
+    return GetDevice().Start(pError);
 }
 
 void CInstDeviceStreamOut::StopDevice()

@@ -78,8 +78,9 @@ public:
     // The device consumes every stream that reaches it.
     bool L2R_StreamIsActive(DWORD id, int index) override { return (void)id, (void)index, true; }
 
-    // Binds the engine to this output's device and starts it (run modes 0 and 1). Main thread.
-    bool StartDevice();
+    // Binds the engine to this output's device and starts it (run modes 0 and 1); an error goes
+    // to pError when given, else it is shown. Main thread.
+    bool StartDevice(CString* pError = nullptr);
     void StopDevice();
     CAudioDeviceOutput& GetDevice() const;
     // Fires output 0 so that its readers show the current text. Main thread.

@@ -1,5 +1,6 @@
 #include "engine/StreamBase.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -238,6 +239,20 @@ void CInstStreamBase::R2L_Compile(DWORD id, int section, CCodeSink& sink, int in
         GetInput(i)->R2L_Compile(id, section, sink);
     // Bounded: the section is copied only when it fits, but its length always counts.
     AppendModuleSection(m_pCodeModule, section, sink);
+    if (section == 0 || !KeepsVariablesToItself())
+        return;
+    CollectFixedSlots(m_pCodeModule, DataBlock::kStreamDataStart, sink.FixedSlots());
+    std::vector<int32_t> slots;
+    CollectPrivateSlots(m_pCodeModule, DataBlock::kStreamDataStart, slots);
+    std::erase_if(slots, [this](int32_t disp) {
+        const auto near = [disp](int offset) { return offset >= 0 && disp < offset + 32 && offset < disp + 16; };
+        return std::any_of(m_inputOffsets.begin(), m_inputOffsets.end(), near) ||
+               std::any_of(m_outputOffsets.begin(), m_outputOffsets.end(), near);
+    });
+    std::vector<int32_t>& privateSlots = sink.PrivateSlots();
+    for (int32_t disp : slots)
+        if (std::find(privateSlots.begin(), privateSlots.end(), disp) == privateSlots.end())
+            privateSlots.push_back(disp);
 }
 
 void CInstStreamBase::R2L_InitData(DWORD id, CMonoSoundProcess* pProcess, int index)

@@ -73,6 +73,10 @@ protected:
     // a data block, shared by every instance whose module came from the same cache key. Only for
     // classes whose own C++ code never writes a variable of the data block.
     virtual bool SharesReadOnlyVariables() const { return false; }
+    // Whether only the module's code reads and writes its variables (the class's C++ code touches
+    // none in the data block but to initialise them), so that the rewrites of a buffer may take
+    // the unwritten ones as constants and drop stores to the others that no code reads.
+    virtual bool KeepsVariablesToItself() const { return false; }
 
     CCodeModule* m_pCodeModule = nullptr;
     // The cache key the module was cloned under; empty for a module of the component's own.

@@ -60,6 +60,9 @@ extern BYTE ExternalChangeActive;
 extern int ExportTarget;
 // While set, InitComponents does nothing.
 extern BYTE g_suppressInitComponents;
+// True on a thread while it renders a block (CSynth::RenderBlock): the audio thread, which must
+// not wait for other threads. Any thread.
+bool IsInBlockLoop();
 
 
 // Where following a sync or wireless link has got to in the editor.

@@ -255,7 +255,7 @@ void CInstVoicesToPoly::CompileCode(DWORD id)
             return pBuffer;
         }
         pBuffer = std::make_unique<CCodeBuffer>();
-        if (!pBuffer->AssignCompiled(sink.GetBytes(), sink.GetSize()))
+        if (!pBuffer->AssignCompiled(sink))
             pBuffer.reset();
         return pBuffer;
     };

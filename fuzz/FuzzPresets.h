@@ -6,12 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzModule.h"
 #include "components/system/PresetBase.h"
 #include "components/system/PresetStorage.h"
-#include "core/InstCustom.h"
-#include "engine/Synth.h"
-
-class CFuzzSource;
 
 class CFuzzPresets {
 public:
@@ -28,11 +25,7 @@ public:
     const std::vector<CInstPresetBase*>& Presets() const { return m_presets; }
 
 private:
-    CFuzzSource* Source(CInst* pInst, int index, int type);
-    void Link(CConnectorOut* pFrom, CConnectorIn* pTo);
-
-    CSynth m_synth;
-    std::unique_ptr<CInstCustom> m_pModule;
+    CFuzzModule m_module;
     CInstPresetStorage* m_pStorage = nullptr;
     std::vector<CInstPresetBase*> m_presets;
 };

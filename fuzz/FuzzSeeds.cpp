@@ -1,6 +1,7 @@
 // Writes the seed inputs of every fuzz target with this project's own writers, one folder per
 // target: fuzz_seeds OUTPUT_FOLDER.
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -10,20 +11,30 @@
 
 #include "FuzzPresets.h"
 #include "FuzzSupport.h"
+#include "components/io/NetworkComponents.h"
 #include "components/stream/StreamCode.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/InstSymbol.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleIO.h"
+#include "core/SymbolTable.h"
 #include "editor/support/ExportSettings.h"
+#include "editor/support/toolbox/Module.h"
+#include "editor/support/toolbox/Tags.h"
 #include "engine/Synth.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/ImageCodecs.h"
 #include "platform/mfc/File.h"
+#include "plugin/AppInfo.h"
 #include "plugin/BundleWriter.h"
 #include "plugin/Export.h"
+#include "plugin/Paths.h"
+#include "plugin/SchematicFile.h"
 #include "plugin/TempFolder.h"
 #include "plugin/ZipContainer.h"
 #include "engine/MidiMessage.h"
@@ -35,10 +46,12 @@
 #include "sequencer/SeqTrack.h"
 #include "sequencer/SeqTrackComponents.h"
 #include "sequencer/WaveFileWriter.h"
+#include "tests/support/HttpTestServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 fs::path g_out;
 int g_written = 0;
@@ -67,11 +80,34 @@ std::vector<BYTE> Written(const std::function<void(CArchive&)>& write)
     return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
 }
 
-// A module of a DSP code component feeding both outputs, with a preset manager and a Float.
-CInstCustom* DemoModule(CSynth& synth)
+// The bytes of a zipped archive of what write writes.
+std::vector<BYTE> Zipped(const std::function<void(CArchive&)>& write)
 {
-    auto* pModule = new CInstCustom(1, synth.m_pTopModule, nullptr);
-    synth.m_pTopModule->GetModuleContents().AddInst(pModule);
+    CMemFile file;
+    {
+        CZippedArchive zip(&file, CArchive::store);
+        write(zip.GetArchive());
+        zip.Close();
+    }
+    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+}
+
+std::vector<BYTE> FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<BYTE> Prefixed(BYTE first, const std::vector<BYTE>& rest)
+{
+    std::vector<BYTE> bytes{first};
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+// A DSP code component feeding both outputs of pModule, with a preset manager and a Float.
+void FillDemoModule(CInstCustom* pModule)
+{
     auto* pCode = static_cast<CInstStreamCode*>(CreateInstById(kDspCodeTypeId, pModule, nullptr));
     if (pCode) {
         pModule->GetModuleContents().AddInst(pCode);
@@ -89,6 +125,13 @@ CInstCustom* DemoModule(CSynth& synth)
     for (WORD typeId : {WORD(190), WORD(189), WORD(409)})
         if (CInst* p = CreateInstById(typeId, pModule, nullptr))
             pModule->GetModuleContents().AddInst(p);
+}
+
+CInstCustom* DemoModule(CSynth& synth)
+{
+    auto* pModule = new CInstCustom(1, synth.m_pTopModule, nullptr);
+    synth.m_pTopModule->GetModuleContents().AddInst(pModule);
+    FillDemoModule(pModule);
     return pModule;
 }
 
@@ -100,13 +143,7 @@ void PluginSeeds()
     record.m_pluginName = "Seed";
     record.m_nRubyLibraries = 0;
     const std::vector<BYTE> plain = Written([&](CArchive& ar) { WriteVst3Archive(pModule, ar, record, true); });
-    CMemFile zippedFile;
-    {
-        CZippedArchive zip(&zippedFile, CArchive::store);
-        WriteVst3Archive(pModule, zip.GetArchive(), record, true);
-        zip.Close();
-    }
-    const std::vector<BYTE> zipped(zippedFile.GetData(), zippedFile.GetData() + zippedFile.GetLength());
+    const std::vector<BYTE> zipped = Zipped([&](CArchive& ar) { WriteVst3Archive(pModule, ar, record, true); });
     Seed("pluginheader", "archive", plain);
     Seed("pluginarchive", "archive", plain);
     Seed("plugin", "plain", plain);
@@ -363,6 +400,206 @@ void SequencerSeeds()
     }
 }
 
+// Images of every encoder the drawing layer has, and icons holding a PNG and a bitmap.
+void ImageSeeds()
+{
+    Gdiplus::Bitmap bitmap(4, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            bitmap.SetPixel(x, y, Gdiplus::Color(static_cast<BYTE>(60 * y), static_cast<BYTE>(60 * x), 200, 40));
+    const struct {
+        const CLSID* pClsid;
+        const char* pszName;
+    } encoders[] = {{&Gdiplus::kEncoderPng, "png"}, {&Gdiplus::kEncoderBmp, "bmp"}, {&Gdiplus::kEncoderJpeg, "jpeg"},
+                    {&Gdiplus::kEncoderGif, "gif"}, {&Gdiplus::kEncoderTiff, "tiff"}};
+    std::vector<BYTE> png, bmp;
+    for (const auto& e : encoders) {
+        std::vector<BYTE> bytes;
+        if (bitmap.Encode(*e.pClsid, bytes) != Gdiplus::Ok)
+            continue;
+        Seed("image", e.pszName, bytes);
+        if (e.pClsid == &Gdiplus::kEncoderPng)
+            png = bytes;
+        if (e.pClsid == &Gdiplus::kEncoderBmp)
+            bmp = bytes;
+    }
+    // An icon directory of one entry, then the image: a PNG as it is, a bitmap without its file
+    // header, its height doubled for the AND mask that follows it.
+    const auto icon = [](std::vector<BYTE> image) {
+        std::vector<BYTE> bytes = {0, 0, 1, 0, 1, 0, 4, 3, 0, 0, 1, 0, 32, 0};
+        for (uint32_t v : {static_cast<uint32_t>(image.size()), uint32_t(22)})
+            for (int shift : {0, 8, 16, 24})
+                bytes.push_back(static_cast<BYTE>(v >> shift));
+        bytes.insert(bytes.end(), image.begin(), image.end());
+        return bytes;
+    };
+    if (!png.empty())
+        Seed("image", "ico-png", icon(png));
+    if (bmp.size() > 14 + 40) {
+        std::vector<BYTE> dib(bmp.begin() + 14, bmp.end());
+        dib[8] = static_cast<BYTE>(dib[8] * 2);
+        dib.resize(dib.size() + 3 * 4, 0);
+        Seed("image", "ico-bmp", icon(dib));
+    }
+}
+
+void SvgSeeds()
+{
+    Seed("svg", "shapes",
+         std::string("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"48\" "
+                     "viewBox=\"0 0 32 24\"><g transform=\"translate(1,2) rotate(10)\" style=\"fill:#c03;stroke:red\">"
+                     "<rect x=\"1\" y=\"1\" width=\"10\" height=\"6\" rx=\"2\"/><circle cx=\"20\" cy=\"8\" r=\"4\"/>"
+                     "<path d=\"M1 20 L5 22 Q8 18 12 20 A4 3 30 0 1 20 20 C22 18 24 22 28 20 Z\" fill-rule=\"evenodd\"/>"
+                     "</g><polyline points=\"1,1 5,5 9,1\" stroke-width=\"0.5mm\"/></svg>\n"));
+    Seed("svg", "gradients",
+         std::string("<svg width=\"2in\" height=\"50%\" preserveAspectRatio=\"xMidYMid slice\" viewBox=\"0 0 10 10\">"
+                     "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"rgb(10,20,30)\"/>"
+                     "<stop offset=\"1\" stop-color=\"blue\" stop-opacity=\".5\"/></linearGradient>"
+                     "<radialGradient id=\"r\" cx=\"50%\"/></defs><ellipse rx=\"4\" ry=\"2\" fill=\"url(#g)\"/>"
+                     "<polygon points=\"0,0 10,0 5,8\" fill=\"url(#r)\" opacity=\"0.7\"/><line x1=\"0\" y1=\"0\" x2=\"1em\" "
+                     "y2=\"2ex\" stroke=\"#abc\" transform=\"matrix(1 0 0 1 2 2) skewX(5) scale(2)\"/></svg>"));
+}
+
+// A schematic of the demo module's components, as its file is saved plain and zipped.
+void SchematicSeeds()
+{
+    CSchematicDocument document;
+    FillDemoModule(document.GetRoot());
+    const auto write = [&](CArchive& ar) { WriteSchematicFile(ar, document.GetSynth(), document.GetRoot()); };
+    Seed("schematic", "plain", Written(write));
+    Seed("schematic", "zipped", Zipped(write));
+}
+
+// A module file as the toolbox saves it (whole, and its header only), and the same module in the older
+// layout of a skipped word, the version and the module's record.
+void ToolboxModuleSeeds()
+{
+    CSynth synth;
+    CInstCustom* pSource = DemoModule(synth);
+    CTempFolder folder;
+    if (!folder.Create())
+        return;
+    const fs::path path = fs::path(folder.GetPath().GetString()) / "seed.hom";
+    CModule module("Seed", pSource);
+    module.SetTags({"Seeds", "Filters"});
+    if (module.Save(path.string().c_str())) {
+        const std::vector<BYTE> bytes = FileBytes(path);
+        Seed("toolboxmodule", "module", Prefixed(0, bytes));
+        Seed("toolboxmodule", "header", Prefixed(2, bytes));
+    }
+    Seed("toolboxmodule", "older", Prefixed(1, Written([&](CArchive& ar) {
+        ar << static_cast<DWORD>(0) << static_cast<WORD>(GetCurrentFileVersion());
+        pSource->Save(ar);
+    })));
+}
+
+// A tag file as the toolbox writes one for a tagged component type, and a "quick.setting" text.
+void UserSettingsSeeds()
+{
+    CTempFolder home;
+    if (!home.Create())
+        return;
+    const char* pszHome = std::getenv("HOME");
+    const std::string savedHome = pszHome ? pszHome : "";
+    setenv("HOME", home.GetPath().GetString(), 1);
+    ForgetUserDataFolder();
+    if (CInstSymbol* pSymbol = GetInstSymbol(kDspCodeTypeId)) {
+        const std::vector<CString> saved = pSymbol->GetTags();
+        pSymbol->GetTags() = {"Seed tag"};
+        SaveAllTags({});
+        pSymbol->GetTags() = saved;
+        for (const auto& entry : fs::directory_iterator(GetTagsFolder().GetString()))
+            Seed("usersettings", "tag-" + entry.path().stem().string(), Prefixed(0, FileBytes(entry.path())));
+    }
+    if (pszHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    ForgetUserDataFolder();
+    const std::string quick = "586=CTRL+SHIFT+S\n1074 = alt + f5\r\n189=SHIFT+NUMPAD7\n=X\n";
+    Seed("usersettings", "quick", Prefixed(1, std::vector<BYTE>(quick.begin(), quick.end())));
+}
+
+// The first byte, then each part behind its length (less the bias) in nLengthBytes little-endian bytes.
+std::vector<BYTE> Framed(BYTE first, const std::vector<std::string>& parts, int nLengthBytes, size_t bias)
+{
+    std::vector<BYTE> bytes{first};
+    for (const std::string& part : parts) {
+        for (int i = 0; i < nLengthBytes; ++i)
+            bytes.push_back(static_cast<BYTE>((part.size() - bias) >> (8 * i)));
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+// Board replies, each chunk behind its length byte (length - 1).
+void BoardSeeds()
+{
+    const auto chunks = [](BYTE kind, const std::vector<std::string>& parts) { return Framed(kind, parts, 1, 1); };
+    Seed("board", "gantrio",
+         chunks(0, {"#B\x05#D\x11"s, "#A\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a"s,
+                    "#C\x01\x02\x10\x20#C\x05\x00"s, "#V\x02\x01\x05\x00\x00#H\x07"s,
+                    "#Z\x00\x01#E"s}));
+    std::string io("RBB", 3);
+    io.append(21, '\x5a');
+    Seed("board", "emacsys",
+         chunks(1, {io, "RKA023", "RKB1,xxxx0,1", "RKN+CMGR: \"REC UNREAD\",\"+4912345\",hello there", "RKP+4912345",
+                    "RKM", "RKS", "R\0D"s, "EKC"}));
+    const std::string owl = "3,1,230.5,2,12.25,7,0.001";
+    Seed("board", "owl", Prefixed(2, std::vector<BYTE>(owl.begin(), owl.end())));
+}
+
+// What a device sends over a serial line, behind the mode byte and the end byte.
+void SerialSeeds()
+{
+    const struct {
+        const char* pszName;
+        std::string bytes;
+    } lines[] = {
+        {"text", "\0\0hello\r\n"s},
+        {"hex", "\1\0\x00\x0a\xff"s},
+        {"lines", "\2\nline one\nline two\npartial"s},
+        {"hex-lines", "\3\xff\x01\x02\xff\x03\xff"s},
+    };
+    for (const auto& l : lines)
+        Seed("serial", l.pszName, l.bytes);
+}
+
+// Blocks from a peer: the first byte picks the component and modes, a 16-bit length goes before
+// each block.
+void NetworkSeeds()
+{
+    const auto blocks = [](BYTE mode, const std::vector<std::string>& parts) { return Framed(mode, parts, 2, 0); };
+    const std::string address(kSocketAddressSize, '\x7f');
+    Seed("network", "client-text", blocks(0, {"hello", "second line\r\n"}));
+    Seed("network", "server-text", blocks(1, {kNetworkHandshake, "data"}));
+    Seed("network", "client-hex", blocks(2, {"\x00\x01\xfe\xff"s}));
+    Seed("network", "server-datagrams", blocks(5, {address + "from a peer", address + kNetworkHandshake, address}));
+}
+
+// Web server answers: the first byte picks the component, then the raw answer.
+void HttpAnswerSeeds()
+{
+    std::vector<BYTE> png;
+    Gdiplus::Bitmap(2, 2).Encode(Gdiplus::kEncoderPng, png);
+    const std::string image(png.begin(), png.end());
+    const struct {
+        BYTE first;
+        const char* pszName;
+        std::string answer;
+    } answers[] = {
+        {0, "text", CHttpTestServer::Ok("Hello, world")},
+        {0, "chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nHello\r\n0\r\n\r\n"},
+        {0, "redirect", CHttpTestServer::Reply("302 Found", "text/html", "moved", "Location: /b\r\n")},
+        {0, "cut", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\nshort"},
+        {1, "bitmap", CHttpTestServer::Ok(image, "image/png")},
+        {2, "file", CHttpTestServer::Unsized("file bytes")},
+        {6, "file-overwrite", CHttpTestServer::Ok("again", "application/octet-stream")},
+    };
+    for (const auto& a : answers)
+        Seed("httpanswer", a.pszName, Prefixed(a.first, std::vector<BYTE>(a.answer.begin(), a.answer.end())));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -380,6 +617,15 @@ int main(int argc, char** argv)
     MidiFileSeeds();
     SfzSeeds();
     SequencerSeeds();
+    ImageSeeds();
+    SvgSeeds();
+    SchematicSeeds();
+    ToolboxModuleSeeds();
+    UserSettingsSeeds();
+    BoardSeeds();
+    SerialSeeds();
+    NetworkSeeds();
+    HttpAnswerSeeds();
     FuzzEndRun();
     std::printf("%d seeds in %s\n", g_written, argv[1]);
     return 0;

@@ -139,6 +139,9 @@ void VisitPreferences(CAppSettings& s, V& v)
     v("Exported VST3 last", s.m_bExportedVst3Last);
     v("Last max code size", s.m_nLastMaxCodeSize);
     v("Multi-Line Editor Tab Indent", s.m_nTabIndent);
+    v("Audio Output Device", s.m_audioDevice);
+    v("Audio Sample Rate", s.m_nAudioSampleRate);
+    v("Audio Buffer Size", s.m_nAudioBufferSize);
 }
 
 // The 32-bit record keeps every field; the 64-bit record only its per-target ones.

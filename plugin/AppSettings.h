@@ -71,6 +71,11 @@ public:
     bool m_bExportedVst3Last = false;
     int m_nLastMaxCodeSize = 500000;       // bytes
     int m_nTabIndent = 4;                  // characters
+    // The editor's sound output: a device name (empty: the default, or "No device"), a sample
+    // rate (0: the schematic's) and a buffer size in frames (0: the device's).
+    CString m_audioDevice;
+    int m_nAudioSampleRate = 0;
+    int m_nAudioBufferSize = 0;
     bool m_bNoWaveTableCache = false;      // run time only: set by the plug-in header
     CExportSettingsPair m_exportExe;
     CExportVstSettingsSet m_exportVst;

@@ -1,8 +1,9 @@
 #pragma once
-// The demo schematics of the main job, built with our own code: the tone demo (a repeating tone
-// sequence through a tremolo and a gain, mixed into the host's stereo input, and played by a device
-// output as well, with knobs for both on its front panel) and the poly synthesizer played by MIDI notes, whose front panel holds four knobs
-// and a wave switch bound to its host parameters. Main thread, with the module seams installed.
+// The demo schematics of the main job, made of the system modules: the tone demo (a repeating tone
+// sequence through the tremolo, mixed into the host's stereo input and played by the stereo output,
+// with knobs for its gain and depth on its front panel) and the poly synthesizer played by MIDI
+// notes, whose front panel holds four knobs and a wave switch bound to its host parameters. Tones
+// and times follow the engine's sample rate. Main thread, with the module seams installed.
 
 #include <string>
 

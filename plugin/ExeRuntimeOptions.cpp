@@ -52,15 +52,6 @@ CInstDeviceStreamOut* DeviceOutput(CSynth* pSynth)
     return pSynth ? dynamic_cast<CInstDeviceStreamOut*>(pSynth->GetActiveAudioOutput()) : nullptr;
 }
 
-std::vector<SAudioDeviceInfo> OutputDevices()
-{
-    std::vector<SAudioDeviceInfo> devices;
-    for (const SAudioDeviceInfo& d : GetAudioDevices())
-        if (d.nMaxOutputs > 0)
-            devices.push_back(d);
-    return devices;
-}
-
 // A popup of device names with the current one checked; one greyed item when there is none.
 HMENU DevicePopup(const std::vector<CString>& names, UINT firstId, int current)
 {
@@ -141,12 +132,12 @@ void CExeRuntime::SetFullScreen(bool bFullScreen)
 HMENU CExeRuntime::BuildDevicesMenu()
 {
     std::vector<CString> audio, midi;
-    for (const SAudioDeviceInfo& d : OutputDevices())
+    for (const SAudioDeviceInfo& d : GetAudioOutputDevices())
         audio.push_back(d.name);
     midi = GetMidiInDeviceNames();
     int currentAudio = -1;
     if (CInstDeviceStreamOut* pOut = DeviceOutput(m_pSynth.get())) {
-        const std::vector<SAudioDeviceInfo> devices = OutputDevices();
+        const std::vector<SAudioDeviceInfo> devices = GetAudioOutputDevices();
         for (size_t i = 0; i < devices.size(); ++i)
             if (devices[i].nIndex == pOut->GetDevice().GetParams().nOutputDevice)
                 currentAudio = static_cast<int>(i);
@@ -208,7 +199,7 @@ bool CExeRuntime::OnFrameCommand(UINT id)
         return true;
     }
     if (id >= kAudioDeviceCommand && id < kAudioDeviceCommand + kMaxDeviceItems) {
-        const std::vector<SAudioDeviceInfo> devices = OutputDevices();
+        const std::vector<SAudioDeviceInfo> devices = GetAudioOutputDevices();
         const size_t n = id - kAudioDeviceCommand;
         if (n < devices.size())
             ChooseAudioDevice(devices[n].nIndex);

@@ -18,6 +18,7 @@
 #include "editor/support/controls/ExportWindows.h"
 #include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
+#include "platform/dynlib/DynLib.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
@@ -233,8 +234,10 @@ int ProgressTotal(CInstCustom* pModule)
 }
 
 // Steps shared by the exports after the archive: bundle, write. The bundle writer's result.
+// The template's optional-library objects (in libFolder) go beside the written file.
 int WriteBundleFile(CInstCustom* pModule, const CString& templatePath, const CString& destination,
-                    const CString& folder, CMemFile& archive, BYTE bEmbedModules, int nRubyLibraries, bool b64Bit)
+                    const CString& folder, CMemFile& archive, BYTE bEmbedModules, int nRubyLibraries, bool b64Bit,
+                    const CString& libFolder)
 {
     if (!folder.IsEmpty())
         CreateFolderPath(folder);
@@ -245,7 +248,10 @@ int WriteBundleFile(CInstCustom* pModule, const CString& templatePath, const CSt
         AddSdkModuleEntries(pModule, writer, b64Bit);
     if (nRubyLibraries >= 16)
         AddRubyLibraryEntries(writer, GetAppFolder(), nRubyLibraries == 17, b64Bit);
-    return writer.Write(destination);
+    const int result = writer.Write(destination);
+    if (result != CBundleWriter::writeOk)
+        return result;
+    return CopyDynLibs(libFolder, GetFolderPart(destination)) ? result : int(CBundleWriter::writeCopyFailed);
 }
 
 // Archive, then bundle over the template; false when either fails or the user cancelled.
@@ -282,7 +288,8 @@ bool ExportPlugin(CInstCustom* pModule, const CString& templatePath, const CStri
     if (bCancelled)
         return false;
     const bool bOk = bZipped && WriteBundleFile(pModule, templatePath, destination, folder, archive, bEmbedModules,
-                                                nRubyLibraries, b64Bit) == CBundleWriter::writeOk;
+                                                nRubyLibraries, b64Bit, GetFolderPart(templatePath)) ==
+                                    CBundleWriter::writeOk;
     progress.Counter().Complete();
     return bOk;
 }
@@ -414,16 +421,31 @@ bool ExportVst3(CInstCustom* pModule, const CString& destination, const CExportV
     return ExportVst3FromTemplate(pModule, GetVst3TemplatePath(b64Bit), destination, record, b64Bit);
 }
 
-bool ExportVst2(CInstCustom* pModule, const CString& destination, const CExportVst2Settings& record, bool b64Bit)
+bool CheckVst2Template(const char* pszPath, std::string* pReason)
 {
+    return CheckElfExports(pszPath, {"VSTPluginMain", "main"}, pReason);
+}
+
+bool ExportVst2FromTemplate(CInstCustom* pModule, const CString& templatePath, const CString& destination,
+                            const CExportVst2Settings& record, bool b64Bit)
+{
+    std::string reason;
     bool bCancelled = false;
-    if (ExportPlugin(pModule, GetVst2TemplatePath(b64Bit), destination,
-                     [&](CArchive& ar) { WriteVst2Archive(pModule, ar, record, b64Bit); }, record.m_folder,
-                     record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, kIdsCreatingVst2, bCancelled))
+    if (!CheckVst2Template(templatePath.GetString(), &reason)) {
+        OutputDebugString(("Export>VST 2 template " + templatePath + ": " + reason.c_str() + "\r\n").GetString());
+    } else if (ExportPlugin(pModule, templatePath, destination,
+                            [&](CArchive& ar) { WriteVst2Archive(pModule, ar, record, b64Bit); }, record.m_folder,
+                            record.m_bEmbedModules, record.m_nRubyLibraries, b64Bit, kIdsCreatingVst2, bCancelled)) {
         return true;
+    }
     if (!bCancelled)
         ShowFailure(LoadResString(kIdsVst2Failed));
     return false;
+}
+
+bool ExportVst2(CInstCustom* pModule, const CString& destination, const CExportVst2Settings& record, bool b64Bit)
+{
+    return ExportVst2FromTemplate(pModule, GetVst2TemplatePath(b64Bit), destination, record, b64Bit);
 }
 
 CExeExportFiles GetExeExportFiles(bool b64Bit)
@@ -471,7 +493,8 @@ bool ExportExeFromFiles(CInstCustom* pModule, const CExeExportFiles& files, cons
         }
         bOk = bCopied &&
               WriteBundleFile(pModule, workCopy, destination, record.m_folder, archive, record.m_bEmbedModules,
-                              record.m_nRubyLibraries, b64Bit) == CBundleWriter::writeOk;
+                              record.m_nRubyLibraries, b64Bit, GetFolderPart(files.templatePath)) ==
+                  CBundleWriter::writeOk;
         if (!workCopy.IsEmpty())
             DeleteFile(workCopy);
     }

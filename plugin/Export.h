@@ -45,6 +45,15 @@ bool ExportVst3FromTemplate(CInstCustom* pModule, const CString& templatePath, c
 // points hosts look up; else false with the reason. Any thread.
 bool CheckVst3Template(const char* pszPath, std::string* pReason);
 
+// ExportVst2 from an explicit template file (the application folder's is GetVst2TemplatePath). A
+// template without the entry point fails as any failed export does, before anything is written.
+bool ExportVst2FromTemplate(CInstCustom* pModule, const CString& templatePath, const CString& destination,
+                            const CExportVst2Settings& record, bool b64Bit);
+
+// True when the file is a VST 2 plug-in template: an x86-64 shared object exporting the entry
+// point under both names hosts look up; else false with the reason. Any thread.
+bool CheckVst2Template(const char* pszPath, std::string* pReason);
+
 // The files an executable export takes from the application folder (ExportExe), or a test's.
 struct CExeExportFiles {
     CString templatePath;

@@ -1,6 +1,7 @@
 #include "plugin/HostTimeInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -16,6 +17,9 @@ struct CHostTimeInfo::CListenerList {
     std::mutex mutex;
     std::condition_variable left;
     std::vector<IPlaybackInfoListener*> listeners;
+    // The listeners' number, read without the lock: a pass over an empty list (the audio thread's,
+    // as the position moves) takes no lock.
+    std::atomic<size_t> count{0};
     // Listeners that a pass is inside right now, with the pass's thread.
     std::vector<std::pair<IPlaybackInfoListener*, std::thread::id>> calling;
 };
@@ -170,6 +174,7 @@ void CHostTimeInfo::AddListener(int item, IPlaybackInfoListener* pListener)
     std::lock_guard lock(list.mutex);
     if (std::find(list.listeners.begin(), list.listeners.end(), pListener) == list.listeners.end())
         list.listeners.push_back(pListener);
+    list.count.store(list.listeners.size(), std::memory_order_release);
 }
 
 void CHostTimeInfo::RemoveListener(int item, IPlaybackInfoListener* pListener)
@@ -181,6 +186,7 @@ void CHostTimeInfo::RemoveListener(int item, IPlaybackInfoListener* pListener)
     auto it = std::find(list.listeners.begin(), list.listeners.end(), pListener);
     if (it != list.listeners.end())
         list.listeners.erase(it);
+    list.count.store(list.listeners.size(), std::memory_order_release);
     // A listener that removes itself from inside its notification must not wait for itself.
     std::thread::id self = std::this_thread::get_id();
     list.left.wait(lock, [&] {
@@ -232,9 +238,9 @@ void CHostTimeInfo::NotifyListeners()
 
     CSnapshot snapshots[kHostInfoItemCount];
     for (int i = 0; i < kHostInfoItemCount; ++i) {
-        if (!changed[i])
-            continue;
         CListenerList& list = m_pLists[i];
+        if (!changed[i] || list.count.load(std::memory_order_acquire) == 0)
+            continue;
         std::lock_guard lock(list.mutex);
         snapshots[i].Assign(list.listeners);
     }

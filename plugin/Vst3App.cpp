@@ -36,11 +36,11 @@ CVst3App::~CVst3App()
         m_pFactory->release();
 }
 
-bool CVst3App::Init(const CString& path)
+bool CVst3App::Init(const CString& path, int runMode)
 {
     if (m_bInitialised)
         return true;
-    SetRunMode(3);
+    SetRunMode(runMode);
     // The plug-in has no other start-up: the engine's module and host-side seams are set here.
     InstallModuleSeams();
     InstallPropertyLinkSeams();

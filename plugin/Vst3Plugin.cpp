@@ -32,6 +32,7 @@
 #include "plugin/BitmapStore.h"
 #include "plugin/FontStore.h"
 #include "plugin/HostComponents.h"
+#include "plugin/HostTimeInfo.h"
 #include "plugin/PluginArchive.h"
 #include "plugin/Vst3App.h"
 #include "plugin/Vst3Factory.h"
@@ -141,6 +142,25 @@ CInst* ResolveStoredItem(CInstCustom* pRoot, const std::vector<int>& path, WORD 
         return nullptr;
     }
     return pInst;
+}
+
+// The host's transport of this block into the time information, for the components that read it;
+// a value the host does not mark valid keeps the one before.
+void StoreHostTransport(const qvst::ProcessContext& context)
+{
+    CHostTimeInfo& info = GetHostTimeInfo();
+    if (context.state & qvst::ProcessContext::kTempoValid)
+        info.StoreValue(kHostInfoTempo, context.tempo);
+    if (context.state & qvst::ProcessContext::kTimeSigValid) {
+        info.StoreValue(kHostInfoNumerator, context.timeSigNumerator);
+        info.StoreValue(kHostInfoDenominator, context.timeSigDenominator);
+    }
+    if (context.state & qvst::ProcessContext::kProjectTimeMusicValid)
+        info.StoreValue(kHostInfoSongPosition, context.projectTimeMusic);
+    if (context.state & qvst::ProcessContext::kBarPositionValid)
+        info.StoreValue(kHostInfoBarStart, context.barPositionMusic);
+    info.StoreFlag(kHostInfoPlaying, (context.state & qvst::ProcessContext::kPlaying) != 0);
+    NotifyHostInfoListeners();
 }
 
 } // namespace
@@ -413,6 +433,8 @@ CVst3Plugin::CVst3Plugin(const std::vector<BYTE>& schematic)
         m_pDelayCompensation = dynamic_cast<CInstVSTDelayCompensation*>(ResolveStoredItem(
             m_pRoot, contents.m_delayCompensationPath, kTypeIdVstDelayCompensation, "Could not find delay compensation"));
     }
+    // The stored wireless links (panels and presets reaching the modules inside) join as in any load.
+    synth.ResolveAllWireless();
     synth.m_pTopModule->SetZoom(m_header.m_zoom);
     // The front panel's background in a runtime: the schematic's first background-colour component.
     synth.m_backgroundColour = FindBackgroundColour(m_pRoot, 0xFFFFFFFF);
@@ -797,6 +819,8 @@ qvst::tresult CVst3Plugin::process(qvst::ProcessData& data)
         return qvst::kInvalidArgument;
     if (data.processContext && data.processContext->projectTimeSamples >= 0)
         m_pSynth->SetPlayPosition(static_cast<double>(data.processContext->projectTimeSamples));
+    if (data.processContext)
+        StoreHostTransport(*data.processContext);
 
     // At most a fixed number of events per block, so that a block allocates no list on the way.
     constexpr int kMaxEvents = 512;

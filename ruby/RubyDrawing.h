@@ -3,6 +3,9 @@
 // GraphicsPath, Bitmap, BitmapData), and what other code reads of their objects. Everything here
 // runs on the interpreter thread.
 
+#include <memory>
+#include <mutex>
+
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "ruby/RubyThreadEvents.h"
 
@@ -17,13 +20,31 @@ class Pen;
 class StringFormat;
 }
 
+// A caller's graphics lent to one script drawing call, with a copy of its clip. The caller takes
+// the graphics back when it stops waiting (a call past its time-out runs on); taking it back waits
+// only for a View method already under way, as each holds the lock while it runs.
+struct SRubyDrawLease {
+    explicit SRubyDrawLease(Gdiplus::Graphics* pGraphics);
+    ~SRubyDrawLease();
+    SRubyDrawLease(const SRubyDrawLease&) = delete;
+    SRubyDrawLease& operator=(const SRubyDrawLease&) = delete;
+    // The caller's thread: from here on the script draws nothing more into it.
+    void Revoke();
+
+    std::mutex lock;
+    Gdiplus::Graphics* graphics;
+    Gdiplus::Region* baseClip;
+};
+
 // What a View object holds: where it draws (null once its owner's drawing call has ended), the
-// pixels per grid unit, its area in grid units and the owner's clip.
+// pixels per grid unit, its area in grid units and the owner's clip. A View on a caller's graphics
+// draws through its lease.
 struct SRubyView {
     Gdiplus::Graphics* graphics = nullptr;
     float gridStep = 8.0f;
     Gdiplus::RectF area;
     Gdiplus::Region* baseClip = nullptr;
+    std::shared_ptr<SRubyDrawLease> lease;
 };
 
 // Defines every drawing class once, in the order they depend on each other.
@@ -45,10 +66,9 @@ SRubyView* RubyGetView(RubyValue value);
 
 // A View drawing into the bitmap's image; it keeps the bitmap object alive. Nil without an image.
 RubyValue RubyNewBitmapView(RubyValue bitmap, Gdiplus::Bitmap* pImage);
-// A View that borrows the owner's graphics and clip for one drawing call; RubyEndView forgets the
-// graphics, so that a View kept by a script draws nothing afterwards.
-RubyValue RubyNewView(Gdiplus::Graphics* pGraphics, float gridStep, const Gdiplus::RectF& area,
-                      Gdiplus::Region* pBaseClip);
+// A View that draws through the lease for one drawing call; RubyEndView forgets the graphics, so
+// that a View kept by a script draws nothing afterwards.
+RubyValue RubyNewView(const std::shared_ptr<SRubyDrawLease>& pLease, float gridStep, const Gdiplus::RectF& area);
 void RubyEndView(RubyValue view);
 
 // New objects owning the given native value.

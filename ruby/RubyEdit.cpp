@@ -1,6 +1,7 @@
 #include "ruby/RubyEdit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -102,7 +103,15 @@ void InstallScriptServices()
 
 float RoundHalfAway(float value) { return std::round(value); }
 
-SHORT OutputPinX(float innerWidth) { return static_cast<SHORT>(static_cast<int>(innerWidth + 2.0f)); }
+// The output pins' column; a width from a damaged record (not finite, or beyond what a pin offset
+// holds) saturates instead of being cast out of range.
+SHORT OutputPinX(float innerWidth)
+{
+    const float x = innerWidth + 2.0f;
+    if (std::isnan(x))
+        return 0;
+    return static_cast<SHORT>(std::clamp(x, float(SHRT_MIN), float(SHRT_MAX)));
+}
 
 SHORT PinY(int index) { return static_cast<SHORT>(2 * index + 1); }
 
@@ -152,8 +161,7 @@ void DestroyConnectors(std::vector<Connector*>& list)
 // ---- construction and release -----------------------------------------------------------------------
 
 CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPosition)
-    : CInst(typeId, pParent, pPosition), m_clipRegion(std::make_unique<Gdiplus::Region>()),
-      m_keyboard(this, GetSynth())
+    : CInst(typeId, pParent, pPosition), m_keyboard(this, GetSynth())
 {
     InstallScriptServices();
     GetRubyInterpreter();
@@ -169,6 +177,7 @@ CInstRubyEdit::CInstRubyEdit(WORD typeId, CInstCustom* pParent, const float* pPo
 
 CInstRubyEdit::~CInstRubyEdit()
 {
+    m_pLifeline->End();
     // Deleted by the collector after its release: the roots were let go before the object could
     // be collected. Deleted outright by a caller that owns it: the roots go now, their memory
     // once the interpreter has let go of them.
@@ -252,7 +261,7 @@ void CInstRubyEdit::Init()
 
 // ---- running code -------------------------------------------------------------------------------------
 
-bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem)
+bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem, DWORD boundMs)
 {
     if (!pItem)
         return false;
@@ -264,7 +273,8 @@ bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem)
     const CString name = pItem->GetName();
     if (!m_lastErrorEvent.IsEmpty() && name == m_lastErrorEvent)
         SetErrorText(CString(), -1);
-    const bool ran = GetRubyInterpreter()->PostEvent(pItem);
+    CRubyInterpreter* pInterpreter = GetRubyInterpreter();
+    const bool ran = boundMs == INFINITE ? pInterpreter->PostEvent(pItem) : pInterpreter->PostEventWithin(pItem, boundMs);
     const CString after = GetErrorText();
     if (!after.IsEmpty() && after != before)
         m_lastErrorEvent = name;
@@ -712,6 +722,9 @@ void CInstRubyEdit::LoadData(CArchive& ar, short version)
         int inputs = 0;
         int outputs = 0;
         ar >> inputs >> outputs;
+        // A negative count is a damaged record, refused before any connector goes.
+        if (inputs < 0 || outputs < 0)
+            AfxThrowArchiveException(CArchiveException::badIndex);
         ReadConnectors(ar, this, m_inputs, inputs, 0);
         ReadConnectors(ar, this, m_outputs, outputs, OutputPinX(m_innerWidth));
     }

@@ -20,12 +20,15 @@
 #include "core/Inst.h"
 #include "codeeditor/ColourSpan.h"
 #include "core/Listeners.h"
+#include "platform/win32/Threads.h"
 #include "editor/support/controls/EditStyled.h"
 #include "ruby/RubyEventValue.h"
 #include "ruby/RubyParser.h"
+#include "ruby/RubyThreadEvents.h"
 
 class CFontSpec;
 class CRubyThreadEvent;
+struct SRubyDrawLease;
 class CMenu;
 namespace Gdiplus {
 class Bitmap;
@@ -41,6 +44,8 @@ public:
     static constexpr WORD kTypeId = 1110;
     static constexpr int kEventMethodCount = 31;
     static constexpr int kMaxTextLength = 20000;
+    // The longest an input from the block loop waits for the interpreter, in milliseconds.
+    static constexpr DWORD kBlockLoopWaitMs = 2;
     // The message shown while the interpreter is switched off.
     static constexpr UINT kIdsInterpreterOff = 11242;
     // Command ids of the code editor's context menu.
@@ -178,7 +183,10 @@ public:
     // Runs a work item for this component and waits for it; takes the item in every case. False
     // when it did not run: a removed component, or an unforced item while the interpreter is off.
     // Any thread.
-    bool RunRubyEvent(CRubyThreadEvent* pItem);
+    // Shared with the work items that reach into this component. Any thread.
+    std::shared_ptr<CRubyItemLifeline> GetLifeline() const { return m_pLifeline; }
+    // boundMs: at most that long in all, after which the item runs in its turn (PostEventWithin).
+    bool RunRubyEvent(CRubyThreadEvent* pItem, DWORD boundMs = INFINITE);
     // Runs the method through a "RunMethod-" item; the result's kind is 0 when it did not run.
     CRubyEventValue& PostRunMethod(CRubyEventValue& result, const CString& name, int argc, CRubyEventValue* args);
     // Runs "event" for a value at input i, or evaluates the code again when there is none.
@@ -216,7 +224,8 @@ public:
     // The script's methods. Without a compiled code object there is nothing to call.
     // Interpreter thread only.
     void RunMethodWithArray(const CString& name, RubyValue args);
-    void RunDraw(int index, const CString& label);
+    void RunDraw(int index, const CString& label, const std::shared_ptr<SRubyDrawLease>& pLease, float scale,
+                 const Gdiplus::RectF& area);
     // The code's "parse" with the text and a LineFormat over lines.
     void RunParse(const CString& text, CLineSpanTable& lines);
     // Drops the component's timed events still queued in the engine (the editor refreshes stay)
@@ -445,14 +454,12 @@ private:
     // cannot ask the code. Guarded by m_textLock.
     std::vector<BYTE> m_lateSavedState;
     BYTE m_hasLateSavedState = 0;
-    Gdiplus::Graphics* m_drawGraphics = nullptr;
-    float m_drawScale = 8.0f;
-    Gdiplus::RectF m_drawArea;
-    std::unique_ptr<Gdiplus::Region> m_clipRegion;
     CMouseCursorInfo m_cursorInfo;
     BYTE m_mouseInside = 0;
     BYTE m_dragOverActive = 0;
     SKeyboardListener m_keyboard;
+    // Ends first in the destructor: a late item of this component runs out before the memory goes.
+    std::shared_ptr<CRubyItemLifeline> m_pLifeline = std::make_shared<CRubyItemLifeline>();
     CRubyParser m_parser{this};
     int m_popupId = 0;
     CString m_dropListText;

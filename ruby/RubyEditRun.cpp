@@ -476,13 +476,14 @@ void CInstRubyEdit::RunMethodWithArray(const CString& name, RubyValue args)
         rb_set_errinfo(Qnil);
 }
 
-void CInstRubyEdit::RunDraw(int index, const CString& label)
+void CInstRubyEdit::RunDraw(int index, const CString& label, const std::shared_ptr<SRubyDrawLease>& pLease,
+                            float scale, const Gdiplus::RectF& area)
 {
     UpdateRubyVariables();
     const int n = GetMethodArgCount("draw");
     if (n == -999)
         return;
-    const VALUE view = RubyNewView(m_drawGraphics, m_drawScale, m_drawArea, m_clipRegion.get());
+    const VALUE view = RubyNewView(pLease, scale, area);
     CRubyEventValue connector;
     connector.SetConnector(index, label);
     VALUE argv[2] = {connector.ToRuby(), view};
@@ -679,6 +680,9 @@ void CInstRubyEdit::RunSaveState(BYTE*& pBuffer, int& size, bool load)
 
 void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, double time)
 {
+    // The block loop keeps the same-call answer only while the interpreter is free within a bound;
+    // later, the input runs in its turn, never dropped.
+    const DWORD bound = IsInBlockLoop() ? kBlockLoopWaitMs : INFINITE;
     if (HasEventMethod("event")) {
         RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value, time] {
             StoreInput(index, value);
@@ -689,13 +693,13 @@ void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, doub
             args[1] = value;
             args[2].SetRubyValue(DBL2NUM(time));
             RunMethod("event", 3, args);
-        }, false, "Event"));
+        }, false, "Event"), bound);
         return;
     }
     RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value] {
         StoreInput(index, value);
         CompileCode(false, false);
-    }, false, "InitCode"));
+    }, false, "InitCode"), bound);
     InvalidateOutputPane();
 }
 
@@ -739,27 +743,28 @@ void CInstRubyEdit::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdipl
                              const Gdiplus::RectF* pClip, int flags, int index)
 {
     if (pGraphics && m_rubyObject != kRubyFalse && HasEventMethod("draw")) {
-        m_drawGraphics = pGraphics;
-        m_drawScale = scale;
         const Gdiplus::SmoothingMode smoothing = pGraphics->GetSmoothingMode();
         const Gdiplus::TextRenderingHint hint = pGraphics->GetTextRenderingHint();
         const bool isInput = index >= 0 && index < GetInputCount();
         const Gdiplus::RectF* pArea = isInput ? m_inputs[static_cast<size_t>(index)]->R2L_GetViewArea(id) : nullptr;
-        m_drawArea = Gdiplus::RectF(origin.X, origin.Y, pArea ? pArea->Width : 0.0f, pArea ? pArea->Height : 0.0f);
         const bool moved = origin.X != 0.0f || origin.Y != 0.0f;
         if (moved)
             pGraphics->TranslateTransform(-origin.X, -origin.Y);
-        pGraphics->GetClip(m_clipRegion.get());
+        // The item draws through the lease, which this call takes back however long the script runs.
+        auto pLease = std::make_shared<SRubyDrawLease>(pGraphics);
         auto* pItem = new CRubyThreadEventRunDraw(this);
         pItem->m_inIndex = index;
         pItem->m_inLabel = isInput ? m_inputs[static_cast<size_t>(index)]->GetLabel() : CString();
+        pItem->m_pLease = pLease;
+        pItem->m_scale = scale;
+        pItem->m_area = Gdiplus::RectF(origin.X, origin.Y, pArea ? pArea->Width : 0.0f, pArea ? pArea->Height : 0.0f);
         RunRubyEvent(pItem);
-        pGraphics->SetClip(m_clipRegion.get());
+        pLease->Revoke();
+        pGraphics->SetClip(pLease->baseClip);
         if (moved)
             pGraphics->TranslateTransform(origin.X, origin.Y);
         pGraphics->SetSmoothingMode(smoothing);
         pGraphics->SetTextRenderingHint(hint);
-        m_drawGraphics = nullptr;
     }
     for (CConnectorOut* pOut : m_outputs)
         if (pOut->GetType() == kConnectorView)
@@ -789,7 +794,9 @@ bool CInstRubyEdit::ReadOutput(int index, const char* pszName, T& out, F convert
     // Strings may run to_s: a busy interpreter then switches the component off. Plain values are
     // answered empty instead.
     const bool ownsItem = std::strcmp(pszName, "GetString") == 0 || std::strcmp(pszName, "GetStringArray") == 0;
-    if (!pInterpreter->PostEvent(new CRubyThreadEventCustom(ownsItem ? this : nullptr, work, false, pszName)) ||
+    auto* pItem = new CRubyThreadEventCustom(ownsItem ? this : nullptr, work, false, pszName);
+    pItem->m_pLifeline = m_pLifeline;
+    if (!pInterpreter->PostEvent(pItem) ||
         !pRead->read)
         return false;
     out = std::move(pRead->value);

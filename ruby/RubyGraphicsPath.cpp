@@ -163,12 +163,17 @@ VALUE GetBounds(VALUE self)
     return rb_ary_new_from_args(4, rb_float_new(r.X), rb_float_new(r.Y), rb_float_new(r.Width), rb_float_new(r.Height));
 }
 
-// The pixels per unit and the graphics of an optional view argument (8 and none without one).
-void ReadView(VALUE view, float& scale, Graphics*& pGraphics)
+// The pixels per unit, the graphics and the lease of an optional view argument (8 and none
+// without one).
+void ReadView(VALUE view, float& scale, Graphics** ppGraphics = nullptr,
+              std::shared_ptr<SRubyDrawLease>* pLease = nullptr)
 {
     if (const SRubyView* pView = RubyGetView(view)) {
         scale = pView->gridStep;
-        pGraphics = pView->graphics;
+        if (ppGraphics)
+            *ppGraphics = pView->graphics;
+        if (pLease)
+            *pLease = pView->lease;
     }
 }
 
@@ -196,19 +201,29 @@ GpPath* ScaledCopy(SPath* p, float scale)
 struct SHitTest {
     float scale = 8.0f;
     Graphics* graphics = nullptr;
+    std::shared_ptr<SRubyDrawLease> lease;
     PointF point;
     GpPath* copy = nullptr;
 
     bool Prepare(SPath* p, int argc, VALUE* argv, int viewIndex)
     {
         if (argc > viewIndex)
-            ReadView(argv[viewIndex], scale, graphics);
+            ReadView(argv[viewIndex], scale, &graphics, &lease);
         if (!RubyValueToPoint(argv[0], scale, point))
             return false;
         copy = ScaledCopy(p, scale);
         return true;
     }
     ~SHitTest() { GdipDeletePath(copy); }
+    // test(graphics) with the view's graphics; a leased one under its lock, none once taken back.
+    template <class F>
+    GpStatus WithGraphics(F test) const
+    {
+        if (!lease || !graphics)
+            return test(graphics);
+        std::lock_guard<std::mutex> guard(lease->lock);
+        return test(lease->graphics);
+    }
 };
 
 VALUE IsVisible(int argc, VALUE* argv, VALUE self)
@@ -218,7 +233,8 @@ VALUE IsVisible(int argc, VALUE* argv, VALUE self)
     if (argc < 1 || !test.Prepare(p, argc, argv, 1))
         return Qfalse;
     BOOL inside = FALSE;
-    p->Record(GdipIsVisiblePathPoint(test.copy, test.point.X, test.point.Y, test.graphics, &inside));
+    p->Record(test.WithGraphics(
+        [&](Graphics* g) { return GdipIsVisiblePathPoint(test.copy, test.point.X, test.point.Y, g, &inside); }));
     return inside ? Qtrue : Qfalse;
 }
 
@@ -234,7 +250,9 @@ VALUE IsOutlineVisible(int argc, VALUE* argv, VALUE self)
     if (!pPen)
         return Qfalse;
     BOOL onOutline = FALSE;
-    p->Record(GdipIsOutlineVisiblePathPoint(test.copy, test.point.X, test.point.Y, pPen, test.graphics, &onOutline));
+    p->Record(test.WithGraphics([&](Graphics* g) {
+        return GdipIsOutlineVisiblePathPoint(test.copy, test.point.X, test.point.Y, pPen, g, &onOutline);
+    }));
     return onOutline ? Qtrue : Qfalse;
 }
 
@@ -244,9 +262,8 @@ VALUE Widen(int argc, VALUE* argv, VALUE self)
     if (argc < 1)
         return Qnil;
     float scale = 8.0f;
-    Graphics* pUnused = nullptr;
     if (argc >= 2)
-        ReadView(argv[1], scale, pUnused);
+        ReadView(argv[1], scale);
     CPaintTool tool;
     tool.SetFromRuby(argv[0]);
     Pen* pPen = tool.GetScaledPen(PointF(0, 0), scale);

@@ -385,13 +385,20 @@ void CRubyInterpreter::RunQueuedEvents()
             pItem = m_queue.back();
             m_queue.pop_back();
         }
-        m_currentComponent = pItem->m_pOwner;
-        RubySettleStack();
-        pItem->Run();
-        m_currentComponent = nullptr;
+        // An item whose component has gone meanwhile does not run.
+        CRubyItemLifeline* pLifeline = pItem->m_pLifeline.get();
+        const bool bLive = !pLifeline || pLifeline->Enter();
+        if (bLive) {
+            m_currentComponent = pItem->m_pOwner;
+            RubySettleStack();
+            pItem->Run();
+            m_currentComponent = nullptr;
+        }
         // Here, not by the poster: a poster that stopped waiting, or an item queued without one,
         // must not leave its events to the next item's owner.
-        HandOver(pItem->m_pOwner);
+        HandOver(bLive ? pItem->m_pOwner : nullptr);
+        if (bLive && pLifeline)
+            pLifeline->Leave();
         FinishItem(pItem);
     }
 }
@@ -420,19 +427,29 @@ DWORD CRubyInterpreter::GetCompletionWait() const
     return static_cast<DWORD>(-static_cast<long long>(timeout));
 }
 
-bool CRubyInterpreter::PostEvent(CRubyThreadEvent* pItem)
+bool CRubyInterpreter::SettleAtOnce(CRubyThreadEvent* pItem, bool& bRan)
 {
+    bRan = false;
     if (!pItem)
-        return false;
+        return true;
     if (IsInterpreterThread()) {
         pItem->Run();
         delete pItem;
+        bRan = true;
         return true;
     }
     if (!m_started || !GetAppSettings().m_bRubyInterpreterOn) {
         delete pItem;
-        return false;
+        return true;
     }
+    return false;
+}
+
+bool CRubyInterpreter::PostEvent(CRubyThreadEvent* pItem)
+{
+    bool bRan = false;
+    if (SettleAtOnce(pItem, bRan))
+        return bRan;
     CSingleLock lock(&m_lock, TRUE);
     CInstRubyEdit* pOwner = pItem->m_pOwner;
     if (WaitForSingleObject(m_idleEvent, kBusyWaitMs) != WAIT_OBJECT_0) {
@@ -441,6 +458,34 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* pItem)
             pOwner->SetInterpreterOff(true, true);
         return false;
     }
+    if (RunAndWait(pItem, GetCompletionWait()))
+        return true;
+    if (pOwner)
+        pOwner->SetInterpreterOff(true, true);
+    return false;
+}
+
+bool CRubyInterpreter::PostEventWithin(CRubyThreadEvent* pItem, DWORD boundMs)
+{
+    bool bRan = false;
+    if (SettleAtOnce(pItem, bRan))
+        return bRan;
+    const DWORD start = timeGetTime();
+    const auto left = [start, boundMs] {
+        const DWORD spent = timeGetTime() - start;
+        return spent < boundMs ? boundMs - spent : 0;
+    };
+    CSingleLock lock(&m_lock);
+    if (!lock.Lock(boundMs) || WaitForSingleObject(m_idleEvent, left()) != WAIT_OBJECT_0) {
+        // Busy past the bound: the item waits its turn instead.
+        QueueEvent(pItem);
+        return false;
+    }
+    return RunAndWait(pItem, left());
+}
+
+bool CRubyInterpreter::RunAndWait(CRubyThreadEvent* pItem, DWORD waitMs)
+{
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
         m_queue.push_back(pItem);
@@ -448,20 +493,14 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* pItem)
         ResetEvent(m_idleEvent);
     }
     SetEvent(m_workEvent);
-    if (WaitForSingleObject(m_idleEvent, GetCompletionWait()) != WAIT_OBJECT_0) {
-        bool bRunning = true;
+    if (WaitForSingleObject(m_idleEvent, waitMs) != WAIT_OBJECT_0) {
         {
             std::lock_guard<std::mutex> guard(m_handoffLock);
-            if (pItem->m_bDone)
-                bRunning = false;
-            else
+            if (!pItem->m_bDone) {
+                // The interpreter thread frees the item when it is done.
                 pItem->m_bAbandoned = true;
-        }
-        if (bRunning) {
-            // The interpreter thread frees the item when it is done.
-            if (pOwner)
-                pOwner->SetInterpreterOff(true, true);
-            return false;
+                return false;
+            }
         }
         // Finished just as the wait ran out: done items are no longer touched there.
     }

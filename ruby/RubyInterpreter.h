@@ -47,6 +47,10 @@ public:
     // when it ran to completion within the wait. Any thread; from the interpreter thread the item
     // runs at once.
     bool PostEvent(CRubyThreadEvent* pItem);
+    // As PostEvent, but waits at most boundMs in all, for a free interpreter and for the item: one
+    // that has not run by then stays queued and runs in its turn, and its component stays on. True
+    // when it ran within the bound. Any thread but the interpreter's (the audio thread among them).
+    bool PostEventWithin(CRubyThreadEvent* pItem, DWORD boundMs);
     // Runs the item on the interpreter thread without waiting for it; nothing drops it once the
     // interpreter has started, however busy it is. The interpreter deletes it, run, or unrun when
     // the thread ends first. False (the item deleted unrun) before the start. Any thread.
@@ -88,6 +92,12 @@ private:
     // Interpreter thread, after each item.
     void HandOver(CInstRubyEdit* pOwner);
     void FinishItem(CRubyThreadEvent* pItem);
+    // What a post settles at once: an item run here on the interpreter thread, or refused (null,
+    // before the start, with the interpreter switched off). True when settled; bRan says which.
+    bool SettleAtOnce(CRubyThreadEvent* pItem, bool& bRan);
+    // Under m_lock with the interpreter idle: queues the item, wakes the thread and waits up to
+    // waitMs for it. False when it still runs, and is then the interpreter's to free.
+    bool RunAndWait(CRubyThreadEvent* pItem, DWORD waitMs);
     DWORD GetCompletionWait() const;
 
     struct SLater {

@@ -4,6 +4,7 @@
 
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
+#include "ruby/RubyInterpreter.h"
 #include "ruby/RubyScriptClasses.h"
 
 namespace {
@@ -13,8 +14,39 @@ std::atomic<int> g_nextSequence{0};
 
 }  // namespace
 
+bool CRubyItemLifeline::Enter()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_bEnded)
+        return false;
+    ++m_running;
+    return true;
+}
+
+void CRubyItemLifeline::Leave()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        --m_running;
+    }
+    m_left.notify_all();
+}
+
+void CRubyItemLifeline::End()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_bEnded = true;
+    // On the interpreter thread the item under way is the caller's own (the collector freeing the
+    // component inside it), which must not wait for itself.
+    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+    if (pInterpreter && pInterpreter->IsInterpreterThread())
+        return;
+    m_left.wait(lock, [this] { return m_running == 0; });
+}
+
 CRubyThreadEvent::CRubyThreadEvent(CInstRubyEdit* pOwner)
-    : m_sequence(g_nextSequence.fetch_add(1, std::memory_order_relaxed)), m_pOwner(pOwner)
+    : m_sequence(g_nextSequence.fetch_add(1, std::memory_order_relaxed)), m_pOwner(pOwner),
+      m_pLifeline(pOwner ? pOwner->GetLifeline() : nullptr)
 {
 }
 
@@ -137,7 +169,7 @@ CString CRubyThreadEventRunDraw::GetName()
 void CRubyThreadEventRunDraw::Run()
 {
     if (m_pOwner)
-        m_pOwner->RunDraw(m_inIndex, m_inLabel);
+        m_pOwner->RunDraw(m_inIndex, m_inLabel, m_pLease, m_scale, m_area);
 }
 
 CRubyThreadEventRunScheduledMethod::CRubyThreadEventRunScheduledMethod(CInstRubyEdit* pOwner)

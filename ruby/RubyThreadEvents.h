@@ -4,11 +4,34 @@
 // deletes it. Items run in the order they were constructed.
 
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 
+#include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
 
 class CInstRubyEdit;
+struct SRubyDrawLease;
+
+// Shared by a script component and the work items that reach into it: an item runs only while
+// the component lives, and a component going away first waits for the item under way.
+class CRubyItemLifeline {
+public:
+    // Interpreter thread, around an item's run: false once the component is gone.
+    bool Enter();
+    void Leave();
+    // The component's destructor: no item starts from here on, and one under way (on another
+    // thread than the caller's) ends first.
+    void End();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_left;
+    bool m_bEnded = false;
+    int m_running = 0;
+};
 using RubyValue = std::uint64_t;
 
 class CRubyThreadEvent {
@@ -28,6 +51,8 @@ public:
 
     int m_sequence;
     CInstRubyEdit* m_pOwner;
+    // The owner's (or, for an item without one, of the component its work reaches into).
+    std::shared_ptr<CRubyItemLifeline> m_pLifeline;
 
 private:
     friend class CRubyInterpreter;
@@ -84,6 +109,10 @@ public:
 
     int m_inIndex = 0;
     CString m_inLabel;
+    // What it draws into, in pixels per grid unit, and the view's area.
+    std::shared_ptr<SRubyDrawLease> m_pLease;
+    float m_scale = 8.0f;
+    Gdiplus::RectF m_area;
 };
 
 // Stops a value slot being a garbage-collector root.

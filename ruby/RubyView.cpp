@@ -1,6 +1,7 @@
 // View: the drawing surface scripts get, in grid units that it turns into pixels by its grid step.
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "components/gui/DrawingFunctions.h"
@@ -12,6 +13,7 @@
 #include "engine/Synth.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/gdiplus/ImageAttributes.h"
+#include "platform/gdiplus/Region.h"
 #include "platform/gdiplus/StringFormat.h"
 #include "plugin/FontDescription.h"
 #include "ruby/RubyEdit.h"
@@ -48,12 +50,77 @@ SRubyView* ViewOf(VALUE self)
     return static_cast<SRubyView*>(DATA_PTR(self));
 }
 
-// The View's graphics when it may still draw.
+// The View's graphics when it may still draw; a leased one only inside Leased.
 Graphics* DrawingGraphics(VALUE self)
 {
     SRubyView* p = ViewOf(self);
-    return p ? p->graphics : nullptr;
+    if (!p || !p->graphics)
+        return nullptr;
+    return p->lease ? p->lease->graphics : p->graphics;
 }
+
+// A View method that holds the lease's lock while it runs, so that the lender can take its
+// graphics back between two methods. A Ruby error inside is let through only after the lock is
+// given back.
+VALUE RunLocked(SRubyDrawLease& lease, VALUE (*pRun)(VALUE), VALUE packed)
+{
+    int state = 0;
+    lease.lock.lock();
+    const VALUE result = rb_protect(pRun, packed, &state);
+    lease.lock.unlock();
+    if (state != 0)
+        rb_jump_tag(state);
+    return result;
+}
+
+template <auto F>
+struct SLeased;
+
+template <class... A, VALUE (*F)(VALUE, A...)>
+struct SLeased<F> {
+    struct SPack {
+        VALUE self;
+        std::tuple<A...> args;
+    };
+    static VALUE Run(VALUE packed)
+    {
+        auto* pPack = reinterpret_cast<SPack*>(packed);
+        return std::apply([pPack](A... args) { return F(pPack->self, args...); }, pPack->args);
+    }
+    static VALUE Call(VALUE self, A... args)
+    {
+        SRubyView* p = ViewOf(self);
+        if (!p || !p->lease)
+            return F(self, args...);
+        SPack pack{self, std::tuple<A...>(args...)};
+        return RunLocked(*p->lease, &Run, reinterpret_cast<VALUE>(&pack));
+    }
+};
+
+template <VALUE (*F)(int, VALUE*, VALUE)>
+struct SLeased<F> {
+    struct SPack {
+        int argc;
+        VALUE* argv;
+        VALUE self;
+    };
+    static VALUE Run(VALUE packed)
+    {
+        auto* pPack = reinterpret_cast<SPack*>(packed);
+        return F(pPack->argc, pPack->argv, pPack->self);
+    }
+    static VALUE Call(int argc, VALUE* argv, VALUE self)
+    {
+        SRubyView* p = ViewOf(self);
+        if (!p || !p->lease)
+            return F(argc, argv, self);
+        SPack pack{argc, argv, self};
+        return RunLocked(*p->lease, &Run, reinterpret_cast<VALUE>(&pack));
+    }
+};
+
+template <auto F>
+constexpr auto Leased = &SLeased<F>::Call;
 
 float StepOf(VALUE self) { return ViewOf(self)->gridStep; }
 
@@ -642,10 +709,10 @@ VALUE ViewGetClip(VALUE self)
                                 rb_float_new(bounds.Height));
 }
 
-const auto ViewRectangle = ViewRectShape<GdipDrawRectangle, GdipFillRectangle>;
-const auto ViewEllipse = ViewRectShape<GdipDrawEllipse, GdipFillEllipse>;
-const auto ViewArc = ViewAngledShape<GdipDrawArc, FillArcChord>;
-const auto ViewPie = ViewAngledShape<GdipDrawPie, GdipFillPie>;
+constexpr auto ViewRectangle = ViewRectShape<GdipDrawRectangle, GdipFillRectangle>;
+constexpr auto ViewEllipse = ViewRectShape<GdipDrawEllipse, GdipFillEllipse>;
+constexpr auto ViewArc = ViewAngledShape<GdipDrawArc, FillArcChord>;
+constexpr auto ViewPie = ViewAngledShape<GdipDrawPie, GdipFillPie>;
 
 }  // namespace
 
@@ -677,13 +744,28 @@ RubyValue RubyNewBitmapView(RubyValue bitmap, Bitmap* pImage)
     return rb_data_object_wrap(g_cRubyView, pOwned, MarkOwnedView, FreeOwnedView);
 }
 
-RubyValue RubyNewView(Graphics* pGraphics, float gridStep, const RectF& area, Region* pBaseClip)
+SRubyDrawLease::SRubyDrawLease(Graphics* pGraphics) : graphics(pGraphics), baseClip(new Region)
+{
+    if (pGraphics)
+        pGraphics->GetClip(baseClip);
+}
+
+SRubyDrawLease::~SRubyDrawLease() { delete baseClip; }
+
+void SRubyDrawLease::Revoke()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    graphics = nullptr;
+}
+
+RubyValue RubyNewView(const std::shared_ptr<SRubyDrawLease>& pLease, float gridStep, const RectF& area)
 {
     auto* p = new SRubyView;
-    p->graphics = pGraphics;
+    p->graphics = pLease ? pLease->graphics : nullptr;
     p->gridStep = gridStep;
     p->area = area;
-    p->baseClip = pBaseClip;
+    p->baseClip = pLease ? pLease->baseClip : nullptr;
+    p->lease = pLease;
     return rb_data_object_wrap(g_cRubyView, p, nullptr, FreeBorrowedView);
 }
 
@@ -697,39 +779,39 @@ void DefineRubyView()
 {
     const VALUE c = RubyDefineDrawingClass("View", g_cRubyView);
     rb_undef_alloc_func(c);
-    rb_define_method(c, "gridStep", ViewGridStep, 0);
-    rb_define_method(c, "defaultGridStep", ViewDefaultGridStep, 0);
-    rb_define_method(c, "width", ViewWidth, 0);
-    rb_define_method(c, "height", ViewHeight, 0);
-    rb_define_method(c, "size", ViewSize, 0);
-    rb_define_method(c, "widthPixels", ViewWidthPixels, 0);
-    rb_define_method(c, "heightPixels", ViewHeightPixels, 0);
-    rb_define_method(c, "sizePixels", ViewSizePixels, 0);
-    rb_define_method(c, "fill", ViewFill, 1);
-    rb_define_method(c, "drawRectangle", ViewRectangle, 2);
-    rb_define_method(c, "drawRect", ViewRectangle, 2);
-    rb_define_method(c, "drawEllipse", ViewEllipse, 2);
-    rb_define_method(c, "drawCircle", ViewEllipse, 2);
-    rb_define_method(c, "drawLine", ViewLine, 3);
-    rb_define_method(c, "drawArc", ViewArc, 4);
-    rb_define_method(c, "drawPie", ViewPie, 4);
-    rb_define_method(c, "drawRoundRect", ViewRoundRect, 3);
-    rb_define_method(c, "drawCurve", ViewPoints<kCurve>, -1);
-    rb_define_method(c, "drawClosedCurve", ViewPoints<kClosedCurve>, -1);
-    rb_define_method(c, "drawBeziers", ViewPoints<kBeziers>, -1);
-    rb_define_method(c, "drawPolygon", ViewPoints<kPolygon>, -1);
-    rb_define_method(c, "drawLines", ViewPoints<kLines>, -1);
-    rb_define_method(c, "drawPath", ViewDrawPath, 2);
-    rb_define_method(c, "drawBitmap", ViewDrawBitmapAt<false>, -1);
-    rb_define_method(c, "drawBitmapSection", ViewDrawBitmapAt<true>, -1);
-    rb_define_method(c, "drawString", ViewDrawString, 5);
-    rb_define_method(c, "measureString", ViewMeasureString, 4);
-    rb_define_method(c, "setSmoothingMode", ViewSetSmoothingMode, 1);
-    rb_define_method(c, "setTextRenderingHint", ViewSetTextRenderingHint, 1);
-    rb_define_method(c, "setInterpolationMode", ViewSetInterpolationMode, 1);
-    rb_define_method(c, "getInterpolationMode", ViewGetInterpolationMode, 0);
-    rb_define_method(c, "setClip", ViewSetClip, 1);
-    rb_define_method(c, "combineClip", ViewCombineClip, 2);
-    rb_define_method(c, "resetClip", ViewResetClip, 0);
-    rb_define_method(c, "getClip", ViewGetClip, 0);
+    rb_define_method(c, "gridStep", Leased<ViewGridStep>, 0);
+    rb_define_method(c, "defaultGridStep", Leased<ViewDefaultGridStep>, 0);
+    rb_define_method(c, "width", Leased<ViewWidth>, 0);
+    rb_define_method(c, "height", Leased<ViewHeight>, 0);
+    rb_define_method(c, "size", Leased<ViewSize>, 0);
+    rb_define_method(c, "widthPixels", Leased<ViewWidthPixels>, 0);
+    rb_define_method(c, "heightPixels", Leased<ViewHeightPixels>, 0);
+    rb_define_method(c, "sizePixels", Leased<ViewSizePixels>, 0);
+    rb_define_method(c, "fill", Leased<ViewFill>, 1);
+    rb_define_method(c, "drawRectangle", Leased<ViewRectangle>, 2);
+    rb_define_method(c, "drawRect", Leased<ViewRectangle>, 2);
+    rb_define_method(c, "drawEllipse", Leased<ViewEllipse>, 2);
+    rb_define_method(c, "drawCircle", Leased<ViewEllipse>, 2);
+    rb_define_method(c, "drawLine", Leased<ViewLine>, 3);
+    rb_define_method(c, "drawArc", Leased<ViewArc>, 4);
+    rb_define_method(c, "drawPie", Leased<ViewPie>, 4);
+    rb_define_method(c, "drawRoundRect", Leased<ViewRoundRect>, 3);
+    rb_define_method(c, "drawCurve", Leased<ViewPoints<kCurve>>, -1);
+    rb_define_method(c, "drawClosedCurve", Leased<ViewPoints<kClosedCurve>>, -1);
+    rb_define_method(c, "drawBeziers", Leased<ViewPoints<kBeziers>>, -1);
+    rb_define_method(c, "drawPolygon", Leased<ViewPoints<kPolygon>>, -1);
+    rb_define_method(c, "drawLines", Leased<ViewPoints<kLines>>, -1);
+    rb_define_method(c, "drawPath", Leased<ViewDrawPath>, 2);
+    rb_define_method(c, "drawBitmap", Leased<ViewDrawBitmapAt<false>>, -1);
+    rb_define_method(c, "drawBitmapSection", Leased<ViewDrawBitmapAt<true>>, -1);
+    rb_define_method(c, "drawString", Leased<ViewDrawString>, 5);
+    rb_define_method(c, "measureString", Leased<ViewMeasureString>, 4);
+    rb_define_method(c, "setSmoothingMode", Leased<ViewSetSmoothingMode>, 1);
+    rb_define_method(c, "setTextRenderingHint", Leased<ViewSetTextRenderingHint>, 1);
+    rb_define_method(c, "setInterpolationMode", Leased<ViewSetInterpolationMode>, 1);
+    rb_define_method(c, "getInterpolationMode", Leased<ViewGetInterpolationMode>, 0);
+    rb_define_method(c, "setClip", Leased<ViewSetClip>, 1);
+    rb_define_method(c, "combineClip", Leased<ViewCombineClip>, 2);
+    rb_define_method(c, "resetClip", Leased<ViewResetClip>, 0);
+    rb_define_method(c, "getClip", Leased<ViewGetClip>, 0);
 }

@@ -1,8 +1,10 @@
 #include "sequencer/Mp3FrameDecoder.h"
 
-#include <algorithm>
 #include <cstring>
-#include <mpg123.h>
+#include <iterator>
+
+#include "dynlibs/mpg123/Mpg123Lib.h"
+#include "platform/dynlib/DynLib.h"
 
 namespace {
 
@@ -53,37 +55,38 @@ bool ParseHeader(const uint8_t* p, FrameHeader& h)
     return true;
 }
 
+const SMpg123LibTable* Mpg123Lib()
+{
+    return OpenDynLibTable<SMpg123LibTable>(kMpg123LibFile, kMpg123LibEntry, nullptr);
+}
+
 bool OpenHandle(mp3dec_t* dec)
 {
-    static const int initialised = mpg123_init();
-    (void)initialised;
+    const SMpg123LibTable* pLib = Mpg123Lib();
+    if (!pLib)
+        return false;
+    const bool bRestart = dec->pHandle != nullptr;
     if (!dec->pHandle) {
-        int err = MPG123_OK;
-        dec->pHandle = mpg123_new(nullptr, &err);
-        if (!dec->pHandle)
-            return false;
-        // Whole frames go in one at a time. The info frame an encoder puts first gives no audio:
-        // its delay and padding are trimmed from the stream's start and end, so that the file
-        // decodes to the length of its source.
-        mpg123_param(dec->pHandle, MPG123_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD | MPG123_GAPLESS | MPG123_SKIP_ID3V2,
-                     0);
-        mpg123_format_none(dec->pHandle);
+        int rates[std::size(kRates) * std::size(kRates[0])];
+        int nRates = 0;
         for (const auto& row : kRates)
             for (int hz : row)
                 if (hz)
-                    mpg123_format(dec->pHandle, hz, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    } else {
-        mpg123_close(dec->pHandle);
+                    rates[nRates++] = hz;
+        dec->pHandle = pLib->pfnCreate(rates, nRates);
+        if (!dec->pHandle)
+            return false;
     }
-    return mpg123_open_feed(dec->pHandle) == MPG123_OK;
+    return pLib->pfnOpenFeed(dec->pHandle, bRestart);
 }
 
 }  // namespace
 
 mp3dec_t::~mp3dec_t()
 {
+    // A handle was made through the table, which stays loaded.
     if (pHandle)
-        mpg123_delete(pHandle);
+        Mpg123Lib()->pfnDelete(pHandle);
 }
 
 void mp3dec_init(mp3dec_t* dec)
@@ -92,7 +95,7 @@ void mp3dec_init(mp3dec_t* dec)
         return;
     dec->nHeader = 0;
     if (!OpenHandle(dec) && dec->pHandle) {
-        mpg123_delete(dec->pHandle);
+        Mpg123Lib()->pfnDelete(dec->pHandle);
         dec->pHandle = nullptr;
     }
 }
@@ -137,25 +140,13 @@ int mp3dec_decode_frame(mp3dec_t* dec, const uint8_t* mp3, int mp3_bytes, int16_
             return 0;
         dec->nHeader = h.fixed;
     }
-    if (mpg123_feed(dec->pHandle, mp3 + pos, static_cast<size_t>(h.bytes)) != MPG123_OK)
-        return 0;
-    int samples = 0;
-    for (int guard = 0; guard < 4; ++guard) {
-        off_t frameNumber = 0;
-        unsigned char* pAudio = nullptr;
-        size_t nBytes = 0;
-        const int rc = mpg123_decode_frame(dec->pHandle, &frameNumber, &pAudio, &nBytes);
-        if (rc == MPG123_NEW_FORMAT)
-            continue;
-        if (rc == MPG123_OK && pAudio) {
-            samples = static_cast<int>(std::min<size_t>(nBytes / 2, MP3DEC_MAX_SAMPLES_PER_FRAME));
-            std::memcpy(pcm, pAudio, static_cast<size_t>(samples) * 2);
-        } else if (rc != MPG123_NEED_MORE) {
-            // Damaged data: start over cleanly at the next frame.
-            OpenHandle(dec);
-            dec->nHeader = 0;
-        }
-        break;
+    int samples = Mpg123Lib()->pfnDecodeFrame(dec->pHandle, mp3 + pos, static_cast<size_t>(h.bytes), pcm,
+                                              MP3DEC_MAX_SAMPLES_PER_FRAME);
+    if (samples < 0) {
+        // Damaged data: start over cleanly at the next frame.
+        OpenHandle(dec);
+        dec->nHeader = 0;
+        samples = 0;
     }
     return samples / h.channels;
 }

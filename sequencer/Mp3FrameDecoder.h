@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-struct mpg123_handle_struct;
-
 // Up to 1,152 frames of up to two channels.
 constexpr int MP3DEC_MAX_SAMPLES_PER_FRAME = 1152 * 2;
 
@@ -19,9 +17,10 @@ struct mp3dec_frame_info_t {
     int bitrate_kbps;
 };
 
-// The decoder state. Owns its libmpg123 handle; not copyable.
+// The decoder state. Owns its libmpg123 handle; not copyable. Without the decoder's shared object
+// nothing decodes.
 struct mp3dec_t {
-    mpg123_handle_struct* pHandle = nullptr;
+    void* pHandle = nullptr;   // the decoder object's handle
     int nHeader = 0;  // the last decoded frame's fixed header fields, 0 before the first
 
     mp3dec_t() = default;

@@ -33,8 +33,16 @@ void CSeqManager::RepaintView()
     m_pView->RepaintTimeline();
 }
 
+void CSeqManager::PublishPosition()
+{
+    const double s = 60.0 / m_tempo * m_sampleRate;
+    m_publishedBeats.store(s > 0.0 ? static_cast<double>(m_position) / s : 0.0, std::memory_order_release);
+    m_publishedPlaying.store(m_playing, std::memory_order_release);
+}
+
 void CSeqManager::PublishSongPosition()
 {
+    PublishPosition();
     SetHostSongPosition(GetPositionInBeats());
     NotifyHostInfoListeners();
 }
@@ -52,6 +60,9 @@ void CSeqManager::PlanBlock(int nFrames)
             m_heldFrames = std::min(m_heldFrames + std::max(nFrames, 0), kSeqMaxBlockFrames);
         return;
     }
+    for (ISeqIO* pOwner : m_tracks)
+        if (CSeqTrack* pTrack = pOwner->GetTrack())
+            pTrack->DrainPendingRecords();
     CatchUp();
     m_blockInfo.m_sampleRate = m_sampleRate;
     m_blockInfo.m_playing = m_playing;
@@ -319,6 +330,7 @@ void CSeqManager::SetPlaying(bool bPlaying)
     if (bPlaying == m_playing)
         return;
     m_playing = bPlaying;
+    PublishPosition();
     for (ISeqIO* pOwner : m_tracks)
         if (pOwner->GetTrack())
             pOwner->GetTrack()->OnPlayStateChanged(bPlaying);
@@ -329,6 +341,7 @@ void CSeqManager::SetPosition(ULONGLONG position)
     CSingleLock lock(&m_lock, TRUE);
     m_position = position;
     ++m_positionMoves;
+    PublishPosition();
 }
 
 ULONGLONG CSeqManager::GetPosition()
@@ -342,6 +355,7 @@ void CSeqManager::SetTempo(double tempo)
     CSingleLock lock(&m_lock, TRUE);
     if (tempo > 0.0)
         m_tempo = tempo;
+    PublishPosition();
 }
 
 double CSeqManager::GetTempo()

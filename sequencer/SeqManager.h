@@ -3,6 +3,7 @@
 // shared media and the block plan. Every operation takes the manager's recursive lock (except the
 // view repaints); the audio thread plans and finishes blocks, the user-interface thread edits.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
     double GetSecondsPerBeat();
     double GetSampleRate();
     bool IsPlaying();
+    // Any thread, without the lock: the position in beats and the play state as last set or
+    // advanced by a block.
+    double GetPublishedPositionInBeats() const { return m_publishedBeats.load(std::memory_order_acquire); }
+    bool IsPublishedPlaying() const { return m_publishedPlaying.load(std::memory_order_acquire); }
 
     // Transport (the sequencer view's operations; tests drive them). Any thread.
     // Tells every track when the play state changes.
@@ -98,6 +103,8 @@ private:
     bool IsViewRepaintAllowed() const;
     void RepaintView();
     void PublishSongPosition();
+    // Under the lock, after the position, tempo, rate or play state changed.
+    void PublishPosition();
 
     ISeqView* m_pView = nullptr;
     CSynth* m_pSynth;
@@ -115,6 +122,8 @@ private:
     ULONGLONG m_loopEnd = 0;
     bool m_loopEnabled = true;
     bool m_playing = false;
+    std::atomic<double> m_publishedBeats{0.0};
+    std::atomic<bool> m_publishedPlaying{false};
     CSeqSegment m_segments[kMaxSegments];
     int m_segmentCount = 0;
     int m_playedSegments = 0;

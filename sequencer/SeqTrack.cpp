@@ -79,6 +79,7 @@ bool CSeqTrack::IsCurrentTrack()
 void CSeqTrack::Save(CArchive& ar)
 {
     CSingleLock lock(ManagerLock(), TRUE);
+    DrainPendingRecords();
     for (BYTE flag : {m_flags.flag0, m_flags.mute, m_flags.solo, m_flags.record})
         ar << static_cast<BYTE>(flag ? 1 : 0);
     ar << m_viewValue;
@@ -302,38 +303,72 @@ void CSeqTrack::EndRecordingClip()
             pView->PostCommand(kSeqCmdRecordingKept);
 }
 
-CSeqClip* CSeqTrack::ClipForEvent(CSeqManager& manager, double& time)
+CSeqClip* CSeqTrack::ClipForEvent(CSeqManager& manager, double x, double& time)
 {
     if (!IsRecording() || !manager.IsPlaying())
         return nullptr;
-    const double x = manager.GetPositionInBeats();
     if (!m_pRecordingClip)
         StartRecordingClip(x);
+    // A record that waited past a jump lands at the start of the clip that followed it.
     if (m_pRecordingClip)
-        time = x - m_pRecordingClip->GetStart();
+        time = std::max(0.0, x - m_pRecordingClip->GetStart());
     return m_pRecordingClip;
 }
 
-template <class TAdd> void CSeqTrack::RecordEvent(TAdd add)
+void CSeqTrack::RecordNow(CSeqManager& manager, const SSeqPendingRecord& record)
+{
+    if (!record.m_playing)
+        return;
+    double time = 0.0;
+    CSeqClip* pClip = ClipForEvent(manager, record.m_beats, time);
+    if (!pClip)
+        return;
+    if (record.m_bMidi)
+        pClip->AddMidi(time, record.m_message);
+    else
+        pClip->AddPoint(time, record.m_value);
+}
+
+void CSeqTrack::DrainPendingRecords()
 {
     CSeqManager* pManager = GetManager();
     if (!pManager)
         return;
-    // The audio thread grows the same recording clip.
-    CSingleLock lock(&pManager->GetLock(), TRUE);
-    double time = 0.0;
-    if (CSeqClip* pClip = ClipForEvent(*pManager, time))
-        add(pClip, time);
+    SSeqPendingRecord record;
+    while (m_pending.Pop(record))
+        RecordNow(*pManager, record);
+}
+
+void CSeqTrack::RecordEvent(SSeqPendingRecord& record)
+{
+    CSeqManager* pManager = GetManager();
+    if (!pManager)
+        return;
+    record.m_beats = pManager->GetPublishedPositionInBeats();
+    record.m_playing = pManager->IsPublishedPlaying();
+    // The audio thread grows the same recording clip; whoever holds the lock records this later.
+    CSingleLock lock(&pManager->GetLock());
+    if (!lock.Lock(0)) {
+        m_pending.Push(record);
+        return;
+    }
+    DrainPendingRecords();
+    RecordNow(*pManager, record);
 }
 
 void CSeqTrack::RecordValue(float value)
 {
-    RecordEvent([value](CSeqClip* pClip, double time) { pClip->AddPoint(time, value); });
+    SSeqPendingRecord record;
+    record.m_value = value;
+    RecordEvent(record);
 }
 
 void CSeqTrack::RecordMidi(const CMidiMessage& message)
 {
-    RecordEvent([&message](CSeqClip* pClip, double time) { pClip->AddMidi(time, message); });
+    SSeqPendingRecord record;
+    record.m_bMidi = true;
+    record.m_message = message;
+    RecordEvent(record);
 }
 
 void CSeqTrack::GrowRecordingClip(CSeqBlockInfo* pBlock, CSeqSegment* pSegment)

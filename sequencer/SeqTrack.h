@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32/Types.h"
+#include "sequencer/SeqPendingRecords.h"
 
 namespace Gdiplus {
 class Graphics;
@@ -58,11 +59,15 @@ public:
     bool IsAudible();
     bool IsRecording();
     // Automation: adds the value at the sequencer's position to the recording clip while recording
-    // and playing; otherwise nothing. The thread that changes the owner's value; takes the
-    // manager's lock.
+    // and playing; otherwise nothing. Any thread (the audio thread among them); never waits for the
+    // manager's lock: while another thread holds it the value waits in a ring for the next holder.
     void RecordValue(float value);
     // MIDI: the same with a message (the position is the current block's start).
     void RecordMidi(const CMidiMessage& message);
+    // Under the manager's lock: records what waited for it, in the order it came.
+    void DrainPendingRecords();
+    // Records lost to a full ring (a lock held for hundreds of events).
+    unsigned GetLostRecordCount() const { return m_pending.GetLostCount(); }
 
     ISeqIO* GetOwner() const { return m_pOwner; }
     const std::vector<CSeqClip*>& GetClips() const { return m_clips; }
@@ -115,11 +120,14 @@ protected:
     void AddToDirtyRect(const float rect[4]);
     void AddClipRectToDirtyRect(CSeqClip* pClip);
     void DeleteClips();
-    // Under the manager's lock, while recording and playing: the recording clip (opened at the
-    // position when there is none) and the position's time within it.
-    CSeqClip* ClipForEvent(CSeqManager& manager, double& time);
-    // Under the manager's lock: add(clip, time) with the clip and time of ClipForEvent.
-    template <class TAdd> void RecordEvent(TAdd add);
+    // Under the manager's lock, while recording and playing: the recording clip (opened at x beats
+    // when there is none) and x's time within it.
+    CSeqClip* ClipForEvent(CSeqManager& manager, double x, double& time);
+    // Stamps the record with the published position and records it at once when the manager's
+    // lock is free, else queues it for the lock's next holder.
+    void RecordEvent(SSeqPendingRecord& record);
+    // Under the manager's lock.
+    void RecordNow(CSeqManager& manager, const SSeqPendingRecord& record);
     // The recording clip grows to the segment's end (automation and MIDI).
     void GrowRecordingClip(CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
     // The reactions the automation and audio kinds share.
@@ -134,6 +142,7 @@ protected:
     std::vector<CSeqClip*> m_clips;
     CSeqClip* m_pRecordingClip = nullptr;
     float m_dirtyRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    CSeqPendingRecords m_pending;
 };
 
 class CSeqTrackPresetFloat : public CSeqTrack {

@@ -12,7 +12,8 @@ public:
     virtual void RepaintTimeline() = 0;
     virtual ISeqIO* GetSelectedTrack() = 0;
     virtual void DropSelectedTrack() = 0;
-    // A recording clip stayed in its track: posted as WM_COMMAND with this id. Any thread.
+    // A recording clip stayed in its track: reaches the view's window as WM_COMMAND with this id.
+    // Any thread (the audio thread too, which it neither locks nor allocates on).
     virtual void PostCommand(unsigned id) = 0;
 
     // The timeline's geometry in view pixels: x = (beat - scroll) * pixels per beat + left edge.

@@ -25,17 +25,28 @@ std::string ModuleBinary(const std::string& path)
 
 int CHostModule::Load(const std::string& binary, const std::string& shownName)
 {
+    const int rc = Open(binary, shownName);
+    return rc ? rc : Enter(shownName);
+}
+
+int CHostModule::Open(const std::string& binary, const std::string& shownName)
+{
     Unload();
     m_pLib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_pLib) {
         std::fprintf(stderr, "quarnel-host: cannot load %s: %s\n", shownName.c_str(), dlerror());
         return 1;
     }
+    return 0;
+}
+
+int CHostModule::Enter(const std::string& shownName)
+{
     auto pfnEntry = reinterpret_cast<PFN_ModuleEntry>(dlsym(m_pLib, "ModuleEntry"));
     auto pfnExit = reinterpret_cast<PFN_ModuleExit>(dlsym(m_pLib, "ModuleExit"));
     auto pfnFactory = reinterpret_cast<PFN_GetPluginFactory>(dlsym(m_pLib, "GetPluginFactory"));
     if (!pfnEntry || !pfnExit || !pfnFactory) {
-        std::fprintf(stderr, "quarnel-host: %s is not a VST 3 module\n", shownName.c_str());
+        std::fprintf(stderr, "quarnel-host: %s is neither a VST 3 module nor a VST 2 plug-in\n", shownName.c_str());
         Unload();
         return 1;
     }

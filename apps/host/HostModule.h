@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/host/HostedPlugin.h"
 #include "platform/vst3/Vst3Interfaces.h"
 
 // The shared object of a module path: a bundle's Linux binary, or the file itself.
@@ -32,7 +33,12 @@ public:
     // 0 when loaded, else the tool's exit code (1 not a module, 2 the module did not start), the
     // reason printed. shownName is the path as the user gave it.
     int Load(const std::string& binary, const std::string& shownName);
+    // Load in two steps, for a look at the library's entry points between them: Open only opens it
+    // (1 when it cannot), Enter enters it as a VST 3 module.
+    int Open(const std::string& binary, const std::string& shownName);
+    int Enter(const std::string& shownName);
     void Unload();
+    void* GetLibrary() const { return m_pLib; }
     qvst::IPluginFactory* GetFactory() const { return m_pFactory; }
 
 private:
@@ -58,12 +64,4 @@ void DestroyInstance(SInstance& plugin);
 // The channel counts of the audio buses in one direction, each bus activated.
 std::vector<int> AudioBuses(qvst::IComponent* pComponent, qvst::BusDirection dir);
 qvst::SpeakerArrangement ArrangementOf(int nChannels);
-
-// The buffers of every bus of one direction, channel by channel.
-struct SBuses {
-    std::vector<std::vector<std::vector<float>>> samples;
-    std::vector<std::vector<float*>> pointers;
-    std::vector<qvst::AudioBusBuffers> buses;
-    SBuses(const std::vector<int>& channels, int block);
-};
 

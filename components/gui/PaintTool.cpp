@@ -20,6 +20,13 @@ namespace {
 
 // Files up to this version hold a pen without a kind field.
 constexpr short kLastVersionWithoutKind = 166;
+
+// Whether a recorded number is one of the enumeration's values from first to last: only those may be
+// cast to it.
+template <class E> bool IsInEnum(int value, E first, E last)
+{
+    return value >= static_cast<int>(first) && value <= static_cast<int>(last);
+}
 constexpr ARGB kOpaqueBlack = 0xFF000000;
 // One texture pixel covers an eighth of a grid unit.
 constexpr float kTexturePixelsPerUnit = 8.0f;
@@ -275,7 +282,8 @@ void CPaintTool::Load(CArchive& ar, short version)
         const ARGB argb = ReadArgb(ar);
         ar >> dash;
         auto* pPen = new (std::nothrow) Gdiplus::Pen(Color(argb), width);
-        if (pPen)
+        // A style the pen would refuse leaves it solid.
+        if (pPen && IsInEnum(dash, Gdiplus::DashStyleSolid, Gdiplus::DashStyleCustom))
             pPen->SetDashStyle(static_cast<Gdiplus::DashStyle>(dash));
         SetPen(pPen);
         break;
@@ -292,7 +300,7 @@ void CPaintTool::Load(CArchive& ar, short version)
         int wrap = 0;
         ar >> angle >> wrap;
         auto* pBrush = new (std::nothrow) CPtLinearGradientBrush(rect, Color(start), Color(end), angle);
-        if (pBrush)
+        if (pBrush && IsInEnum(wrap, Gdiplus::WrapModeTile, Gdiplus::WrapModeClamp))
             pBrush->SetWrapMode(static_cast<Gdiplus::WrapMode>(wrap));
         SetBrush(kind, pBrush);
         break;
@@ -306,15 +314,22 @@ void CPaintTool::Load(CArchive& ar, short version)
         const ARGB back = ReadArgb(ar);
         int style = 0;
         ar >> style;
-        SetBrush(kind, new (std::nothrow) Gdiplus::HatchBrush(static_cast<Gdiplus::HatchStyle>(style), Color(fore),
-                                                                Color(back)));
+        // A style the brush would refuse makes no brush.
+        if (!IsInEnum(style, Gdiplus::HatchStyleHorizontal, Gdiplus::HatchStyleSolidDiamond))
+            SetBrush(kind, nullptr);
+        else
+            SetBrush(kind, new (std::nothrow) Gdiplus::HatchBrush(static_cast<Gdiplus::HatchStyle>(style), Color(fore),
+                                                                    Color(back)));
         break;
     }
     case kTextureBrush: {
         std::unique_ptr<Gdiplus::Image> pImage(ReadImage(ar));
         int wrap = 0;
         ar >> wrap;
-        SetBrush(kind, new (std::nothrow) Gdiplus::TextureBrush(pImage.get(), static_cast<Gdiplus::WrapMode>(wrap)));
+        if (!IsInEnum(wrap, Gdiplus::WrapModeTile, Gdiplus::WrapModeClamp))
+            SetBrush(kind, nullptr);
+        else
+            SetBrush(kind, new (std::nothrow) Gdiplus::TextureBrush(pImage.get(), static_cast<Gdiplus::WrapMode>(wrap)));
         break;
     }
     case kNone:

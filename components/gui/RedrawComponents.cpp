@@ -1,5 +1,7 @@
 #include "components/gui/RedrawComponents.h"
 
+#include <thread>
+
 #include "core/Connector.h"
 #include "engine/EngineSeams.h"
 #include "engine/RedrawQueue.h"
@@ -87,26 +89,56 @@ CInstDrawInvalidateArea::CInstDrawInvalidateArea(WORD typeId, CInstCustom* pPare
     AddToSoundList();
 }
 
+void CInstDrawInvalidateArea::StoreArea(const RectF& area)
+{
+    // Two changes at once on two threads are rare: the second stores nothing, and the redraw
+    // still covers the area it reads then.
+    unsigned sequence = m_areaSequence.load(std::memory_order_relaxed);
+    if ((sequence & 1) || !m_areaSequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acquire))
+        return;
+    std::atomic_thread_fence(std::memory_order_release);
+    const float values[4] = {area.X, area.Y, area.Width, area.Height};
+    for (int i = 0; i < 4; ++i)
+        m_storedArea[i].store(values[i], std::memory_order_relaxed);
+    m_areaSequence.store(sequence + 2, std::memory_order_release);
+    m_bAreaStored.store(true, std::memory_order_release);
+}
+
+bool CInstDrawInvalidateArea::TakeStoredArea(RectF& area)
+{
+    if (!m_bAreaStored.exchange(false, std::memory_order_acq_rel))
+        return false;
+    float values[4];
+    for (;;) {
+        const unsigned before = m_areaSequence.load(std::memory_order_acquire);
+        for (int i = 0; i < 4; ++i)
+            values[i] = m_storedArea[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!(before & 1) && m_areaSequence.load(std::memory_order_relaxed) == before)
+            break;
+        std::this_thread::yield();
+    }
+    area = RectF(values[0], values[1], values[2], values[3]);
+    return true;
+}
+
 void CInstDrawInvalidateArea::RedrawAction()
 {
     const CRedrawLock lock(GetSynth());
     const DWORD t = NewTriggerId();
     CConnectorIn* pAreaIn = GetInput(1);
     const RectF* pArea = pAreaIn ? pAreaIn->GetArea(t) : nullptr;
-    RectF area;
-    {
-        const std::lock_guard<std::mutex> guard(m_areaLock);
-        if (pArea) {
-            if (m_bAreaStored)
-                UnionAreas(m_storedArea, m_storedArea, *pArea);
-            else
-                m_storedArea = *pArea;
-            m_bAreaStored = false;
-        }
-        area = m_storedArea;
+    RectF stored;
+    if (TakeStoredArea(stored)) {
+        if (pArea)
+            UnionAreas(m_lastArea, stored, *pArea);
+        else
+            m_lastArea = stored;
+    } else if (pArea) {
+        m_lastArea = *pArea;
     }
     if (CConnectorIn* pIn = GetInput(0))
-        pIn->R2L_RedrawArea(t, area);
+        pIn->R2L_RedrawArea(t, m_lastArea);
 }
 
 void CInstDrawInvalidateArea::L2R_TriggerId(DWORD id, int index)
@@ -126,11 +158,8 @@ void CInstDrawInvalidateArea::L2R_TriggerId(DWORD id, int index)
         return;
     if (ExternalChangeActive) {
         CConnectorIn* pAreaIn = GetInput(1);
-        if (const RectF* pArea = pAreaIn ? pAreaIn->GetArea(id) : nullptr) {
-            const std::lock_guard<std::mutex> guard(m_areaLock);
-            m_storedArea = *pArea;
-            m_bAreaStored = true;
-        }
+        if (const RectF* pArea = pAreaIn ? pAreaIn->GetArea(id) : nullptr)
+            StoreArea(*pArea);
     }
     RequestRedraw();
 }

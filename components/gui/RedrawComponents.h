@@ -35,11 +35,17 @@ public:
     void OnInputLinkChanged(int inputIndex) override;
 
 private:
+    // The area at a deferred request: written by the thread of the external change (the host's
+    // audio thread among them), which takes no lock; read by the redraw.
+    void StoreArea(const Gdiplus::RectF& area);
+    bool TakeStoredArea(Gdiplus::RectF& area);
+
     std::atomic<bool> m_bImmediate{false};
-    // The stored area and its mark are written by the trigger side and read by the tick.
-    std::mutex m_areaLock;
-    Gdiplus::RectF m_storedArea;
-    bool m_bAreaStored = false;
+    std::atomic<unsigned> m_areaSequence{0};   // odd while a request writes the area
+    std::atomic<float> m_storedArea[4] = {};
+    std::atomic<bool> m_bAreaStored{false};
+    // The last area redrawn, for a redraw whose input has none; under the view mutex.
+    Gdiplus::RectF m_lastArea;
 };
 
 // 478: the first trigger passes at once, later ones until the next 10 ms tick collapse into one

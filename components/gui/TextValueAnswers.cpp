@@ -1,5 +1,6 @@
 #include "components/gui/TextValueAnswers.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "components/gui/DrawingKeywords.h"
@@ -68,7 +69,11 @@ std::vector<T>* CachedList(std::unique_ptr<std::vector<T>>& pCache, bool& bStale
 
 } // namespace
 
-CTextValueAnswers::CTextValueAnswers(bool bLineBreaks) : m_bLineBreaks(bLineBreaks) {}
+CTextValueAnswers::CTextValueAnswers(bool bLineBreaks) : m_bLineBreaks(bLineBreaks)
+{
+    // Room for an area's text, so that taking a new one does not allocate on the audio thread.
+    m_areaText.Preallocate(64);
+}
 
 CTextValueAnswers::~CTextValueAnswers() = default;
 
@@ -81,8 +86,29 @@ std::vector<CString> CTextValueAnswers::Split(const CString& text, const char* p
 
 Gdiplus::RectF* CTextValueAnswers::Area(const CString& text)
 {
-    const std::vector<CString> items = Split(text, ",");
-    m_area = Gdiplus::RectF(ItemFloat(items, 0), ItemFloat(items, 1), ItemFloat(items, 2), ItemFloat(items, 3));
+    // Asked again for the same text on every redraw, also on the audio thread: read it once.
+    if (m_bAreaRead && text == m_areaText)
+        return &m_area;
+    // Read in place, as splitting would: the first ask may come on the audio thread, where splitting
+    // would allocate. Separators as Split's: ",", and with line breaks CR LF and ", CR LF".
+    float values[4] = {};
+    const char* p = text.GetString();
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    auto lineBreak = [this](const char* q) { return m_bLineBreaks && q[0] == '\r' && q[1] == '\n'; };
+    for (float& value : values) {
+        value = static_cast<float>(std::atof(p));
+        while (*p && *p != ',' && !lineBreak(p))
+            ++p;
+        if (!*p)
+            break;
+        p += *p == ',' ? 1 : 2;
+        if (p[-1] == ',' && lineBreak(p))
+            p += 2;
+    }
+    m_area = Gdiplus::RectF(values[0], values[1], values[2], values[3]);
+    m_areaText = text;
+    m_bAreaRead = true;
     return &m_area;
 }
 

@@ -48,6 +48,8 @@ public:
 private:
     bool m_bLineBreaks;
     Gdiplus::RectF m_area;
+    CString m_areaText;   // the text m_area was read from
+    bool m_bAreaRead = false;
     Gdiplus::ARGB m_colour = 0xFF000000;
     std::unique_ptr<CPaintTool> m_pPaintTool;
     std::unique_ptr<CFontSpec> m_pFont;

@@ -1,51 +1,38 @@
 #include "components/io/HttpRequest.h"
 
-#include <mutex>
-
 #include "engine/Synth.h"
 #include "engine/TimedEvents.h"
+#include "platform/dynlib/DynLib.h"
 
 const char kHttpDoneEventName[] = "HttpDone";
 
 namespace {
 
-// What one transfer owns on the worker; libcurl's callbacks reach it through their data pointers
-// and CURLOPT_PRIVATE.
+// What one transfer owns on the worker; the transfer's callbacks reach it as their client.
 struct STransfer {
     const std::atomic<bool>* pKeepGoing = nullptr;
     CHttpBody body;
-    curl_off_t limit = -1;
-    curl_off_t received = 0;
-    bool bExceeded = false;
+    CHttpResult* pResult = nullptr;
 };
 
-void InitCurlOnce()
+bool KeepGoing(void* pClient)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return static_cast<STransfer*>(pClient)->pKeepGoing->load(std::memory_order_acquire);
 }
 
-int OnProgress(void* pClient, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+void OnData(void* pClient, const unsigned char* pData, size_t nBytes)
 {
-    const auto* pKeepGoing = static_cast<const std::atomic<bool>*>(pClient);
-    return pKeepGoing->load(std::memory_order_acquire) ? 0 : 1;
+    static_cast<STransfer*>(pClient)->body.emplace_back(pData, pData + nBytes);
 }
 
-size_t OnData(char* pData, size_t size, size_t count, void* pClient)
+void OnDone(void* pClient, int nCode, const char* pszError, const char* pszContentType)
 {
-    auto* pTransfer = static_cast<STransfer*>(pClient);
-    const size_t bytes = size * count;
-    if (bytes == 0)
-        return 0;
-    pTransfer->received += static_cast<curl_off_t>(bytes);
-    if (pTransfer->limit >= 0 && pTransfer->received > pTransfer->limit) {
-        // A short answer makes libcurl stop the transfer.
-        pTransfer->bExceeded = true;
-        return 0;
-    }
-    const BYTE* p = reinterpret_cast<const BYTE*>(pData);
-    pTransfer->body.emplace_back(p, p + bytes);
-    return bytes;
+    CHttpResult* pResult = static_cast<STransfer*>(pClient)->pResult;
+    pResult->m_code = nCode;
+    if (pszError)
+        pResult->m_error = pszError;
+    if (pszContentType)
+        pResult->m_contentType = pszContentType;
 }
 
 } // namespace
@@ -79,17 +66,9 @@ void CInstHttpBaseRequest::Detach(CInst* pArg)
     Cancel();
 }
 
-void CInstHttpBaseRequest::SetRequestOptions(CURL*) {}
+void CInstHttpBaseRequest::SetRequestOptions(SHttpTransferOptions&) {}
 
 void CInstHttpBaseRequest::ReleaseRequestData(CHttpRequestData*) {}
-
-void CInstHttpBaseRequest::LimitBodySize(CURL* pHandle, curl_off_t maxBytes)
-{
-    curl_easy_setopt(pHandle, CURLOPT_MAXFILESIZE_LARGE, maxBytes);
-    char* pPrivate = nullptr;
-    if (curl_easy_getinfo(pHandle, CURLINFO_PRIVATE, &pPrivate) == CURLE_OK && pPrivate)
-        reinterpret_cast<STransfer*>(pPrivate)->limit = maxBytes;
-}
 
 void CInstHttpBaseRequest::Cancel()
 {
@@ -156,55 +135,31 @@ void CInstHttpBaseRequest::FinishRequest()
 
 void CInstHttpBaseRequest::RunHttpRequest(CHttpRequest* pRequest)
 {
-    InitCurlOnce();
     auto pTransfer = std::make_shared<STransfer>();
     auto pResult = std::make_shared<CHttpResult>();
     pTransfer->pKeepGoing = &m_keepGoing;
+    pTransfer->pResult = pResult.get();
 
-    if (CURL* pHandle = curl_easy_init()) {
-        char error[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(pHandle, CURLOPT_URL, pRequest->m_url.GetString());
-        curl_easy_setopt(pHandle, CURLOPT_NOSIGNAL, 1L);
-        // Web requests only: libcurl would also read local files and speak to other servers, and
-        // so would a redirect.
-        curl_easy_setopt(pHandle, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(pHandle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(pHandle, CURLOPT_PRIVATE, pTransfer.get());
-        curl_easy_setopt(pHandle, CURLOPT_XFERINFODATA, &m_keepGoing);
-        curl_easy_setopt(pHandle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        curl_easy_setopt(pHandle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(pHandle, CURLOPT_WRITEFUNCTION, &OnData);
-        curl_easy_setopt(pHandle, CURLOPT_WRITEDATA, pTransfer.get());
-        curl_easy_setopt(pHandle, CURLOPT_ERRORBUFFER, error);
-        SetRequestOptions(pHandle);
-
-        curl_mime* pMime = nullptr;
-        if (!pRequest->m_fields.empty()) {
-            pMime = curl_mime_init(pHandle);
-            for (const auto& field : pRequest->m_fields) {
-                curl_mimepart* pPart = curl_mime_addpart(pMime);
-                curl_mime_name(pPart, field.first.GetString());
-                curl_mime_data(pPart, field.second.GetString(), CURL_ZERO_TERMINATED);
-            }
-            curl_easy_setopt(pHandle, CURLOPT_MIMEPOST, pMime);
+    CString error;
+    if (const SCurlLibTable* pLib = OpenDynLibTable<SCurlLibTable>(kCurlLibFile, kCurlLibEntry, &error)) {
+        std::vector<const char*> names, values;
+        for (const auto& field : pRequest->m_fields) {
+            names.push_back(field.first.GetString());
+            values.push_back(field.second.GetString());
         }
-
-        CURLcode code = curl_easy_perform(pHandle);
-        if (code == CURLE_WRITE_ERROR && pTransfer->bExceeded) {
-            code = CURLE_FILESIZE_EXCEEDED;
-            snprintf(error, sizeof error, "%s", curl_easy_strerror(code));
-        }
-        pResult->m_code = code;
-        if (code != CURLE_OK) {
-            // Some failures leave the buffer empty; libcurl's text for the code says the same.
-            pResult->m_error = error[0] ? error : curl_easy_strerror(code);
-        } else {
-            char* pType = nullptr;
-            if (curl_easy_getinfo(pHandle, CURLINFO_CONTENT_TYPE, &pType) == CURLE_OK && pType)
-                pResult->m_contentType = pType;
-        }
-        curl_mime_free(pMime);
-        curl_easy_cleanup(pHandle);
+        SHttpTransfer transfer;
+        transfer.pszUrl = pRequest->m_url.GetString();
+        transfer.ppFieldNames = names.data();
+        transfer.ppFieldValues = values.data();
+        transfer.nFields = names.size();
+        SetRequestOptions(transfer.options);
+        transfer.pClient = pTransfer.get();
+        transfer.pfnKeepGoing = &KeepGoing;
+        transfer.pfnData = &OnData;
+        transfer.pfnDone = &OnDone;
+        pLib->pfnPerform(transfer);
+    } else {
+        pResult->m_error = error;
     }
 
     auto* pEvent = new CTimedEventCustom(

@@ -1,11 +1,10 @@
 #pragma once
-// Base of the components that fetch a URL with libcurl. Requests run one after another on a worker
+// Base of the components that fetch a URL with libcurl (through its own shared object, opened on
+// the first request; without it a request fails with the reason). Requests run one after another on a worker
 // thread of their own, in the order made; a new request aborts the transfer in progress. The worker
 // keeps the whole body in memory and hands it back to the main thread as the engine's posted event
 // "HttpDone", where the subclass turns it into its outputs. A component without an engine sends
 // nothing.
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <deque>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/Inst.h"
+#include "dynlibs/curl/CurlLib.h"
 #include "platform/mfc/CString.h"
 
 // Name and value of one form field; fields make the request a multipart POST.
@@ -40,8 +40,8 @@ struct CHttpRequest {
 };
 
 struct CHttpResult {
-    // libcurl's code: 0 for success, CURLE_FAILED_INIT when no easy handle could be made.
-    int m_code = CURLE_FAILED_INIT;
+    // libcurl's code: 0 for success, "failed init" when no transfer could be made.
+    int m_code = kCurlFailedInit;
     // libcurl's error-buffer text when the code is not 0.
     CString m_error;
     // The content type the server declared, on success.
@@ -64,7 +64,7 @@ public:
     void StartRequest(const CString& url, const CHttpFormFields& fields, CHttpRequestData* pData);
 
     // Worker thread, after the base's options: the subclass adds its own.
-    virtual void SetRequestOptions(CURL* pHandle);
+    virtual void SetRequestOptions(SHttpTransferOptions& options);
     // Main thread, when "HttpDone" fires.
     virtual void OnRequestDone(CHttpRequestData* pData, const CHttpBody& body, const CHttpResult& result) = 0;
     // Main thread, after delivery, or when a request is dropped unsent.
@@ -73,10 +73,6 @@ public:
     // Main thread.
     bool HasCurrentRequest() const { return m_pCurrent != nullptr; }
     size_t GetQueuedCount() const { return m_queue.size(); }
-
-    // Worker thread, from SetRequestOptions: a body of more than maxBytes fails with
-    // CURLE_FILESIZE_EXCEEDED, also when the server announced no length.
-    static void LimitBodySize(CURL* pHandle, curl_off_t maxBytes);
 
 protected:
     // Main thread: aborts and waits, then drops the current and every queued request, releasing

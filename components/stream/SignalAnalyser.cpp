@@ -120,7 +120,7 @@ std::unique_ptr<CCodeBuffer> CInstSignalAnalyser::BuildBuffer(DWORD id, bool bIn
         return nullptr;
     }
     auto pBuffer = std::make_unique<CCodeBuffer>();
-    if (!pBuffer->AssignCompiled(sink.GetBytes(), sink.GetSize()))
+    if (!pBuffer->AssignCompiled(sink))
         return nullptr;
     return pBuffer;
 }

@@ -60,6 +60,8 @@ public:
     bool IsOutputVariable(const CString& name) const override;
     // The name is an input declaration of a sound type.
     bool IsInputStreamVariable(const CString& name) const override;
+    // The component's C++ code touches its variables in the data block only to initialise them.
+    bool KeepsVariablesToItself() const override { return true; }
 
     // ---- compile road ---------------------------------------------------------------------------------
     // Under the global engine mutex: a fresh module from the text, connectors and bindings rebuilt.

@@ -33,17 +33,20 @@ struct SForm {
     EFold kind;
     bool bFold;
     const char* pszKey;
+    // The lane-keeping twin of a folding form is named apart, so that the toolbox does not list
+    // two entries alike; null: the class's own name.
+    const char* pszName = nullptr;
 };
 
 constexpr SForm kForms[] = {
     {8, EFold::Sum, true, "CInstStreamPolyToMono"},
-    {1173, EFold::Sum, false, "CInstStreamPolyToPackedMono"},
+    {1173, EFold::Sum, false, "CInstStreamPolyToPackedMono", "Poly to Packed Mono"},
     {1113, EFold::Max, true, "CInstStreamPolyToMonoMax"},
-    {1175, EFold::Max, false, "CInstStreamPolyToPackedMonoMax"},
+    {1175, EFold::Max, false, "CInstStreamPolyToPackedMonoMax", "Poly to Packed Mono Max"},
     {1112, EFold::Min, true, "CInstStreamPolyToMonoMin"},
-    {1174, EFold::Min, false, "CInstStreamPolyToPackedMonoMin"},
+    {1174, EFold::Min, false, "CInstStreamPolyToPackedMonoMin", "Poly to Packed Mono Min"},
     {1165, EFold::Hop, true, "CInstStreamPolyToMonoHop"},
-    {1176, EFold::Hop, false, "CInstStreamPolyToPackedMonoHop"},
+    {1176, EFold::Hop, false, "CInstStreamPolyToPackedMonoHop", "Poly to Packed Mono Hop"},
     {1177, EFold::Selective, false, "CInstStreamPolyToMonoSelective"},
 };
 
@@ -190,7 +193,11 @@ CInstStreamPolyToMonoBase::~CInstStreamPolyToMonoBase()
     }
 }
 
-CString CInstStreamPolyToMonoBase::GetName() { return LoadResString(m_nameId); }
+CString CInstStreamPolyToMonoBase::GetName()
+{
+    const SForm* pForm = FindForm(GetAskedTypeId());
+    return pForm && pForm->pszName ? CString(pForm->pszName) : LoadResString(m_nameId);
+}
 CString CInstStreamPolyToMonoBase::GetDescription() { return LoadResString(m_descriptionId); }
 
 void CInstStreamPolyToMonoBase::Init()

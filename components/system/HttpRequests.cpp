@@ -57,13 +57,11 @@ CHttpFormFields InFormFields(CInst* p, DWORD id)
     return fields;
 }
 
-void SetTransferLimits(CURL* pHandle, long seconds, curl_off_t maxBytes)
+void SetTransferLimits(SHttpTransferOptions& options, long seconds, int64_t maxBytes)
 {
-    curl_easy_setopt(pHandle, CURLOPT_CONNECTTIMEOUT, seconds);
-    curl_easy_setopt(pHandle, CURLOPT_TIMEOUT, seconds);
-    curl_easy_setopt(pHandle, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
-    curl_easy_setopt(pHandle, CURLOPT_FOLLOWLOCATION, 1L);
-    CInstHttpBaseRequest::LimitBodySize(pHandle, maxBytes);
+    options.nTimeoutSeconds = seconds;
+    options.bFollowRedirects = true;
+    options.nMaxBytes = maxBytes;
 }
 
 // The string and bitmap requests: the URL and the form fields, no request data.
@@ -121,9 +119,9 @@ void CInstHttpStringRequest::L2R_TriggerId(DWORD id, int index)
         StartFromInputs(this, id);
 }
 
-void CInstHttpStringRequest::SetRequestOptions(CURL* pHandle)
+void CInstHttpStringRequest::SetRequestOptions(SHttpTransferOptions& options)
 {
-    SetTransferLimits(pHandle, 60, kHttpStringMaxBytes);
+    SetTransferLimits(options, 60, kHttpStringMaxBytes);
 }
 
 void CInstHttpStringRequest::OnRequestDone(CHttpRequestData*, const CHttpBody& body, const CHttpResult& result)
@@ -175,9 +173,9 @@ void CInstHttpBitmapRequest::L2R_TriggerId(DWORD id, int index)
         StartFromInputs(this, id);
 }
 
-void CInstHttpBitmapRequest::SetRequestOptions(CURL* pHandle)
+void CInstHttpBitmapRequest::SetRequestOptions(SHttpTransferOptions& options)
 {
-    SetTransferLimits(pHandle, 300, kHttpBitmapMaxBytes);
+    SetTransferLimits(options, 300, kHttpBitmapMaxBytes);
 }
 
 void CInstHttpBitmapRequest::OnRequestDone(CHttpRequestData*, const CHttpBody& body, const CHttpResult& result)
@@ -244,9 +242,9 @@ void CInstHttpFileRequest::L2R_TriggerId(DWORD id, int index)
     StartRequest(url, fields, new CHttpFileRequestData(path, bOverwrite));
 }
 
-void CInstHttpFileRequest::SetRequestOptions(CURL* pHandle)
+void CInstHttpFileRequest::SetRequestOptions(SHttpTransferOptions& options)
 {
-    SetTransferLimits(pHandle, 300, kHttpFileMaxBytes);
+    SetTransferLimits(options, 300, kHttpFileMaxBytes);
 }
 
 void CInstHttpFileRequest::ReleaseRequestData(CHttpRequestData* pData)

@@ -14,9 +14,9 @@ class Bitmap;
 }
 
 // The largest body each component takes.
-constexpr curl_off_t kHttpStringMaxBytes = 0xA00000;
-constexpr curl_off_t kHttpBitmapMaxBytes = 0x1400000;
-constexpr curl_off_t kHttpFileMaxBytes = 0x6400000;
+constexpr int64_t kHttpStringMaxBytes = 0xA00000;
+constexpr int64_t kHttpBitmapMaxBytes = 0x1400000;
+constexpr int64_t kHttpFileMaxBytes = 0x6400000;
 
 class CInstHttpStringRequest : public CInstHttpBaseRequest {
 public:
@@ -28,7 +28,7 @@ public:
     bool R2L_GetBoolean(DWORD id, int index) override;
     CString R2L_GetString(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
-    void SetRequestOptions(CURL* pHandle) override;
+    void SetRequestOptions(SHttpTransferOptions& options) override;
     void OnRequestDone(CHttpRequestData* pData, const CHttpBody& body, const CHttpResult& result) override;
 
 private:
@@ -48,7 +48,7 @@ public:
     CString R2L_GetString(DWORD id, int index) override;
     Gdiplus::Bitmap* R2L_GetBitmap(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
-    void SetRequestOptions(CURL* pHandle) override;
+    void SetRequestOptions(SHttpTransferOptions& options) override;
     void OnRequestDone(CHttpRequestData* pData, const CHttpBody& body, const CHttpResult& result) override;
 
 private:
@@ -67,7 +67,7 @@ public:
     bool R2L_GetBoolean(DWORD id, int index) override;
     CString R2L_GetString(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
-    void SetRequestOptions(CURL* pHandle) override;
+    void SetRequestOptions(SHttpTransferOptions& options) override;
     void OnRequestDone(CHttpRequestData* pData, const CHttpBody& body, const CHttpResult& result) override;
     void ReleaseRequestData(CHttpRequestData* pData) override;
 

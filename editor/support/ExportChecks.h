@@ -14,8 +14,9 @@ void SetOverwriteDialog(OverwriteDialogFn pfnDialog);
 bool AskOverwriteFile(const CString& path);
 
 // True when the executable export may write the file: nothing (or a folder) at the path, or an
-// existing file that the user agrees to replace. A file held by another program is reported
-// (string 11206) and answers false.
+// existing file that the user agrees to replace. A file that cannot be opened for writing
+// (write-protected, no regular file, or held by another program) is reported at once (string
+// 11206) and answers false, before any question.
 bool CheckExecutableTarget(const CString& path);
 // The same for the plug-in exports, reported with string 11207.
 bool CheckPluginTarget(const CString& path);

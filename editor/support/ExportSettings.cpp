@@ -91,7 +91,7 @@ CExportExeSettings::CExportExeSettings(bool b64Bit)
     : m_name(GetProductName() + " Application"),
       m_iconPath(GetIconFilePath()),
       m_folder(InEditor() ? GetDocumentsPath() : CString()),
-      m_bExport(b64Bit ? kOff : kOn),
+      m_bExport(b64Bit ? kOn : kOff),
       m_bLaunch(kOn),
       m_bFullScreen(kOff),
       m_bDeviceMenu(kOff),
@@ -119,7 +119,7 @@ CExportVst2Settings::CExportVst2Settings(bool b64Bit)
       m_vendor(GetProductName()),
       m_folder(UserPluginFolder(".vst")),
       m_nVersion(1),
-      m_bExport(b64Bit ? kOff : kOn),
+      m_bExport(b64Bit ? kOn : kOff),
       m_bEmbedModules(kOff),
       m_nRubyLibraries(kAllRubyLibraries),
       m_bWaveTableFiles(kOn),
@@ -129,7 +129,8 @@ CExportVst2Settings::CExportVst2Settings(bool b64Bit)
 
 CString CExportVst2Settings::GetTargetPath(const CString& suffix) const
 {
-    return MakeExportTargetPath(m_folder, m_pluginName, suffix, ".dll");
+    // Linux hosts take a VST 2 plug-in only as a shared object named so.
+    return MakeExportTargetPath(m_folder, m_pluginName, suffix, ".so");
 }
 
 std::span<const CExportField<CExportVst2Settings>> CExportVst2Settings::GetStoredFields() { return kVst2Fields; }
@@ -143,7 +144,7 @@ CExportVst3Settings::CExportVst3Settings(bool b64Bit)
       m_folder(UserPluginFolder(".vst3")),
       m_classId{},
       m_nVersion(1),
-      m_bExport(b64Bit ? kOff : kOn),
+      m_bExport(b64Bit ? kOn : kOff),
       m_bEmbedModules(kOff),
       m_nRubyLibraries(kAllRubyLibraries),
       m_bEditorResizing(kOff),

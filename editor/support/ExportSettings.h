@@ -66,7 +66,7 @@ public:
     BYTE m_bWaveTableFiles;
     BYTE m_bLaunch;          // start the test host with the made plug-in
 
-    // folder/name+suffix.dll, as the executable's.
+    // folder/name+suffix.so, as the executable's.
     CString GetTargetPath(const CString& suffix) const;
     static std::span<const CExportField<CExportVst2Settings>> GetStoredFields();
 };

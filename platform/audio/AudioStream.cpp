@@ -1,118 +1,80 @@
 #include "platform/audio/AudioStream.h"
 
-#include <portaudio.h>
+#include "dynlibs/portaudio/PortAudioLib.h"
+#include "platform/dynlib/DynLib.h"
 
-#include <cstdlib>
-#include <mutex>
+#include "platform/audio/QuietSoundLibraries.h"
 
 namespace {
 
-std::mutex g_initLock;
-int g_initCount = 0;
-PaHostApiIndex g_alsaHost = -1;
 bool (*g_pfnRateFilter)(double) = nullptr;
 
-// The PortAudio device of one direction, or paNoDevice.
-PaDeviceIndex ResolveDevice(int nDevice, int nChannels, bool bOutput)
+const SPortAudioLibTable* AudioLib(CString* pError = nullptr)
 {
-    if (nChannels <= 0 || nDevice == kAudioNoDevice || g_alsaHost < 0)
-        return paNoDevice;
-    if (nDevice == kAudioDefaultDevice) {
-        const PaHostApiInfo* pHost = Pa_GetHostApiInfo(g_alsaHost);
-        return pHost ? (bOutput ? pHost->defaultOutputDevice : pHost->defaultInputDevice) : paNoDevice;
-    }
-    const PaDeviceInfo* pInfo = Pa_GetDeviceInfo(nDevice);
-    return pInfo && pInfo->hostApi == g_alsaHost ? nDevice : paNoDevice;
+    return OpenDynLibTable<SPortAudioLibTable>(kPortAudioLibFile, kPortAudioLibEntry, pError);
 }
 
-// False when a direction asks for a device that is not there.
-bool MakeParameters(const SAudioStreamParams& params, PaStreamParameters& in, PaStreamParameters& out,
-                    bool& bHasIn, bool& bHasOut)
+bool OnLibBuffer(void* pUser, const void* pInput, void* pOutput, unsigned long nFrames)
 {
-    bHasIn = params.nInputs > 0 && params.nInputDevice != kAudioNoDevice;
-    bHasOut = params.nOutputs > 0 && params.nOutputDevice != kAudioNoDevice;
-    in = PaStreamParameters{};
-    out = PaStreamParameters{};
-    if (bHasIn) {
-        in.device = ResolveDevice(params.nInputDevice, params.nInputs, false);
-        if (in.device == paNoDevice)
-            return false;
-        in.channelCount = params.nInputs;
-        in.sampleFormat = paFloat32 | paNonInterleaved;
-        in.suggestedLatency = Pa_GetDeviceInfo(in.device)->defaultLowInputLatency;
-    }
-    if (bHasOut) {
-        out.device = ResolveDevice(params.nOutputDevice, params.nOutputs, true);
-        if (out.device == paNoDevice)
-            return false;
-        out.channelCount = params.nOutputs;
-        out.sampleFormat = paFloat32 | paNonInterleaved;
-        out.suggestedLatency = Pa_GetDeviceInfo(out.device)->defaultLowOutputLatency;
-    }
-    return bHasIn || bHasOut;
+    return CAudioStream::OnBuffer(pInput, pOutput, nFrames, nullptr, 0, pUser) == 0;
 }
-
-int OnPaBuffer(const void* pInput, void* pOutput, unsigned long nFrames, const PaStreamCallbackTimeInfo* pTime,
-               PaStreamCallbackFlags flags, void* pUser);
 
 }  // namespace
 
 bool InitAudioLayer()
 {
-    std::lock_guard<std::mutex> lock(g_initLock);
-    if (g_initCount == 0) {
-        // No sound server is started on our behalf.
-        setenv("JACK_NO_START_SERVER", "1", 0);
-        if (Pa_Initialize() != paNoError)
-            return false;
-        g_alsaHost = Pa_HostApiTypeIdToHostApiIndex(paALSA);
-    }
-    ++g_initCount;
-    return g_alsaHost >= 0;
+    const SPortAudioLibTable* pLib = AudioLib();
+    if (!pLib)
+        return false;
+    QuietSoundLibraries();
+    return pLib->pfnInit();
 }
 
 void ExitAudioLayer()
 {
-    std::lock_guard<std::mutex> lock(g_initLock);
-    if (g_initCount == 0)
-        return;
-    if (--g_initCount == 0) {
-        Pa_Terminate();
-        g_alsaHost = -1;
-    }
+    if (const SPortAudioLibTable* pLib = AudioLib())
+        pLib->pfnExit();
 }
 
 std::vector<SAudioDeviceInfo> GetAudioDevices()
 {
     std::vector<SAudioDeviceInfo> devices;
-    if (g_alsaHost < 0)
-        return devices;
-    const int nCount = Pa_GetDeviceCount();
+    const SPortAudioLibTable* pLib = AudioLib();
+    const int nCount = pLib ? pLib->pfnDeviceCount() : 0;
     for (int i = 0; i < nCount; ++i) {
-        const PaDeviceInfo* pInfo = Pa_GetDeviceInfo(i);
-        if (!pInfo || pInfo->hostApi != g_alsaHost)
+        SAudioLibDevice device;
+        if (!pLib->pfnGetDevice(i, &device))
             continue;
         SAudioDeviceInfo info;
         info.nIndex = i;
-        info.name = pInfo->name;
-        info.nMaxInputs = pInfo->maxInputChannels;
-        info.nMaxOutputs = pInfo->maxOutputChannels;
-        info.defaultRate = pInfo->defaultSampleRate;
+        info.name = device.pszName;
+        info.nMaxInputs = device.nMaxInputs;
+        info.nMaxOutputs = device.nMaxOutputs;
+        info.defaultRate = device.defaultRate;
         devices.push_back(info);
     }
     return devices;
 }
 
+std::vector<SAudioDeviceInfo> GetAudioOutputDevices()
+{
+    std::vector<SAudioDeviceInfo> devices;
+    for (const SAudioDeviceInfo& info : GetAudioDevices())
+        if (info.nMaxOutputs > 0)
+            devices.push_back(info);
+    return devices;
+}
+
 int GetDefaultAudioOutputDevice()
 {
-    const PaDeviceIndex i = ResolveDevice(kAudioDefaultDevice, 1, true);
-    return i == paNoDevice ? -1 : i;
+    const SPortAudioLibTable* pLib = AudioLib();
+    return pLib ? pLib->pfnDefaultDevice(true) : -1;
 }
 
 int GetDefaultAudioInputDevice()
 {
-    const PaDeviceIndex i = ResolveDevice(kAudioDefaultDevice, 1, false);
-    return i == paNoDevice ? -1 : i;
+    const SPortAudioLibTable* pLib = AudioLib();
+    return pLib ? pLib->pfnDefaultDevice(false) : -1;
 }
 
 bool IsAudioRateSupported(const SAudioStreamParams& params, double rate)
@@ -121,11 +83,8 @@ bool IsAudioRateSupported(const SAudioStreamParams& params, double rate)
         return false;
     if (g_pfnRateFilter && !g_pfnRateFilter(rate))
         return false;
-    PaStreamParameters in, out;
-    bool bHasIn = false, bHasOut = false;
-    if (!MakeParameters(params, in, out, bHasIn, bHasOut))
-        return false;
-    return Pa_IsFormatSupported(bHasIn ? &in : nullptr, bHasOut ? &out : nullptr, rate) == paFormatIsSupported;
+    const SPortAudioLibTable* pLib = AudioLib();
+    return pLib && pLib->pfnIsRateSupported(params, rate);
 }
 
 void SetAudioRateFilter(bool (*pfnAccepts)(double rate))
@@ -145,20 +104,17 @@ CString CAudioStream::Open(const SAudioStreamParams& params, AudioCallbackFn pfn
     Close();
     if (!pfnCallback)
         return "No callback";
-    PaStreamParameters in, out;
-    bool bHasIn = false, bHasOut = false;
-    if (!MakeParameters(params, in, out, bHasIn, bHasOut))
-        return Pa_GetErrorText(paInvalidDevice);
+    CString error;
+    const SPortAudioLibTable* pLib = AudioLib(&error);
+    if (!pLib)
+        return error;
     m_params = params;
     m_pfnCallback = pfnCallback;
     m_pContext = pContext;
-    PaStream* pStream = nullptr;
-    const unsigned long nFrames = params.nFramesPerBuffer > 0 ? static_cast<unsigned long>(params.nFramesPerBuffer)
-                                                              : paFramesPerBufferUnspecified;
-    const PaError rc = Pa_OpenStream(&pStream, bHasIn ? &in : nullptr, bHasOut ? &out : nullptr, params.rate, nFrames,
-                                     paClipOff, OnPaBuffer, this);
-    if (rc != paNoError)
-        return Pa_GetErrorText(rc);
+    bool bHasIn = false, bHasOut = false;
+    void* pStream = nullptr;
+    if (const char* pszError = pLib->pfnOpen(params, &OnLibBuffer, this, &pStream, &bHasIn, &bHasOut))
+        return pszError;
     m_pStream = pStream;
     if (!bHasIn)
         m_params.nInputs = 0;
@@ -167,33 +123,29 @@ CString CAudioStream::Open(const SAudioStreamParams& params, AudioCallbackFn pfn
     return CString();
 }
 
+// A stream was opened through the library's table, which stays loaded.
 bool CAudioStream::Start()
 {
-    if (!m_pStream)
-        return false;
-    if (Pa_IsStreamStopped(m_pStream) == 0)
-        Pa_StopStream(m_pStream);
-    return Pa_StartStream(m_pStream) == paNoError;
+    return m_pStream && AudioLib()->pfnStart(m_pStream);
 }
 
 void CAudioStream::Stop()
 {
-    if (m_pStream && Pa_IsStreamStopped(m_pStream) == 0)
-        Pa_StopStream(m_pStream);
+    if (m_pStream)
+        AudioLib()->pfnStop(m_pStream);
 }
 
 void CAudioStream::Close()
 {
     if (!m_pStream)
         return;
-    Stop();
-    Pa_CloseStream(m_pStream);
+    AudioLib()->pfnClose(m_pStream);
     m_pStream = nullptr;
 }
 
 bool CAudioStream::IsActive() const
 {
-    return m_pStream && Pa_IsStreamActive(m_pStream) == 1;
+    return m_pStream && AudioLib()->pfnIsActive(m_pStream);
 }
 
 int CAudioStream::OnBuffer(const void* pInput, void* pOutput, unsigned long nFrames, const void* pTimeInfo,
@@ -205,15 +157,6 @@ int CAudioStream::OnBuffer(const void* pInput, void* pOutput, unsigned long nFra
     const int nOut = pOutput ? self->m_params.nOutputs : 0;
     const bool bGoOn = self->m_pfnCallback(self->m_pContext, static_cast<const float* const*>(pInput), nIn,
                                            static_cast<float* const*>(pOutput), nOut, static_cast<int>(nFrames));
-    return bGoOn ? paContinue : paComplete;
+    // PortAudio's "continue" and "complete".
+    return bGoOn ? 0 : 1;
 }
-
-namespace {
-
-int OnPaBuffer(const void* pInput, void* pOutput, unsigned long nFrames, const PaStreamCallbackTimeInfo* pTime,
-               PaStreamCallbackFlags flags, void* pUser)
-{
-    return CAudioStream::OnBuffer(pInput, pOutput, nFrames, pTime, flags, pUser);
-}
-
-}  // namespace

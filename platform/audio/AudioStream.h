@@ -1,7 +1,8 @@
 #pragma once
 // Audio device streams over PortAudio's ALSA host: the device list, the sample rates a device
 // takes, and one stream of float channels (each channel its own buffer) that calls a function
-// per device buffer.
+// per device buffer. PortAudio lives in its own shared object, opened on first use: without it
+// there are no devices and a stream does not open, with the reason.
 //
 // Threads: everything here is for the main thread except the callback, which runs on the
 // stream's audio thread and must neither allocate nor wait for a lock.
@@ -25,6 +26,8 @@ void ExitAudioLayer();
 
 // The devices of the ALSA host; empty before InitAudioLayer.
 std::vector<SAudioDeviceInfo> GetAudioDevices();
+// Those of them that can play.
+std::vector<SAudioDeviceInfo> GetAudioOutputDevices();
 // -1 when there is none.
 int GetDefaultAudioOutputDevice();
 int GetDefaultAudioInputDevice();

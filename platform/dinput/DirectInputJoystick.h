@@ -1,15 +1,14 @@
 #pragma once
 // Game controllers as DirectInput 8 hands them out: one opened controller polled for its joystick
 // state, and the list of attached controllers with their instance GUIDs. Backed by SDL's joystick
-// layer (only its joystick subsystem is started, so no display is needed). One owner, one thread:
+// layer (only its joystick subsystem is started, so no display is needed), in its own shared
+// object: without it there are no controllers. One owner, one thread:
 // the caller's (the joystick component polls from the user-interface thread).
 
 #include <vector>
 
 #include "platform/mfc/CString.h"
 #include "platform/win32/Types.h"
-
-struct _SDL_Joystick;
 
 // DirectInput's standard joystick record (80 bytes). Axes and sliders run from 0 to 65535, 32768
 // at rest; a hat is its direction in hundredths of a degree clockwise from north, 0xFFFFFFFF when
@@ -36,20 +35,21 @@ public:
     bool Open(const GUID* pInstance);
     // Safe when nothing is open.
     void Close();
-    bool IsOpen() const { return m_pDevice != nullptr; }
+    bool IsOpen() const;
     // The state now, or null when nothing is open or the controller cannot be read. A controller
     // that was unplugged is looked for again, by its instance GUID, at every poll.
     const DIJOYSTATE* Poll();
 
 private:
-    bool OpenIndex(int index);
-
-    _SDL_Joystick* m_pDevice = nullptr;
-    bool m_bSubsystem = false;   // holds a reference on SDL's joystick subsystem
-    GUID m_instance{};
+    // The controllers' object's joystick, holding a reference on SDL's joystick subsystem.
+    void* m_pDevice = nullptr;
     DIJOYSTATE m_state{};
 };
 
 // Fills both lists in step, in enumeration order: the product names and the instance GUIDs as
 // "{...}" texts. True when the enumeration ran (also with no controller attached).
 bool EnumerateDirectInputJoysticks(std::vector<CString>& names, std::vector<CString>& guids);
+
+struct SSdlLibTable;
+// The controllers' object's table, or null when it is missing.
+const SSdlLibTable* GetSdlLib();

@@ -1,8 +1,12 @@
-// JPEG, GIF, TIFF and ICO through their maintained libraries (ICO by our own bounds-checked reader).
+// JPEG, GIF, TIFF and ICO through their maintained libraries (ICO by our own bounds-checked reader;
+// TIFF in its own shared object, as libtiff brings many more).
 // Sizes are checked against the image limits before pixels are allocated; library errors come
 // back as statuses.
 
 #include "platform/gdiplus/Bitmap.h"
+
+#include "dynlibs/tiff/TiffLib.h"
+#include "platform/dynlib/DynLib.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -10,7 +14,6 @@
 #include <cstring>
 
 #include <gif_lib.h>
-#include <tiffio.h>
 // The layer's own INT32 stands; libjpeg takes it instead of defining one.
 #define XMD_H
 #include <jpeglib.h>
@@ -44,118 +47,6 @@ void JpegNoMessage(j_common_ptr) {}
 JSAMPROW LibraryRow(j_common_ptr info, JDIMENSION bytes)
 {
     return (*info->mem->alloc_sarray)(info, JPOOL_IMAGE, bytes, 1)[0];
-}
-
-// ---- TIFF over memory
-
-struct TiffMemory {
-    const BYTE* pData = nullptr;
-    std::vector<BYTE>* pOut = nullptr;
-    size_t size = 0, position = 0;
-};
-
-tsize_t TiffRead(thandle_t h, tdata_t buf, tsize_t size)
-{
-    auto* m = static_cast<TiffMemory*>(h);
-    const size_t n = m->position < m->size ? std::min<size_t>(size_t(size), m->size - m->position) : 0;
-    if (n)
-        std::memcpy(buf, (m->pOut ? m->pOut->data() : m->pData) + m->position, n);
-    m->position += n;
-    return tsize_t(n);
-}
-
-tsize_t TiffWrite(thandle_t h, tdata_t buf, tsize_t size)
-{
-    auto* m = static_cast<TiffMemory*>(h);
-    if (!m->pOut)
-        return 0;
-    if (m->pOut->size() < m->position + size_t(size))
-        m->pOut->resize(m->position + size_t(size));
-    std::memcpy(m->pOut->data() + m->position, buf, size_t(size));
-    m->position += size_t(size);
-    m->size = std::max(m->size, m->position);
-    return size;
-}
-
-toff_t TiffSeek(thandle_t h, toff_t offset, int whence)
-{
-    auto* m = static_cast<TiffMemory*>(h);
-    long long base = whence == SEEK_CUR ? (long long)m->position : whence == SEEK_END ? (long long)m->size : 0;
-    const long long to = base + (long long)offset;
-    if (to < 0)
-        return toff_t(-1);
-    if (!m->pOut && size_t(to) > m->size)
-        return toff_t(-1);
-    m->position = size_t(to);
-    return toff_t(to);
-}
-
-// How many times a codec's bytes may expand at most; 0 where no bound is known.
-unsigned long long TiffExpansion(TIFF* tiff, uint16_t compression)
-{
-    switch (compression) {
-    case COMPRESSION_NONE:
-        return 1;
-    case COMPRESSION_PACKBITS:
-        return 64;   // two bytes repeat one 128 times
-    case COMPRESSION_LZW:
-        return 4096;   // a code of 9 bits or more stands for at most the table's size
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE:
-    case COMPRESSION_JPEG:
-    case COMPRESSION_OJPEG:
-        return 1032;
-    case COMPRESSION_CCITTRLE:
-    case COMPRESSION_CCITTRLEW:
-    case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4:
-        return 8 * (unsigned long long)TIFFScanlineSize64(tiff);   // a row takes a bit at least
-    default:
-        return 0;
-    }
-}
-
-// Whether the strips or tiles the header lists, as far as they lie in the file, could decode to the image:
-// uncompressed they must hold every byte, compressed no more than their codec can expand to.
-bool FileHoldsStrips(TIFF* tiff, uint32_t height, size_t nBytes)
-{
-    uint16_t planar = 0, samples = 0, compression = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    const unsigned long long ratio = TiffExpansion(tiff, compression);
-    if (ratio == 0)
-        return true;
-    const bool tiled = TIFFIsTiled(tiff);
-    const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-    unsigned long long held = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t offset = TIFFGetStrileOffset(tiff, i), size = TIFFGetStrileByteCount(tiff, i);
-        if (offset < nBytes)
-            held += std::min<uint64_t>(size, nBytes - offset);
-    }
-    // The library gives 0 for sizes it finds absurd.
-    const unsigned long long piece = tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, height);
-    const unsigned long long pieces = tiled ? count : planar == PLANARCONFIG_SEPARATE ? samples : 1;
-    unsigned long long decoded = 0;
-    if (piece == 0 || __builtin_mul_overflow(piece, pieces, &decoded))
-        return false;
-    return compression == COMPRESSION_NONE ? decoded <= held : decoded <= MaxInflatedBytes(held, ratio);
-}
-
-int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t h) { return static_cast<TiffMemory*>(h)->size; }
-int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void TiffUnmap(thandle_t, tdata_t, toff_t) {}
-
-void QuietTiff()
-{
-    static const bool once = [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-        return true;
-    }();
-    (void)once;
 }
 
 // ---- GIF over memory
@@ -289,71 +180,33 @@ Status Image::EncodeJpeg(std::vector<BYTE>& out) const
 
 // ---------------------------------------------------------------- TIFF
 
+namespace {
+
+const STiffLibTable* TiffLib() { return OpenDynLibTable<STiffLibTable>(kTiffLibFile, kTiffLibEntry, nullptr); }
+
+} // namespace
+
+// Without the codec's object a TIFF reads as a format this build does not know.
 Status Image::DecodeTiff(const BYTE* pData, size_t nBytes)
 {
-    QuietTiff();
-    TiffMemory memory{pData, nullptr, nBytes, 0};
-    TIFF* tiff = TIFFClientOpen("image", "rm", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                                TiffUnmap);
-    if (!tiff)
-        return InvalidParameter;
-    uint32_t w = 0, h = 0;
-    uint16_t extra = 0;
-    uint16_t* pExtraTypes = nullptr;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &pExtraTypes);
-    if (!SideOk(w, h)) {
-        TIFFClose(tiff);
-        return ValueOverflow;
-    }
-    if (!FileHoldsStrips(tiff, h, nBytes)) {
-        TIFFClose(tiff);
-        return InvalidParameter;
-    }
-    Status status = Allocate(INT(w), INT(h), extra > 0 ? PixelFormat32bppARGB : PixelFormat32bppRGB);
-    if (status != Ok) {
-        TIFFClose(tiff);
-        return status;
-    }
-    uint16_t bits = 0, samples = 0, photometric = 0, planar = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    const bool associated = extra > 0 && pExtraTypes && pExtraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
-    bool ok = true;
-    if (bits == 8 && (samples == 3 || samples == 4) && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
-        !TIFFIsTiled(tiff) && !associated) {
-        // Plain 8-bit RGB(A) rows: read as they are, so that straight alpha stays exact.
-        std::vector<BYTE> line(size_t(TIFFScanlineSize(tiff)));
-        for (uint32_t y = 0; y < h && ok; ++y) {
-            ok = line.size() >= size_t(w) * samples && TIFFReadScanline(tiff, line.data(), y, 0) >= 0;
-            for (uint32_t x = 0; ok && x < w; ++x) {
-                const BYTE* q = line.data() + size_t(x) * samples;
-                const DWORD a = samples == 4 ? q[3] : 255;
-                PixelAt(INT(x), INT(y)) = a << 24 | DWORD(q[0]) << 16 | DWORD(q[1]) << 8 | q[2];
-            }
-        }
-    } else {
-        // Anything else through the library's RGBA reader, which premultiplies alpha; its words are
-        // made ours in place.
+    const STiffLibTable* pLib = TiffLib();
+    if (!pLib)
+        return UnknownImageFormat;
+    struct SClient {
+        Image* pImage;
+        bool bAllocated;
+    } client{this, false};
+    auto allocate = [](void* pClient, uint32_t w, uint32_t h, bool bAlpha, uint32_t** ppPixels) {
+        auto* p = static_cast<SClient*>(pClient);
+        const Status status = p->pImage->Allocate(INT(w), INT(h), bAlpha ? PixelFormat32bppARGB : PixelFormat32bppRGB);
         static_assert(sizeof(uint32_t) == sizeof(DWORD));
-        ok = TIFFReadRGBAImageOriented(tiff, w, h, reinterpret_cast<uint32_t*>(m_pixels.data()), ORIENTATION_TOPLEFT,
-                                       0) != 0;
-        for (uint32_t y = 0; ok && y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t v = PixelAt(INT(x), INT(y));
-                DWORD a = extra > 0 ? TIFFGetA(v) : 255, r = TIFFGetR(v), g = TIFFGetG(v), b = TIFFGetB(v);
-                if (a && a < 255)
-                    r = std::min<DWORD>(255, r * 255 / a), g = std::min<DWORD>(255, g * 255 / a),
-                    b = std::min<DWORD>(255, b * 255 / a);
-                PixelAt(INT(x), INT(y)) = a << 24 | r << 16 | g << 8 | b;
-            }
-    }
-    TIFFClose(tiff);
-    if (!ok)
-        return DropPixels(InvalidParameter);
+        p->bAllocated = status == Ok;
+        *ppPixels = p->bAllocated ? reinterpret_cast<uint32_t*>(p->pImage->m_pixels.data()) : nullptr;
+        return status;
+    };
+    const Status status = pLib->pfnDecode(pData, nBytes, &client, allocate);
+    if (status != Ok)
+        return client.bAllocated ? DropPixels(status) : status;
     MarkPixelsChanged();
     return Ok;
 }
@@ -362,35 +215,14 @@ Status Image::EncodeTiff(std::vector<BYTE>& out) const
 {
     if (!HasPixels())
         return InvalidParameter;
-    QuietTiff();
-    out.clear();
-    TiffMemory memory{nullptr, &out, 0, 0};
-    TIFF* tiff = TIFFClientOpen("image", "w", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                                TiffUnmap);
-    if (!tiff)
+    const STiffLibTable* pLib = TiffLib();
+    if (!pLib)
         return GenericError;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(m_nWidth));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(m_nHeight));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(m_nHeight));
-    std::vector<BYTE> line(size_t(m_nWidth) * 4);
-    bool ok = true;
-    for (INT y = 0; y < m_nHeight && ok; ++y) {
-        for (INT x = 0; x < m_nWidth; ++x) {
-            const DWORD v = StraightAt(x, y);
-            line[4 * x] = BYTE(v >> 16), line[4 * x + 1] = BYTE(v >> 8), line[4 * x + 2] = BYTE(v);
-            line[4 * x + 3] = BYTE(v >> 24);
-        }
-        ok = TIFFWriteScanline(tiff, line.data(), uint32_t(y), 0) >= 0;
-    }
-    TIFFClose(tiff);
-    return ok ? Ok : GenericError;
+    std::vector<uint32_t> straight(size_t(m_nWidth) * size_t(m_nHeight));
+    for (INT y = 0; y < m_nHeight; ++y)
+        for (INT x = 0; x < m_nWidth; ++x)
+            straight[size_t(y) * size_t(m_nWidth) + size_t(x)] = StraightAt(x, y);
+    return pLib->pfnEncode(straight.data(), uint32_t(m_nWidth), uint32_t(m_nHeight), &out) ? Ok : GenericError;
 }
 
 // ---------------------------------------------------------------- GIF
@@ -407,40 +239,66 @@ Status Image::DecodeGif(const BYTE* pData, size_t nBytes)
         DGifCloseFile(gif, &error);
         return status;
     }
-    // Only the first frame is decoded (the library reads every frame's bytes, within the file).
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-        DGifCloseFile(gif, &error);
-        return InvalidParameter;
-    }
-    const SavedImage& frame = gif->SavedImages[0];
+    // Only the first frame is decoded, a row at a time as its bytes come: a frame may claim any size
+    // up to 65535 square, which the file need not hold.
     GraphicsControlBlock control;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, 0, &control);
-    const ColorMapObject* pMap = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    bool framed = false;
+    while (!framed && DGifGetRecordType(gif, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            framed = DGifGetImageDesc(gif) == GIF_OK;
+            break;
+        }
+        if (type != EXTENSION_RECORD_TYPE)
+            continue;
+        int code = 0;
+        GifByteType* pBlock = nullptr;
+        bool ok = DGifGetExtension(gif, &code, &pBlock) == GIF_OK;
+        if (ok && code == GRAPHICS_EXT_FUNC_CODE && pBlock)
+            DGifExtensionToGCB(pBlock[0], pBlock + 1, &control);
+        while (ok && pBlock)
+            ok = DGifGetExtensionNext(gif, &pBlock) == GIF_OK;
+        if (!ok)
+            break;
+    }
+    const GifImageDesc& d = gif->Image;
+    const ColorMapObject* pMap = d.ColorMap ? d.ColorMap : gif->SColorMap;
     const int transparent = control.TransparentColor;
-    Status status = Allocate(gif->SWidth, gif->SHeight,
-                             transparent != NO_TRANSPARENT_COLOR ? PixelFormat32bppARGB : PixelFormat32bppRGB);
+    Status status = framed ? Allocate(gif->SWidth, gif->SHeight,
+                                      transparent != NO_TRANSPARENT_COLOR ? PixelFormat32bppARGB : PixelFormat32bppRGB)
+                           : InvalidParameter;
     if (status != Ok || !pMap) {
         DGifCloseFile(gif, &error);
-        return status != Ok ? status : InvalidParameter;
+        return DropPixels(status != Ok ? status : InvalidParameter);
     }
-    const GifImageDesc& d = frame.ImageDesc;
-    for (int y = 0; y < d.Height; ++y)
-        for (int x = 0; x < d.Width; ++x) {
-            const int px = d.Left + x, py = d.Top + y;
-            if (px < 0 || py < 0 || px >= m_nWidth || py >= m_nHeight)
-                continue;
-            const int index = frame.RasterBits[size_t(y) * d.Width + x];
-            if (index == transparent || index >= pMap->ColorCount)
-                continue;
-            const GifColorType& c = pMap->Colors[index];
-            PixelAt(px, py) = 0xFF000000 | DWORD(c.Red) << 16 | DWORD(c.Green) << 8 | c.Blue;
+    std::vector<GifPixelType> row(size_t(std::max(d.Width, 0)));
+    // Interlaced rows come in four passes.
+    const int kFirst[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = d.Interlace ? 0 : 3; pass < 4 && status == Ok; ++pass)
+        for (int y = d.Interlace ? kFirst[pass] : 0; y < d.Height && status == Ok; y += d.Interlace ? kStep[pass] : 1) {
+            if (!row.empty() && DGifGetLine(gif, row.data(), d.Width) != GIF_OK) {
+                status = InvalidParameter;
+                break;
+            }
+            const int py = d.Top + y;
+            for (int x = 0; x < d.Width; ++x) {
+                const int px = d.Left + x;
+                const int index = row[size_t(x)];
+                if (px < 0 || py < 0 || px >= m_nWidth || py >= m_nHeight || index == transparent ||
+                    index >= pMap->ColorCount)
+                    continue;
+                const GifColorType& c = pMap->Colors[index];
+                PixelAt(px, py) = 0xFF000000 | DWORD(c.Red) << 16 | DWORD(c.Green) << 8 | c.Blue;
+            }
         }
+    DGifCloseFile(gif, &error);
+    if (status != Ok)
+        return DropPixels(status);
     if (transparent == NO_TRANSPARENT_COLOR)
         for (INT y = 0; y < m_nHeight; ++y)
             for (INT x = 0; x < m_nWidth; ++x)
                 PixelAt(x, y) |= 0xFF000000;
-    DGifCloseFile(gif, &error);
     MarkPixelsChanged();
     return Ok;
 }

@@ -427,6 +427,28 @@ CustomLineCap::CustomLineCap(const GraphicsPath* fillPath, const GraphicsPath* s
 
 CustomLineCap::~CustomLineCap() = default;
 
+namespace {
+
+GraphicsPath ArrowHeadPath(REAL height, REAL width)
+{
+    GraphicsPath head;
+    const PointF triangle[3] = {PointF(-width / 2, -height), PointF(width / 2, -height), PointF(0, 0)};
+    head.AddPolygon(triangle, 3);
+    return head;
+}
+
+} // namespace
+
+AdjustableArrowCap::AdjustableArrowCap(REAL height, REAL width, BOOL isFilled)
+    : AdjustableArrowCap(ArrowHeadPath(height, width), height, isFilled)
+{
+}
+
+AdjustableArrowCap::AdjustableArrowCap(const GraphicsPath& head, REAL height, BOOL isFilled)
+    : CustomLineCap(isFilled ? &head : nullptr, isFilled ? nullptr : &head, LineCapFlat, isFilled ? height : 0)
+{
+}
+
 Status CustomLineCap::SetStatus(Status status) const
 {
     if (status != Ok)

@@ -59,6 +59,17 @@ private:
     mutable Status m_lastResult = Ok;
 };
 
+// A triangular arrow head, height long and width wide in pen widths, its tip on the line's end;
+// filled, or outlined. The line stops at the head's base.
+class AdjustableArrowCap : public CustomLineCap {
+public:
+    AdjustableArrowCap(REAL height, REAL width, BOOL isFilled = TRUE);
+    CustomLineCap* Clone() const override { return new AdjustableArrowCap(*this); }
+
+private:
+    AdjustableArrowCap(const GraphicsPath& head, REAL height, BOOL isFilled);
+};
+
 class Pen {
 public:
     Pen(const Color& color, REAL width = 1.0f);

@@ -121,3 +121,5 @@ BOOL CSingleLock::Unlock(LONG lCount, LPLONG lpPrevCount)
         m_bAcquired = !m_pObject->Unlock(lCount, lpPrevCount);
     return !m_bAcquired;
 }
+
+const void* GetKernelStateLock() { return &KernelLock(); }

@@ -77,6 +77,10 @@ public:
 };
 
 // Holds one object for the scope of the lock; the destructor unlocks what is still held.
+// The lock every kernel object's state change takes (CSyncObject's Lock and Unlock hold it for the
+// change only, never across a wait). Tests that watch the audio thread's locks allow it.
+const void* GetKernelStateLock();
+
 class CSingleLock {
 public:
     explicit CSingleLock(CSyncObject* pObject, BOOL bInitialLock = FALSE);

@@ -305,36 +305,44 @@ public:
     void RunFor(std::chrono::milliseconds duration, const std::function<bool()>& stop = {})
     {
         const Clock::time_point end = Clock::now() + duration;
-        while (Clock::now() < end && !(stop && stop())) {
-            Clock::time_point wake = end;
-            for (const STimer& t : m_timers)
-                wake = std::min(wake, t.due);
-            std::vector<pollfd> fds;
-            for (const SHandler& h : m_handlers)
-                fds.push_back(pollfd{h.fd, POLLIN, 0});
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
-            ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait)));
-            for (const pollfd& f : fds) {
-                if (!(f.revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                // A handler gone in an earlier callback is not called.
-                for (const SHandler& h : std::vector<SHandler>(m_handlers))
-                    if (h.fd == f.fd && std::any_of(m_handlers.begin(), m_handlers.end(),
-                                                     [&](const SHandler& k) { return k.p == h.p; }))
-                        h.p->onFDIsSet(h.fd);
-            }
-            const Clock::time_point now = Clock::now();
-            for (const STimer& t : std::vector<STimer>(m_timers)) {
-                auto it = std::find_if(m_timers.begin(), m_timers.end(), [&](const STimer& k) { return k.p == t.p; });
-                if (it == m_timers.end() || it->due > now)
-                    continue;
-                it->due = now + it->period;
-                t.p->onTimer();
-            }
+        while (Clock::now() < end && !(stop && stop()))
+            RunRound(end);
+    }
+    // One round without waiting: the descriptors ready now and the timers due now.
+    void RunDue() { RunRound(Clock::now()); }
+
+private:
+    // Waits for a descriptor until the first timer is due or until latest, then calls the ready
+    // handlers and the due timers.
+    void RunRound(Clock::time_point latest)
+    {
+        Clock::time_point wake = latest;
+        for (const STimer& t : m_timers)
+            wake = std::min(wake, t.due);
+        std::vector<pollfd> fds;
+        for (const SHandler& h : m_handlers)
+            fds.push_back(pollfd{h.fd, POLLIN, 0});
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+        ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait)));
+        for (const pollfd& f : fds) {
+            if (!(f.revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            // A handler gone in an earlier callback is not called.
+            for (const SHandler& h : std::vector<SHandler>(m_handlers))
+                if (h.fd == f.fd && std::any_of(m_handlers.begin(), m_handlers.end(),
+                                                 [&](const SHandler& k) { return k.p == h.p; }))
+                    h.p->onFDIsSet(h.fd);
+        }
+        const Clock::time_point now = Clock::now();
+        for (const STimer& t : std::vector<STimer>(m_timers)) {
+            auto it = std::find_if(m_timers.begin(), m_timers.end(), [&](const STimer& k) { return k.p == t.p; });
+            if (it == m_timers.end() || it->due > now)
+                continue;
+            it->due = now + it->period;
+            t.p->onTimer();
         }
     }
 
-private:
     struct SHandler {
         IEventHandler* p;
         FileDescriptor fd;

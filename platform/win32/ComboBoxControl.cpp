@@ -34,6 +34,8 @@ struct SCombo {
 };
 
 int ItemHeight() { return 16; }
+// A row with the box's frame and margins.
+int FieldHeight() { return ItemHeight() + 6; }
 bool HasEdit(HWND h) { return (GetWindowLongPtr(h, GWL_STYLE) & 3) == CBS_DROPDOWN || (GetWindowLongPtr(h, GWL_STYLE) & 3) == CBS_SIMPLE; }
 
 void CloseList(HWND hCombo, SCombo& s, bool bNotify)
@@ -223,6 +225,15 @@ LRESULT ComboBoxProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hWnd, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE:
+        // As in a dialog template, the height asked of a drop-down combo is the room for its open
+        // list; the box itself is one row high.
+        if ((GetWindowLongPtr(hWnd, GWL_STYLE) & 3) != CBS_SIMPLE) {
+            RECT wr;
+            GetWindowRect(hWnd, &wr);
+            if (wr.bottom - wr.top > FieldHeight())
+                SetWindowPos(hWnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         if (HasEdit(hWnd)) {
             RECT rc;
             GetClientRect(hWnd, &rc);

@@ -61,44 +61,53 @@ CThreadState* FindState(bool bClaim)
     return nullptr;
 }
 
-// Outside the handler: the thread's own slot, given back when the thread ends.
-struct CSlotOwner {
+// Outside the handler: what a thread gives back when it ends, its slot and its alternate signal
+// stack. Trivially destructible, so that a thread's first guard registers no thread-local
+// destructor (which allocates, on a host's audio thread too): a key made once runs the cleanup.
+struct CThreadOwned {
     CThreadState* pState = nullptr;
-    ~CSlotOwner()
-    {
-        if (!pState)
-            return;
-        CThreadSlot* pSlot = reinterpret_cast<CThreadSlot*>(reinterpret_cast<char*>(pState) - offsetof(CThreadSlot, state));
-        pSlot->tid.store(0, std::memory_order_release);
-    }
+    void* pAltBase = nullptr;
+    size_t nAltLength = 0;
 };
-thread_local CSlotOwner t_slot;
+thread_local CThreadOwned t_owned;
+pthread_key_t g_endKey;
+pthread_once_t g_endKeyOnce = PTHREAD_ONCE_INIT;
 
-CThreadState* OwnState()
+void OnThreadEnd(void* p)
 {
-    if (!t_slot.pState)
-        t_slot.pState = FindState(true);
-    return t_slot.pState;
-}
-
-// The thread's alternate signal stack, so that a stack overflow inside a guard is caught too.
-struct CAltStack {
-    void* pBase = nullptr;
-    size_t nLength = 0;
-    ~CAltStack()
-    {
-        if (!pBase)
-            return;
+    auto* pOwned = static_cast<CThreadOwned*>(p);
+    if (pOwned->pAltBase) {
         stack_t current{};
-        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == static_cast<char*>(pBase) + sysconf(_SC_PAGESIZE)) {
+        if (sigaltstack(nullptr, &current) == 0 &&
+            current.ss_sp == static_cast<char*>(pOwned->pAltBase) + sysconf(_SC_PAGESIZE)) {
             stack_t off{};
             off.ss_flags = SS_DISABLE;
             sigaltstack(&off, nullptr);
         }
-        munmap(pBase, nLength);
+        munmap(pOwned->pAltBase, pOwned->nAltLength);
+        pOwned->pAltBase = nullptr;
     }
-};
-thread_local CAltStack t_altStack;
+    if (pOwned->pState) {
+        CThreadSlot* pSlot =
+            reinterpret_cast<CThreadSlot*>(reinterpret_cast<char*>(pOwned->pState) - offsetof(CThreadSlot, state));
+        pOwned->pState = nullptr;
+        pSlot->tid.store(0, std::memory_order_release);
+    }
+}
+
+void MakeEndKey() { pthread_key_create(&g_endKey, OnThreadEnd); }
+
+CThreadState* OwnState()
+{
+    if (!t_owned.pState) {
+        t_owned.pState = FindState(true);
+        if (t_owned.pState) {
+            pthread_once(&g_endKeyOnce, MakeEndKey);
+            pthread_setspecific(g_endKey, &t_owned);
+        }
+    }
+    return t_owned.pState;
+}
 
 int SignalIndex(int sig)
 {
@@ -229,8 +238,8 @@ void PrepareThread(CThreadState& state)
         munmap(p, nLength);
         return;
     }
-    t_altStack.pBase = p;
-    t_altStack.nLength = nLength;
+    t_owned.pAltBase = p;
+    t_owned.nAltLength = nLength;
 }
 
 }  // namespace

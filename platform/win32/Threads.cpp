@@ -171,7 +171,9 @@ DWORD KernelWait(CKernelObject* const* ppObjects, DWORD nCount, bool bWaitAll, D
     const DWORD tid = GetCurrentThreadId();
     const bool bTimed = dwMilliseconds != INFINITE;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bTimed ? dwMilliseconds : 0);
-    CKernelWaiter* pWaiter = &t_waiter;
+    // Touched on a thread's first real wait only: a thread-local with a destructor allocates when
+    // first touched, and a try (the audio thread's) never waits.
+    CKernelWaiter* pWaiter = nullptr;
 
     std::unique_lock<std::mutex> lock(TheKernelLock());
     bool bRegistered = false;
@@ -200,6 +202,7 @@ DWORD KernelWait(CKernelObject* const* ppObjects, DWORD nCount, bool bWaitAll, D
         if (bTimed && Clock::now() >= deadline)
             break;
         if (!bRegistered) {
+            pWaiter = &t_waiter;
             for (DWORD i = 0; i < nCount; ++i)
                 CKernelWait::Register(ppObjects[i], pWaiter);
             bRegistered = true;

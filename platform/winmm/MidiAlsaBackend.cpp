@@ -4,17 +4,14 @@
 #include <alsa/asoundlib.h>
 #include <poll.h>
 
-#include <cstdarg>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "platform/audio/QuietSoundLibraries.h"
 #include "platform/winmm/MidiBackend.h"
 
 namespace {
-
-// ALSA prints its complaints to stderr; a missing sequencer is an ordinary state here.
-void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 struct SSeqPortAddress {
     int client = 0;
@@ -73,7 +70,7 @@ void CloseHandle(SSeqHandle* pHandle)
 
 class CAlsaMidiBackend : public IMidiBackend {
 public:
-    CAlsaMidiBackend() { snd_lib_error_set_handler(QuietAlsaErrors); }
+    CAlsaMidiBackend() { QuietSoundLibraries(); }
 
     int GetInputCount() override { return static_cast<int>(List(true).size()); }
     CString GetInputName(int nDevice) override { return NameOf(List(true), nDevice); }

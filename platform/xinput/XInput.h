@@ -1,7 +1,7 @@
 #pragma once
 // XInput 9.1.0 as the pad component calls it: four user slots of game controllers, their button
-// word, triggers and sticks, and their two motors. Backed by SDL's game-controller layer: an
-// attached controller takes the lowest free slot and keeps it until it is unplugged. Any thread
+// word, triggers and sticks, and their two motors. Backed by SDL's game-controller layer (in the
+// controllers' shared object; without it every slot is empty): an attached controller takes the lowest free slot and keeps it until it is unplugged. Any thread
 // (the calls are serialised).
 
 #include "platform/win32/LastError.h"

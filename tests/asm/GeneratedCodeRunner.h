@@ -19,6 +19,7 @@
 #include "asm/CodeModule.h"
 #include "asm/CodeStubCache.h"
 #include "asm/CodeVariables.h"
+#include "asm/FixedSlots.h"
 #include "dsp/DspTranslator.h"
 #include "engine/DataBlockLayout.h"
 #include "platform/win32/ExecMemory.h"
@@ -52,8 +53,10 @@ inline std::vector<BYTE> BufferOf(const std::string& text)
 }
 
 // The per-sample code of a DSP text in a buffer, its variables from 8192 on, 16 bytes apart or
-// more; empty when the text does not translate or assemble.
-inline std::vector<BYTE> BufferOfDsp(const char* pszText)
+// more; empty when the text does not translate or assemble. pFixed and pPrivate, when given,
+// receive the slots of its constants and of the variables only its code reads.
+inline std::vector<BYTE> BufferOfDsp(const char* pszText, std::vector<SFixedSlot>* pFixed = nullptr,
+                                     std::vector<int32_t>* pPrivate = nullptr)
 {
     std::unique_ptr<CCodeModule> pModule(AssembleCode(TranslateDspCode(pszText), ARCH_X86_64));
     if (!pModule || pModule->m_failed)
@@ -65,6 +68,10 @@ inline std::vector<BYTE> BufferOfDsp(const char* pszText)
     }
     if (offset > static_cast<int>(kBlockSize))
         return {};
+    if (pFixed)
+        CollectFixedSlots(pModule.get(), 8192, *pFixed);
+    if (pPrivate)
+        CollectPrivateSlots(pModule.get(), 8192, *pPrivate);
     std::vector<BYTE> body(65536);
     body.resize(pModule->CopySection(body.data(), 1));
     return Wrapped(body);
@@ -183,21 +190,39 @@ inline long FirstDifference(const std::vector<BYTE>& a, const std::vector<BYTE>&
     return where.first == a.end() ? -1 : where.first - a.begin();
 }
 
-// Both versions over many random blocks, several frames in a row (each frame's block is the
-// state the next one starts from), from two register sets: they must leave the same bytes, and
-// give the caller back the registers it keeps.
-inline void ExpectSameOverRandomStates(const std::vector<BYTE>& original, const std::vector<BYTE>& rewritten,
-                                       unsigned seed, int nStates = 200, int nFrames = 4)
+// The constants' bytes where the data's initialisation puts them.
+inline void PutFixedSlots(std::vector<BYTE>& block, const std::vector<SFixedSlot>& fixed)
 {
+    for (const SFixedSlot& slot : fixed)
+        std::memcpy(block.data() + slot.disp, slot.bytes, sizeof slot.bytes);
+}
+
+// Both versions over many random blocks (the fixed slots as given), several frames in a row (each
+// frame's block is the state the next one starts from), from two register sets: they must leave
+// the same bytes, and give the caller back the registers it keeps.
+// The private slots, which only the code reads and which it writes before reading, are left out
+// of the comparison: what they hold after a call is no result.
+inline void ExpectSameOverRandomStates(const std::vector<BYTE>& original, const std::vector<BYTE>& rewritten,
+                                       unsigned seed, int nStates = 200, int nFrames = 4,
+                                       const std::vector<SFixedSlot>& fixed = {},
+                                       const std::vector<int32_t>& privateSlots = {})
+{
+    auto results = [&privateSlots](std::vector<BYTE> block) {
+        for (int32_t disp : privateSlots)
+            std::fill(block.begin() + disp, block.begin() + disp + 16, BYTE{0});
+        return block;
+    };
     std::mt19937 random(seed);
     for (int s = 0; s < nStates; ++s) {
-        std::vector<BYTE> a = RandomBlock(random), b = a;
+        std::vector<BYTE> a = RandomBlock(random);
+        PutFixedSlots(a, fixed);
+        std::vector<BYTE> b = a;
         const SRegisterFile regs = RegisterSet(s % 2 ? -3.5f : 1.0f);
         for (int frame = 0; frame < nFrames; ++frame) {
             SRegisterFile afterA, afterB;
             a = RunOn(original, a, frame, regs, &afterA);
             b = RunOn(rewritten, b, frame, regs, &afterB);
-            const long at = FirstDifference(a, b);
+            const long at = FirstDifference(results(a), results(b));
             ASSERT_EQ(at, -1) << "state " << s << ", frame " << frame << ", byte " << at;
             ASSERT_TRUE(KeepsCalleeSaved(regs, afterA) && KeepsCalleeSaved(regs, afterB))
                 << "state " << s << ", frame " << frame;

@@ -109,6 +109,49 @@ TEST(ReloadSplitting, RewrittenCodeLeavesTheSameResults)
     }
 }
 
+// Stores the assembler itself never writes but the rewrite decodes: each writes into the lane
+// that a whole store wrote just before, so the lane must be read from memory, not the register.
+TEST(ReloadSplitting, EveryStoreFormEndsALaneRead)
+{
+    auto rbp = [](BYTE op, int digit, int32_t disp) {
+        std::vector<BYTE> bytes = {op, static_cast<BYTE>(0x85 | (digit << 3))};
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<BYTE>(disp >> (8 * b)));
+        return bytes;
+    };
+    auto afterLoad = [&rbp](BYTE op, int digit) {
+        std::vector<BYTE> bytes = rbp(0xD9, 0, 6000);   // fld [rbp+6000]
+        const std::vector<BYTE> store = rbp(op, digit, 4804);
+        bytes.insert(bytes.end(), store.begin(), store.end());
+        return bytes;
+    };
+    struct SCase {
+        const char* pszName;
+        std::vector<BYTE> store;
+    };
+    const SCase cases[] = {
+        {"neg", rbp(0xF7, 3, 4804)},
+        {"not", rbp(0xF7, 2, 4804)},
+        {"fistp of a word", afterLoad(0xDF, 3)},
+        {"fstp of ten bytes", afterLoad(0xDB, 7)},
+        {"fnstcw", rbp(0xD9, 7, 4804)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<BYTE> body = {0x0F, 0x28, 0xA5, 0x70, 0x17, 0x00, 0x00,    // movaps xmm4,[rbp+6000]
+                                  0x0F, 0x29, 0xA5, 0xC0, 0x12, 0x00, 0x00};   // movaps [rbp+4800],xmm4
+        body.insert(body.end(), c.store.begin(), c.store.end());
+        for (const std::vector<BYTE>& move : {rbp(0x8B, 0, 4804), rbp(0x89, 0, 7008)})   // mov eax,[4804]; mov [7008],eax
+            body.insert(body.end(), move.begin(), move.end());
+        const std::vector<BYTE> code = Wrapped(body);
+        std::vector<BYTE> rewritten;
+        if (!SplitNarrowStoreReloads(code.data(), static_cast<int>(code.size()), rewritten))
+            continue;
+        for (long counter : {0L, 5L})
+            EXPECT_EQ(BlockAfter(rewritten, counter), BlockAfter(code, counter)) << counter;
+    }
+}
+
 // An absolute address does not move with the code, so code reading one is still rewritten, and
 // both versions read the value there.
 TEST(ReloadSplitting, AbsoluteAddressesAreNoObstacle)

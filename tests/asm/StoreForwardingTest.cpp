@@ -5,6 +5,7 @@
 
 #include "asm/Disassembler.h"
 #include "asm/ReloadSplitting.h"
+#include "asm/SelectShortening.h"
 #include "asm/StoreForwarding.h"
 #include "tests/asm/GeneratedCodeRunner.h"
 
@@ -226,6 +227,66 @@ TEST(StoreForwarding, RegisterMovesAreFolded)
     }
 }
 
+TEST(StoreForwarding, CopiesPassedOnAreMadeAtOnce)
+{
+    const std::string kCopy = "movaps xmm0,[rbp+6000];movaps xmm5,xmm0;cvttps2dq xmm0,xmm0;";
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bFolds;   // the copy into xmm5 goes
+    };
+    const SCase cases[] = {
+        {"a copy passed on", kCopy + "movaps xmm1,xmm5;subps xmm1,xmm0;movaps [rbp+4800],xmm1;", true},
+        {"a copy read again after", kCopy + "movaps xmm1,xmm5;subps xmm1,xmm5;movaps [rbp+4800],xmm1;", false},
+        {"a copy read before", kCopy + "addps xmm0,xmm5;movaps xmm1,xmm5;movaps [rbp+4800],xmm1;"
+                                       "movaps [rbp+4816],xmm0;", false},
+        {"a destination read between", kCopy + "addps xmm0,xmm1;movaps xmm1,xmm5;movaps [rbp+4800],xmm1;"
+                                               "movaps [rbp+4816],xmm0;", false},
+        {"a way in between", "movaps xmm0,[rbp+6000];movaps xmm5,xmm0;cmp ecx,0;je in;in:movaps xmm1,xmm5;"
+                             "movaps [rbp+4800],xmm1;", false},
+    };
+    unsigned seed = 80;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(FoldCopyChains, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("movaps xmm5,xmm0;") < 0, c.bFolds) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
+// xmm1 holds a value that the code still stores after it loads xmm1 anew; xmm5 keeps the copy.
+TEST(StoreForwarding, CopiesBeforeAWriteGo)
+{
+    const std::string kCopy = "movaps xmm1,[rbp+6000];mulps xmm1,[rbp+6016];movaps xmm5,xmm1;"
+                              "movaps xmm0,[rbp+6032];mulps xmm0,xmm5;";
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bGoes;   // the copy into xmm5 goes
+    };
+    const SCase cases[] = {
+        {"a copy stored after its source is loaded anew",
+         kCopy + "movaps xmm1,[rbp+6048];addps xmm0,xmm1;movaps [rbp+4800],xmm5;movaps [rbp+4816],xmm0;", true},
+        {"a source changed in place before", kCopy + "addps xmm1,xmm1;movaps xmm1,[rbp+6048];addps xmm0,xmm1;"
+                                                     "movaps [rbp+4800],xmm5;movaps [rbp+4816],xmm0;", false},
+        {"a copy written before the source", kCopy + "addps xmm5,xmm0;movaps xmm1,[rbp+6048];addps xmm0,xmm1;"
+                                                     "movaps [rbp+4800],xmm5;movaps [rbp+4816],xmm0;", false},
+        {"a way in after the write", kCopy + "movaps xmm1,[rbp+6048];cmp ecx,0;je in;in:addps xmm0,xmm1;"
+                                             "movaps [rbp+4800],xmm5;movaps [rbp+4816],xmm0;", false},
+    };
+    unsigned seed = 85;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(RenameCopiedRegisters, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("movaps xmm5,xmm1;") < 0, c.bGoes) << listing.GetString();
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
 TEST(StoreForwarding, SavesOfUnchangedRegistersGo)
 {
     struct SCase {
@@ -313,6 +374,31 @@ TEST(StoreForwarding, UnreadCounterShiftsGo)
         EXPECT_EQ(listing.Find("push rcx") < 0, c.bGoes) << listing.GetString();
         for (long counter : {0L, 7L, -3L})
             EXPECT_EQ(BlockAfter(rewritten, counter), BlockAfter(code, counter)) << counter;
+        ExpectSameResults(code, rewritten, seed++);
+    }
+}
+
+TEST(StoreForwarding, BlockRegisterSetupGoesForFloatCode)
+{
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        bool bGoes;
+    };
+    const SCase cases[] = {
+        {"float code", "movaps xmm0,[rbp+6000];fld [rbp+6016];fstp [rbp+4804];addps xmm0,[rbp+4800];"
+                       "movaps [rbp+4816],xmm0;", true},
+        {"a branch between", "movaps xmm0,[rbp+6000];comiss xmm0,[rbp+6016];jb over;movaps [rbp+4816],xmm0;over:", true},
+        {"a general register", "mov eax,[rbp+6000];mov [rbp+4800],eax;", false},
+        {"an address computed from rbp", "mov eax,16;movaps xmm0,[rbp+6000];movaps [rbp+rax+4800],xmm0;", false},
+    };
+    unsigned seed = 125;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        const std::vector<BYTE> rewritten = RewrittenOrSame(DropBlockRegisterSetup, code);
+        const CString listing = ListingOf(rewritten);
+        EXPECT_EQ(listing.Find("push rbp") < 0, c.bGoes) << listing.GetString();
         ExpectSameResults(code, rewritten, seed++);
     }
 }
@@ -457,9 +543,9 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
         const std::vector<BYTE> original = BufferOf(text);
         ASSERT_FALSE(original.empty());
         std::vector<BYTE> code = original;
-        const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves,
-                                      DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
-                                      DropRepeatedZeroCompares, SplitNarrowStoreReloads};
+        const RewriteFn rewrites[] = {ForwardStoredValues, DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains,
+                                      RenameCopiedRegisters, DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
+                                      DropRepeatedZeroCompares, SplitNarrowStoreReloads, DropBlockRegisterSetup};
         for (RewriteFn rewrite : rewrites) {
             if (rewrite == SplitNarrowStoreReloads && !bSse41)
                 continue;
@@ -474,4 +560,86 @@ TEST(StoreForwarding, RandomProgramsLeaveTheSameState)
             return;
     }
     EXPECT_GT(rewritten, 300);
+}
+
+// Slots 4800 and 4816 hold variables that only the code reads; the comparison leaves them out.
+TEST(StoreForwarding, StoresNothingReadsAgainGo)
+{
+    const std::vector<int32_t> kPrivate = {4800, 4816};
+    struct SCase {
+        const char* pszName;
+        std::string text;
+        int nDropped;
+    };
+    const SCase cases[] = {
+        {"a value used in registers only", "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;addps xmm0,xmm0;"
+                                           "movaps [rbp+4832],xmm0;", 1},
+        {"a value read again in the call", "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;addps xmm0,[rbp+4800];"
+                                           "movaps [rbp+4832],xmm0;", 0},
+        {"a lane read again", "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;mov eax,[rbp+4808];mov [rbp+4832],eax;",
+         0},
+        // The value is the state the next call starts from.
+        {"a slot read before the code writes it", "movaps xmm1,[rbp+4800];movaps xmm0,[rbp+6000];"
+                                                  "movaps [rbp+4800],xmm0;movaps [rbp+4832],xmm1;", 0},
+        {"a slot written first on one way only", "cmp ecx,0;je over;movaps [rbp+4800],xmm0;over:"
+                                                 "movaps [rbp+4800],xmm1;movaps xmm2,[rbp+4800];movaps [rbp+4832],xmm2;",
+         0},
+        {"a read on a branch's way", "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;cmp ecx,0;je over;"
+                                     "movaps xmm1,[rbp+4800];movaps [rbp+4832],xmm1;over:", 0},
+        {"written again on every way", "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;cmp ecx,0;je over;"
+                                       "movaps [rbp+4800],xmm1;jmp done;over:movaps [rbp+4800],xmm2;done:"
+                                       "movaps xmm3,[rbp+4800];movaps [rbp+4832],xmm3;", 1},
+        {"a slot others read", "movaps xmm0,[rbp+6000];movaps [rbp+4864],xmm0;addps xmm0,xmm0;movaps [rbp+4832],xmm0;",
+         0},
+        {"a change of the block register after", "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;mov rdx,rbp;"
+                                                 "mov eax,16;add rdx,rax;xchg rbp,rdx;movaps xmm1,[rbp+4784];"
+                                                 "xchg rbp,rdx;movaps [rbp+4832],xmm1;", 0},
+    };
+    unsigned seed = 150;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<BYTE> code = BufferOf(c.text);
+        std::vector<BYTE> rewritten = code;
+        std::vector<BYTE> out;
+        if (DropUnreadStores(code.data(), static_cast<int>(code.size()), kPrivate, out))
+            rewritten = out;
+        EXPECT_EQ(code.size() - rewritten.size(), 7u * static_cast<size_t>(c.nDropped)) << ListingOf(rewritten).GetString();
+        ExpectSameOverRandomStates(code, rewritten, seed++, 200, 3, {}, kPrivate);
+    }
+}
+
+// The translated patch with every rewrite in the engine's order, its variables that only the code
+// reads left out of the comparison: outputs and the state for the next call stay the same.
+TEST(StoreForwarding, TranslatedPatchKeepsItsOutputsAndState)
+{
+    const char* const texts[] = {
+        "streamin mix; streamout out; float phase, inc, saw, y, x1, x2, y1, y2, b0, b1, b2, a1, a2; int k;\r\n"
+        "phase = phase + inc;\r\nk = phase;\r\nphase = phase - k;\r\nsaw = phase * 2 - 1;\r\n"
+        "y = b0 * saw + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;\r\n"
+        "x2 = x1;\r\nx1 = saw;\r\ny2 = y1;\r\ny1 = y;\r\nout = mix + y;\r\n",
+        "streamin a; streamout out; float p, inc, s, t; double d;\r\n"
+        "p = p + inc;\r\np = (p >= 1) ? p - 1 : p;\r\ns = a ? p : 1 - p;\r\nd = s * 0.5;\r\n"
+        "t = t * 0.99 + d * 0.01;\r\nout = t(0) + t(1) + t(2) + t(3) + a;\r\n",
+    };
+    unsigned seed = 170;
+    for (const char* pszText : texts) {
+        SCOPED_TRACE(pszText);
+        std::vector<SFixedSlot> fixed;
+        std::vector<int32_t> privateSlots;
+        const std::vector<BYTE> original = BufferOfDsp(pszText, &fixed, &privateSlots);
+        ASSERT_FALSE(original.empty());
+        std::vector<BYTE> code = original, next;
+        if (ShortenSelects(code.data(), static_cast<int>(code.size()), fixed, next))
+            code = next;
+        if (ForwardStoredValues(code.data(), static_cast<int>(code.size()), next))
+            code = next;
+        ASSERT_TRUE(DropUnreadStores(code.data(), static_cast<int>(code.size()), privateSlots, next));
+        code = next;
+        for (RewriteFn rewrite :
+             {DropOverwrittenStores, FoldRegisterMoves, FoldCopyChains, RenameCopiedRegisters, DropUnneededSaves,
+              SplitNarrowStoreReloads})
+            if (rewrite(code.data(), static_cast<int>(code.size()), next))
+                code = next;
+        ExpectSameOverRandomStates(original, code, seed++, 200, 4, fixed, privateSlots);
+    }
 }

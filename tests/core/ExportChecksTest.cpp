@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,28 +72,6 @@ private:
     BYTE m_savedWarn = 1;
 };
 
-// Holds a write lock on the file the way a cooperating writer does.
-class CWriteHolder {
-public:
-    explicit CWriteHolder(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_CLOEXEC))
-    {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        m_bLocked = m_fd >= 0 && fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
-    }
-    ~CWriteHolder()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool IsLocked() const { return m_bLocked; }
-
-private:
-    int m_fd;
-    bool m_bLocked = false;
-};
-
 TEST_F(ExportChecksTest, NothingToOverwritePassesSilently)
 {
     std::filesystem::create_directories(m_dir.file("folder"));
@@ -110,24 +90,18 @@ TEST_F(ExportChecksTest, ExistingFileFollowsTheOverwriteQuestion)
     struct Case {
         BYTE bWarn;
         bool bConfirm;
-        bool bReadOnly;
         bool bExpected;
         bool bAsked;
     };
     const Case cases[] = {
-        {0, false, false, true, false},
-        {1, true, false, true, true},
-        {1, false, false, false, true},
-        // A read-only file still opens for reading, so it is a question, not a warning.
-        {1, true, true, true, true},
-        {0, false, true, true, false},
+        {0, false, true, false},
+        {1, true, true, true},
+        {1, false, false, true},
     };
     int round = 0;
     for (const CheckKind& kind : kChecks) {
         for (const Case& c : cases) {
             CString path = MakeFile(("t" + std::to_string(round++) + ".exe").c_str());
-            if (c.bReadOnly)
-                chmod(path.GetString(), 0444);
             GetAppSettings().m_bWarnOverwrites = c.bWarn;
             g_dialogAnswer = c.bConfirm;
             g_dialogPaths.clear();
@@ -143,22 +117,84 @@ TEST_F(ExportChecksTest, ExistingFileFollowsTheOverwriteQuestion)
     }
 }
 
-TEST_F(ExportChecksTest, HeldFileIsReportedWithItsPathAndRefused)
-{
-    GetAppSettings().m_bWarnOverwrites = 0;
-    CString path = MakeFile("held.exe");
-    CWriteHolder holder(m_dir.file("held.exe"));
-    ASSERT_TRUE(holder.IsLocked());
-    for (const CheckKind& kind : kChecks) {
-        EXPECT_FALSE(kind.pfnCheck(path)) << kind.pszName;
-        std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << kind.pszName;
-        EXPECT_EQ(boxes[0].text.Find(kind.pszLockedStart), 0) << boxes[0].text.GetString();
-        EXPECT_GE(boxes[0].text.Find(path), 0) << boxes[0].text.GetString();
-        EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONWARNING));
-        EXPECT_EQ(boxes[0].helpId, 0u);
+// Takes a lock on the file the way a cooperating reader or writer does.
+class CLockHolder {
+public:
+    CLockHolder(const std::string& path, short nType)
+        : m_fd(open(path.c_str(), (nType == F_WRLCK ? O_RDWR : O_RDONLY) | O_CLOEXEC))
+    {
+        struct flock lock {};
+        lock.l_type = nType;
+        lock.l_whence = SEEK_SET;
+        m_bLocked = m_fd >= 0 && fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
     }
-    EXPECT_TRUE(g_dialogPaths.empty());
+    ~CLockHolder()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool IsLocked() const { return m_bLocked; }
+
+private:
+    int m_fd;
+    bool m_bLocked = false;
+};
+
+// Every way a target cannot be written is refused with the path, before any question, whatever
+// "Warn Overwrites" says. A read-only file is refused even for a privileged user.
+TEST_F(ExportChecksTest, UnwritableTargetIsReportedWithItsPathAndRefused)
+{
+    enum class EHow { ReadOnly, HeldByWriter, HeldByReader, Fifo };
+    const struct {
+        const char* pszName;
+        EHow how;
+    } cases[] = {
+        {"read-only", EHow::ReadOnly},
+        {"held by a writer", EHow::HeldByWriter},
+        {"held by a reader", EHow::HeldByReader},
+        {"fifo", EHow::Fifo},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        for (BYTE bWarn : {BYTE(0), BYTE(1)}) {
+            const std::string file = m_dir.file(("u" + std::to_string(round++) + ".exe").c_str());
+            std::unique_ptr<CLockHolder> pHolder;
+            switch (c.how) {
+            case EHow::ReadOnly:
+                std::ofstream(file) << "old";
+                ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+                break;
+            case EHow::HeldByWriter:
+            case EHow::HeldByReader:
+                std::ofstream(file) << "old";
+                pHolder = std::make_unique<CLockHolder>(file, c.how == EHow::HeldByWriter ? F_WRLCK : F_RDLCK);
+                ASSERT_TRUE(pHolder->IsLocked()) << c.pszName;
+                break;
+            case EHow::Fifo:
+                ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+                break;
+            }
+            GetAppSettings().m_bWarnOverwrites = bWarn;
+            g_dialogAnswer = true;
+            const CString path(file.c_str());
+            for (const CheckKind& kind : kChecks) {
+                EXPECT_FALSE(kind.pfnCheck(path)) << kind.pszName << " " << c.pszName;
+                std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+                ASSERT_EQ(boxes.size(), 1u) << kind.pszName << " " << c.pszName;
+                EXPECT_EQ(boxes[0].text.Find(kind.pszLockedStart), 0) << boxes[0].text.GetString();
+                EXPECT_GE(boxes[0].text.Find(path), 0) << boxes[0].text.GetString();
+                EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONWARNING));
+                EXPECT_EQ(boxes[0].helpId, 0u);
+            }
+            EXPECT_TRUE(g_dialogPaths.empty()) << c.pszName;
+            // The refusal leaves the file as it was.
+            if (c.how != EHow::Fifo) {
+                std::ifstream in(file);
+                std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_EQ(content, "old") << c.pszName;
+            }
+        }
+    }
 }
 
 TEST_F(ExportChecksTest, DefaultQuestionAsksWithThePath)

@@ -521,6 +521,21 @@ TEST_F(WirelessTest, RemovedSenderLeavesItsReceiversAndTheRegistry)
     EXPECT_TRUE(pIn->GetLinkedOuts().empty());
 }
 
+// A module outside any engine, as the toolbox loads one, links its senders and receivers too; a
+// sender that goes first leaves its receivers unlinked, so that they do not reach it when they go.
+TEST_F(WirelessTest, SenderOutsideAnEngineLeavesItsReceivers)
+{
+    auto pModule = std::make_unique<CInstCustom>(kModuleTypeId, nullptr, nullptr);
+    CInstWirelessOut* pOut = AddOut(pModule.get(), "R");
+    CInstWirelessIn* pIn = AddIn(AddModule(pModule.get()), "R");
+    pModule->RelinkWirelessOuts();
+    ASSERT_TRUE(Linked(pOut, pIn));
+    // Destroyed as the module's contents are destroyed, without being detached first.
+    std::erase(pModule->GetContents(), pOut);
+    delete pOut;
+    EXPECT_TRUE(pIn->GetLinkedOuts().empty());
+}
+
 // After an edit only the senders that could be concerned are relinked, and they end as a full relink would.
 TEST_F(WirelessTest, EditsRelinkTheSendersConcerned)
 {

@@ -135,4 +135,32 @@ TEST_F(ComponentCaptionTest, AtHalfZoomTheFontIsOnePixel)
     EXPECT_NEAR(ink.left, Px((1 + b.X) * 20 - border / 2), 1.0f);
 }
 
+TEST_F(ComponentCaptionTest, TheBadgeCornersHaveTheStyleRadiusTimesTheZoom)
+{
+    // Radius 0.8 at zoom 20: 16 pixels; a transparent border leaves the fill's own outline.
+    CStyleSet& theme = GetSchematicThemeStyles();
+    theme.SetValue(SchematicStyle::FloatCaptionCorner, CStyleValue(CString(), 0.8f));
+    theme.SetValue(SchematicStyle::ColorCaptionBorder, CStyleValue(CString(), DWORD(0)));
+    m_graphics.Clear(Gdiplus::Color(0));
+    DrawComponentCaption(&m_graphics, "ab", Gdiplus::PointF(1, 1), 10, 20);
+
+    const Gdiplus::RectF b = Measure("ab", 22.0f);
+    const float left = 20 + b.X, top = 20 + b.Y - 0.3f * b.Height;
+    const float right = left + b.Width + 0.6f * b.Height, bottom = top + 1.4f * b.Height;
+    ASSERT_GT(bottom - top, 32.0f) << "the corners must not be clamped";
+    // Along each corner's diagonal: 3.5 pixels in lies outside a 16-pixel arc (inside an 8-pixel
+    // one), 6.5 pixels in lies inside it.
+    const struct {
+        float x, y, dx, dy;
+    } corners[] = {{left, top, 1, 1}, {right, top, -1, 1}, {right, bottom, -1, -1}, {left, bottom, 1, -1}};
+    for (const auto& c : corners) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const auto at = [&](float d) {
+            return probe::At(m_page, static_cast<INT>(c.x + c.dx * d), static_cast<INT>(c.y + c.dy * d));
+        };
+        EXPECT_EQ(at(3.5f) >> 24, 0u);
+        EXPECT_TRUE(probe::Near(at(6.5f), kFill, 8));
+    }
+}
+
 } // namespace

@@ -218,8 +218,16 @@ TEST_F(EditControlsTest, FontHeightIsRoundedAndZeroMeansTheClientHeight)
         m_edit.SetEditFont("Arial", 1, c.height);
         LOGFONT lf{};
         ASSERT_NE(GetObject(m_edit.GetFont(), sizeof lf, &lf), 0);
-        EXPECT_EQ(-lf.lfHeight, c.cell) << c.height;
+        EXPECT_EQ(lf.lfHeight, c.cell) << c.height;
         EXPECT_EQ(lf.lfWeight, FW_BOLD);
+        // The whole cell, descenders included, fits the height asked for.
+        HDC hdc = ::GetDC(m_edit.m_hWnd);
+        const HGDIOBJ hOld = ::SelectObject(hdc, m_edit.GetFont());
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(::GetTextMetrics(hdc, &tm));
+        ::SelectObject(hdc, hOld);
+        ::ReleaseDC(m_edit.m_hWnd, hdc);
+        EXPECT_NEAR(tm.tmAscent + tm.tmDescent, c.cell, 1) << c.height;
     }
 }
 

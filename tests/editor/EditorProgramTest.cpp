@@ -14,6 +14,7 @@
 
 #include "plugin/BundleReader.h"
 #include "plugin/DemoSchematics.h"
+#include "plugin/Export.h"
 #include "plugin/ProcessCapture.h"
 #include "tests/plugin/WavFile.h"
 #include "tests/support/ImageProbe.h"
@@ -60,12 +61,16 @@ protected:
 TEST_F(EditorProgramTest, DemoIsExportedBothWaysPicturedAndPlaysAsAProgram)
 {
     const std::string shot = m_dir.file("editor.png"), empty = m_dir.file("empty.png");
-    const std::string plugin = m_dir.file("Demo.vst3"), program = m_dir.file("demo-program");
+    const std::string plugins = m_dir.file("plug-ins"), program = m_dir.file("demo-program");
     const CProcessOutput ran = RunProgram(BinFolder() / "quarnel", {m_demo.c_str(), "--headless", "--screenshot", shot.c_str(),
-                                                             "--export-vst3", plugin.c_str(), "--export-exe",
+                                                             "--export-vst3", plugins.c_str(), "--export-exe",
                                                              program.c_str()});
     ASSERT_EQ(ran.nExitCode, 0) << ran.text.GetString();
-    EXPECT_TRUE(fs::is_regular_file(plugin + "/Contents/x86_64-linux/Demo.so"));
+    // The dialog's starting values: the records the demo keeps, the 64-bit variant; the end of the
+    // export says where it went.
+    const std::string plugin = plugins + "/Quarnel Demo (64).vst3";
+    EXPECT_TRUE(fs::is_regular_file(plugin + "/Contents/x86_64-linux/Quarnel Demo (64).so")) << ran.text.GetString();
+    EXPECT_NE(std::string(ran.text.GetString()).find(plugin), std::string::npos) << ran.text.GetString();
     struct stat st {};
     ASSERT_EQ(::stat(program.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IXUSR, 0u);
@@ -131,6 +136,7 @@ TEST_F(EditorProgramTest, BadCommandLinesAndFilesEndWithAMessage)
         {"damaged file", {damaged.c_str(), "--headless"}, 1, "Could not open"},
         {"export without a place", {m_demo.c_str(), "--headless", "--export-exe", m_dir.file("no/such/folder/p").c_str()},
          1, "Couldn't create Executable!"},
+        {"plug-in into a file", {m_demo.c_str(), "--headless", "--export-vst3", damaged.c_str()}, 1, "Couldn't create the VST3 plug-in!"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -138,6 +144,30 @@ TEST_F(EditorProgramTest, BadCommandLinesAndFilesEndWithAMessage)
         EXPECT_EQ(ran.nExitCode, c.exitCode);
         EXPECT_NE(std::string(ran.text.GetString()).find(c.pszText), std::string::npos) << ran.text.GetString();
     }
+}
+
+// The command line's VST 2 export: the plug-in file in the folder named, under the name and with
+// the settings the export dialog starts from; a folder that cannot be made gives the export's
+// message and a non-zero exit.
+TEST_F(EditorProgramTest, Vst2ExportWritesThePluginIntoTheFolderNamed)
+{
+    if (!fs::exists(BinFolder() / "vst2_64.dll"))
+        GTEST_SKIP() << "vst2_64.dll not built";
+    const std::string folder = m_dir.file("vst");
+    const CProcessOutput ran =
+        RunProgram(BinFolder() / "quarnel", {m_demo.c_str(), "--headless", "--export-vst2", folder.c_str()});
+    ASSERT_EQ(ran.nExitCode, 0) << ran.text.GetString();
+    const std::string plugin = folder + "/Quarnel Demo (64).so";
+    ASSERT_TRUE(fs::is_regular_file(plugin));
+    std::string reason;
+    EXPECT_TRUE(CheckVst2Template(plugin.c_str(), &reason)) << reason;
+
+    std::ofstream(m_dir.file("a file")) << "in the way";
+    const CProcessOutput failed = RunProgram(
+        BinFolder() / "quarnel", {m_demo.c_str(), "--headless", "--export-vst2", m_dir.file("a file/vst").c_str()});
+    EXPECT_EQ(failed.nExitCode, 1);
+    EXPECT_NE(std::string(failed.text.GetString()).find("Couldn't create the VST plug-in!"), std::string::npos)
+        << failed.text.GetString();
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "editor/FocusOnHover.h"
 #include "platform/win32/Controls.h"
@@ -21,6 +23,7 @@
 #include "platform/win32/Resources.h"
 #include "plugin/BundleReader.h"
 #include "plugin/Export.h"
+#include "plugin/ProcessCapture.h"
 #include "plugin/RunMode.h"
 #include "tests/editor/ExportFixture.h"
 
@@ -163,15 +166,19 @@ TEST_F(ExportCommandsTest, Vst3CommandWritesThe64BitPluginAndLaunchesTheHost)
     EXPECT_EQ(TimersPaused, 0);
     EXPECT_EQ(FocusOnHover, 1);
 
-    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, LoadResString(11201));
+    // The 32-bit variant is not offered, even when its box was set behind the dialog's back; the
+    // end of the export says where the plug-in went.
     EXPECT_FALSE(std::filesystem::exists(out32 + "/Name.vst3"));
     const std::string plugin = out64 + "/Name (64).vst3";
     ASSERT_TRUE(std::filesystem::is_directory(plugin));
+    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_GE(boxes[0].text.Find(plugin.c_str()), 0) << boxes[0].text.GetString();
+    EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONINFORMATION));
 
-    // The stand-in got the path as one argument, blanks, quotes and ";" as they are.
-    EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "1\n" + plugin + "\n");
+    // The stand-in was asked for the editor and live sound, and got the path as one argument,
+    // blanks, quotes and ";" as they are.
+    EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "5\n--editor-window\n3600\n--play\ndefault\n" + plugin + "\n");
 
     const std::string info = RunHostInfo(plugin);
     EXPECT_NE(info.find("name: Name"), std::string::npos) << info;
@@ -198,7 +205,7 @@ TEST_F(ExportCommandsTest, ForbiddenNameBecomesNonameAndFailedExportIsNotLaunche
     LinkRealTemplate();
     AnswerVst3Page("\\/:*?\"<>|", out, out, false, false);
     ExportVstCommand(m_pModule);
-    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_EQ(TakeMessageBoxes().size(), 1u);   // where it went
     EXPECT_TRUE(std::filesystem::is_directory(out + "/noname (64).vst3"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("launched.txt")));
@@ -325,9 +332,11 @@ TEST_F(ExportCommandsTest, ExecutableCommandWritesTheBundleWithTheSchematicFirst
         Click(hDlg, IDOK);
     });
     ExportExeCommand(m_pModule);
-    EXPECT_TRUE(TakeMessageBoxes().empty());
     const std::string made = out + "/Name (64).exe";
     ASSERT_TRUE(std::filesystem::exists(made));
+    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_GE(boxes[0].text.Find(made.c_str()), 0) << boxes[0].text.GetString();
     EXPECT_EQ(ReadText(made).substr(0, 9), "#!/bin/sh");
     // Launched on completion, as a program of its own.
     EXPECT_EQ(WaitForFile(m_dir.file("exe-launched.txt")), made);
@@ -343,3 +352,116 @@ TEST_F(ExportCommandsTest, ExecutableCommandWritesTheBundleWithTheSchematicFirst
         EXPECT_NE(entry.path().filename().string().rfind("exesrc", 0), 0u) << entry.path();
 }
 
+namespace {
+
+// The bundle entries of a made file, by name.
+std::vector<std::string> BundleNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return names;
+    UINT64 start = 0;
+    for (const CBundleRecord& record : ReadBundleDirectory(fd, static_cast<UINT64>(std::filesystem::file_size(path)), start))
+        names.emplace_back(record.m_name.GetString());
+    close(fd);
+    return names;
+}
+
+bool Has(const std::vector<std::string>& names, const char* pszName)
+{
+    return std::find(names.begin(), names.end(), pszName) != names.end();
+}
+
+}  // namespace
+
+TEST_F(ExportCommandsTest, DefaultRecordsOfBothDialogsMakeWorkingFiles)
+{
+    const char* const kFiles[] = {"vst2_64.dll", "vst3_64.dll", "exe_64.dll", "RubyInc", "RubyBin64", "cert.pem"};
+    for (const char* pszName : kFiles)
+        if (!std::filesystem::exists(BinFolder() / pszName))
+            GTEST_SKIP() << pszName << " not built";
+    // The application folder as the build lays it out; a stand-in test host.
+    for (const char* pszName : kFiles)
+        std::filesystem::create_symlink(BinFolder() / pszName, m_app + "/" + pszName);
+    WriteHostStandIn();
+    SetRunMode(kRunModeEditor);
+
+    // The plug-in dialog: to a tab and its export button, nothing else touched. The host gets the
+    // plug-in as the user's hosts take it, and the real one loads it; the binary holds the files;
+    // Ardour's scanner of that kind finds it (it exits 0 on failure too, so its output tells).
+    const struct {
+        int nTab;
+        int nExportButton;
+        std::string plugin, binary;
+        const char* pszScanner;
+        std::vector<CString> scannerOptions;
+        const char* pszFound;
+        const char* pszInvalid;   // what the scanner says of a file it refuses, where it is known
+        const char* pszHostInfo;
+    } tabs[] = {
+        {0, 8924, m_dir.file("home/.vst/Name (64).so"), m_dir.file("home/.vst/Name (64).so"),
+         "/usr/lib/ardour7/ardour-vst-scanner", {}, "' Name", nullptr, "effect: Name"},
+        {1, 9027, m_dir.file("home/.vst3/Name (64).vst3"), m_dir.file("home/.vst3/Name (64).vst3/Contents/x86_64-linux/Name (64).so"),
+         "/usr/lib/ardour7/ardour-vst3-scanner", {"-v"}, "Found Plugin: Name", "Invalid VST3", "name: Name"},
+    };
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.plugin);
+        std::filesystem::remove(m_dir.file("launched.txt"));
+        const int nTab = tab.nTab, nButton = tab.nExportButton;
+        Headless::PushDialogScript([nTab, nButton](HWND hDlg) {
+            HWND hTab = GetDlgItem(hDlg, 8801);
+            SendMessage(hTab, TCM_SETCURSEL, nTab, 0);
+            NMHDR header{hTab, 8801, TCN_SELCHANGE};
+            SendMessage(hDlg, WM_NOTIFY, 8801, reinterpret_cast<LPARAM>(&header));
+            for (HWND h = GetWindow(hTab, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+                if (GetDlgItem(h, nButton))
+                    Click(h, nButton);
+        });
+        ExportVstCommand(m_pModule);
+        ASSERT_TRUE(std::filesystem::is_regular_file(tab.binary));
+        EXPECT_EQ(WaitForFile(m_dir.file("launched.txt")), "5\n--editor-window\n3600\n--play\ndefault\n" + tab.plugin + "\n");
+        std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_GE(boxes[0].text.Find(tab.plugin.c_str()), 0) << boxes[0].text.GetString();
+        const std::string info = RunHostInfo(tab.plugin);
+        EXPECT_NE(info.find(tab.pszHostInfo), std::string::npos) << info;
+        // The interpreter's library and the certificates travel with it.
+        const std::vector<std::string> names = BundleNames(tab.binary);
+        EXPECT_TRUE(Has(names, "RubyInc\\set.rb"));
+        EXPECT_TRUE(Has(names, "RubyBin64\\rbconfig.rb"));
+        EXPECT_TRUE(Has(names, "cert.pem"));
+        if (!std::filesystem::exists(tab.pszScanner))
+            continue;
+        std::vector<CString> args = {"XDG_CONFIG_HOME=" + CString(m_dir.file("config").c_str()),
+                                     "XDG_CACHE_HOME=" + CString(m_dir.file("cache").c_str()),
+                                     "LD_LIBRARY_PATH=/usr/lib/ardour7", tab.pszScanner};
+        args.insert(args.end(), tab.scannerOptions.begin(), tab.scannerOptions.end());
+        args.insert(args.end(), {"-f", CString(tab.plugin.c_str())});
+        const CProcessOutput scanned = RunProcess("/usr/bin/env", args, CString(m_dir.file("").c_str()), true, false);
+        const std::string text = scanned.text.GetString();
+        if (tab.pszInvalid) {
+            EXPECT_EQ(text.find(tab.pszInvalid), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("Found Plugin: "), std::string::npos) << text;
+        EXPECT_NE(text.find(tab.pszFound), std::string::npos) << text;
+    }
+
+    // The program dialog: OK with its defaults, but for launching (the test runs the program).
+    Headless::PushDialogScript([](HWND hDlg) {
+        CheckDlgButton(hDlg, 8724, BST_UNCHECKED);
+        Click(hDlg, IDOK);
+    });
+    ExportExeCommand(m_pModule);
+    std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string program = GetAppSettings().m_exportExe.m_exe[1].GetTargetPath(" (64)").GetString();
+    EXPECT_GE(boxes[0].text.Find(program.c_str()), 0) << boxes[0].text.GetString();
+    ASSERT_TRUE(std::filesystem::is_regular_file(program));
+    EXPECT_TRUE(Has(BundleNames(program), "cert.pem"));
+    const CProcessOutput ran =
+        RunProcess(CString(program.c_str()), {"--headless", "--seconds", "0.1", "--wav", CString(m_dir.file("p.wav").c_str())},
+                   CString(m_dir.file("").c_str()), true, false);
+    EXPECT_EQ(ran.nExitCode, 0) << ran.text.GetString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_dir.file("p.wav")));
+}

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/support/export/ExportDialogs.h"
 #include "engine/Synth.h"
@@ -77,10 +79,13 @@ TEST_F(ExportDialogsTest, ExecutableOkNeedsACompleteVariantAndStoresTheRecords)
     bool bOkWithNone = true, bOkWith64Empty = true;
     std::string folderAfterLeave, folderAfterTwo;
     Headless::PushDialogScript([&](HWND hDlg) {
-        CheckDlgButton(hDlg, 8707, BST_UNCHECKED);
-        Click(hDlg, 8708);   // checks the 64-bit variant ...
+        // A fresh record exports the 64-bit variant; the 32-bit one is not offered, and says why.
+        EXPECT_EQ(IsDlgButtonChecked(hDlg, 8708), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(hDlg, 8707), BST_UNCHECKED);
+        EXPECT_FALSE(Enabled(hDlg, 8707));
+        EXPECT_NE(TextOf(hDlg, 8733).find("32-bit"), std::string::npos);
         SetDlgItemText(hDlg, 8716, "");
-        Click(hDlg, 8708);   // ... and clears it again
+        Click(hDlg, 8708);   // clears the 64-bit variant
         bOkWithNone = Enabled(hDlg, IDOK);
         Click(hDlg, 8708);
         bOkWith64Empty = Enabled(hDlg, IDOK);
@@ -150,6 +155,11 @@ TEST_F(ExportDialogsTest, PluginDialogShowsTheLastPageAndFinishesFromIt)
             id = TextOf(dlg.m_vst2.m_hWnd, 8918);
             classId = TextOf(dlg.m_vst3.m_hWnd, 9020);
             HWND hPage = bVst3Last ? dlg.m_vst3.m_hWnd : dlg.m_vst2.m_hWnd;
+            const int nExport32 = bVst3Last ? 9007 : 8907;
+            EXPECT_FALSE(Enabled(hPage, nExport32));
+            EXPECT_EQ(IsDlgButtonChecked(hPage, nExport32), BST_UNCHECKED);
+            EXPECT_EQ(IsDlgButtonChecked(hPage, nExport32 + 1), BST_CHECKED);
+            EXPECT_NE(TextOf(hPage, bVst3Last ? 9028 : 8925).find("32-bit"), std::string::npos);
             SetDlgItemText(hPage, bVst3Last ? 9014 : 8914, "/plugins\\");
             Click(hPage, bVst3Last ? 9027 : 8924);
             (void)hDlg;
@@ -198,6 +208,42 @@ TEST_F(ExportDialogsTest, TabChangeShowsTheOtherPage)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+// No control lies over another, so every button can be reached: a combo box is as tall as its
+// closed field.
+TEST_F(ExportDialogsTest, ControlsDoNotOverlap)
+{
+    const auto checkApart = [](HWND hParent, const char* pszWhat) {
+        std::vector<std::pair<int, RECT>> controls;
+        for (HWND h = GetWindow(hParent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            RECT r;
+            GetWindowRect(h, &r);
+            controls.emplace_back(GetDlgCtrlID(h), r);
+        }
+        ASSERT_GT(controls.size(), 10u) << pszWhat;
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                RECT both;
+                EXPECT_FALSE(IntersectRect(&both, &controls[i].second, &controls[j].second))
+                    << pszWhat << ": " << controls[i].first << " and " << controls[j].first;
+            }
+    };
+    {
+        CExportExecutableDlg dlg(m_pModule);
+        Headless::PushDialogScript([&](HWND hDlg) {
+            checkApart(hDlg, "executable");
+            SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    CExportVst dlg(m_pModule);
+    Headless::PushDialogScript([&](HWND hDlg) {
+        checkApart(dlg.m_vst2.m_hWnd, "VST2 page");
+        checkApart(dlg.m_vst3.m_hWnd, "VST3 page");
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 TEST_F(ExportDialogsTest, TypedClassIdWithBracesIsKept)
 {
     GUID expected{};
@@ -230,12 +276,11 @@ TEST_F(ExportDialogsTest, BrowsingSetsTheFolderOnlyWhenConfirmed)
     CExportExecutableDlg dlg(m_pModule);
     std::string afterCancel, afterChoice;
     Headless::PushDialogScript([&](HWND hDlg) {
-        CheckDlgButton(hDlg, 8707, BST_CHECKED);
-        SetDlgItemText(hDlg, 8715, "/kept");
-        Click(hDlg, 8717);
-        afterCancel = TextOf(hDlg, 8715);
-        Click(hDlg, 8717);
-        afterChoice = TextOf(hDlg, 8715);
+        SetDlgItemText(hDlg, 8716, "/kept");
+        Click(hDlg, 8718);
+        afterCancel = TextOf(hDlg, 8716);
+        Click(hDlg, 8718);
+        afterChoice = TextOf(hDlg, 8716);
         SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     dlg.DoModal();

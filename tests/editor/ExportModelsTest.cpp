@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
@@ -14,19 +15,23 @@ namespace {
 
 class ExportModelsTest : public ExportFixture {
 protected:
-    // One MIDI input and two mono outputs, as an instrument has.
-    void MakeInstrumentShape(CInstCustom* pModule)
+    // Inputs and outputs of the given types.
+    void MakeShape(CInstCustom* pModule, const std::vector<int>& inputs, const std::vector<int>& outputs)
     {
-        CreateInstById(kAllInTypeId, pModule, nullptr)->GetOutput(0)->SetType(kConnectorMidi);
-        for (int i = 0; i < 2; ++i)
-            CreateInstById(kAllOutTypeId, pModule, nullptr)->GetInput(0)->SetType(kConnectorMono);
+        for (int type : inputs)
+            CreateInstById(kAllInTypeId, pModule, nullptr)->GetOutput(0)->SetType(type);
+        for (int type : outputs)
+            CreateInstById(kAllOutTypeId, pModule, nullptr)->GetInput(0)->SetType(type);
         for (CInstAllIn* p : pModule->GetAllIns())
             pModule->GetModuleContents().AddInst(p);
         for (CInstAllOut* p : pModule->GetAllOuts())
             pModule->GetModuleContents().AddInst(p);
-        pModule->GetInput(0)->SetType(kConnectorMidi);
-        for (int n = 0; n < pModule->GetOutputCount(); ++n)
-            pModule->GetOutput(n)->SetType(kConnectorMono);
+        int n = 0;
+        for (int type : inputs)
+            pModule->GetInput(n++)->SetType(type);
+        n = 0;
+        for (int type : outputs)
+            pModule->GetOutput(n++)->SetType(type);
     }
 };
 
@@ -48,6 +53,7 @@ TEST_F(ExportModelsTest, NamesComeFromLabelThenPluginInfo)
         {"info name wins", "Lead", true, "Pad", "Pad"},
         {"no label, no info", "", false, "", defaultExe.GetString()},
     };
+    m_pSynth->SetSchematicPath("/home/u/My Synth.qnm");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         CInstCustom* pModule = AddModule(m_pModule);
@@ -58,10 +64,10 @@ TEST_F(ExportModelsTest, NamesComeFromLabelThenPluginInfo)
         CVstExportModel vst(pModule);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(exe.m_records.m_exe[i].m_name, c.pszExpected);
-            if (*c.pszLabel || *c.pszInfoName) {
-                EXPECT_EQ(vst.m_records.m_vst2[i].m_pluginName, c.pszExpected);
-                EXPECT_EQ(vst.m_records.m_vst3[i].m_pluginName, c.pszExpected);
-            }
+            // Without a label a plug-in is named after the schematic file.
+            const char* pszPlugin = *c.pszLabel || *c.pszInfoName ? c.pszExpected : "My Synth";
+            EXPECT_EQ(vst.m_records.m_vst2[i].m_pluginName, pszPlugin);
+            EXPECT_EQ(vst.m_records.m_vst3[i].m_pluginName, pszPlugin);
         }
     }
 }
@@ -105,14 +111,49 @@ TEST_F(ExportModelsTest, PluginInfoOverridesTheRecords)
     }
 }
 
-TEST_F(ExportModelsTest, InstrumentShapeStartsAsInstrument)
+TEST_F(ExportModelsTest, SynthesizersStartAsInstruments)
 {
-    MakeInstrumentShape(m_pModule);
-    ASSERT_TRUE(m_pModule->IsMidiToStereoModule());
+    const struct {
+        const char* pszWhat;
+        std::vector<int> inputs, outputs;
+        bool bInstrument;
+    } cases[] = {
+        {"MIDI to stereo", {kConnectorMidi}, {kConnectorMono, kConnectorMono}, true},
+        {"MIDI and a control to one output", {kConnectorMidi, kConnectorFloat}, {kConnectorStream}, true},
+        {"MIDI and audio in", {kConnectorMidi, kConnectorMono}, {kConnectorMono, kConnectorMono}, false},
+        {"audio only", {kConnectorStream, kConnectorStream}, {kConnectorStream, kConnectorStream}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CInstCustom* pModule = AddModule(m_pModule);
+        MakeShape(pModule, c.inputs, c.outputs);
+        CVstExportModel vst(pModule);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(vst.m_records.m_vst2[i].m_nExportType, c.bInstrument ? 1u : 0u);
+            EXPECT_EQ(vst.m_records.m_vst3[i].m_nExportType, c.bInstrument ? 19u : 0u);
+        }
+    }
+}
+
+TEST_F(ExportModelsTest, FreshRecordsExportThe64BitVariantOnly)
+{
+    // Older settings with only the 32-bit variant on export the 64-bit one instead.
+    GetAppSettings().m_exportExe.m_exe[0].m_bExport = 1;
+    GetAppSettings().m_exportExe.m_exe[1].m_bExport = 0;
+    GetAppSettings().m_exportVst.m_vst3[0].m_bExport = 1;
+    GetAppSettings().m_exportVst.m_vst3[1].m_bExport = 0;
+    CExeExportModel exe(m_pModule);
     CVstExportModel vst(m_pModule);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(vst.m_records.m_vst2[i].m_nExportType, 1u);
-        EXPECT_EQ(vst.m_records.m_vst3[i].m_nExportType, 19u);
+    EXPECT_EQ(exe.m_records.m_exe[0].m_bExport, 0);
+    EXPECT_EQ(exe.m_records.m_exe[1].m_bExport, 1);
+    EXPECT_EQ(vst.m_records.m_vst2[0].m_bExport, 0);
+    EXPECT_EQ(vst.m_records.m_vst2[1].m_bExport, 1);
+    EXPECT_EQ(vst.m_records.m_vst3[0].m_bExport, 0);
+    EXPECT_EQ(vst.m_records.m_vst3[1].m_bExport, 1);
+    for (const SExportControlStates& states : {exe.GetControlStates(), vst.GetVst2States(), vst.GetVst3States()}) {
+        EXPECT_FALSE(states.bOffered[0]);
+        EXPECT_TRUE(states.bOffered[1]);
+        EXPECT_TRUE(states.bFinish);
     }
 }
 

@@ -253,6 +253,37 @@ TEST_F(ItemListsTest, ParentMarkersOnlyForChildren)
     }
 }
 
+TEST_F(ItemListsTest, ParentArrowEndsInAThreeByThreeHeadAtTheNextThumbnail)
+{
+    CInstCustom* pChild = AddModule(m_pModule);
+    CGONavigatorItemList list(&m_viewport);
+    list.AddItem(new CGONavigatorItem(&m_viewport, m_pModule));
+    auto* pNext = new CGONavigatorItem(&m_viewport, pChild);
+    list.AddItem(pNext);
+    list.SetRect(RectF(0, 0, 600, 100));
+    m_graphics.Clear(Gdiplus::Color(0));
+    list.Draw(&m_graphics, 1, PointF());
+    const INT tip = static_cast<INT>(pNext->GetThumbnailRect().X);
+    // How many pixels of a column the arrow covers, partial ones summed.
+    const auto coverage = [&](INT x) {
+        float sum = 0;
+        for (INT y = 0; y < 120; ++y) {
+            const ARGB v = probe::At(m_page, x, y);
+            const int green = static_cast<int>((v >> 8) & 0xFF) - static_cast<int>((v >> 16) & 0xFF);
+            if (green > 0)
+                sum += static_cast<float>(green) / 0xFF;
+        }
+        return sum;
+    };
+    // The 1-pixel line, then a head that narrows from 3 pixels to the tip over its 3-pixel length.
+    const struct {
+        INT dx;
+        float covered;
+    } columns[] = {{-6, 1}, {-3, 3}, {-2, 2}, {-1, 1}, {1, 0}};
+    for (const auto& c : columns)
+        EXPECT_NEAR(coverage(tip + c.dx), c.covered, 0.5f) << c.dx;
+}
+
 TEST_F(ItemListsTest, WirelessMarksOneCircleWithoutLineWhenOriginIsCurrent)
 {
     CInstCustom* pChild = AddModule(m_pModule);

@@ -1,14 +1,17 @@
 // The editor application's main window, headless: its file commands and their questions, the
-// undo and redo keys, the title's file name and modified mark.
+// undo and redo keys, the title's file name and modified mark, and its sound output.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "components/stream/MultiLineStateData.h"
 #include "components/stream/StreamCode.h"
@@ -17,6 +20,8 @@
 #include "core/Connector.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
+#include "core/ModuleGui.h"
+#include "editor/AudioDeviceDlg.h"
 #include "editor/ComponentClipboard.h"
 #include "editor/MainFrame.h"
 #include "editor/SchematicLink.h"
@@ -24,18 +29,25 @@
 #include "editor/support/undo/ActionManager.h"
 #include "editor/support/toolbox/ListWindowSupport.h"
 #include "editor/support/toolbox/ToolboxItem.h"
+#include "editor/support/toolbox/ToolboxItemsWnd.h"
 #include "editor/support/undo/LinkActions.h"
+#include "engine/AudioDevices.h"
+#include "engine/DeviceStreams.h"
 #include "engine/EngineSeams.h"
 #include "engine/Synth.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/CommonDialogs.h"
+#include "platform/win32/Dialog.h"
 #include "platform/win32/Menu.h"
 #include "platform/win32/MessageSink.h"
+#include "platform/win32/Registry.h"
 #include "plugin/AppSettings.h"
+#include "plugin/DemoSchematics.h"
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqManager.h"
+#include "support/ImageProbe.h"
 #include "tests/support/HeadlessFixture.h"
 #include "tests/support/HomeScope.h"
 #include "tests/support/TempDir.h"
@@ -124,6 +136,26 @@ protected:
         }
         Headless::MouseButton(Headless::Left, false, to.x, to.y);
         Headless::RunUntilIdle();
+    }
+    // The id of the Options menu's item of that text; 0 without one.
+    UINT OptionsMenuId(const char* pszName) const
+    {
+        HMENU hOptions = ::GetSubMenu(::GetMenu(m_pFrame->m_hWnd), 3);
+        for (int i = 0; hOptions && i < ::GetMenuItemCount(hOptions); ++i) {
+            char text[128] = {};
+            ::GetMenuString(hOptions, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (std::string(text) == pszName)
+                return ::GetMenuItemID(hOptions, i);
+        }
+        return 0;
+    }
+    // The engine's events and the queued redraws, which the window's timers serve.
+    static void ServeTimers()
+    {
+        for (int i = 0; i < 10; ++i) {
+            AdvanceFakeClock(20);
+            Headless::RunUntilIdle();
+        }
     }
     static POINT OnScreen(const CWnd& wnd, float x, float y)
     {
@@ -572,13 +604,7 @@ TEST_F(MainFrameTest, PreferenceSwitchesOfTheOptionsMenu)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        UINT id = 0;
-        for (int i = 0; i < ::GetMenuItemCount(hOptions); ++i) {
-            char text[128] = {};
-            ::GetMenuString(hOptions, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-            if (std::string(text) == c.pszName)
-                id = ::GetMenuItemID(hOptions, i);
-        }
+        const UINT id = OptionsMenuId(c.pszName);
         ASSERT_GE(id, static_cast<UINT>(kCmdPreferenceFirst));
         const bool before = m_pFrame->IsPreferenceOn(id);
         const size_t listed = m_pFrame->GetToolbox().GetItemsWnd().GetItems().size();
@@ -599,6 +625,42 @@ TEST_F(MainFrameTest, PreferenceSwitchesOfTheOptionsMenu)
     ResetAppSettingsForTest();
 }
 
+// Auto recovery switched on from the Options menu: an edit once the period is due leaves a copy
+// of the schematic in the recovery folder, which opens as the schematic it copies.
+TEST_F(MainFrameTest, AutoRecoveryWritesACopyOnceThePeriodIsDue)
+{
+    const UINT enable = OptionsMenuId("Enable Auto Recovery");
+    const UINT period = OptionsMenuId("Recovery Save Frequency: 10 seconds");
+    ASSERT_NE(enable, 0u);
+    ASSERT_NE(period, 0u);
+    ASSERT_FALSE(m_pFrame->IsPreferenceOn(enable));
+    m_pFrame->RunCommand(enable);
+    m_pFrame->RunCommand(period);
+    EXPECT_TRUE(GetAppSettings().m_bEnableAutoRecovery);
+    EXPECT_EQ(GetAppSettings().m_nRecoverySaveFrequency, 10);
+    EXPECT_TRUE(m_pFrame->IsPreferenceOn(period));
+    EXPECT_FALSE(m_pFrame->IsPreferenceOn(OptionsMenuId("Recovery Save Frequency: 30 seconds")));
+
+    const std::filesystem::path copy = std::filesystem::path(GetUserDataFolder().GetString()) / "Recovery" / "first.qnm";
+    PlaceAndLink();   // starts the period
+    Headless::Advance(9000, 100);
+    PlaceAndLink();
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "not due yet";
+    Headless::Advance(2000, 100);
+    // One edit once due: the copy holds the schematic with it.
+    m_pFrame->GetSchematicWnd().AddItemsAndSelect({CSchematicItem(AddCode(Root(), "streamout y; y = 1;", 50, 4))});
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_TRUE(GetAppSettings().m_bEnableAutoRecovery);
+
+    CString error;
+    std::unique_ptr<CSchematicDocument> pCopy = CSchematicDocument::Load(copy.c_str(), error);
+    ASSERT_TRUE(pCopy) << error.GetString();
+    EXPECT_EQ(pCopy->GetRoot()->GetContents().size(), Root()->GetContents().size());
+    EXPECT_EQ(pCopy->GetRoot()->GetModuleContents().GetLinkCount(), Root()->GetModuleContents().GetLinkCount());
+    ResetAppSettingsForTest();
+}
+
 // The windows' status texts reach the status line, posted (the record is the receiver's to delete)
 // or sent.
 TEST_F(MainFrameTest, StatusTextsShowInTheStatusLine)
@@ -611,6 +673,142 @@ TEST_F(MainFrameTest, StatusTextsShowInTheStatusLine)
         EXPECT_EQ(m_pFrame->GetStatusTitle(), title);
         EXPECT_EQ(m_pFrame->GetStatusText(), "over a component");
     }
+}
+
+// Each poly-to-mono form is one entry with a name of its own, and its row on the toolbox page (the
+// list's own picture) shows that name and the form's face: the folding and the lane-keeping twins
+// once looked alike in both.
+TEST_F(MainFrameTest, PolyToMonoFormsStandOnceOnTheToolboxPageWithNameAndFace)
+{
+    CToolboxWnd& toolbox = m_pFrame->GetToolbox();
+    toolbox.GetFilter().m_search = "poly to";
+    toolbox.RebuildList(true);
+    CToolboxItemsWnd& list = toolbox.GetItemsWnd();
+    list.SetImageScale(8);
+    std::map<std::string, int> counts;
+    for (const CGOToolboxItem* pEntry : list.GetItems())
+        ++counts[pEntry->GetName().GetString()];
+    for (const char* pszName : {"Poly to Mono", "Poly to Mono Max", "Poly to Mono Min", "Poly to Mono Hop",
+                                "Poly to Packed Mono", "Poly to Packed Mono Max", "Poly to Packed Mono Min",
+                                "Poly to Packed Mono Hop", "Poly to Mono Selective"})
+        EXPECT_EQ(counts[pszName], 1) << pszName;
+
+    CRect client;
+    ::GetClientRect(list.m_hWnd, &client);
+    Gdiplus::Bitmap page(client.Width(), 2000, PixelFormat32bppPARGB);
+    {
+        Gdiplus::Graphics graphics(&page);
+        list.Paint(&graphics);
+    }
+    const Gdiplus::ARGB background = probe::At(page, client.Width() - 30, 2);
+    const auto inked = [&page, background](const Gdiplus::RectF& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.Y); y < static_cast<int>(r.Y + r.Height); ++y)
+            for (int x = static_cast<int>(r.X); x < static_cast<int>(r.X + r.Width); ++x)
+                n += !probe::Near(probe::At(page, x, y), background, 24);
+        return n;
+    };
+    for (CGOToolboxItem* pEntry : list.GetItems()) {
+        if (pEntry->GetRect().Y + pEntry->GetRect().Height > 2000)
+            break;
+        SCOPED_TRACE(pEntry->GetName().GetString());
+        EXPECT_EQ(pEntry->GetLabel().GetShownText(), pEntry->GetName());
+        EXPECT_GT(inked(pEntry->GetLabel().GetRect()), 10) << "no name on the row";
+        ASSERT_FALSE(pEntry->IsImageHidden());
+        EXPECT_GT(inked(pEntry->GetImage().GetRect()), 10) << "no face on the row";
+    }
+}
+
+// A module's front panel on its body in the parent's schematic (the action bar's Toggle Front Panel
+// where it is not shown yet): its knobs turn there under the mouse, and the panel redraws.
+TEST_F(MainFrameTest, ModulePanelOnItsBodyTurnsItsKnobsInPlace)
+{
+    m_pFrame->NewDocument();
+    const float origin[2] = {4, 4};
+    auto* pModule = static_cast<CInstCustom*>(CreateInstById(kModuleTypeId, Root(), origin));
+    Root()->GetModuleContents().AddInst(pModule);
+    ASSERT_EQ(BuildSynthDemo(pModule), "");
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    wnd.RebuildView();
+    wnd.AddItemsAndSelect({CSchematicItem(pModule)});
+    if (pModule->GetCurrentGui() != pModule->GetFrontPanelGui())
+        wnd.ToggleFrontPanel();
+    ASSERT_EQ(pModule->GetCurrentGui(), pModule->GetFrontPanelGui());
+    wnd.GetViewport().ClearSelection(false);
+    Headless::RunUntilIdle();
+
+    const float z = wnd.GetViewport().GetZoom();
+    const Gdiplus::RectF panel = pModule->GetCurrentGui()->GetPanelRect();
+    const Gdiplus::RectF knob = SynthKnobRect(0);
+    const auto view = [&wnd, &panel, pModule, z](float gx, float gy) {
+        return wnd.GetViewport().ModuleToView(Gdiplus::PointF((pModule->GetX() + panel.X + gx) * z,
+                                                              (pModule->GetY() + panel.Y + gy) * z));
+    };
+    const auto pixel = [&wnd, &view](float gx, float gy) {
+        const Gdiplus::PointF p = view(gx, gy);
+        return Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y)));
+    };
+    constexpr DWORD kKnobBody = 0x20262C;
+    const float cx = knob.X + knob.Width / 2, cy = knob.Y + knob.Height / 2;
+    EXPECT_EQ(pixel(cx, cy), kKnobBody);
+    const DWORD before = pixel(cx, knob.Y + 1.0f);
+    const Gdiplus::PointF centre = view(cx, cy);
+    const POINT at = OnScreen(wnd, centre.X, centre.Y);
+    Drag(at, POINT{at.x, at.y + 80});
+    ServeTimers();
+    EXPECT_NE(pixel(cx, knob.Y + 1.0f), before) << "the knob did not turn";
+    EXPECT_EQ(pModule->GetX(), origin[0]) << "the module moved instead";
+}
+
+// The View menu's Front Panel shows the root's panel as the exported program does: its knobs are
+// drawn at the panel's top-left corner and turn under the mouse, nothing can be edited meanwhile,
+// and the second time the schematic is back as it was.
+TEST_F(MainFrameTest, PanelViewShowsTheRootsPanelLiveAndGivesTheSchematicBack)
+{
+    // Without a front panel the view stays as it is.
+    m_pFrame->RunCommand(kCmdViewPanel);
+    EXPECT_FALSE(m_pFrame->IsPanelView());
+    EXPECT_NE(m_pFrame->GetStatusText().Find("no front panel"), -1);
+
+    m_pFrame->NewDocument();
+    ASSERT_EQ(BuildSynthDemo(Root()), "");
+    CSynth& synth = m_pFrame->GetDocument().GetSynth();
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    wnd.RebuildView();
+    Headless::RunUntilIdle();
+    CInstModuleGui* pGuiBefore = Root()->GetCurrentGui();
+    const size_t contentsBefore = Root()->GetContents().size();
+
+    m_pFrame->RunCommand(kCmdViewPanel);
+    ASSERT_TRUE(m_pFrame->IsPanelView());
+    EXPECT_EQ(synth.m_pShownModule, synth.m_pTopModule);
+    EXPECT_EQ(Root()->GetCurrentGui(), Root()->GetFrontPanelGui());
+    Headless::RunUntilIdle();
+    const float z = wnd.GetViewport().GetZoom();
+    const Gdiplus::RectF knob = SynthKnobRect(0);
+    const auto pixel = [&wnd, z](float gx, float gy) {
+        return Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround(gx * z)), static_cast<int>(std::lround(gy * z)));
+    };
+    constexpr DWORD kKnobBody = 0x20262C;
+    EXPECT_EQ(pixel(knob.X + knob.Width / 2, knob.Y + knob.Height / 2), kKnobBody);
+    for (UINT id : {kCmdEditUndo, kCmdEditPaste, kCmdEditDelete})
+        EXPECT_FALSE(m_pFrame->IsCommandEnabled(id)) << id;
+    EXPECT_FALSE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
+
+    // Dragged down, the knob's lit arc falls back below the top of its ring.
+    const Gdiplus::PointF top(knob.X + knob.Width / 2, knob.Y + 1.0f);
+    const DWORD before = pixel(top.X, top.Y);
+    const POINT at = OnScreen(wnd, (knob.X + knob.Width / 2) * z, (knob.Y + knob.Height / 2) * z);
+    Drag(at, POINT{at.x, at.y + 80});
+    ServeTimers();
+    EXPECT_NE(pixel(top.X, top.Y), before) << "the knob did not turn";
+    EXPECT_EQ(Root()->GetContents().size(), contentsBefore);
+
+    m_pFrame->RunCommand(kCmdViewPanel);
+    EXPECT_FALSE(m_pFrame->IsPanelView());
+    EXPECT_EQ(synth.m_pShownModule, Root());
+    EXPECT_EQ(Root()->GetCurrentGui(), pGuiBefore);
+    EXPECT_TRUE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
 }
 
 // The engines made from here on have a sequencer, as in the application; the fixture's own frame
@@ -699,6 +897,183 @@ TEST_F(MainFrameSequencerTest, SavedTracksKeepTheSequencersOrder)
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(dynamic_cast<CInst*>(tracks[0])->GetX(), 30);
     EXPECT_EQ(dynamic_cast<CInst*>(tracks[1])->GetX(), 4);
+}
+
+// ALSA's configuration for the case: a default PCM on a card that is not there (no sound card), or
+// one that takes whatever it is given and runs as fast as asked.
+const char kNoCard[] = "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n";
+const char kNullCard[] = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
+
+std::vector<std::string> ComboTexts(HWND hDlg, int id)
+{
+    std::vector<std::string> texts;
+    const int n = static_cast<int>(SendDlgItemMessage(hDlg, id, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char text[256] = {};
+        SendDlgItemMessage(hDlg, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int IndexOf(const std::vector<std::string>& texts, const std::string& text)
+{
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The frames made here have their sound on, over a schematic whose root plays through the device
+// output: a machine without a sound card opens it with no box and a status-line word once; the
+// device dialog lists what the audio layer offers and "No device"; the choice is kept and used.
+class MainFrameSoundTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        m_pFrame.reset();
+        InstallAudioDeviceSeams();
+        // The settings of this case only.
+        m_savedRegistry = GetRegistryFile();
+        SetRegistryFile(m_dir.file("registry").c_str());
+        ResetAppSettingsForTest();
+        const char* pszConfig = std::getenv("ALSA_CONFIG_PATH");
+        m_bHadConfig = pszConfig != nullptr;
+        m_savedConfig = pszConfig ? pszConfig : "";
+        CSchematicDocument document;
+        const float at[2] = {4, 4};
+        document.GetRoot()->GetModuleContents().AddInst(
+            CreateInstById(kTypeIdStreamDirectSoundOut, document.GetRoot(), at));
+        CString error;
+        m_file = m_dir.file("out.qnm");
+        ASSERT_TRUE(document.Save(m_file.c_str(), error)) << error.GetString();
+    }
+    void TearDown() override
+    {
+        m_pFrame.reset();
+        Headless::ClearDialogScripts();
+        SetRegistryFile(m_savedRegistry.GetString());
+        ResetAppSettingsForTest();
+        if (m_bHadConfig)
+            setenv("ALSA_CONFIG_PATH", m_savedConfig.c_str(), 1);
+        else
+            unsetenv("ALSA_CONFIG_PATH");
+        MainFrameTest::TearDown();
+    }
+
+    void UseAlsaConfig(const char* pszText)
+    {
+        const std::string path = m_dir.file("alsa-" + std::to_string(++m_nConfigs) + ".conf");
+        std::ofstream(path) << pszText;
+        setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    }
+    void OpenWithSound()
+    {
+        m_pFrame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_pFrame->Create(true, true, 800, 600));
+        ASSERT_TRUE(m_pFrame->OpenFile(m_file.c_str()));
+        Headless::RunUntilIdle();
+    }
+    CAudioDeviceOutput& Device() { return GetDirectSoundOutput(); }
+
+    std::string m_file;
+    CString m_savedRegistry;
+    bool m_bHadConfig = false;
+    std::string m_savedConfig;
+    int m_nConfigs = 0;
+};
+
+TEST_F(MainFrameSoundTest, NoSoundCardOpensWithoutABoxAndOffersNoDevice)
+{
+    UseAlsaConfig(kNoCard);
+    testing::internal::CaptureStderr();
+    OpenWithSound();
+    const std::string probing = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_EQ(probing, "");
+    EXPECT_FALSE(Device().IsRunning());
+    EXPECT_NE(m_pFrame->GetStatusText().Find("No sound output device was found"), -1)
+        << m_pFrame->GetStatusText().GetString();
+
+    // The word is given once: opening again leaves the status line to the windows.
+    PostStatusText(m_pFrame->GetSchematicWnd(), "Title", "over a component", true);
+    ASSERT_TRUE(m_pFrame->OpenFile(m_file.c_str()));
+    EXPECT_EQ(m_pFrame->GetStatusText(), "over a component");
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+
+    // The dialog offers the default and "No device"; no device is a choice that fails nothing.
+    std::vector<std::string> devices;
+    Headless::PushDialogScript([&devices](HWND hDlg) {
+        devices = ComboTexts(hDlg, kIdAudioDeviceCombo);
+        SendDlgItemMessage(hDlg, kIdAudioDeviceCombo, CB_SETCURSEL, static_cast<WPARAM>(IndexOf(devices, "No device")), 0);
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    m_pFrame->RunCommand(kCmdAudioDevice);
+    EXPECT_EQ(devices, (std::vector<std::string>{kDefaultAudioDeviceText, "No device"}));
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_FALSE(Device().IsRunning());
+    ResetAppSettingsForTest();
+    EXPECT_EQ(GetAppSettings().m_audioDevice, "No device");
+}
+
+TEST_F(MainFrameSoundTest, ChosenDeviceRateAndBufferAreKeptAndUsed)
+{
+    UseAlsaConfig(kNullCard);
+    OpenWithSound();
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_TRUE(Device().IsRunning());
+
+    std::vector<std::string> devices;
+    Headless::PushDialogScript([&devices](HWND hDlg) {
+        devices = ComboTexts(hDlg, kIdAudioDeviceCombo);
+        SendDlgItemMessage(hDlg, kIdAudioDeviceCombo, CB_SETCURSEL, static_cast<WPARAM>(IndexOf(devices, "default")), 0);
+        const std::vector<std::string> rates = ComboTexts(hDlg, kIdAudioRateCombo);
+        SendDlgItemMessage(hDlg, kIdAudioRateCombo, CB_SETCURSEL, static_cast<WPARAM>(IndexOf(rates, "48000 Hz")), 0);
+        const std::vector<std::string> sizes = ComboTexts(hDlg, kIdAudioBufferCombo);
+        SendDlgItemMessage(hDlg, kIdAudioBufferCombo, CB_SETCURSEL, static_cast<WPARAM>(IndexOf(sizes, "256 frames")), 0);
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    m_pFrame->RunCommand(kCmdAudioDevice);
+    ASSERT_NE(IndexOf(devices, "default"), -1);
+    EXPECT_EQ(devices[1], "No device");
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    ASSERT_TRUE(Device().IsRunning());
+    EXPECT_EQ(Device().GetStreamRate(), 48000.0);
+    EXPECT_EQ(Device().GetParams().nFramesPerBuffer, 256);
+    EXPECT_EQ(m_pFrame->GetDocument().GetSynth().GetSampleRate(), 48000.0f);
+
+    // Kept: a new editor opens the device with the same choice.
+    m_pFrame.reset();
+    ResetAppSettingsForTest();
+    EXPECT_EQ(GetAppSettings().m_audioDevice, "default");
+    EXPECT_EQ(GetAppSettings().m_nAudioSampleRate, 48000);
+    EXPECT_EQ(GetAppSettings().m_nAudioBufferSize, 256);
+    OpenWithSound();
+    ASSERT_TRUE(Device().IsRunning());
+    EXPECT_EQ(Device().GetStreamRate(), 48000.0);
+}
+
+// A device the user named that is gone: no box at open, but the user hears of it on stderr too.
+TEST_F(MainFrameSoundTest, GoneChosenDeviceIsToldWithoutABox)
+{
+    UseAlsaConfig(kNullCard);
+    GetAppSettings().m_audioDevice = "Gone card";
+    ASSERT_TRUE(GetAppSettings().Save());
+    testing::internal::CaptureStderr();
+    OpenWithSound();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_FALSE(Device().IsRunning());
+    EXPECT_NE(told.find("\"Gone card\""), std::string::npos) << told;
+    EXPECT_NE(m_pFrame->GetStatusText().Find("Gone card"), -1) << m_pFrame->GetStatusText().GetString();
+
+    // Asked for in the dialog, the failure is a message.
+    Headless::PushDialogScript([](HWND hDlg) { SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    m_pFrame->RunCommand(kCmdAudioDevice);
+    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.Find("Gone card"), -1);
 }
 
 } // namespace

@@ -163,6 +163,8 @@ TEST_F(SchematicItemTest, EditCaptionsOfPortComponents)
 
 TEST_F(SchematicItemTest, ToolTipTexts)
 {
+    // The real reader goes back in place for the cases after this one.
+    const auto pfnSaved = GetModuleServices().pfnGetHelpText;
     GetModuleServices().pfnGetHelpText = [](CInst*) { return CString("Help text"); };
     const CString children =
         "Module component - these are built from low-level primitives and other modules. Double-click to go inside";
@@ -194,7 +196,7 @@ TEST_F(SchematicItemTest, ToolTipTexts)
     EXPECT_EQ(CSchematicItem(pOld).GetToolTipText(), "Help text\n" + superseded);
     EXPECT_EQ(CSchematicItem(pNamed).GetToolTipText(), "Mixer\n" + children);
     EXPECT_EQ(CSchematicItem(pBroken).GetToolTipText(), "Broken\n" + children + errors);
-    GetModuleServices().pfnGetHelpText = nullptr;
+    GetModuleServices().pfnGetHelpText = pfnSaved;
 }
 
 // The quick test must agree with the rounded rectangle on every point, above all along the edges

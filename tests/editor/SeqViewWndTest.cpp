@@ -351,6 +351,8 @@ TEST_F(SeqViewWndTest, RequestsFromAnotherThreadPaintOnTheWindowsThread)
     std::thread audio([this] { Manager().SetPlaying(false); });
     audio.join();
     EXPECT_EQ(Track(0).GetClips().size(), 1u);
+    // The view's timer posts it on the view's thread.
+    Headless::Advance(40);
     Headless::RunUntilIdle();
     bool bCommand = false;
     for (const Headless::SLogged& m : Headless::TakeLog(m_pView->m_hWnd))

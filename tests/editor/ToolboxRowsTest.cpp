@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "core/InstFactory.h"
 #include "core/InstSymbol.h"
@@ -336,6 +337,28 @@ TEST_F(ToolboxRowsTest, HatchesMarkExperimentalTypesAndEntriesTheShownModuleCann
     Show(m_pModule);
     Render(input);
     EXPECT_FALSE(probe::InkBounds(m_page, 0xFF00FF00).found);
+}
+
+// With the built-in styles the hatch of an entry the shown module cannot take lets its picture
+// show through: the row is not a grey slab.
+TEST_F(ToolboxRowsTest, AHatchedEntryKeepsItsPictureUnderTheBuiltInHatch)
+{
+    m_entries.push_back(std::make_unique<CGOToolboxItem>(&m_toolbox, CreateInstById(kAllInTypeId, nullptr, nullptr)));
+    CGOToolboxItem& input = *m_entries.back();
+    Gdiplus::Bitmap page(260, 200, PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(&page);
+    input.Layout(&graphics, PointF(), 200, 8);
+    ASSERT_FALSE(input.IsImageHidden());
+    Show(m_pSynth->m_pRootModule);
+    ASSERT_FALSE(m_toolbox.CanInsertEntry(&input));
+    graphics.Clear(Gdiplus::Color(0xFFFFFFFF));
+    input.Draw(&graphics, 1, PointF());
+    const RectF r = input.GetImage().GetRect();
+    std::set<ARGB> colours;
+    for (int y = static_cast<int>(r.Y); y < static_cast<int>(r.Y + r.Height); ++y)
+        for (int x = static_cast<int>(r.X); x < static_cast<int>(r.X + r.Width); ++x)
+            colours.insert(probe::At(page, x, y) & 0xFFE0E0E0);
+    EXPECT_GE(colours.size(), 3u) << "the picture is covered";
 }
 
 TEST_F(ToolboxRowsTest, StarAndTagIconsFillOnlyInsideTheirOutline)

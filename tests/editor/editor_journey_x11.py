@@ -2,9 +2,13 @@
 """A new user's journey through the editor on a real X display (a private Xvfb with openbox), by
 mouse and keys through xdotool, each step checked on screenshots of the display itself: start with
 no file, search the toolbox, place a DSP code component and an audio output, type code, link them,
-zoom with the wheel, undo and redo, save, quit, start again with the file, maximize and restore;
-then drag a knob in an exported program and in the plug-in editor window of quarnel-host. The
-editor ends idle. Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
+zoom with the wheel, undo and redo, save, quit, start again with the file (no message box for the
+missing sound card), choose no audio device, maximize and restore;
+then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
+editor's panel view of the same schematic; last, a first instrument: the knob found by a search
+and a poly synth voice placed, linked to each other and to a stereo output, the knob turned on its
+body, saved, exported and played offline. The editor ends idle.
+Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
 Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
 import ctypes
 import ctypes.util
@@ -97,6 +101,20 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def wav_shape(path):
+    """Channels and frames of a WAV file of 32-bit samples; (0, 0) where there is none."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return 0, 0
+    at = data.find(b"data", 12)
+    if data[:4] != b"RIFF" or at < 0:
+        return 0, 0
+    channels = int.from_bytes(data[22:24], "little")
+    return channels, int.from_bytes(data[at + 4:at + 8], "little") // (4 * max(channels, 1))
+
+
 def main():
     editor, demo, host = sys.argv[1:4]
     if not shutil.which("openbox") or not shutil.which("import"):
@@ -147,6 +165,26 @@ def main():
                 time.sleep(0.05)
             xdo("mouseup", "1")
 
+        def search(before, text):
+            """The text typed into the toolbox's search field in place of what it held; the list follows."""
+            xdo("mousemove", *at(98, 40))
+            xdo("click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "20", text)
+            return changes(before, toolbox_list, "the toolbox list should follow the search for %s" % text)
+
+        def save_as(name):
+            """Ctrl+S with an absolute path typed into the file dialog; the title takes the name."""
+            saved = os.path.join(home, name + ".qnm")
+            xdo("key", "ctrl+s")
+            dialog = window("^Save")
+            xdo("type", "--window", dialog, "--delay", "10", saved)
+            time.sleep(0.2)
+            xdo("key", "Return")
+            if not wait_until(lambda: os.path.exists(saved) and name in xdo("getwindowname", main_window), 15):
+                raise Fail("the schematic was not saved to %s" % saved)
+            return saved
+
         try:
             spawn(["openbox", "--sm-disable"])
             if not wait_until(lambda: xlib.root_has(b"_NET_SUPPORTING_WM_CHECK") and xlib.root_has(b"_NET_WORKAREA"),
@@ -171,10 +209,7 @@ def main():
             # A search typed into the toolbox changes its list.
             print("journey:", 'A search typed into the toolbox changes its list.', flush=True)
             toolbox_list = (left, top + 80, left + 230, top + height - 40)
-            xdo("mousemove", *at(98, 40))
-            xdo("click", "1")
-            xdo("type", "--delay", "20", "dsp code")
-            searched = changes(start, toolbox_list, "the toolbox list should follow the search")
+            searched = search(start, "dsp code")
 
             # The DSP code component dragged from the list onto the schematic.
             print("journey:", 'The DSP code component dragged from the list onto the schematic.', flush=True)
@@ -197,11 +232,7 @@ def main():
 
             # An audio output from the toolbox beside it.
             print("journey:", 'An audio output from the toolbox beside it.', flush=True)
-            xdo("mousemove", *at(98, 40))
-            xdo("click", "1")
-            xdo("key", "ctrl+a")
-            xdo("type", "--delay", "20", "directsound out")
-            searched = changes(compiled, toolbox_list, "the toolbox list should follow the second search")
+            searched = search(compiled, "directsound out")
             drag([at(58, 125), at(90, 130), at(600, 230), at(848, 280)])
             both = changes(searched, (left + 800, top + 250, left + 1000, top + 400), "the output should land")
 
@@ -237,14 +268,7 @@ def main():
 
             # Saved under an absolute path typed into the file dialog.
             print("journey:", 'Saved under an absolute path typed into the file dialog.', flush=True)
-            saved = os.path.join(home, "journey.qnm")
-            xdo("key", "ctrl+s")
-            dialog = window("^Save")
-            xdo("type", "--window", dialog, "--delay", "10", saved)
-            time.sleep(0.2)
-            xdo("key", "Return")
-            if not wait_until(lambda: os.path.exists(saved) and "journey" in xdo("getwindowname", main_window), 15):
-                raise Fail("the schematic was not saved to %s" % saved)
+            saved = save_as("journey")
             del undone
 
             # Quit with the manager's close: the program ends.
@@ -264,6 +288,25 @@ def main():
             reopened = changes(blank, schematic, "the saved schematic should show")
             if not wait_until(lambda: differs(start, shot(), schematic), 15, 0.1):
                 raise Fail("the reopened schematic shows none of its components")
+            # It plays through the audio output, and the display has no sound card: no box comes up.
+            time.sleep(1.0)
+            if xdo("search", "--onlyvisible", "--name", "^Error$").split():
+                raise Fail("a message box came up as the schematic with an audio output opened")
+
+            # The audio device dialog (Options): after the default device comes "No device", which
+            # is kept once chosen.
+            print("journey:", "The audio device dialog offers No device and keeps it", flush=True)
+            xdo("mousemove", left + 136, top + 10)
+            xdo("click", "1")
+            time.sleep(0.5)
+            xdo("key", "a")
+            window("^Audio Device$")
+            xdo("key", "Down")
+            xdo("key", "Return")
+            registry = os.path.join(home, ".config", "Harrowind", "Quarnel", "registry.qnreg")
+            kept = "Audio Output Device\t1\t" + b"No device\0".hex()
+            if not wait_until(lambda: os.path.exists(registry) and kept in open(registry, errors="replace").read(), 10):
+                raise Fail("the audio device dialog did not keep No device")
 
             # Maximize with the title's double-click, restore the same way: back where it was.
             print("journey:", "Maximize with the title's double-click, restore the same way", flush=True)
@@ -319,6 +362,86 @@ def main():
                     p.wait(15)
                 except subprocess.TimeoutExpired:
                     raise Fail("%s did not end when its window was closed" % pattern)
+
+            # The same synthesizer in the editor: View > Front Panel shows its panel, a knob turns.
+            print("journey:", "The editor's panel view: the synthesizer's panel, a knob turned", flush=True)
+            app = spawn([editor, os.path.join(home, "synth.qnm")])
+            main_window = window("^synth.qnm")
+            left, top, width, height = xlib.place(main_window)
+            schematic = (left + 240, top + 40, left + width - 10, top + height - 40)
+            time.sleep(0.5)
+            before = shot()
+            xdo("mousemove", left + 88, top + 10)
+            xdo("click", "1")
+            time.sleep(0.5)
+            xdo("key", "p")
+            shown = changes(before, schematic, "the panel view should show")
+
+            def knob_body(image):
+                """The centre of the leftmost knob's dark disc in the schematic area, or None."""
+                x0, y0, x1, y1 = schematic
+                area = image.crop(schematic)
+                found = [(x, y) for y in range(0, y1 - y0, 2) for x in range(0, x1 - x0, 2)
+                         if area.getpixel((x, y)) == (0x20, 0x26, 0x2C)]
+                if not found:
+                    return None
+                first = min(x for x, _ in found)
+                disc = [(x, y) for x, y in found if x < first + 50]
+                return (x0 + sum(x for x, _ in disc) // len(disc), y0 + sum(y for _, y in disc) // len(disc))
+
+            knob = wait_until(lambda: knob_body(shot()), 10, 0.2)
+            if knob is None:
+                raise Fail("the panel view shows no knob")
+            time.sleep(0.3)
+            shown = shot()
+            drag([knob, (knob[0], knob[1] + 10), (knob[0], knob[1] + 30), (knob[0], knob[1] + 50)])
+            changes(shown, (knob[0] - 40, knob[1] - 40, knob[0] + 40, knob[1] + 40),
+                    "the knob dragged in the editor's panel view should turn")
+            app.terminate()
+            app.wait(15)
+
+            # A first instrument from the system modules: the knob found by its name, a poly synth
+            # voice beside it, the knob's value linked to the voice's cutoff, the knob turned on its
+            # body, and the schematic saved.
+            print("journey:", "A knob, a poly synth voice and a stereo output from the toolbox, linked, the knob turned, exported", flush=True)
+            app = spawn([editor])
+            main_window = window("^Untitled - Quarnel$")
+            left, top, width, height = xlib.place(main_window)
+            schematic = (left + 240, top + 40, left + width - 10, top + height - 40)
+            toolbox_list = (left, top + 80, left + 230, top + height - 40)
+            start = wait_until(lambda: (lambda s: s if len({s.getpixel(at(40, 120 + 4 * i)) for i in range(100)}) >= 3
+                                        else None)(shot()), 15, 0.1) or shot()
+            searched = search(start, "knob")
+            drag([at(68, 170), at(100, 180), at(300, 230), at(338, 240)])
+            placed = changes(searched, schematic, "the knob should land")
+            searched = search(placed, "poly synth")
+            drag([at(38, 140), at(100, 180), at(500, 230), at(558, 270)])
+            both = changes(searched, (left + 540, top + 270, left + 610, top + 360), "the voice should land")
+            drag([at(432, 260), at(450, 270), at(540, 298), at(551, 299)])
+            cutoff = changes(both, (left + 440, top + 262, left + 540, top + 298), "the knob's link to the cutoff should show")
+            searched = search(cutoff, "stereo output")
+            drag([at(38, 125), at(100, 180), at(600, 230), at(718, 270)])
+            output = changes(searched, (left + 700, top + 270, left + 760, top + 320), "the stereo output should land")
+            drag([at(601, 284), at(620, 284), at(700, 284), at(711, 284)])
+            drag([at(601, 284), at(620, 288), at(700, 298), at(711, 300)])
+            changes(output, (left + 610, top + 292, left + 700, top + 305), "the voice's links to the output should show")
+            readout = (left + 344, top + 350, left + 416, top + 366)
+            time.sleep(0.3)
+            linked = shot()
+            drag([at(380, 312), at(380, 322), at(380, 342), at(380, 362)])
+            changes(linked, readout, "the knob turned on its body should show its new value")
+            instrument = save_as("instrument")
+            app.terminate()
+            app.wait(15)
+            # The saved instrument exports as a program that plays a second of stereo offline.
+            program = os.path.join(home, "instrument-program")
+            sound = os.path.join(home, "instrument.wav")
+            exported = subprocess.run([editor, instrument, "--headless", "--export-exe", program], env=env,
+                                      capture_output=True, text=True, timeout=120)
+            played = subprocess.run([program, "--headless", "--seconds", "1", "--wav", sound], env=env,
+                                    capture_output=True, text=True, timeout=60) if exported.returncode == 0 else exported
+            if played.returncode != 0 or wav_shape(sound) != (2, 44100):
+                raise Fail("the instrument did not export and play: %s %s" % (exported.stderr, played.stderr))
             return 0
         except Fail as why:
             print("journey failed:", why)

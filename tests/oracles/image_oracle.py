@@ -126,6 +126,8 @@ def variants():
         "jpeg_grey.jpg": encoded(grey_ramp(), format="JPEG", quality=90),
         "jpeg_progressive.jpg": encoded(rgb_ramp(), format="JPEG", quality=90, progressive=True),
         "gif_transparent.gif": encoded(gif, format="GIF", transparency=3),
+        # Large enough for its rows to be stored in the four interlaced passes.
+        "gif_interlaced.gif": encoded(gif.resize((20, 19), Image.NEAREST), format="GIF", interlace=True),
         "tiff_lzw.tif": encoded(rgb_ramp(), format="TIFF", compression="tiff_lzw"),
         "tiff_deflate_grey.tif": encoded(grey_ramp(), format="TIFF", compression="tiff_adobe_deflate"),
         "tiff_packbits_palette.tif": encoded(palette_image(), format="TIFF", compression="packbits"),

@@ -123,6 +123,26 @@ TEST_F(ControlsTest, ComboBoxListAndSelection)
     EXPECT_EQ(SendMessage(h, CB_GETCURSEL, 0, 0), 2);
 }
 
+// The height a drop-down combo is made with is room for its list (as templates give it): the box
+// is one row high; a simple combo keeps its height.
+TEST_F(ControlsTest, DropDownCombosAreOneRowHigh)
+{
+    struct {
+        DWORD style;
+        int height;
+        int expected;
+    } const cases[] = {
+        {CBS_DROPDOWNLIST, 120, 22}, {CBS_DROPDOWN, 120, 22}, {CBS_DROPDOWNLIST, 22, 22}, {CBS_SIMPLE, 120, 120}};
+    int id = 20;
+    for (const auto& c : cases) {
+        HWND h = Make(WC_COMBOBOX, c.style, 10, 10, 150, c.height, id++);
+        RECT wr;
+        GetWindowRect(h, &wr);
+        EXPECT_EQ(wr.bottom - wr.top, c.expected) << c.style << " " << c.height;
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(ControlsTest, ButtonsAndStatics)
 {
     HWND hCheck = Make(WC_BUTTON, BS_AUTOCHECKBOX, 10, 10, 100, 16, 11, "Check");

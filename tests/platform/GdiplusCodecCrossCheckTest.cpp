@@ -98,6 +98,7 @@ TEST(GdiplusCodecCrossCheck, FilesOfAnotherLibraryDecodeToItsPixels)
         {"jpeg_grey.jpg", PixelFormat32bppRGB, 2, true},
         {"jpeg_progressive.jpg", PixelFormat32bppRGB, 2, true},
         {"gif_transparent.gif", PixelFormat32bppARGB, 0, true},
+        {"gif_interlaced.gif", PixelFormat32bppRGB, 0, true},
         {"tiff_lzw.tif", PixelFormat32bppRGB, 0, true},
         {"tiff_deflate_grey.tif", PixelFormat32bppRGB, 0, true},
         {"tiff_packbits_palette.tif", PixelFormat32bppRGB, 0, true},

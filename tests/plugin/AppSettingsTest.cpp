@@ -186,6 +186,9 @@ const FieldCase kFields[] = {
     {"Exported VST3 last", &CAppSettings::m_bExportedVst3Last, "0", "1"},
     {"Last max code size", &CAppSettings::m_nLastMaxCodeSize, "500000", "750000"},
     {"Multi-Line Editor Tab Indent", &CAppSettings::m_nTabIndent, "4", "2"},
+    {"Audio Output Device", &CAppSettings::m_audioDevice, "", "No device"},
+    {"Audio Sample Rate", &CAppSettings::m_nAudioSampleRate, "0", "48000"},
+    {"Audio Buffer Size", &CAppSettings::m_nAudioBufferSize, "0", "256"},
     {nullptr, &CAppSettings::m_bNoWaveTableCache, "0", "1"},
 };
 
@@ -210,7 +213,7 @@ const RecordCase<E> kExeFields[] = {
     {"Last Exe Name", &E::m_name, true, "Quarnel Application", "Quarnel Application"},
     {"Icon Path", &E::m_iconPath, false, "", ""},
     {"Exe Folder", &E::m_folder, false, "", ""},
-    {"Export Exe", &E::m_bExport, false, "1", "0"},
+    {"Export Exe", &E::m_bExport, false, "0", "1"},
     {"Launch Exe on Completion", &E::m_bLaunch, false, "1", "1"},
     {"Start exe full screen", &E::m_bFullScreen, true, "0", "0"},
     {"Show MIDI and Audio devices menu", &E::m_bDeviceMenu, true, "0", "0"},
@@ -231,7 +234,7 @@ const RecordCase<V2> kVst2Fields[] = {
     {"Plugins Folder", &V2::m_folder, false, "", ""},
     {"Last Plugins ID", &V2::m_pluginId, true, "", ""},
     {"Last Plugin Version", &V2::m_nVersion, true, "1", "1"},
-    {"Export VST", &V2::m_bExport, false, "1", "0"},
+    {"Export VST", &V2::m_bExport, false, "0", "1"},
     {"VST Embed all Dlls", &V2::m_bEmbedModules, true, "0", "0"},
     {"VST Embed Ruby Libs", &V2::m_nRubyLibraries, true, "16", "16"},
     {"VST Create wavetable dat files", &V2::m_bWaveTableFiles, true, "1", "1"},
@@ -249,7 +252,7 @@ const RecordCase<V3> kVst3Fields[] = {
     {"VST3 Plugins Folder", &V3::m_folder, false, "", ""},
     {"Last VST3 GUID", &V3::m_classId, true, kZeroGuid, kZeroGuid},
     {"Last VST3 Plugin Version", &V3::m_nVersion, true, "1", "1"},
-    {"Export VST3", &V3::m_bExport, false, "1", "0"},
+    {"Export VST3", &V3::m_bExport, false, "0", "1"},
     {"VST3 Embed all Dlls", &V3::m_bEmbedModules, true, "0", "0"},
     {"VST3 Embed Ruby Libs", &V3::m_nRubyLibraries, true, "16", "16"},
     {"VST3 Host editor resizing", &V3::m_bEditorResizing, true, "0", "0"},
@@ -588,10 +591,10 @@ TEST_F(AppSettingsTest, TargetPaths)
         const char* pszVst3;
     };
     const Case cases[] = {
-        {"Synth", "", "/out/Synth.exe", "/out/Synth.dll", "/out/Synth.vst3"},
-        {"My:Synth?", " (64)", "/out/MySynth (64).exe", "/out/MySynth (64).dll", "/out/MySynth (64).vst3"},
-        {"", "|x", "/out/nonamex.exe", "/out/nonamex.dll", "/out/nonamex.vst3"},
-        {"\\/:*?\"<>|", " (64)", "/out/noname (64).exe", "/out/noname (64).dll", "/out/noname (64).vst3"},
+        {"Synth", "", "/out/Synth.exe", "/out/Synth.so", "/out/Synth.vst3"},
+        {"My:Synth?", " (64)", "/out/MySynth (64).exe", "/out/MySynth (64).so", "/out/MySynth (64).vst3"},
+        {"", "|x", "/out/nonamex.exe", "/out/nonamex.so", "/out/nonamex.vst3"},
+        {"\\/:*?\"<>|", " (64)", "/out/noname (64).exe", "/out/noname (64).so", "/out/noname (64).vst3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);

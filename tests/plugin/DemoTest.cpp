@@ -24,53 +24,64 @@ namespace {
 
 std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path(); }
 
-TEST(DemoTest, ExportedDemoPlaysItsToneSequence)
-{
-    if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
-        GTEST_SKIP() << "demo or template not built";
-    TempDir dir;
-    const CProcessOutput made =
-        RunProcess((BinFolder() / "qn-demo").c_str(), {CString(dir.file("examples").c_str())}, "", true, false);
-    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
-    CString plugin = made.text;
-    plugin.TrimRight();
-    const std::string wav = dir.file("demo.wav");
-    const CProcessOutput rendered = RunProcess((BinFolder() / "quarnel-host").c_str(),
-                                               {plugin, "--seconds", "1", "--out", CString(wav.c_str())}, "", true, false);
-    ASSERT_EQ(0, rendered.nExitCode) << rendered.text.GetString();
+// Each case starts from the demo plug-in qn-demo made in a folder of its own.
+class DemoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+            GTEST_SKIP() << "demo or template not built";
+        const CProcessOutput made =
+            RunProcess((BinFolder() / "qn-demo").c_str(), {CString(m_dir.file("examples").c_str())}, "", true, false);
+        ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
+        m_plugin = made.text;
+        m_plugin.TrimRight();
+    }
 
-    int nChannels = 0;
-    const std::vector<float> samples = ReadFloatWav(wav, nChannels);
-    ASSERT_EQ(2, nChannels);
-    ASSERT_EQ(2u * 44100u, samples.size());
-    // Each note lasts 11,025 frames; count upward zero crossings of the left channel in each.
-    const double expected[] = {330, 440, 495, 660};
-    for (int note = 0; note < 4; ++note) {
-        int crossings = 0;
-        for (int k = note * 11025 + 1; k < (note + 1) * 11025 - 1; ++k) {
-            ASSERT_EQ(samples[2 * k], samples[2 * k + 1]) << "frame " << k;
-            ASSERT_TRUE(std::isfinite(samples[2 * k]));
-            if (samples[2 * (k - 1)] < 0 && samples[2 * k] >= 0)
-                ++crossings;
+    TempDir m_dir;
+    CString m_plugin;
+};
+
+TEST_F(DemoTest, ExportedDemoPlaysItsToneSequence)
+{
+    const CString& plugin = m_plugin;
+    // The pitches and the notes' lengths follow the host's rate.
+    for (int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        const std::string wav = m_dir.file("demo" + std::to_string(rate) + ".wav");
+        const CProcessOutput rendered =
+            RunProcess((BinFolder() / "quarnel-host").c_str(),
+                       {plugin, "--seconds", "1", "--rate", CString(std::to_string(rate).c_str()), "--out", CString(wav.c_str())},
+                       "", true, false);
+        ASSERT_EQ(0, rendered.nExitCode) << rendered.text.GetString();
+
+        int nChannels = 0;
+        const std::vector<float> samples = ReadFloatWav(wav, nChannels);
+        ASSERT_EQ(2, nChannels);
+        ASSERT_EQ(2u * static_cast<size_t>(rate), samples.size());
+        // Each note lasts a quarter second; count upward zero crossings of the left channel in each.
+        const int quarter = rate / 4;
+        const double expected[] = {330, 440, 495, 660};
+        for (int note = 0; note < 4; ++note) {
+            int crossings = 0;
+            for (int k = note * quarter + 1; k < (note + 1) * quarter - 1; ++k) {
+                ASSERT_EQ(samples[2 * k], samples[2 * k + 1]) << "frame " << k;
+                ASSERT_TRUE(std::isfinite(samples[2 * k]));
+                if (samples[2 * (k - 1)] < 0 && samples[2 * k] >= 0)
+                    ++crossings;
+            }
+            EXPECT_NEAR(expected[note] / 4, crossings, 2) << "note " << note;
         }
-        EXPECT_NEAR(expected[note] / 4, crossings, 2) << "note " << note;
     }
 }
 
 // Every note rises from and falls back to silence over milliseconds: at no note's start or end is a
 // step from one sample to the next larger than the largest step inside the notes. Notes last 11,026
 // frames, the first starting at frame 0 and the next at 11,025.
-TEST(DemoTest, NotesStartAndEndWithoutClicks)
+TEST_F(DemoTest, NotesStartAndEndWithoutClicks)
 {
-    if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
-        GTEST_SKIP() << "demo or template not built";
-    TempDir dir;
-    const CProcessOutput made =
-        RunProcess((BinFolder() / "qn-demo").c_str(), {CString(dir.file("examples").c_str())}, "", true, false);
-    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
-    CString plugin = made.text;
-    plugin.TrimRight();
-    const std::string wav = dir.file("demo.wav");
+    const CString& plugin = m_plugin;
+    const std::string wav = m_dir.file("demo.wav");
     const CProcessOutput rendered = RunProcess((BinFolder() / "quarnel-host").c_str(),
                                                {plugin, "--seconds", "4", "--out", CString(wav.c_str())}, "", true, false);
     ASSERT_EQ(0, rendered.nExitCode) << rendered.text.GetString();
@@ -104,16 +115,9 @@ TEST(DemoTest, NotesStartAndEndWithoutClicks)
 
 // The two preset Floats are the demo's host parameters: listed by --info, and a change of either
 // reaches the DSP code from the frame it is given at.
-TEST(DemoTest, GainAndDepthAreHostParameters)
+TEST_F(DemoTest, GainAndDepthAreHostParameters)
 {
-    if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
-        GTEST_SKIP() << "demo or template not built";
-    TempDir dir;
-    const CProcessOutput made =
-        RunProcess((BinFolder() / "qn-demo").c_str(), {CString(dir.file("examples").c_str())}, "", true, false);
-    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
-    CString plugin = made.text;
-    plugin.TrimRight();
+    const CString& plugin = m_plugin;
     const CProcessOutput info = RunProcess((BinFolder() / "quarnel-host").c_str(), {plugin, "--info"}, "", true, false);
     ASSERT_EQ(0, info.nExitCode) << info.text.GetString();
     const std::string text = info.text.GetString();
@@ -133,7 +137,7 @@ TEST(DemoTest, GainAndDepthAreHostParameters)
     };
     std::vector<std::vector<float>> renders;
     for (const Case& c : cases) {
-        const std::string wav = dir.file(std::string("p") + std::to_string(renders.size()) + ".wav");
+        const std::string wav = m_dir.file(std::string("p") + std::to_string(renders.size()) + ".wav");
         std::vector<CString> args = {plugin, "--frames", "4096", "--block", "256", "--out", CString(wav.c_str())};
         args.insert(args.end(), c.params.begin(), c.params.end());
         const CProcessOutput rendered = RunProcess((BinFolder() / "quarnel-host").c_str(), args, "", true, false);
@@ -164,7 +168,7 @@ TEST(DemoTest, GainAndDepthAreHostParameters)
 
     // The state carries the gain from one run of the host into the next: a quarter instead of a
     // half gives exactly half of every sample.
-    const std::string state = dir.file("state.bin"), wav = dir.file("from-state.wav");
+    const std::string state = m_dir.file("state.bin"), wav = m_dir.file("from-state.wav");
     const CProcessOutput saved = RunProcess((BinFolder() / "quarnel-host").c_str(),
                                             {plugin, "--frames", "16", "--param", "0:1048576:0.25", "--state-out",
                                              CString(state.c_str())},
@@ -184,23 +188,16 @@ TEST(DemoTest, GainAndDepthAreHostParameters)
 }
 
 // The host's stereo input passes through, each channel to its own output, with the tone added.
-TEST(DemoTest, HostInputPassesThroughWithTheToneMixedIn)
+TEST_F(DemoTest, HostInputPassesThroughWithTheToneMixedIn)
 {
-    if (!std::filesystem::exists(BinFolder() / "qn-demo") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
-        GTEST_SKIP() << "demo or template not built";
-    TempDir dir;
-    const CProcessOutput made =
-        RunProcess((BinFolder() / "qn-demo").c_str(), {CString(dir.file("examples").c_str())}, "", true, false);
-    ASSERT_EQ(0, made.nExitCode) << made.text.GetString();
-    CString plugin = made.text;
-    plugin.TrimRight();
+    const CString& plugin = m_plugin;
     const int frames = 2000;
     std::vector<float> input(2 * frames);
     for (int k = 0; k < frames; ++k) {
         input[2 * k] = 0.25f;
         input[2 * k + 1] = 0.1f * static_cast<float>(std::sin(k * 0.05));
     }
-    const std::string in = dir.file("in.wav"), alone = dir.file("alone.wav"), mixed = dir.file("mixed.wav");
+    const std::string in = m_dir.file("in.wav"), alone = m_dir.file("alone.wav"), mixed = m_dir.file("mixed.wav");
     ASSERT_TRUE(WriteFloatWav(in, input, 2, 44100));
     const std::string host = (BinFolder() / "quarnel-host").string();
     const CProcessOutput r1 = RunProcess(host.c_str(),
@@ -221,3 +218,29 @@ TEST(DemoTest, HostInputPassesThroughWithTheToneMixedIn)
 }
 
 } // namespace
+
+// The exported plug-in carries the optional libraries' objects but loads none of them, nor their
+// dependencies, until a schematic needs one: a host opening it maps few shared objects.
+TEST_F(DemoTest, ExportedDemoLoadsNoOptionalLibrary)
+{
+    const CString& bundle = m_plugin;
+    std::filesystem::path binary;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(bundle.GetString()) /
+                                                                 "Contents" / "x86_64-linux"))
+        if (entry.path().filename().string().rfind("qn-", 0) != 0)
+            binary = entry.path();
+    ASSERT_FALSE(binary.empty());
+    const char* const objects[] = {"qn-curl.so", "qn-mpg123.so", "qn-sdl.so", "qn-portaudio.so", "qn-tiff.so"};
+    for (const char* pszObject : objects)
+        EXPECT_TRUE(std::filesystem::exists(binary.parent_path() / pszObject)) << pszObject;
+
+    const CProcessOutput counted =
+        RunProcess((BinFolder() / "mapped-object-count").c_str(), {CString(binary.c_str())}, "", true, false);
+    ASSERT_EQ(0, counted.nExitCode) << counted.text.GetString();
+    const std::string text = counted.text.GetString();
+    EXPECT_LE(std::stoi(text), 59) << text;
+    for (const char* pszLibrary : {"libcurl", "libmpg123", "libSDL2", "libportaudio", "libtiff"})
+        EXPECT_EQ(text.find(pszLibrary), std::string::npos) << pszLibrary << " is mapped:\n" << text;
+    for (const char* pszObject : objects)
+        EXPECT_EQ(text.find(std::string("/") + pszObject), std::string::npos) << pszObject << " is mapped";
+}

@@ -159,7 +159,9 @@ TEST_F(ExportTest, MissingTemplatesFailWithTheKindsMessageAndWriteNothing)
          LoadResString(11201)},
         // No 32-bit template is built on this platform.
         {"vst3 32-bit", [&](const CString& d) { return ExportVst3(Module(), d, m_record, false); }, LoadResString(11201)},
-        {"vst2", [&](const CString& d) { return Module()->ExportVst2(d, vst2, true); }, LoadResString(11199)},
+        {"vst2", [&](const CString& d) { return ExportVst2FromTemplate(Module(), missing, d, vst2, true); },
+         LoadResString(11199)},
+        {"vst2 32-bit", [&](const CString& d) { return Module()->ExportVst2(d, vst2, false); }, LoadResString(11199)},
         {"exe", [&](const CString& d) { return Module()->ExportExe(d, exe, false); }, "Couldn't create Executable!"},
     };
     for (const Case& c : cases) {
@@ -314,11 +316,16 @@ TEST_F(ExportTest, CancelledExportsWriteNothingAndSayNothing)
         const char* pszWhat;
         std::function<bool(const CString&)> run;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"vst3", [&](const CString& d) { return ExportVst3FromTemplate(Module(), templ.c_str(), d, m_record, true); }},
-        {"vst2", [&](const CString& d) { return Module()->ExportVst2(d, vst2, true); }},
         {"exe", [&](const CString& d) { return ExportExeFromFiles(Module(), files, d, exe, true); }},
     };
+    // The VST 2 export checks its template's entry point before the archive: the built one.
+    const std::string vst2Template =
+        (std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path() / "vst2_64.dll").string();
+    if (std::filesystem::exists(vst2Template))
+        cases.push_back(
+            {"vst2", [&](const CString& d) { return ExportVst2FromTemplate(Module(), vst2Template.c_str(), d, vst2, true); }});
     // The counter moves (and pumps) as nested modules are saved.
     Module()->GetModuleContents().AddInst(CreateInstById(1, Module(), nullptr));
     s_pCancelSynth = &m_synth;

@@ -37,7 +37,7 @@ class ProgramsOnBadInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* p : {"quarnel-host", "qn-demo", "qn-bundle", "qn-mkplugin", "vst3_64.dll", "exe_64.dll"})
+        for (const char* p : {"quarnel-host", "qn-demo", "qn-bundle", "qn-mkplugin", "qn-system-modules", "vst3_64.dll", "exe_64.dll"})
             if (!fs::exists(BinFolder() / p))
                 GTEST_SKIP() << p << " is not built";
         // The demo plug-in's shared object as a bare file, and copies cut inside its ELF image and
@@ -129,6 +129,10 @@ TEST_F(ProgramsOnBadInputTest, ToolsRefuseBadArgumentsAndFiles)
         {"qn-demo", {"out", "missing.dll"}, 1, "No such file"},
         {"qn-demo", {"out", "folder"}, 1, "is not a plug-in template"},
         {"qn-demo", {"out", "text.txt"}, 1, "is not a plug-in template"},
+        {"qn-system-modules", {"--help"}, 0, "usage: qn-system-modules"},
+        {"qn-system-modules", {}, 64, "usage: qn-system-modules"},
+        {"qn-system-modules", {"-x"}, 64, "usage: qn-system-modules"},
+        {"qn-system-modules", {"text.txt"}, 1, "is not a folder"},
         {"qn-demo", {"out", "cut-image.vst3"}, 1, "cut short"},
         {"qn-demo", {"out", "program.dll"}, 1, "does not export ModuleEntry, ModuleExit, GetPluginFactory"},
         {"qn-bundle", {"--help"}, 0, "usage: qn-bundle"},

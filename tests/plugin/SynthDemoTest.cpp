@@ -2,15 +2,18 @@
 // changes, and the WAV shows each voice at its pitch, the release fading, and the knobs heard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <complex>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "plugin/BundleReader.h"
 #include "plugin/DemoSchematics.h"
 #include "plugin/ProcessCapture.h"
+#include "tests/plugin/ToneMagnitude.h"
 #include "tests/support/ImageProbe.h"
 #include "tests/support/TempDir.h"
 #include "WavFile.h"
@@ -25,17 +28,9 @@ std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPat
 
 double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-// The amplitude of the frequency hz in frames [from, from + n) of the left channel, through a Hann
-// window so that a note a semitone away leaks little into it.
 double Magnitude(const std::vector<float>& left, double hz, size_t from, size_t n)
 {
-    std::complex<double> sum;
-    const double pi = std::acos(-1.0), w = -2.0 * pi * hz / kRate;
-    for (size_t k = 0; k < n; ++k) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(k) / static_cast<double>(n));
-        sum += hann * static_cast<double>(left[from + k]) * std::polar(1.0, w * static_cast<double>(k));
-    }
-    return 4.0 * std::abs(sum) / static_cast<double>(n);
+    return ToneMagnitude(left, kRate, hz, from, n);
 }
 
 double Rms(const std::vector<float>& left, size_t from, size_t n)
@@ -217,3 +212,34 @@ TEST_F(SynthDemoTest, KnobAndSwitchChangesAreHeard)
 }
 
 } // namespace
+
+// Live playing: a held note reaches the audio device while the host runs (ALSA's file plug-in
+// keeps what the device was given); a device that is not there is named in the message.
+TEST_F(SynthDemoTest, LivePlayingSendsTheNoteToTheDevice)
+{
+    const std::string raw = m_dir.file("device.raw"), config = m_dir.file("alsa.conf");
+    std::ofstream(config) << "pcm.!default { type file slave.pcm { type null } file \"" << raw
+                          << "\" format \"raw\" }\nctl.!default { type hw card 0 }\n";
+    const CString host = (BinFolder() / "quarnel-host").c_str();
+    const CString env = ("ALSA_CONFIG_PATH=" + config).c_str();
+    const struct {
+        const char* pszDevice;
+        int exitCode;
+        const char* pszText;
+    } cases[] = {
+        {"default", 0, "host: played "},
+        {"no such device", 1, "cannot play live: no audio output device named 'no such device' to play to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszDevice);
+        const CProcessOutput ran = RunProcess(
+            "/usr/bin/env", {env, host, m_plugin, "--play", c.pszDevice, "--seconds", "0.3", "--note", Note(0, 60, 1000000)},
+            "", true, false);
+        EXPECT_EQ(ran.nExitCode, c.exitCode) << ran.text.GetString();
+        EXPECT_NE(std::string(ran.text.GetString()).find(c.pszText), std::string::npos) << ran.text.GetString();
+    }
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(std::count_if(bytes.begin(), bytes.end(), [](char b) { return b != 0; }), 10000) << "silence only";
+}
+

@@ -1,8 +1,6 @@
 // quarnel-host run on exported plug-in files, as a user runs it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -24,6 +22,7 @@
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TempDir.h"
 #include "Vst3TestSchematic.h"
+#include "HostRun.h"
 #include "WavFile.h"
 
 // Xlib last: its macros would clash with the names above.
@@ -36,26 +35,6 @@ namespace {
 
 std::filesystem::path BinFolder() { return std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path(); }
 
-struct SRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-SRun RunHost(const std::string& args)
-{
-    SRun r;
-    const std::string command = (BinFolder() / "quarnel-host").string() + " " + args + " 2>&1";
-    std::FILE* pPipe = popen(command.c_str(), "r");
-    if (!pPipe)
-        return r;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0)
-        r.out.append(buffer, n);
-    const int status = pclose(pPipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 // A component of that type at the end of the module's contents.
 CInst* Place(CInstCustom* pModule, WORD typeId)
@@ -75,7 +54,7 @@ struct SHostCase {
 
 void ExpectRun(const SHostCase& c)
 {
-    SRun r = RunHost(c.args);
+    SHostRun r = RunHost(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.pszWhat << "\n" << r.out;
     for (const std::string& line : c.lines)
         EXPECT_NE(r.out.find(line), std::string::npos) << c.pszWhat << ": no '" << line << "' in\n" << r.out;
@@ -157,7 +136,7 @@ TEST(Vst3HostProgramTest, ExportedCodeComponentRendersIntoTheWavFile)
     ASSERT_TRUE(ExportVst3FromTemplate(pModule, (BinFolder() / "vst3_64.dll").c_str(), plugin, record, true));
     const std::string wav = dir.file("ramp.wav");
     constexpr int kFrames = 300;
-    SRun r = RunHost("'" + std::string(plugin.GetString()) + "' --frames 300 --block 128 --note 50:60:1 --out '" +
+    SHostRun r = RunHost("'" + std::string(plugin.GetString()) + "' --frames 300 --block 128 --note 50:60:1 --out '" +
                      wav + "'");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     int nChannels = 0;
@@ -180,7 +159,7 @@ TEST(Vst3HostProgramTest, EditorViewIsWrittenAsPng)
     const std::string plugin = ExportEmptyPanel(dir);
     ASSERT_FALSE(plugin.empty());
     const std::string png = dir.file("editor.png");
-    SRun r = RunHost("'" + plugin + "' --info --editor '" + png + "'");
+    SHostRun r = RunHost("'" + plugin + "' --info --editor '" + png + "'");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(png, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -209,7 +188,7 @@ TEST(Vst3HostProgramTest, EditorWindowShowsThePanelOnTheDisplay)
     const char* pBefore = std::getenv("DISPLAY");
     const std::string before = pBefore ? pBefore : "";
     setenv("DISPLAY", xvfb.Name().c_str(), 1);
-    SRun r;
+    SHostRun r;
     std::thread host([&] { r = RunHost("'" + plugin + "' --frames 0 --editor-window 2"); });
     // The host's window, found by its name, holding ours with the panel's pixels.
     Display* d = xvfb.Get();
@@ -275,7 +254,7 @@ TEST(Vst3HostProgramTest, ExcludedModuleBeforeThePresetManagerKeepsItFound)
 
     const std::string plugin = ExportModule(pModule, dir, "Excluded");
     ASSERT_FALSE(plugin.empty());
-    SRun r = RunHost("'" + plugin + "' --info");
+    SHostRun r = RunHost("'" + plugin + "' --info");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     for (const char* pszLine : {"parameters: 2082 (2080 MIDI controller parameters)", "param 1048576:", "programs: 1"})
         EXPECT_NE(r.out.find(pszLine), std::string::npos) << "no '" << pszLine << "' in\n" << r.out;

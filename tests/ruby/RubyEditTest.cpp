@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -236,6 +237,23 @@ TEST_F(RubyEditTest, LoadingFitsTheConnectorListToTheRecord)
     }
 }
 
+// The output pins stand right of the inner width; a width from a damaged record saturates.
+TEST_F(RubyEditTest, OutputPinsFollowTheRecordedWidth)
+{
+    const struct {
+        float width;
+        int pinX;
+    } cases[] = {{30.0f, 32}, {std::nanf(""), 0}, {7e22f, 32767}, {INFINITY, 32767}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        SRecord r;
+        r.width = c.width;
+        auto pRuby = MakeRuby();
+        LoadData(*pRuby, WriteData(r, 171), 171);
+        EXPECT_EQ(pRuby->GetOutput(0)->GetPinX(), c.pinX);
+    }
+}
+
 TEST_F(RubyEditTest, ATruncatedRecordRaisesTheArchiveError)
 {
     const Bytes data = WriteData(SRecord(), 171);
@@ -255,6 +273,25 @@ TEST_F(RubyEditTest, ATruncatedRecordRaisesTheArchiveError)
     auto pRuby = MakeRuby();
     EXPECT_ANY_THROW(LoadData(*pRuby, claim, 118));
     EXPECT_EQ(pRuby->GetKeptState().capacity(), 0u);
+
+    // A negative connector count is refused and the component keeps the connectors it has.
+    SRecord two;
+    LoadData(*pRuby, WriteData(two, 171), 171);
+    SRecord bare;
+    bare.inputs.clear();
+    bare.outputs.clear();
+    bare.state.clear();
+    bare.flags.clear();
+    for (int field : {0, 1}) {
+        SCOPED_TRACE(field);
+        // The record ends with the two connector counts, the state size and the flag count.
+        Bytes negative = WriteData(bare, 171);
+        const int minus = -1 - field * 1000;
+        std::copy_n(reinterpret_cast<const BYTE*>(&minus), sizeof minus, negative.end() - 16 + 4 * field);
+        EXPECT_ANY_THROW(LoadData(*pRuby, negative, 171));
+        ExpectConnectors(pRuby.get(), true, two.inputs);
+        ExpectConnectors(pRuby.get(), false, two.outputs);
+    }
 }
 
 TEST_F(RubyEditTest, CodeThatCannotRunSaysSo)

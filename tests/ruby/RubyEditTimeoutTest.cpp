@@ -12,6 +12,8 @@
 
 #include "codeeditor/ColourSpan.h"
 #include "core/ConnectorTypes.h"
+#include "platform/gdiplus/Bitmap.h"
+#include "platform/gdiplus/Graphics.h"
 #include "plugin/RunMode.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyValues.h"
@@ -25,6 +27,8 @@ const char* const kSlowCode =
     "def loadState v\n  sleep 0.4 if $slow\n  $loaded = v\nend\n"
     "def parse text, format\n  sleep 0.4 if $slow\nend\n"
     "def slow\n  sleep 0.4 if $slow\n  42\nend\n"
+    "def slowDone\n  sleep 0.4 if $slow\n  $done = true\nend\n"
+    "def draw v\n  sleep 0.4 if $slow\n  v.fill([255, 0, 0])\nend\n"
     "class SlowText\n  def to_s\n    sleep 0.4 if $slow\n    'text'\n  end\nend\n"
     "@outs[0] = SlowText.new";
 
@@ -98,6 +102,16 @@ TEST_F(RubyEditTimeoutTest, CallsPastTheWaitWriteNothingOfTheCallers)
              EXPECT_EQ(pResult->m_text, "the caller's");
          }},
         {"string output", [](CInstRubyEdit* p) { EXPECT_EQ(p->R2L_GetString(0, 0), ""); }},
+        {"draw", [](CInstRubyEdit* p) {
+             // The late fill would land in the caller's graphics, here kept to be looked at.
+             Gdiplus::Bitmap target(16, 16, PixelFormat32bppARGB);
+             Gdiplus::Graphics g(&target);
+             p->L2R_Draw(0, &g, Gdiplus::PointF(0, 0), 8.0f, nullptr, 0, -1);
+             EXPECT_TRUE(WaitUntilIdle());
+             Gdiplus::Color pixel;
+             target.GetPixel(4, 4, &pixel);
+             EXPECT_EQ(pixel.GetValue(), 0u);
+         }},
         {"parse", [](CInstRubyEdit* p) {
              CLineSpanTable table;
              p->GetParser()->Parse(&p->GetEditorWindow(), table);
@@ -184,4 +198,28 @@ TEST_F(RubyEditTimeoutTest, RootsReachTheCollectorWhileTheInterpreterIsBusy)
         EXPECT_EQ(RubyGetComponent(pMade->GetRubyObject()), pMade);
     }));
     EXPECT_EQ(pMade->R2L_GetString(0, 0), "abcabcabc");
+}
+
+// Deleted outright while a call that ran past the wait still runs: the deletion waits for the
+// call to end, so that it never reaches freed memory; the interpreter is free again at once.
+TEST_F(RubyEditTimeoutTest, DeletingAComponentWaitsForItsLateCall)
+{
+    CInstRubyEdit* p = AddSlow();
+    ASSERT_TRUE(RunOnInterpreter([] {
+        int state = 0;
+        RubyEvalProtected("$done = false", state);
+    }));
+    SetSlow(true);
+    CRubyEventValue result;
+    p->PostRunMethod(result, "slowDone", 0, nullptr);
+    EXPECT_EQ(result.m_kind, 0);
+    auto& contents = m_schematic.root.GetModuleContents().GetInsts();
+    contents.erase(std::find(contents.begin(), contents.end(), p));
+    delete p;
+    bool bDone = false;
+    EXPECT_TRUE(RunOnInterpreter([&bDone] {
+        int state = 0;
+        bDone = RubyEvalProtected("$done", state) == RubyEvalProtected("true", state);
+    }));
+    EXPECT_TRUE(bDone);
 }

@@ -226,11 +226,10 @@ std::string InspectOwnedView(const char* code, Bitmap& target, bool bEnded = fal
 {
     Graphics g(&target);
     g.SetClip(RectF(0, 0, 32, 32));
-    Region clip;
-    g.GetClip(&clip);
+    const auto pLease = std::make_shared<SRubyDrawLease>(&g);
     std::string result;
     WithValue("nil", [&](RubyValue) {
-        const RubyValue view = RubyNewView(&g, 8.0f, RectF(0, 0, 8, 8), &clip);
+        const RubyValue view = RubyNewView(pLease, 8.0f, RectF(0, 0, 8, 8));
         if (bEnded)
             RubyEndView(view);
         int state = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asm/AssemblerSeams.h"
+#include "asm/CodeModule.h"
 #include "asm/CodeFault.h"
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
@@ -160,6 +161,28 @@ inline Triples ToTriples(const std::vector<CMidiMessage*>& messages)
         out.push_back({m->GetStatus(), m->GetData1(), m->GetData2()});
     return out;
 }
+
+// An audio track component between the device input and the device output.
+class SeqAudioTrackFixture : public SeqSchematicFixture {
+protected:
+    void SetUp() override
+    {
+        SeqSchematicFixture::SetUp();
+        m_pIn = Create(552);
+        m_pTrack = Create<CInstSeqStream>(804);
+        m_pOut = Create(169);
+        ASSERT_TRUE(m_pIn && m_pTrack && m_pOut);
+        Connect(m_pIn->GetOutput(0), m_pTrack->GetInput(0));
+        Connect(m_pTrack->GetOutput(0), m_pOut->GetInput(0));
+        m_pOut->Init();
+        ASSERT_NE(m_pTrack->GetCodeModule(), nullptr);
+        ASSERT_FALSE(m_pTrack->GetCodeModule()->m_failed);
+    }
+
+    CInst* m_pIn = nullptr;
+    CInstSeqStream* m_pTrack = nullptr;
+    CInst* m_pOut = nullptr;
+};
 
 // A MIDI track component whose output feeds a probe.
 class SeqMidiTrackFixture : public SeqSchematicFixture {

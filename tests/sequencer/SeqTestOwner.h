@@ -3,7 +3,9 @@
 // value the sequencer plays into it. The fixture gives each case an engine with a real manager.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/EngineSeams.h"
@@ -44,6 +46,31 @@ public:
     bool m_bCanName;
     CString m_name;
     std::vector<float> m_played;
+};
+
+// Holds the manager's lock on a thread of its own from construction to destruction.
+class CLockHolder {
+public:
+    explicit CLockHolder(CSeqManager& manager)
+        : m_thread([this, &manager] {
+              CSingleLock lock(&manager.GetLock(), TRUE);
+              m_bHeld = true;
+              while (!m_bRelease)
+                  std::this_thread::yield();
+          })
+    {
+        while (!m_bHeld)
+            std::this_thread::yield();
+    }
+    ~CLockHolder()
+    {
+        m_bRelease = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_bHeld{false}, m_bRelease{false};
+    std::thread m_thread;
 };
 
 class SeqFixture : public ::testing::Test {

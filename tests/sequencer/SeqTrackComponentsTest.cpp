@@ -29,21 +29,8 @@ std::vector<float> Ramp(int n, float first, float step)
     return v;
 }
 
-class AudioTrackTest : public SeqSchematicFixture {
+class AudioTrackTest : public SeqAudioTrackFixture {
 protected:
-    void SetUp() override
-    {
-        SeqSchematicFixture::SetUp();
-        m_pIn = Create(552);
-        m_pTrack = Create<CInstSeqStream>(804);
-        m_pOut = Create(169);
-        ASSERT_TRUE(m_pIn && m_pTrack && m_pOut);
-        Connect(m_pIn->GetOutput(0), m_pTrack->GetInput(0));
-        Connect(m_pTrack->GetOutput(0), m_pOut->GetInput(0));
-        m_pOut->Init();
-        ASSERT_NE(m_pTrack->GetCodeModule(), nullptr);
-        ASSERT_FALSE(m_pTrack->GetCodeModule()->m_failed);
-    }
     // Records two blocks of a ramp from position 0 and stops: the track then holds one clip.
     CSeqClip* RecordTwoBlocks()
     {
@@ -58,10 +45,6 @@ protected:
         const auto& clips = m_pTrack->GetTrack()->GetClips();
         return clips.size() == 1 ? clips[0] : nullptr;
     }
-
-    CInst* m_pIn = nullptr;
-    CInstSeqStream* m_pTrack = nullptr;
-    CInst* m_pOut = nullptr;
 };
 
 TEST_F(AudioTrackTest, RecordsItsInputAndPlaysTheClipBack)

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
+#include "platform/mfc/File.h"
 #include "sequencer/SeqClipFloat.h"
 #include "sequencer/SeqSharedFloat.h"
 #include "sequencer/SeqView.h"
@@ -361,6 +363,45 @@ TEST_F(SeqTrack, ValuesAreRecordedOnlyWhileTheTrackRecordsAndTheTransportPlays)
             EXPECT_DOUBLE_EQ(pClip->GetStart(), 2.0);
             EXPECT_EQ(PointsOf(pClip), (std::map<double, float>{{0.0, 0.5f}}));
         }
+        Manager().SetPlaying(false);
+    }
+}
+
+// Values given while another thread holds the lock do not wait for it (a wait would never end
+// here): the next holder records them first, at the position they were given at.
+TEST_F(SeqTrack, ValuesGivenWhileTheLockIsHeldAreRecordedByItsNextHolder)
+{
+    const struct {
+        const char* next;
+        std::function<void(SeqTrack&, CTestSeqOwner&)> take;
+    } cases[] = {
+        {"a block", [](SeqTrack& t, CTestSeqOwner&) { t.RunBlock(2205); }},
+        // At the same position the first value stays.
+        {"a value", [](SeqTrack&, CTestSeqOwner& o) { o.GetTrack()->RecordValue(0.7f); }},
+        {"a save", [](SeqTrack&, CTestSeqOwner& o) {
+             CMemFile file;
+             CArchive ar(&file, CArchive::store);
+             o.GetTrack()->Save(ar);
+         }},
+    };
+    for (const auto& c : cases) {
+        m_owners.clear();
+        CTestSeqOwner& owner = AddOwner();
+        owner.SetTrackFlags(false, false, true);
+        Manager().SetPosition(0);
+        Manager().SetPlaying(true);
+        RunBlock(2205);
+        {
+            CLockHolder holder(Manager());
+            owner.GetTrack()->RecordValue(0.5f);
+            EXPECT_EQ(owner.GetTrack()->GetRecordingClip(), nullptr) << c.next;
+        }
+        c.take(*this, owner);
+        CSeqClip* pClip = owner.GetTrack()->GetRecordingClip();
+        ASSERT_NE(pClip, nullptr) << c.next;
+        EXPECT_DOUBLE_EQ(pClip->GetStart(), 0.1) << c.next;
+        EXPECT_EQ(PointsOf(pClip), (std::map<double, float>{{0.0, 0.5f}})) << c.next;
+        EXPECT_EQ(owner.GetTrack()->GetLostRecordCount(), 0u) << c.next;
         Manager().SetPlaying(false);
     }
 }

@@ -22,6 +22,7 @@
 #include "sequencer/SeqSharedWave.h"
 #include "sequencer/SeqView.h"
 #include "sequencer/WaveFileWriter.h"
+#include "tests/sequencer/SeqTestOwner.h"
 #include "tests/support/ImageProbe.h"
 #include "tests/support/TempDir.h"
 
@@ -158,31 +159,6 @@ TEST_F(WaveClipTest, PlaysItsPartOfEachSegment)
         EXPECT_EQ(Manager().GetMediaPool().GetCount(), 0) << c.name;
     }
 }
-
-// Another thread (the interface) holding the sequencer's lock until released.
-class CLockHolder {
-public:
-    explicit CLockHolder(CSeqManager& manager)
-        : m_thread([this, &manager] {
-              CSingleLock lock(&manager.GetLock(), TRUE);
-              m_bHeld = true;
-              while (!m_bRelease)
-                  std::this_thread::yield();
-          })
-    {
-        while (!m_bHeld)
-            std::this_thread::yield();
-    }
-    ~CLockHolder()
-    {
-        m_bRelease = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_bHeld{false}, m_bRelease{false};
-    std::thread m_thread;
-};
 
 // Device blocks whose plan, finish or both find the lock held: the track's code (here the test)
 // goes on storing a ramp, and every frame stored while it records ends up once, in order, in the

@@ -84,7 +84,7 @@ void CEditStyled::SetEditFont(const CString& face, int style, float height)
         cell = client.Height();
     }
     LOGFONT lf{};
-    lf.lfHeight = -cell;
+    lf.lfHeight = cell;   // positive: the cell, so descenders fit the field
     lf.lfWeight = style == 1 ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = style == 2 ? 1 : 0;
     std::strncpy(lf.lfFaceName, face.GetString(), sizeof lf.lfFaceName - 1);

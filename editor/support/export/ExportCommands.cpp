@@ -8,8 +8,11 @@
 #include "editor/support/controls/ExportWindows.h"
 #include "editor/support/controls/ShellOpen.h"
 #include "editor/support/export/ExportDialogs.h"
+#include "editor/support/export/ExportModels.h"
+#include "engine/AudioDevices.h"
 #include "engine/Synth.h"
 #include "engine/Timers.h"
+#include "platform/audio/AudioStream.h"
 #include "platform/mfc/FileDialog.h"
 #include "plugin/AppSettings.h"
 #include "plugin/Export.h"
@@ -98,6 +101,28 @@ SPluginTargets PluginTargets(int nResult)
     return t;
 }
 
+// The audio output the editor plays to, as the test host names devices.
+CString ChosenOutputDeviceName()
+{
+    const int nDevice = GetDirectSoundOutput().GetParams().nOutputDevice;
+    for (const SAudioDeviceInfo& device : GetAudioDevices())
+        if (device.nIndex == nDevice)
+            return device.name;
+    return "default";
+}
+
+// Where the made files went; an export that failed has said so itself.
+void ReportMadeFiles(const char* pszWhat, const CString (&destination)[2], const bool (&bMade)[2])
+{
+    CString text;
+    for (int v = 0; v < 2; ++v)
+        if (bMade[v])
+            text += "\n" + destination[v];
+    if (text.IsEmpty())
+        return;
+    AfxMessageBox((CString(pszWhat) + " written to:" + text).GetString(), MB_OK | MB_ICONINFORMATION, 0);
+}
+
 }  // namespace
 
 void ExportExeCommand(CInstCustom* pModule)
@@ -129,7 +154,45 @@ void ExportExeCommand(CInstCustom* pModule)
     for (int v = 0; v < 2; ++v)
         if (bMade[v] && records.m_exe[v].m_bLaunch)
             StartProgram(destination[v], {});
+    ReportMadeFiles("The program was", destination, bMade);
 }
+
+namespace {
+
+// After the dialog: the notices, the overwrite checks, the exports of the chosen kind (1 VST 2,
+// 3 VST 3), the launches and the report. True when every export asked for was made.
+bool RunPluginExports(CInstCustom* pModule, int nResult, bool bMayLaunch)
+{
+    pModule->ShowDllWarnings();
+    if (nResult == 3)
+        EnsureVst3ClassId(pModule);
+    const SPluginTargets t = PluginTargets(nResult);
+    if (t.bExport[0] ? !CheckPluginTarget(t.checked[0]) : !t.bExport[1])
+        return false;
+    if (t.bExport[1] && !CheckPluginTarget(t.checked[1]))
+        return false;
+    CExportBusyScope busy;
+    const CExportVstSettingsSet records = GetAppSettings().m_exportVst;
+    bool bMade[2] = {false, false};
+    bool bAll = true;
+    for (int v = 0; v < 2; ++v) {
+        if (!t.bExport[v])
+            continue;
+        bMade[v] = nResult == 1 ? pModule->ExportVst2(t.destination[v], records.m_vst2[v], v == 1)
+                                : pModule->ExportVst3(t.destination[v], records.m_vst3[v], v == 1);
+        bAll = bAll && bMade[v];
+    }
+    // The host shows the plug-in's editor and plays it to the device the editor plays to; the
+    // path goes to it as one argument. The 32-bit host does not exist here.
+    for (int v = 0; v < 2; ++v)
+        if (bMade[v] && t.bLaunch[v] && bMayLaunch)
+            StartProgram(GetHostProgramPath(v == 1),
+                         {"--editor-window", "3600", "--play", ChosenOutputDeviceName(), t.destination[v]});
+    ReportMadeFiles(nResult == 1 ? "The VST2 plug-in was" : "The VST3 plug-in was", t.destination, bMade);
+    return bAll;
+}
+
+}  // namespace
 
 void ExportVstCommand(CInstCustom* pModule)
 {
@@ -144,27 +207,32 @@ void ExportVstCommand(CInstCustom* pModule)
             return;
         nResult = dlg.GetResultCode();
     }
-    if (nResult != 1 && nResult != 3)
-        return;
-    pModule->ShowDllWarnings();
-    if (nResult == 3)
-        EnsureVst3ClassId(pModule);
-    const SPluginTargets t = PluginTargets(nResult);
-    if (t.bExport[0] ? !CheckPluginTarget(t.checked[0]) : !t.bExport[1])
-        return;
-    if (t.bExport[1] && !CheckPluginTarget(t.checked[1]))
-        return;
-    CExportBusyScope busy;
-    const CExportVstSettingsSet records = GetAppSettings().m_exportVst;
-    bool bMade[2] = {false, false};
+    if (nResult == 1 || nResult == 3)
+        RunPluginExports(pModule, nResult, true);
+}
+
+bool ExportPluginWithDefaults(CInstCustom* pModule, int nKind, const CString& folder)
+{
+    if (!pModule || (nKind != 1 && nKind != 3))
+        return false;
+    CTimersPausedScope paused;
+    // What the dialog starts with and what its pages fill in at once, into the given folder.
+    CVstExportModel model(pModule);
+    if (model.m_records.m_vst2[0].m_pluginId.IsEmpty())
+        model.GenerateVst2Id();
+    if (IsZeroClassId(model.m_records.m_vst3[0].m_classId))
+        model.NewClassId();
+    CString target = folder;
+    StripTrailingBackslash(target);
     for (int v = 0; v < 2; ++v) {
-        if (!t.bExport[v])
-            continue;
-        bMade[v] = nResult == 1 ? pModule->ExportVst2(t.destination[v], records.m_vst2[v], v == 1)
-                                : pModule->ExportVst3(t.destination[v], records.m_vst3[v], v == 1);
+        model.m_records.m_vst2[v].m_folder = target;
+        model.m_records.m_vst3[v].m_folder = target;
     }
-    // The path goes to the host as one argument; the 32-bit host does not exist here.
-    for (int v = 0; v < 2; ++v)
-        if (bMade[v] && t.bLaunch[v])
-            StartProgram(GetHostProgramPath(v == 1), {t.destination[v]});
+    // The exports read the application settings; the user's remembered values come back after.
+    CAppSettings& settings = GetAppSettings();
+    const CExportVstSettingsSet saved = settings.m_exportVst;
+    settings.m_exportVst = model.m_records;
+    const bool bMade = RunPluginExports(pModule, nKind, false);
+    settings.m_exportVst = saved;
+    return bMade;
 }

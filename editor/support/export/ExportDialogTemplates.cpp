@@ -1,4 +1,5 @@
-// The templates of the export dialogs and of the two plug-in pages.
+// The templates of the export dialogs and of the two plug-in pages. A combo box's height is its
+// closed field: the control draws the whole window as the field and opens its list as a popup.
 
 #include "platform/win32/Resources.h"
 
@@ -40,7 +41,8 @@ BEGIN
   CONTROL "Loading screen", 8730, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 7, 209, 150, 10
   CONTROL "Ruby libraries", 8706, "Static", SS_LEFT, 7, 228, 150, 10
   CONTROL "Embed Ruby libraries", 8732, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 7, 241, 110, 10
-  CONTROL "", 8731, "ComboBox", WS_TABSTOP | 0x0003, 122, 239, 150, 60
+  CONTROL "", 8731, "ComboBox", WS_TABSTOP | 0x0003, 122, 239, 150, 14
+  CONTROL "", 8733, "Static", SS_LEFT, 7, 260, 195, 20
   CONTROL "Export", 1, "Button", WS_TABSTOP | BS_DEFPUSHBUTTON, 210, 278, 50, 14
   CONTROL "Cancel", 2, "Button", WS_TABSTOP | BS_PUSHBUTTON, 265, 278, 50, 14
 END
@@ -71,7 +73,7 @@ BEGIN
   CONTROL "Launch the test host", 8923, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 160, 49, 140, 10
   CONTROL "Plug-in", 8904, "Static", SS_LEFT, 7, 66, 150, 10
   CONTROL "", 8909, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 79, 140, 14
-  CONTROL "", 8910, "ComboBox", WS_TABSTOP | 0x0003, 160, 79, 100, 60
+  CONTROL "", 8910, "ComboBox", WS_TABSTOP | 0x0003, 160, 79, 100, 14
   CONTROL "", 8912, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 97, 140, 14
   CONTROL "", 8913, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 160, 97, 40, 14
   CONTROL "", 8918, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 115, 40, 14
@@ -81,7 +83,8 @@ BEGIN
   CONTROL "Embed all module files", 8921, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 160, 149, 140, 10
   CONTROL "Ruby libraries", 8906, "Static", SS_LEFT, 7, 166, 150, 10
   CONTROL "Embed Ruby libraries", 8902, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 7, 179, 110, 10
-  CONTROL "", 8901, "ComboBox", WS_TABSTOP | 0x0003, 122, 177, 150, 60
+  CONTROL "", 8901, "ComboBox", WS_TABSTOP | 0x0003, 122, 177, 150, 14
+  CONTROL "", 8925, "Static", SS_LEFT, 7, 224, 225, 20
   CONTROL "Export VST2", 8924, "Button", WS_TABSTOP | BS_PUSHBUTTON, 240, 228, 70, 14
 END
 )";
@@ -101,7 +104,7 @@ BEGIN
   CONTROL "Launch the test host", 9025, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 160, 49, 140, 10
   CONTROL "Plug-in", 9004, "Static", SS_LEFT, 7, 66, 150, 10
   CONTROL "", 9009, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 79, 140, 14
-  CONTROL "", 9010, "ComboBox", WS_TABSTOP | 0x0003, 160, 79, 140, 120
+  CONTROL "", 9010, "ComboBox", WS_TABSTOP | 0x0003, 160, 79, 140, 14
   CONTROL "", 9012, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 97, 140, 14
   CONTROL "", 9013, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 160, 97, 40, 14
   CONTROL "", 9018, "Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 115, 140, 14
@@ -114,7 +117,8 @@ BEGIN
   CONTROL "Host may resize the editor", 9026, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 7, 178, 140, 10
   CONTROL "Ruby libraries", 9006, "Static", SS_LEFT, 7, 194, 150, 10
   CONTROL "Embed Ruby libraries", 9002, "Button", WS_TABSTOP | BS_AUTOCHECKBOX, 7, 207, 110, 10
-  CONTROL "", 9001, "ComboBox", WS_TABSTOP | 0x0003, 122, 205, 150, 60
+  CONTROL "", 9001, "ComboBox", WS_TABSTOP | 0x0003, 122, 205, 150, 14
+  CONTROL "", 9028, "Static", SS_LEFT, 7, 224, 225, 20
   CONTROL "Export VST3", 9027, "Button", WS_TABSTOP | BS_PUSHBUTTON, 240, 228, 70, 14
 END
 )";

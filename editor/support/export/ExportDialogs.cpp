@@ -31,6 +31,7 @@ enum {
     kIdExeLoadingScreen = 8730,
     kIdExeRubyCombo = 8731,
     kIdExeRubyCheck = 8732,
+    kIdExeNo32Bit = 8733,
 };
 
 // ---- VST 2 page ids
@@ -50,6 +51,7 @@ enum {
     kIdV2EmbedModules = 8921,
     kIdV2Launch = 8922,   // 8923
     kIdV2Finish = 8924,
+    kIdV2No32Bit = 8925,
 };
 
 // ---- VST 3 page ids
@@ -72,6 +74,7 @@ enum {
     kIdV3Launch = 9024,   // 9025
     kIdV3Resizing = 9026,
     kIdV3Finish = 9027,
+    kIdV3No32Bit = 9028,
 };
 
 const char kBrowseTitle[] = "Please select a folder and press 'OK'.";
@@ -136,6 +139,13 @@ void FillRubyCombo(CWnd* pDlg, int nID)
     FillCombo(pDlg, nID, {"All library files", "Only the files in use"});
 }
 
+// The note under the targets says why the 32-bit variant is disabled.
+void ShowNo32BitReason(CWnd* pDlg, int nID)
+{
+    if (!kVariantOffered[0])
+        ::SetDlgItemText(pDlg->m_hWnd, nID, kNo32BitReason);
+}
+
 void Enable(CWnd* pDlg, int nID, bool bEnable)
 {
     if (HWND h = ::GetDlgItem(pDlg->m_hWnd, nID))
@@ -197,6 +207,7 @@ BOOL CExportExecutableDlg::OnInitDialog()
     for (int i = 0; i < 6; ++i)
         m_headers[i].Attach(static_cast<UINT>(8701 + i), this);
     FillRubyCombo(this, kIdExeRubyCombo);
+    ShowNo32BitReason(this, kIdExeNo32Bit);
     for (int v = 0; v < 2; ++v)
         SetExportIcon(v, m_model.m_records.m_exe[v].m_iconPath);
     Fill(this, m_bFilling);
@@ -227,6 +238,7 @@ void CExportExecutableDlg::UpdateControlStates()
 {
     const SExportControlStates states = m_model.GetControlStates();
     for (int v = 0; v < 2; ++v) {
+        Enable(this, kIdExeExport + v, states.bOffered[v]);
         for (int nID : {kIdExeFolder, kIdExeBrowse, kIdExeIconChoose, kIdExeIconDefault, kIdExeLaunch})
             Enable(this, nID + v, states.bVariant[v]);
     }
@@ -324,6 +336,7 @@ void CExportVstTabBase::UpdateStates(const SExportControlStates& states)
 {
     const SPageIds& ids = Ids();
     for (int v = 0; v < 2; ++v) {
+        Enable(this, ids.exportCheck[v], states.bOffered[v]);
         Enable(this, ids.folder[v], states.bVariant[v]);
         Enable(this, ids.browse[v], states.bVariant[v]);
         Enable(this, ids.launch[v], states.bVariant[v]);
@@ -421,6 +434,7 @@ BOOL CExportVst2Tab::OnInitDialog()
         m_headers[i].Attach(static_cast<UINT>(8903 + i), this);
     FillCombo(this, kIdV2Kind, {"Fx", "Instrument"});
     FillRubyCombo(this, kIdV2RubyCombo);
+    ShowNo32BitReason(this, kIdV2No32Bit);
     Fill(this, m_bFilling);
     if (m_pOwner->m_model.m_records.m_vst2[0].m_pluginId.IsEmpty())
         GenerateVst2UniqueId();
@@ -487,6 +501,7 @@ BOOL CExportVst3Tab::OnInitDialog()
     for (int i = 0; i < kVstCategoryCount; ++i)
         ::SendMessage(hCategory, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetVstCategoryName(i).GetString()));
     FillRubyCombo(this, kIdV3RubyCombo);
+    ShowNo32BitReason(this, kIdV3No32Bit);
     Fill(this, m_bFilling);
     if (IsZeroClassId(m_pOwner->m_model.m_records.m_vst3[0].m_classId))
         NewVst3ClassId();

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <memory>
 
+#include "core/Connector.h"
+#include "core/ConnectorTypes.h"
 #include "core/InstCustom.h"
 #include "editor/support/export/ModuleTreeSearch.h"
 #include "engine/Synth.h"
 #include "platform/win32/Guid.h"
 #include "plugin/AppInfo.h"
 #include "plugin/AppSettings.h"
+#include "plugin/Paths.h"
 
 namespace {
 
@@ -34,11 +37,23 @@ void TakeVersionIfNotEmpty(int& field, const CString& text)
         field = std::atoi(text.GetString());
 }
 
+// The module's label, else the schematic file's name: a plug-in is named after what the user
+// made, not after the product.
+CString PluginNameOf(CInstCustom* pModule)
+{
+    if (!pModule->GetLabel().IsEmpty())
+        return pModule->GetLabel();
+    CSynth* pSynth = pModule->GetSynth();
+    CString name = pSynth ? GetFileNamePart(pSynth->GetSchematicPath()) : CString();
+    StripFileExtension(name);
+    return name;
+}
+
 void InitVst2(CExportVst2Settings (&records)[2], CInstCustom* pModule, const IPluginInfo* pInfo)
 {
     for (CExportVst2Settings& r : records) {
-        TakeIfNotEmpty(r.m_pluginName, pModule->GetLabel());
-        if (pModule->IsMidiToStereoModule())
+        TakeIfNotEmpty(r.m_pluginName, PluginNameOf(pModule));
+        if (IsSynthesizerModule(pModule))
             r.m_nExportType = 1;
         if (!pInfo)
             continue;
@@ -56,8 +71,8 @@ void InitVst2(CExportVst2Settings (&records)[2], CInstCustom* pModule, const IPl
 void InitVst3(CExportVst3Settings (&records)[2], CInstCustom* pModule, const IPluginInfo* pInfo)
 {
     for (CExportVst3Settings& r : records) {
-        TakeIfNotEmpty(r.m_pluginName, pModule->GetLabel());
-        if (pModule->IsMidiToStereoModule())
+        TakeIfNotEmpty(r.m_pluginName, PluginNameOf(pModule));
+        if (IsSynthesizerModule(pModule))
             r.m_nExportType = kVst3InstrumentCategory;
         if (!pInfo)
             continue;
@@ -86,7 +101,20 @@ SExportControlStates StatesOf(const TRecord (&records)[2], CString TRecord::*pNa
     return GetExportControlStates(bExport, names, folders);
 }
 
+// A variant that is not offered is never exported; where older settings or a schematic's stored
+// records ask for it, the offered 64-bit variant is exported instead.
+template <class TRecord>
+void DropUnofferedVariants(TRecord (&records)[2])
+{
+    static_assert(!kVariantOffered[0] && kVariantOffered[1]);
+    if (records[0].m_bExport)
+        records[1].m_bExport = 1;
+    records[0].m_bExport = 0;
+}
+
 }  // namespace
+
+const char kNo32BitReason[] = "32-bit targets are not offered: this system runs 64-bit programs and hosts only.";
 
 void SetPluginInfoOfInst(PluginInfoOfInstProc pfn)
 {
@@ -97,6 +125,20 @@ const IPluginInfo* FindPluginInfo(CInstCustom* pModule)
 {
     CInst* pInst = pModule ? FindInstByTypeId(pModule, kPluginInfoTypeId) : nullptr;
     return pInst && s_pfnPluginInfoOfInst ? s_pfnPluginInfoOfInst(pInst) : nullptr;
+}
+
+bool IsSynthesizerModule(CInstCustom* pModule)
+{
+    if (pModule->IsMidiToStereoModule())
+        return true;
+    bool bMidi = false;
+    for (int i = 0; i < pModule->GetInputCount(); ++i) {
+        const int type = pModule->GetInput(i)->GetType();
+        if (IsConnectorTypeInGroup(type, kGroupStream))
+            return false;
+        bMidi = bMidi || type == kConnectorMidi;
+    }
+    return bMidi;
 }
 
 bool IsEffectTypeText(const CString& typeText)
@@ -204,18 +246,24 @@ SExportControlStates GetExportControlStates(const BYTE bExport[2], const CString
 
 CExeExportModel::CExeExportModel(CInstCustom* pModule) : m_pModule(pModule), m_records(GetAppSettings().m_exportExe)
 {
-    CSynth* pSynth = pModule ? pModule->GetSynth() : nullptr;
+    Init();
+    DropUnofferedVariants(m_records.m_exe);
+}
+
+void CExeExportModel::Init()
+{
+    CSynth* pSynth = m_pModule ? m_pModule->GetSynth() : nullptr;
     if (pSynth) {
-        if (auto* pStored = dynamic_cast<CExportSettingsPair*>(pSynth->FindExeExportSettings(pModule))) {
+        if (auto* pStored = dynamic_cast<CExportSettingsPair*>(pSynth->FindExeExportSettings(m_pModule))) {
             m_records = *pStored;
             return;
         }
     }
-    if (!pModule)
+    if (!m_pModule)
         return;
-    const IPluginInfo* pInfo = FindPluginInfo(pModule);
+    const IPluginInfo* pInfo = FindPluginInfo(m_pModule);
     for (CExportExeSettings& r : m_records.m_exe) {
-        TakeIfNotEmpty(r.m_name, pModule->GetLabel());
+        TakeIfNotEmpty(r.m_name, m_pModule->GetLabel());
         if (pInfo) {
             TakeIfNotEmpty(r.m_name, pInfo->GetPluginName());
             TakeIfNotEmpty(r.m_folder, pInfo->GetExportFolder());
@@ -226,6 +274,7 @@ CExeExportModel::CExeExportModel(CInstCustom* pModule) : m_pModule(pModule), m_r
 void CExeExportModel::ShareFields()
 {
     CopySharedExportFields(m_records.m_exe[1], m_records.m_exe[0]);
+    DropUnofferedVariants(m_records.m_exe);
 }
 
 SExportControlStates CExeExportModel::GetControlStates() const
@@ -250,24 +299,33 @@ void CExeExportModel::Confirm()
 
 CVstExportModel::CVstExportModel(CInstCustom* pModule) : m_pModule(pModule), m_records(GetAppSettings().m_exportVst)
 {
-    CSynth* pSynth = pModule ? pModule->GetSynth() : nullptr;
+    Init();
+    DropUnofferedVariants(m_records.m_vst2);
+    DropUnofferedVariants(m_records.m_vst3);
+}
+
+void CVstExportModel::Init()
+{
+    CSynth* pSynth = m_pModule ? m_pModule->GetSynth() : nullptr;
     if (pSynth) {
-        if (auto* pStored = dynamic_cast<CExportVstSettingsSet*>(pSynth->FindVstExportSettings(pModule))) {
+        if (auto* pStored = dynamic_cast<CExportVstSettingsSet*>(pSynth->FindVstExportSettings(m_pModule))) {
             m_records = *pStored;
             return;
         }
     }
-    if (!pModule)
+    if (!m_pModule)
         return;
-    const IPluginInfo* pInfo = FindPluginInfo(pModule);
-    InitVst2(m_records.m_vst2, pModule, pInfo);
-    InitVst3(m_records.m_vst3, pModule, pInfo);
+    const IPluginInfo* pInfo = FindPluginInfo(m_pModule);
+    InitVst2(m_records.m_vst2, m_pModule, pInfo);
+    InitVst3(m_records.m_vst3, m_pModule, pInfo);
 }
 
 void CVstExportModel::ShareFields()
 {
     CopySharedExportFields(m_records.m_vst2[1], m_records.m_vst2[0]);
     CopySharedExportFields(m_records.m_vst3[1], m_records.m_vst3[0]);
+    DropUnofferedVariants(m_records.m_vst2);
+    DropUnofferedVariants(m_records.m_vst3);
 }
 
 SExportControlStates CVstExportModel::GetVst2States() const

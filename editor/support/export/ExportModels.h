@@ -40,6 +40,9 @@ void SetPluginInfoOfInst(PluginInfoOfInstProc pfn);
 // The plug-in info component of the module tree, depth first, or null.
 const IPluginInfo* FindPluginInfo(CInstCustom* pModule);
 
+// A module that plays from MIDI alone: a MIDI input and no audio input. Exported as an instrument.
+bool IsSynthesizerModule(CInstCustom* pModule);
+
 // Type-text rules of the plug-in info component.
 bool IsEffectTypeText(const CString& typeText);      // no "instrument" in any case
 int Vst3CategoryIndexOf(const CString& typeText);    // the category of that name, else 0 or 19
@@ -63,9 +66,15 @@ inline int RubyLibrariesValue(int index, int check) { return 16 * (check ? 1 : 0
 CString GenerateVst2UniqueId(const SYSTEMTIME& utc);
 CString GenerateVst2UniqueId();
 
-// Enabled state of a dialog or page: per variant (folder, browse, icon and launch controls) and
-// the OK or export button.
+// Which targets an export offers: 64-bit only. This system runs no 32-bit programs or hosts, and
+// their templates are not built; the dialogs show the 32-bit variant disabled with this reason.
+constexpr bool kVariantOffered[2] = {false, true};
+extern const char kNo32BitReason[];
+
+// Enabled state of a dialog or page: per variant the export check box (offered) and the folder,
+// browse, icon and launch controls, and the OK or export button.
 struct SExportControlStates {
+    bool bOffered[2] = {kVariantOffered[0], kVariantOffered[1]};
     bool bVariant[2] = {false, false};
     bool bFinish = false;
 };
@@ -86,6 +95,9 @@ public:
     void StripFolders();
     // OK: the records in the engine for this module and in the application settings.
     void Confirm();
+
+private:
+    void Init();
 };
 
 class CVstExportModel {
@@ -105,4 +117,7 @@ public:
     void NewClassId();
     // The export button of a page: result code 1 or 3, the records in the engine and the settings.
     void FinishExport(int nResult, int nShownPage);
+
+private:
+    void Init();
 };

@@ -481,7 +481,8 @@ void CGONavigatorItemList::DrawParentMarkers(Gdiplus::Graphics* pGraphics) const
                 }
                 const float y = circle.Y + circle.Height / 2;
                 Gdiplus::Pen arrow(Gdiplus::Color(GetColour(kParentArrow)), 1);
-                arrow.SetEndCap(Gdiplus::LineCapArrowAnchor);
+                const Gdiplus::AdjustableArrowCap head(3, 3);
+                arrow.SetCustomEndCap(&head);
                 pGraphics->DrawLine(&arrow, circle.X + circle.Width, y, pNext->GetThumbnailRect().X, y);
             }
         }

@@ -32,7 +32,8 @@ void DrawComponentCaption(Gdiplus::Graphics* pGraphics, const CString& caption, 
     const float bh = bounds.Height;
     const Gdiplus::RectF badge(bounds.X + p.X, p.Y + bounds.Y - 0.3f * bh, bounds.Width + 0.6f * bh, 1.4f * bh);
 
-    const float corner = GetSchematicStyle(SchematicStyle::FloatCaptionCorner).m_float * zoom;
+    // The drawing helpers take the corner's size, twice its radius.
+    const float corner = 2 * GetSchematicStyle(SchematicStyle::FloatCaptionCorner).m_float * zoom;
     const Gdiplus::SolidBrush fill{Gdiplus::Color(GetSchematicStyle(SchematicStyle::ColorCaptionBackground).m_color)};
     FillRoundRect(pGraphics, &fill, badge, corner, corner, corner, corner);
     const Gdiplus::Pen border(Gdiplus::Color(GetSchematicStyle(SchematicStyle::ColorCaptionBorder).m_color),

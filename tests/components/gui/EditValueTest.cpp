@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "components/gui/TextValueAnswers.h"
 #include "components/gui/EditValue.h"
 #include "editor/support/Styles.h"
 #include "engine/MidiMessage.h"
@@ -455,3 +456,29 @@ TEST_F(EditValueTest, FaceShowsTheTextAndThePressedHandle)
 }
 
 } // namespace
+
+TEST(TextValueAnswersTest, AreaReadsItsNumbersAsTheSplitTextGivesThem)
+{
+    struct SCase {
+        const char* pszText;
+        bool bLineBreaks;
+        Gdiplus::RectF expected;
+    };
+    const SCase cases[] = {
+        {"1,2,3,4", false, {1, 2, 3, 4}},
+        {"  1.5 , 2 ,3 , 4  ", false, {1.5f, 2, 3, 4}},
+        {"1,2", false, {1, 2, 0, 0}},
+        {"", false, {0, 0, 0, 0}},
+        {"1\r\n2,3,4", false, {1, 3, 4, 0}},
+        {"1\r\n2,\r\n3\r\n4", true, {1, 2, 3, 4}},
+        {"\r\n5,6\r\n", true, {5, 6, 0, 0}},
+    };
+    for (const SCase& c : cases) {
+        CTextValueAnswers answers(c.bLineBreaks);
+        const Gdiplus::RectF* pArea = answers.Area(c.pszText);
+        EXPECT_EQ(pArea->X, c.expected.X) << c.pszText;
+        EXPECT_EQ(pArea->Y, c.expected.Y) << c.pszText;
+        EXPECT_EQ(pArea->Width, c.expected.Width) << c.pszText;
+        EXPECT_EQ(pArea->Height, c.expected.Height) << c.pszText;
+    }
+}

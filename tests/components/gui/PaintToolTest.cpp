@@ -252,6 +252,32 @@ TEST(PaintToolTest, OldAndShortRecords)
     }
 }
 
+// A record may hold any number where a style or wrap mode goes: one the drawing layer would refuse
+// leaves a pen solid and a gradient tiled, and makes no hatch brush.
+TEST(PaintToolTest, RecordedStylesOutOfRange)
+{
+    const int one = FloatBits(1.0f), kinds[] = {CPaintTool::kPen, CPaintTool::kLinearGradient, CPaintTool::kHatchBrush};
+    for (int value : {-1, 6, 99, static_cast<int>(0xFF000000)}) {
+        SCOPED_TRACE(value);
+        const Bytes records[] = {
+            Record({{4, kinds[0]}, {4, one}, {4, static_cast<int>(kRed)}, {4, value}}),
+            Record({{4, kinds[1]}, {4, static_cast<int>(kRed)}, {4, static_cast<int>(kBlue)}, {4, 0}, {4, 0}, {4, one},
+                    {4, one}, {4, 0}, {4, value}}),
+            Record({{4, kinds[2]}, {4, static_cast<int>(kRed)}, {4, static_cast<int>(kBlue)}, {4, value + 60}}),
+        };
+        CPaintTool pen, gradient, hatch;
+        EXPECT_EQ(Read(records[0], [&](CArchive& ar) { pen.Load(ar, kVersion); }), 0u);
+        EXPECT_EQ(Read(records[1], [&](CArchive& ar) { gradient.Load(ar, kVersion); }), 0u);
+        EXPECT_EQ(Read(records[2], [&](CArchive& ar) { hatch.Load(ar, kVersion); }), 0u);
+        ASSERT_NE(pen.GetPen(), nullptr);
+        EXPECT_EQ(pen.GetPen()->GetDashStyle(), Gdiplus::DashStyleSolid);
+        const auto* pGradient = dynamic_cast<const Gdiplus::LinearGradientBrush*>(gradient.GetBrush());
+        ASSERT_NE(pGradient, nullptr);
+        EXPECT_EQ(pGradient->GetWrapMode(), Gdiplus::WrapModeTile);
+        EXPECT_EQ(hatch.GetBrush(), nullptr);
+    }
+}
+
 TEST(PaintToolTest, TexturesFollowTheGridForBrushesAndTheStepForPenFills)
 {
     // At step 8 a texture brush shows its image at the image's own pixel size...

@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +8,9 @@
 #include "components/io/HttpRequest.h"
 #include "core/InstCustom.h"
 #include "engine/Synth.h"
+#include "platform/dynlib/DynLib.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -36,16 +39,12 @@ public:
 // Records every delivery and frees its request data on release; limits the body when asked.
 class CRecordingRequest : public CInstHttpBaseRequest {
 public:
-    CRecordingRequest(CInstCustom* pParent, SLog& log, curl_off_t limit = -1)
+    CRecordingRequest(CInstCustom* pParent, SLog& log, int64_t limit = -1)
         : CInstHttpBaseRequest(0, pParent, nullptr), m_log(log), m_limit(limit)
     {
     }
     ~CRecordingRequest() override { DropRequests(); }
-    void SetRequestOptions(CURL* pHandle) override
-    {
-        if (m_limit >= 0)
-            LimitBodySize(pHandle, m_limit);
-    }
+    void SetRequestOptions(SHttpTransferOptions& options) override { options.nMaxBytes = m_limit; }
     void OnRequestDone(CHttpRequestData* pData, const CHttpBody& body, const CHttpResult& result) override
     {
         m_log.deliveries.push_back({result.m_code, result.m_error.str(), JoinHttpBody(body),
@@ -59,12 +58,12 @@ public:
 
 private:
     SLog& m_log;
-    curl_off_t m_limit;
+    int64_t m_limit;
 };
 
 class HttpRequestBase : public ::testing::Test {
 protected:
-    std::unique_ptr<CRecordingRequest> Make(curl_off_t limit = -1)
+    std::unique_ptr<CRecordingRequest> Make(int64_t limit = -1)
     {
         return std::make_unique<CRecordingRequest>(&m_module, m_log, limit);
     }
@@ -146,6 +145,22 @@ TEST_F(HttpRequestBase, FormFieldsMakeAMultipartPostInOrder)
     EXPECT_LT(first, second);
 }
 
+// Without the transfers' shared object a request still ends, with the reason.
+TEST_F(HttpRequestBase, AMissingTransferObjectFailsTheRequestWithTheReason)
+{
+    m_server.Answer("/text", CHttpTestServer::Ok("hello there"));
+    TempDir empty;
+    SetDynLibFolderForTests(empty.path().c_str());
+    auto pRequest = Make();
+    Get(*pRequest, "/text");
+    const bool bDelivered = WaitDeliveries(1);
+    SetDynLibFolderForTests(CString());
+    ASSERT_TRUE(bDelivered);
+    EXPECT_EQ(m_log.deliveries[0].code, CURLE_FAILED_INIT);
+    EXPECT_NE(m_log.deliveries[0].error.find("Cannot load qn-curl.so"), std::string::npos) << m_log.deliveries[0].error;
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
 TEST_F(HttpRequestBase, FailuresCarryLibcurlsCodeAndText)
 {
     // Announces 1000 bytes and closes after 11.
@@ -161,7 +176,7 @@ TEST_F(HttpRequestBase, FailuresCarryLibcurlsCodeAndText)
     }
     struct SCase {
         std::string url;
-        curl_off_t limit;
+        int64_t limit;
         int code;
         const char* errorPart;
     };

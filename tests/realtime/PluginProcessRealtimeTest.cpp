@@ -1,0 +1,230 @@
+// The plug-in's process on a thread marked as an audio thread: blocks of the demos, notes and
+// parameter changes allocate nothing and take no lock but the ones listed below.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "asm/AssemblerSeams.h"
+#include "engine/EngineMutex.h"
+#include "platform/win32/Headless.h"
+#include "platform/vst3/Vst3HostObjects.h"
+#include "plugin/DemoSchematics.h"
+#include "tests/plugin/Vst3TestSchematic.h"
+#include "tests/support/RealtimeProbe.h"
+
+// Outside the unnamed namespace, so that the stacks name it.
+namespace realtime_test {
+
+// What a host's own objects do inside process counts as the plug-in's: each planted fault is
+// caught with its stack.
+class CPlantedEvents : public qvst::CHostEventList {
+public:
+    explicit CPlantedEvents(int kind) : m_kind(kind) {}
+    __attribute__((noinline)) qvst::int32 getEventCount() override
+    {
+        if (m_kind == 0) {
+            char* p = new char[100];
+            asm volatile("" : : "r"(p) : "memory");
+            delete[] p;
+        } else if (m_kind == 1) {
+            std::lock_guard<std::mutex> lock(m_lock);
+        } else {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_wake.wait_for(lock, std::chrono::microseconds(1));
+        }
+        return 0;
+    }
+    int m_kind;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+};
+
+} // namespace realtime_test
+
+namespace {
+
+constexpr int kBlock = 64;
+// The host's id of the synthesizer's first knob; the others follow it.
+constexpr qvst::ParamID kSynthFirstKnobId = 1048576;
+
+// The locks the audio thread may take, each with its reason.
+void AllowNamedLocks()
+{
+    // The block loop holds the engine mutex while it renders, as every edit of a running
+    // schematic does; host MIDI is delivered under it.
+    CRealtimeProbe::AllowLock(g_engineMutex.native_handle());
+}
+
+class PluginProcessRealtimeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!CRealtimeProbe::IsActive())
+            GTEST_SKIP() << "a sanitizer owns the allocation functions";
+        CRealtimeProbe::ClearAllowedLocks();
+        AllowNamedLocks();
+        // The poly-to-mono sum takes its code from the assembler's cache, as the plug-in's start-up sets up.
+        InstallAssemblerSeams();
+    }
+    void TearDown() override { CRealtimeProbe::ClearAllowedLocks(); }
+    bool Load(std::string (*build)(CInstCustom*))
+    {
+        const std::string failure = build(m_schematic.Module());
+        EXPECT_EQ(failure, "");
+        m_pPlugin = vst3_test::LoadPlugin(m_schematic.Module());
+        EXPECT_NE(m_pPlugin, nullptr);
+        return failure.empty() && m_pPlugin;
+    }
+    // n blocks through process, marked; the events and changes go with the first, or block i
+    // takes changes[i]. The loudest sample of the left channel, so that a case shows it rendered
+    // something.
+    float Render(int n, qvst::IEventList* pEvents = nullptr, qvst::IParameterChanges* pChanges = nullptr,
+                 std::vector<vst3_test::CQueueList>* pPerBlock = nullptr)
+    {
+        float peak = 0.0f;
+        std::vector<float> left(kBlock), right(kBlock);
+        float* channels[2] = {left.data(), right.data()};
+        qvst::AudioBusBuffers out = vst3_test::MakeBus(2, channels);
+        CRealtimeProbe::Reset();
+        {
+            CAudioThreadMark mark;
+            for (int i = 0; i < n; ++i) {
+                qvst::IParameterChanges* pBlockChanges = i == 0 ? pChanges : nullptr;
+                if (pPerBlock && i < static_cast<int>(pPerBlock->size()))
+                    pBlockChanges = &(*pPerBlock)[static_cast<size_t>(i)];
+                qvst::ProcessData data = vst3_test::MakeProcessData(kBlock, &out, pBlockChanges,
+                                                                    i == 0 ? pEvents : nullptr);
+                EXPECT_EQ(m_pPlugin->process(data), qvst::kResultOk);
+                for (float v : left)
+                    peak = std::max(peak, std::fabs(v));
+            }
+        }
+        return peak;
+    }
+    // Render on a thread of its own, as a host's audio thread, while the calling thread serves the
+    // view's run loop and another sets parameters as a host's interface thread does.
+    float RenderWhileHostRuns(int n, std::vector<vst3_test::CQueueList>* pPerBlock, qvst::ParamID hostParam)
+    {
+        std::atomic<bool> bDone{false};
+        float peak = 0.0f;
+        std::thread audio([&] {
+            peak = Render(n, nullptr, nullptr, pPerBlock);
+            bDone = true;
+        });
+        std::thread host([&] {
+            for (int i = 0; !bDone; ++i) {
+                m_pPlugin->setParamNormalized(hostParam, (i % 100) / 100.0);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        while (!bDone)
+            m_frame.RunFor(std::chrono::milliseconds(5));
+        audio.join();
+        host.join();
+        return peak;
+    }
+    static void ExpectClean(const char* pszWhat)
+    {
+        const SRealtimeCounts c = CRealtimeProbe::GetCounts();
+        EXPECT_TRUE(c.IsClean()) << pszWhat << ": " << c.m_allocations << " allocations, " << c.m_frees << " frees, "
+                                 << c.m_locks << " locks, " << c.m_waits << " waits; first:\n"
+                                 << CRealtimeProbe::DescribeFirstOffence();
+    }
+
+    vst3_test::CRunModeScope m_mode;
+    vst3_test::CRampSchematic m_schematic;
+    std::unique_ptr<CVst3Plugin> m_pPlugin;
+    qvst::CHostRunLoopFrame m_frame;
+};
+
+// A block's knob moves for each of the synthesizer's knobs, from the start of their travel to its end.
+std::vector<vst3_test::CQueueList> KnobSweeps(int nBlocks, qvst::ParamID first, int nKnobs)
+{
+    std::vector<vst3_test::CQueueList> blocks(static_cast<size_t>(nBlocks));
+    for (int b = 0; b < nBlocks; ++b)
+        for (int k = 0; k < nKnobs; ++k)
+            blocks[static_cast<size_t>(b)].Add(first + static_cast<qvst::ParamID>(k),
+                                               {static_cast<double>(b) / nBlocks, (b + 0.5) / nBlocks});
+    return blocks;
+}
+
+TEST_F(PluginProcessRealtimeTest, ToneDemoRendersCleanly)
+{
+    ASSERT_TRUE(Load(BuildToneDemo));
+    EXPECT_GT(Render(200), 0.01f);
+    ExpectClean("tone demo");
+}
+
+TEST_F(PluginProcessRealtimeTest, SynthPlayingNotesRendersCleanly)
+{
+    ASSERT_TRUE(Load(BuildSynthDemo));
+    qvst::CHostEventList notes;
+    notes.m_events.reserve(16);
+    for (int i = 0; i < 8; ++i)
+        notes.AddNote(true, i * 4, 0, static_cast<qvst::int16>(60 + i), 0.8f);
+    EXPECT_GT(Render(50, &notes), 0.01f);
+    notes.m_events.clear();
+    for (int i = 0; i < 8; ++i)
+        notes.AddNote(false, i * 4, 0, static_cast<qvst::int16>(60 + i), 0.0f);
+    Render(50, &notes);
+    ExpectClean("synth notes");
+}
+
+// The synthesizer's panel open in an editor view whose knobs redraw as the host automates them in
+// the blocks, while the host's interface thread moves the volume.
+TEST_F(PluginProcessRealtimeTest, AutomatedSynthWithItsPanelOpenRendersCleanly)
+{
+    Headless::Reset();
+    ASSERT_TRUE(Load(BuildSynthDemo));
+    qvst::IPlugView* pView = m_pPlugin->createView(qvst::kEditor);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_EQ(pView->setFrame(&m_frame), qvst::kResultOk);
+    const unsigned long hostId = Headless::CreateHostWindow(0, 0, 800, 400);
+    ASSERT_EQ(pView->attached(reinterpret_cast<void*>(hostId), "X11EmbedWindowID"), qvst::kResultOk);
+    Headless::RunUntilIdle();
+    qvst::CHostEventList notes;
+    notes.AddNote(true, 0, 0, 57, 0.8f);
+    Render(1, &notes);
+    std::vector<vst3_test::CQueueList> sweeps = KnobSweeps(200, kSynthFirstKnobId, kSynthKnobCount);
+    EXPECT_GT(RenderWhileHostRuns(200, &sweeps, kSynthFirstKnobId + kSynthKnobCount - 1), 0.0f);
+    ExpectClean("automated synth with its panel open");
+    pView->removed();
+    pView->release();
+    m_pPlugin->terminate();
+    m_pPlugin.reset();
+    Headless::Reset();
+}
+
+TEST_F(PluginProcessRealtimeTest, PlantedFaultsInProcessAreCaughtWithTheirStack)
+{
+    ASSERT_TRUE(Load(BuildToneDemo));
+    const struct {
+        const char* plant;
+        long long SRealtimeCounts::*count;
+        const char* first;
+    } cases[] = {
+        {"an allocation", &SRealtimeCounts::m_allocations, "malloc of 100 bytes"},
+        {"a lock", &SRealtimeCounts::m_locks, "pthread_mutex_lock"},
+        {"a wait", &SRealtimeCounts::m_waits, "pthread_mutex_lock"},
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        const auto& c = cases[kind];
+        realtime_test::CPlantedEvents events(kind);
+        Render(1, &events);
+        EXPECT_GE(CRealtimeProbe::GetCounts().*c.count, 1) << c.plant;
+        const std::string offence = CRealtimeProbe::DescribeFirstOffence();
+        EXPECT_EQ(offence.rfind(c.first, 0), 0u) << c.plant << ":\n" << offence;
+        EXPECT_NE(offence.find("CPlantedEvents::getEventCount"), std::string::npos) << c.plant << ":\n" << offence;
+    }
+}
+
+} // namespace
