@@ -15,10 +15,10 @@
 #           clients closed, reopened and deleted during a host-name lookup (the lookup ends
 #           touching nothing freed), string formats and plug-in headers with values out of range,
 #           and parser rules nested deeper than the stack allows, and quarnel-host --validate over
-#           the demos and the planted faults
+#           the demos, every system module exported as a plug-in and the planted faults
 #   tsan    the plug-in's state and parameter paths and quarnel-host --validate's threads over the
-#           demos, the response-curve pull, text drawn on two threads, front-panel redraw requests
-#           against the tick, and the sequencer recording on
+#           demos and the system modules, the response-curve pull, text drawn on two threads,
+#           front-panel redraw requests against the tick, and the sequencer recording on
 #           an audio thread while its view paints, its buttons toggle and its tracks save, under
 #           ThreadSanitizer (a state read, a pull, a redraw trigger, a paint or a save while
 #           another thread renders or ticks)

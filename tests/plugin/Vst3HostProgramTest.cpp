@@ -15,6 +15,7 @@
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/ModuleGui.h"
+#include "editor/support/toolbox/Module.h"
 #include "engine/Synth.h"
 #include "plugin/BundleReader.h"
 #include "platform/gdiplus/Bitmap.h"
@@ -360,5 +361,32 @@ TEST(Vst3HostProgramTest, ValidateReportsPlantedFaults)
     for (const auto& c : cases) {
         CPlantedFault fault(c.pszFault);
         ExpectRun(c.run);
+    }
+}
+
+// Every system module of the toolbox, read from its file in the module folder beside the programs
+// and exported alone as a plug-in, passes every check of --validate.
+TEST(Vst3HostProgramTest, ValidateEverySystemModuleAsAPlugin)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
+    const std::filesystem::path folder = BinFolder() / "Modules" / "System";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".hom")
+            files.push_back(entry.path());
+    ASSERT_FALSE(files.empty());
+    TempDir dir;
+    for (const std::filesystem::path& file : files) {
+        const std::string name = file.stem().string();
+        vst3_test::CRampSchematic schematic;
+        CModule module;
+        ASSERT_TRUE(module.Load(file.c_str(), false)) << name;
+        CInstCustom* pModule = module.CreateInstance(schematic.Module(), 80, 80, 8);
+        ASSERT_NE(pModule, nullptr) << name;
+        const std::string plugin = ExportModule(pModule, dir, name.c_str());
+        ASSERT_FALSE(plugin.empty()) << name;
+        ExpectRun({name.c_str(), "'" + plugin + "' --validate", 0, {"14 of 14 checks passed"}});
     }
 }
