@@ -3,9 +3,9 @@
 // what it describes, and renders it offline into a WAV file, with optional input audio, notes and
 // parameter changes; it saves and restores the state (a VST 2 plug-in's is its bank chunk) and
 // draws our own plug-ins' editor to PNG; --validate puts a VST 3 plug-in through what hosts do to
-// one. With an X display it can also show the editor in a window
-// of its own for a while: a VST 3 view driven through a run loop, a VST 2 editor through idle
-// calls; without one, as some hosts, it gives a VST 3 plug-in no run loop at all. The plug-in's
+// one. With an X display it can also show the editor in a window of its own for a while: a VST 3
+// view driven through a run loop, a VST 2 editor through idle calls; without one, as some hosts,
+// it gives a VST 3 plug-in no run loop at all. The plug-in's
 // messages reach stderr through its own message sink; every host callback the plug-in makes is
 // printed here.
 //
