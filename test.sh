@@ -14,9 +14,11 @@
 #           readers on files other programs write and on cut and malformed ones, and network
 #           clients closed, reopened and deleted during a host-name lookup (the lookup ends
 #           touching nothing freed), string formats and plug-in headers with values out of range,
-#           and parser rules nested deeper than the stack allows
-#   tsan    the plug-in's state and parameter paths, the response-curve pull, text drawn on two
-#           threads, front-panel redraw requests against the tick, and the sequencer recording on
+#           and parser rules nested deeper than the stack allows, and quarnel-host --validate over
+#           the demos, every system module exported as a plug-in and the planted faults
+#   tsan    the plug-in's state and parameter paths and quarnel-host --validate's threads over the
+#           demos and the system modules, the response-curve pull, text drawn on two threads,
+#           front-panel redraw requests against the tick, and the sequencer recording on
 #           an audio thread while its view paints, its buttons toggle and its tracks save, under
 #           ThreadSanitizer (a state read, a pull, a redraw trigger, a paint or a save while
 #           another thread renders or ticks)
@@ -100,7 +102,8 @@ sharded() {
 
 build_sanitized() {
   CC=clang CXX=clang++ BUILD_DIR=build-fuzz CMAKE_ARGS=-DQUARNEL_FUZZ=ON ./setup.sh fuzz components_stream_tests \
-    platform_tests editor_tests sequencer_tests components_io_tests components_maths_tests plugin_tests ruby_tests
+    platform_tests editor_tests sequencer_tests components_io_tests components_maths_tests plugin_tests ruby_tests \
+    quarnel-host vst3_64 qn-demo
 }
 stage_asan() {
   local b=build-fuzz/bin lsan="LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp" ok=0
@@ -121,13 +124,18 @@ stage_asan() {
   sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_io_tests 'SocketCommTest.*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 -- $b/components_maths_tests 'StringFormat*:*Rule*' || ok=1
   sharded ASAN_OPTIONS=detect_leaks=1 "$lsan" -- $b/plugin_tests 'Vst3PluginInstanceTest.PanelSides*' || ok=1
+  # The validator's own heap check finds a leak per block; the leak checker would end that run
+  # with a code of its own. The plug-ins carry the interpreter.
+  sharded ASAN_OPTIONS=$ruby -- $b/plugin_tests 'Vst3HostProgramTest.Validate*' || ok=1
   return $ok
 }
 stage_tsan() {
   local b=build-tsan/bin t="TSAN_OPTIONS=halt_on_error=1 exitcode=66" ok=0
   BUILD_DIR=build-tsan CMAKE_ARGS=-DQUARNEL_TSAN=ON ./setup.sh plugin_tests components_stream_tests platform_tests \
-    components_gui_tests sequencer_tests editor_tests || return 1
+    components_gui_tests sequencer_tests editor_tests quarnel-host vst3_64 qn-demo || return 1
   sharded "$t" -- $b/plugin_tests 'Vst3PresetStateTest.*:Vst3PresetParametersTest.*' || ok=1
+  # qn-demo draws text while it exports; the host and the plug-ins it loads inherit the options.
+  sharded "$t suppressions=$PWD/tests/tsan.supp" -- $b/plugin_tests 'Vst3HostProgramTest.Validate*' || ok=1
   sharded "$t" -- $b/components_stream_tests 'BiquadResponseThreads.*' || ok=1
   sharded "$t" -- $b/platform_tests 'GdiplusTextTest.ThreadsDrawingTextGetTheSamePixels' || ok=1
   sharded "$t" -- $b/components_gui_tests 'RedrawComponentsTest.*' || ok=1

@@ -2,14 +2,15 @@
 // bare shared object) or a VST 2 shared object (known by its entry point VSTPluginMain), prints
 // what it describes, and renders it offline into a WAV file, with optional input audio, notes and
 // parameter changes; it saves and restores the state (a VST 2 plug-in's is its bank chunk) and
-// draws our own plug-ins' editor to PNG. With an X display it can also show the editor in a window
-// of its own for a while: a VST 3 view driven through a run loop, a VST 2 editor through idle
-// calls; without one, as some hosts, it gives a VST 3 plug-in no run loop at all. The plug-in's
+// draws our own plug-ins' editor to PNG; --validate puts a VST 3 plug-in through what hosts do to
+// one. With an X display it can also show the editor in a window of its own for a while: a VST 3
+// view driven through a run loop, a VST 2 editor through idle calls; without one, as some hosts,
+// it gives a VST 3 plug-in no run loop at all. The plug-in's
 // messages reach stderr through its own message sink; every host callback the plug-in makes is
 // printed here.
 //
 // Exit codes: 0 done, 1 bad command line or file error, 2 the plug-in did not start, 3 no instance,
-// 4 processing failed.
+// 4 processing failed, 5 a check of --validate failed.
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -30,7 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include "apps/host/HostModule.h"
 #include "apps/host/HostedPlugin.h"
+#include "apps/host/PluginValidator.h"
 #include "platform/audio/AudioStream.h"
 #include "platform/gdiplus/Bitmap.h"
 #include "platform/vst3/Vst3HostObjects.h"
@@ -65,6 +68,10 @@ struct SOptions {
     std::string play;   // the device to play to live, "default" for the default one
     std::vector<SNote> notes;
     std::vector<SParam> params;
+    bool bValidate = false;
+    SValidateOptions validate;
+    bool bCeiling = false;
+    std::vector<std::string> renderOptions;   // every other option given, for --validate to refuse
 };
 
 void Usage(std::FILE* pTo)
@@ -73,6 +80,7 @@ void Usage(std::FILE* pTo)
                "                    [--in IN.wav] [--out OUT.wav] [--note FRAME:PITCH:VELOCITY[:LENGTH]]...\n"
                "                    [--param FRAME:ID:VALUE]... [--state-in FILE] [--state-out FILE] [--editor PNG]\n"
                "                    [--editor-window SECONDS] [--play DEVICE]\n"
+               "       quarnel-host PLUGIN --validate [--ceiling DBFS]\n"
                "  --rate      8000 to 384000 Hz (44100)\n"
                "  --block     frames per processing block, 1 to 65536 (256)\n"
                "  --frames    frames to render, or --seconds; at most 3600 seconds at the rate (4 seconds,\n"
@@ -84,6 +92,8 @@ void Usage(std::FILE* pTo)
                "  --play      plays the plug-in live to the audio device of that name (\"default\": the\n"
                "              default output), with the notes at their frames, while the editor window\n"
                "              shows, else for --seconds (4); no offline rendering unless --out is given\n"
+               "  --validate  runs what hosts do to a VST 3 plug-in and reports each check (exit code 5\n"
+               "              when one fails); no sample may lie beyond the --ceiling, -100 to 100 dBFS (+12)\n"
                "PLUGIN is a VST 3 module or a VST 2 shared object; one without a folder is taken from\n"
                "the current folder. A VST 2 plug-in's parameter ID is its index, a change takes effect\n"
                "with the block it falls in, and its editor is drawn from a window on the X display.\n",
@@ -171,13 +181,15 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
 {
     static const char* const kValued[] = {"--rate", "--block", "--frames", "--seconds", "--in", "--out",
                                           "--state-in", "--state-out", "--editor", "--editor-window", "--note",
-                                          "--param", "--play"};
+                                          "--param", "--play", "--ceiling"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h")
             return EParse::help;
-        if (a == "--info") {
-            o.bInfo = true;
+        if (a == "--info" || a == "--validate") {
+            (a == "--info" ? o.bInfo : o.bValidate) = true;
+            if (a == "--info")
+                o.renderOptions.push_back(a);
             continue;
         }
         if (a.rfind("-", 0) != 0 || a == "-") {
@@ -194,7 +206,12 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
         const std::string v = argv[++i];
         long long whole = 0;
         bool bOk = true;
-        if (a == "--rate")
+        if (a != "--ceiling")
+            o.renderOptions.push_back(a);
+        if (a == "--ceiling")
+            bOk = (ParseNumber(v, -100.0, 100.0, o.validate.ceilingDb) && (o.bCeiling = true)) ||
+                  Fail("--ceiling takes -100 to 100 dBFS, not '%s'", v);
+        else if (a == "--rate")
             bOk = ParseNumber(v, kMinRate, kMaxRate, o.rate) || Fail("--rate takes 8000 to 384000 Hz, not '%s'", v);
         else if (a == "--block")
             bOk = (ParseWhole(v, 1, kMaxBlock, whole) && (o.block = static_cast<int>(whole), true)) ||
@@ -232,6 +249,10 @@ EParse ParseOptions(int argc, char** argv, SOptions& o)
     }
     if (o.plugin.empty())
         return Fail("no plug-in file given%s", ""), EParse::bad;
+    if (o.bValidate && !o.renderOptions.empty())
+        return Fail("--validate takes no %s: it runs its own checks", o.renderOptions.front()), EParse::bad;
+    if (o.bCeiling && !o.bValidate)
+        return Fail("--ceiling goes with --validate%s", ""), EParse::bad;
     if (o.frames >= 0 && o.seconds >= 0)
         return Fail("give --frames or --seconds, not both%s", ""), EParse::bad;
     if (o.frames > static_cast<long long>(kMaxSeconds * o.rate))
@@ -287,13 +308,6 @@ private:
 };
 
 std::string Utf8(const qvst::char16* p, size_t capacity = 128) { return Utf16ToUtf8(qvst::StringView(p, capacity)); }
-
-// The field up to its zero or its end.
-template <size_t N>
-std::string Field(const char (&text)[N])
-{
-    return std::string(text, strnlen(text, N));
-}
 
 void PrintInfo(qvst::IPluginFactory* pFactory)
 {
@@ -373,137 +387,6 @@ void PrintParameters(qvst::IEditController* pController)
     if (pUnits)
         pUnits->release();
 }
-
-// The plug-in of a module: component and controller (one object or two), initialised.
-struct SInstance {
-    qvst::IComponent* pComponent = nullptr;
-    qvst::IEditController* pController = nullptr;
-    bool bSeparateController = false;
-    qvst::IConnectionPoint* pComponentPoint = nullptr;
-    qvst::IConnectionPoint* pControllerPoint = nullptr;
-};
-
-// Reads a whole file as the plug-in's state, or writes the state into one.
-
-std::vector<int> AudioBuses(qvst::IComponent* pComponent, qvst::BusDirection dir)
-{
-    std::vector<int> channels;
-    const qvst::int32 n = pComponent->getBusCount(qvst::kAudio, dir);
-    for (qvst::int32 b = 0; b < n; ++b) {
-        qvst::BusInfo bus{};
-        channels.push_back(pComponent->getBusInfo(qvst::kAudio, dir, b, bus) == qvst::kResultOk ? std::max(bus.channelCount, 0) : 0);
-        pComponent->activateBus(qvst::kAudio, dir, b, 1);
-    }
-    return channels;
-}
-
-qvst::SpeakerArrangement ArrangementOf(int n)
-{
-    return n == 1 ? qvst::kMono : n == 2 ? qvst::kStereo : n >= 64 ? ~0ull : (1ull << n) - 1;
-}
-
-// The buffers of every bus of one direction, channel by channel.
-std::string ModuleBinary(const std::string& path)
-{
-    struct stat st{};
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return path;
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    std::string name = folder.substr(folder.find_last_of('/') + 1);
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0)
-        name.resize(name.size() - 5);
-    return folder + "/Contents/x86_64-linux/" + name + ".so";
-}
-
-// The first audio-module class, created, initialised, with its controller.
-bool CreateInstance(qvst::IPluginFactory* pFactory, qvst::FUnknown* pContext, SInstance& plugin)
-{
-    for (qvst::int32 i = 0; i < pFactory->countClasses() && !plugin.pComponent; ++i) {
-        qvst::PClassInfo c{};
-        if (pFactory->getClassInfo(i, &c) != qvst::kResultOk || Field(c.category) != qvst::kVstAudioEffectClass)
-            continue;
-        void* p = nullptr;
-        if (pFactory->createInstance(c.cid, qvst::IComponent::iid.bytes, &p) == qvst::kResultOk && p)
-            plugin.pComponent = static_cast<qvst::IComponent*>(p);
-    }
-    if (!plugin.pComponent)
-        return false;
-    if (plugin.pComponent->initialize(pContext) != qvst::kResultOk) {
-        plugin.pComponent->release();
-        plugin.pComponent = nullptr;
-        return false;
-    }
-    plugin.pController = qvst::QueryInterface<qvst::IEditController>(plugin.pComponent);
-    qvst::TUID controllerId = {};
-    void* p = nullptr;
-    if (!plugin.pController && plugin.pComponent->getControllerClassId(controllerId) == qvst::kResultOk &&
-        pFactory->createInstance(controllerId, qvst::IEditController::iid.bytes, &p) == qvst::kResultOk && p) {
-        plugin.pController = static_cast<qvst::IEditController*>(p);
-        plugin.bSeparateController = true;
-        if (plugin.pController->initialize(pContext) != qvst::kResultOk) {
-            plugin.pController->release();
-            plugin.pController = nullptr;
-        }
-    }
-    if (plugin.bSeparateController && plugin.pController) {
-        plugin.pComponentPoint = qvst::QueryInterface<qvst::IConnectionPoint>(plugin.pComponent);
-        plugin.pControllerPoint = qvst::QueryInterface<qvst::IConnectionPoint>(plugin.pController);
-        if (plugin.pComponentPoint && plugin.pControllerPoint) {
-            plugin.pComponentPoint->connect(plugin.pControllerPoint);
-            plugin.pControllerPoint->connect(plugin.pComponentPoint);
-        }
-        // The controller starts from the component's state.
-        qvst::CHostMemoryStream state;
-        if (plugin.pComponent->getState(&state) == qvst::kResultOk) {
-            state.m_position = 0;
-            plugin.pController->setComponentState(&state);
-        }
-    }
-    return true;
-}
-
-void DestroyInstance(SInstance& plugin)
-{
-    if (plugin.pComponentPoint && plugin.pControllerPoint) {
-        plugin.pComponentPoint->disconnect(plugin.pControllerPoint);
-        plugin.pControllerPoint->disconnect(plugin.pComponentPoint);
-    }
-    for (qvst::IConnectionPoint* p : {plugin.pComponentPoint, plugin.pControllerPoint})
-        if (p)
-            p->release();
-    if (plugin.pController) {
-        plugin.pController->setComponentHandler(nullptr);
-        if (plugin.bSeparateController)
-            plugin.pController->terminate();
-        plugin.pController->release();
-    }
-    plugin.pComponent->terminate();
-    plugin.pComponent->release();
-    plugin = SInstance();
-}
-
-} // namespace
-
-
-SBuses::SBuses(const std::vector<int>& channels, int block)
-{
-    for (int n : channels) {
-        samples.emplace_back(n, std::vector<float>(block));
-        pointers.emplace_back();
-        for (auto& c : samples.back())
-            pointers.back().push_back(c.data());
-    }
-    for (auto& p : pointers) {
-        qvst::AudioBusBuffers b{};
-        b.numChannels = static_cast<qvst::int32>(p.size());
-        b.channelBuffers32 = p.data();
-        buses.push_back(b);
-    }
-}
-
-namespace {
 
 // A VST 3 plug-in: its component and controller, driven through their interfaces.
 class CHostedVst3 final : public CHostedPlugin {
@@ -1077,49 +960,21 @@ bool ShowEditorWindow(CHostedPlugin& plugin, double seconds)
     return pWindow && plugin.ShowEditor(*pWindow);
 }
 
-// The plug-in of a VST 3 module: its factory's first audio module, or null (said why, rc set).
-struct SVst3Module {
-    PFN_ModuleExit pfnExit = nullptr;
-    qvst::IPluginFactory* pFactory = nullptr;
-    qvst::CHostApplication host{"quarnel-host"};
-    ~SVst3Module()
-    {
-        if (pFactory)
-            pFactory->release();
-        if (pfnExit)
-            pfnExit();
-    }
-};
-
-std::unique_ptr<CHostedPlugin> OpenVst3Plugin(void* pLib, const SOptions& o, SVst3Module& module, int& rc)
+// The plug-in of a VST 3 module, entered: its factory's first audio module, or null (said why, rc
+// set). The host context outlives the module's factory.
+std::unique_ptr<CHostedPlugin> OpenVst3Plugin(CHostModule& module, qvst::CHostApplication& host, const SOptions& o, int& rc)
 {
-    auto pfnEntry = reinterpret_cast<PFN_ModuleEntry>(dlsym(pLib, "ModuleEntry"));
-    auto pfnExit = reinterpret_cast<PFN_ModuleExit>(dlsym(pLib, "ModuleExit"));
-    auto pfnFactory = reinterpret_cast<PFN_GetPluginFactory>(dlsym(pLib, "GetPluginFactory"));
-    if (!pfnEntry || !pfnExit || !pfnFactory) {
-        std::fprintf(stderr, "quarnel-host: %s is neither a VST 3 module nor a VST 2 plug-in\n", o.plugin.c_str());
-        rc = 1;
+    rc = module.Enter(o.plugin);
+    if (rc)
         return nullptr;
-    }
-    if (!pfnEntry(pLib)) {
-        std::fprintf(stderr, "quarnel-host: ModuleEntry failed\n");
-        rc = 2;
-        return nullptr;
-    }
-    module.pfnExit = pfnExit;
-    module.pFactory = pfnFactory();
-    if (!module.pFactory) {
-        rc = 2;
-        return nullptr;
-    }
-    if (qvst::IPluginFactory3* pFactory3 = qvst::QueryInterface<qvst::IPluginFactory3>(module.pFactory)) {
-        pFactory3->setHostContext(&module.host);
+    if (qvst::IPluginFactory3* pFactory3 = qvst::QueryInterface<qvst::IPluginFactory3>(module.GetFactory())) {
+        pFactory3->setHostContext(&host);
         pFactory3->release();
     }
     if (o.bInfo)
-        PrintInfo(module.pFactory);
+        PrintInfo(module.GetFactory());
     SInstance plugin;
-    if (!CreateInstance(module.pFactory, &module.host, plugin)) {
+    if (!CreateInstance(module.GetFactory(), &host, plugin)) {
         std::fprintf(stderr, "quarnel-host: the plug-in made no instance\n");
         rc = 3;
         return nullptr;
@@ -1185,21 +1040,27 @@ int main(int argc, char** argv)
     const std::string binary = ModuleBinary(o.plugin);
     if (!CheckPluginImage(binary))
         return 1;
-    void* pLib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!pLib) {
-        std::fprintf(stderr, "quarnel-host: cannot load %s: %s\n", o.plugin.c_str(), dlerror());
-        return 1;
+    qvst::CHostApplication host("quarnel-host");
+    CHostModule module;
+    if (const int rcOpen = module.Open(binary, o.plugin))
+        return rcOpen;
+    // A VST 2 plug-in is known by its entry point; anything else is taken for a VST 3 module.
+    const bool bVst2 = dlsym(module.GetLibrary(), "VSTPluginMain") && !dlsym(module.GetLibrary(), "GetPluginFactory");
+    if (o.bValidate) {
+        if (bVst2)
+            return Fail("--validate checks VST 3 modules; %s is a VST 2 plug-in", o.plugin), 1;
+        // The validator loads the module itself, and again after unloading it.
+        module.Unload();
+        return ValidatePlugin(binary, o.plugin, o.validate);
     }
     int rc = 0;
     {
-        // A VST 2 plug-in is known by its entry point; anything else is taken for a VST 3 module.
-        SVst3Module module;
-        std::unique_ptr<CHostedPlugin> pPlugin = dlsym(pLib, "VSTPluginMain") && !dlsym(pLib, "GetPluginFactory")
-                                                     ? OpenVst2Plugin(pLib, o.rate, o.block, rc)
-                                                     : OpenVst3Plugin(pLib, o, module, rc);
+        std::unique_ptr<CHostedPlugin> pPlugin =
+            bVst2 ? OpenVst2Plugin(module.GetLibrary(), o.rate, o.block, rc) : OpenVst3Plugin(module, host, o, rc);
         if (pPlugin)
             rc = Run(*pPlugin, o);
     }
-    dlclose(pLib);
+    // The factory lets go of the host context before that goes.
+    module.Unload();
     return rc;
 }

@@ -78,11 +78,13 @@ void CInstDrawRedraw::OnTick()
     if (!m_bPending.exchange(0))
         return;
     CSynth* pSynth = GetSynth();
+    if (!pSynth)
+        return;
+    // A host's program change on its audio thread opens a bulk change under the lock.
+    CEngineLock lock(g_engineMutex);
     const int mode = GetRunMode();
-    if (pSynth && pSynth->m_bulkDepth <= 0 && (mode == 0 || mode == 1 || pSynth->m_editorShown)) {
-        CEngineLock lock(g_engineMutex);
+    if (pSynth->m_bulkDepth <= 0 && (mode == 0 || mode == 1 || pSynth->m_editorShown))
         RedrawAction();
-    }
 }
 
 // ---- is playing --------------------------------------------------------------------------------

@@ -192,6 +192,9 @@ void CInstVoicesToPoly::RebuildVoices(DWORD id)
     for (IPolyStreamEndPoint* p : m_endPoints)
         p->OnCompiled(id);
     InitSoundRounds();
+    // The pool lets every voice go for a layout of another size; their notes go with them.
+    if (m_pool.GetDataSize() != m_nDataSize)
+        m_liveVoices.clear();
     m_pool.Prepare(kPreparedVoices, &m_codeSet, m_nDataSize);
     pSynth->m_compiling = 0;
 }

@@ -9,6 +9,7 @@
 #include "plugin/AppInfo.h"
 #include "plugin/Vst3App.h"
 #include "plugin/Vst3Plugin.h"
+#include "plugin/Vst3TimerThread.h"
 
 CVst3Factory::CVst3Factory(const CPluginHeader& header)
 {
@@ -115,6 +116,8 @@ qvst::tresult CVst3Factory::createInstance(qvst::FIDString cid, qvst::FIDString 
         return qvst::kResultFalse;
     CVst3Plugin* pPlugin = nullptr;
     try {
+        // Another instance's timer thread may be pumping.
+        CVst3TimerThread::CHold hold;
         pPlugin = new CVst3Plugin(GetVst3App().GetSchematic());
     } catch (const std::exception& e) {
         AfxMessageBox(e.what(), MB_ICONERROR);

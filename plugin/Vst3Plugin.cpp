@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "components/gui/ColorComponents.h"
@@ -523,6 +524,8 @@ CVst3Plugin::~CVst3Plugin()
     m_frameRunLoop.Reset();
     LinkRunLoops();
     CVst3TimerThread::Release();
+    // The engine's tickers and timers go while the thread of other instances pumps none.
+    CVst3TimerThread::CHold hold;
     m_handler.Reset();
     if (m_pWnd && m_pWnd->m_hWnd)
         m_pWnd->DestroyWindow();
@@ -739,6 +742,13 @@ qvst::tresult CVst3Plugin::setupProcessing(qvst::ProcessSetup& setup)
         return qvst::kInvalidArgument;
     if (setup.symbolicSampleSize != qvst::kSample32)
         return qvst::kResultFalse;
+    const int nIn = std::clamp(GetHostBusChannelCount(m_pSynth.get(), true), 0, kMaxHostChannels);
+    try {
+        m_inputCopy.assign(static_cast<size_t>(nIn) * static_cast<size_t>(setup.maxSamplesPerBlock), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return qvst::kOutOfMemory;
+    }
+    m_nInputCopyChannels = nIn;
     m_pSynth->SetSampleRate(static_cast<float>(setup.sampleRate), true);
     m_maxSamplesPerBlock = setup.maxSamplesPerBlock;
     return qvst::kResultOk;
@@ -752,8 +762,13 @@ qvst::tresult CVst3Plugin::setProcessing(qvst::TBool state)
 
 void CVst3Plugin::ApplyParameterChanges(qvst::IParameterChanges* pChanges)
 {
-    // The last point of each queue, applied before the block.
+    // The last point of each queue, applied before the block. The presets' values and program are
+    // the state a host saves and restores on another thread: they change under the engine lock
+    // that state calls take.
     const int32_t nQueues = pChanges->getParameterCount();
+    if (nQueues <= 0)
+        return;
+    CEngineLock lock(g_engineMutex);
     for (int32_t q = 0; q < nQueues; ++q) {
         qvst::IParamValueQueue* pQueue = pChanges->getParameterData(q);
         const int32_t nPoints = pQueue ? pQueue->getPointCount() : 0;
@@ -846,7 +861,17 @@ qvst::tresult CVst3Plugin::process(qvst::ProcessData& data)
     float* outs[kMaxHostChannels] = {};
     const float* ins[kMaxHostChannels] = {};
     const int nOut = pOut ? std::clamp<int>(pOut->numChannels, 0, kMaxHostChannels) : 0;
-    const int nIn = pIn ? std::clamp<int>(pIn->numChannels, 0, kMaxHostChannels) : 0;
+    const int nIn = pIn ? std::clamp<int>(pIn->numChannels, 0, m_nInputCopyChannels) : 0;
+    const float* copies[kMaxHostChannels] = {};
+    for (int c = 0; c < nIn; ++c) {
+        const float* pFrom = pIn->channelBuffers32[c];
+        if (!pFrom)
+            continue;
+        float* pCopy = m_inputCopy.data() + static_cast<size_t>(c) * static_cast<size_t>(maxBlock);
+        for (int k = 0; k < data.numSamples; ++k)
+            pCopy[k] = std::isfinite(pFrom[k]) ? pFrom[k] : 0.0f;
+        copies[c] = pCopy;
+    }
     for (int c = 0; c < nOut; ++c)
         if (pOut->channelBuffers32[c])
             std::fill(pOut->channelBuffers32[c], pOut->channelBuffers32[c] + data.numSamples, 0.0f);
@@ -861,7 +886,7 @@ qvst::tresult CVst3Plugin::process(qvst::ProcessData& data)
         for (int c = 0; c < nOut; ++c)
             outs[c] = pOut->channelBuffers32[c] ? pOut->channelBuffers32[c] + start : nullptr;
         for (int c = 0; c < nIn; ++c)
-            ins[c] = pIn->channelBuffers32[c] ? pIn->channelBuffers32[c] + start : nullptr;
+            ins[c] = copies[c] ? copies[c] + start : nullptr;
         // The notes of this piece reach the host MIDI input before its first frame.
         for (; nextEvent < nEvents && events[nextEvent].offset < end; ++nextEvent)
             DeliverMidi(events[nextEvent].bytes, 3);
@@ -905,6 +930,7 @@ qvst::tresult CVst3Plugin::GetComponentState(qvst::IBStream* pStream)
     // none to give.
     if (!pStream || !m_pPresetManager || m_pPresetManager->GetProgramCount() < 1)
         return qvst::kResultFalse;
+    CEngineLock lock(g_engineMutex);
     const BYTE* pBytes = nullptr;
     const int length = m_pPresetManager->WriteState(pBytes, false);
     if (length < 0 || (length > 0 && !pBytes))
@@ -937,8 +963,12 @@ qvst::tresult CVst3Plugin::SetComponentState(qvst::IBStream* pStream)
         if (!ReadAll(pStream, bytes.data() + at, static_cast<int32_t>(want)))
             return qvst::kResultFalse;
     }
-    if (!m_pPresetManager->ReadState(bytes.data(), static_cast<int>(bytes.size()), false))
-        return qvst::kResultFalse;
+    {
+        // The program selected again after the read is one the audio thread may change meanwhile.
+        CEngineLock lock(g_engineMutex);
+        if (!m_pPresetManager->ReadState(bytes.data(), static_cast<int>(bytes.size()), false))
+            return qvst::kResultFalse;
+    }
     UpdateParameters();
     return qvst::kResultOk;
 }
@@ -1235,11 +1265,15 @@ void CVst3Plugin::UpdateParameters()
     // Called from inside the constructor's load too, before the table exists.
     if (!m_pPublished)
         return;
-    const size_t n = m_presetParams.size();
-    for (size_t i = 0; i < n; ++i)
-        m_pPublished[i].store(m_pPresetManager->GetParameterValue(static_cast<int>(i)));
-    if (m_pPresetManager)
-        m_pPublished[n].store(ProgramToNormalized(m_pPresetManager->GetCurrentProgram()));
+    {
+        // The audio thread changes the values under the lock.
+        CEngineLock lock(g_engineMutex);
+        const size_t n = m_presetParams.size();
+        for (size_t i = 0; i < n; ++i)
+            m_pPublished[i].store(m_pPresetManager->GetParameterValue(static_cast<int>(i)));
+        if (m_pPresetManager)
+            m_pPublished[n].store(ProgramToNormalized(m_pPresetManager->GetCurrentProgram()));
+    }
     if (qvst::IComponentHandler* pHandler = m_handler.Get())
         pHandler->restartComponent(qvst::IComponentHandler::kParamValuesChanged);
 }

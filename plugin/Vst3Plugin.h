@@ -171,9 +171,10 @@ public:
     qvst::tresult setProcessing(qvst::TBool state) override;
     // Host audio thread. Refuses a block before setupProcessing, longer than its maximum, of
     // 64-bit samples or with a missing bus. Applies the last point of each parameter queue before
-    // the block (preset values to the manager without the engine mutex, the program change as a
+    // the block, under the engine mutex (preset values to the manager, the program change as a
     // program selection, MIDI parameters as messages), cuts the block at each note event's offset,
-    // hands the piece's notes to the host MIDI input and renders the piece.
+    // hands the piece's notes to the host MIDI input and renders the piece. The input may share the
+    // output's buffers; its NaN and infinite samples are taken as silence.
     qvst::tresult process(qvst::ProcessData& data) override;
     qvst::uint32 getTailSamples() override { return 0; }
 
@@ -279,6 +280,11 @@ private:
     std::atomic<bool> m_bApplyingHostChange{false};
     // setupProcessing's block maximum; 0 until then.
     std::atomic<qvst::int32> m_maxSamplesPerBlock{0};
+    // The host's input as the engine reads it, a block of each input channel: hosts may hand the
+    // same buffers for output, and a NaN or infinity would ring on in every filter. Sized by
+    // setupProcessing.
+    std::vector<float> m_inputCopy;
+    int m_nInputCopyChannels = 0;
     // The preset parameters as described after loading; their published values, then the
     // program change's. Sized once, so publishing allocates nothing.
     std::vector<qvst::ParameterInfo> m_presetParams;

@@ -25,6 +25,9 @@ struct SState {
     std::thread thread;
     std::atomic<std::thread::id> id{};
     std::atomic<int> runLoops{0};
+    // Held by each pump of the thread and by CHold; recursive, as a callback may take down an
+    // instance.
+    std::recursive_mutex pumping;
     // A host may exit with instances still alive: the thread is stopped here, as destroying it
     // running ends the process.
     ~SState()
@@ -54,8 +57,10 @@ void Run(std::shared_ptr<SRun> run)
     std::unique_lock<std::mutex> lock(s.lock);
     while (!run->bStop) {
         lock.unlock();
-        if (s.runLoops.load() == 0)
+        if (s.runLoops.load() == 0) {
+            std::lock_guard<std::recursive_mutex> pumping(s.pumping);
             CThreadTimerTable::Get().Pump(GetTickCount64());
+        }
         lock.lock();
         s.wake.wait_for(lock, std::chrono::milliseconds(CVst3TimerThread::kPeriodMs), [&] { return run->bStop; });
     }
@@ -108,3 +113,7 @@ void CVst3TimerThread::LeaveRunLoop()
 }
 
 bool CVst3TimerThread::IsLeftToRunLoop() { return State().runLoops.load() > 0; }
+
+CVst3TimerThread::CHold::CHold() { State().pumping.lock(); }
+
+CVst3TimerThread::CHold::~CHold() { State().pumping.unlock(); }

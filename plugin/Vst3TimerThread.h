@@ -19,4 +19,15 @@ public:
     static void EnterRunLoop();
     static void LeaveRunLoop();
     static bool IsLeftToRunLoop();
+
+    // While held, the thread pumps no timer: an engine being built or taken down on the host's
+    // main thread registers and drops tickers and timers that a pump would walk meanwhile. Also
+    // from inside a timer callback.
+    class CHold {
+    public:
+        CHold();
+        ~CHold();
+        CHold(const CHold&) = delete;
+        CHold& operator=(const CHold&) = delete;
+    };
 };

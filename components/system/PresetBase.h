@@ -5,7 +5,7 @@
 //
 // Program operations run on the thread that asks for them (user interface for schematic triggers,
 // the host's thread for program selection and state). SetHostValue runs on the host's processing
-// thread before the block, without the global engine mutex, with ExternalChangeActive set.
+// thread before the block, under the global engine mutex, with ExternalChangeActive set.
 
 #include <cfloat>
 #include <stdexcept>

@@ -40,7 +40,7 @@ public:
     using CInstPresetBase::ReadText;
     void ReadText(CPresetTextReader& text, bool bCurrentOnly) override;
     void StoreInputValue(bool bCurrentOnly) override;
-    // Host processing thread, without the global engine mutex.
+    // Host processing thread, under the global engine mutex.
     void SetHostValue(int flatIndex, float value) override;
     float GetHostValue(int flatIndex) override;
     CString GetHostTitle(int flatIndex) override;

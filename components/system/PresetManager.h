@@ -21,7 +21,8 @@ public:
     CString GetParameterTitle(int i);
     CString GetParameterUnits(int i);
     int GetParameterKind(int i);
-    // Host processing thread, before the block, without the global engine mutex.
+    // Host processing thread, before the block, under the global engine mutex that the host's
+    // state calls on other threads take.
     void SetParameterValue(int i, float value);
 
     CString GetProgramName(int i);

@@ -66,7 +66,7 @@ public:
     CString GetParameterName() override;
     bool IsInPresets() override;
     bool IsAutomatable() override;
-    // Host processing thread, without the global engine mutex.
+    // Host processing thread, under the global engine mutex.
     void SetHostValue(int flatIndex, float value) override;
     float GetHostValue(int flatIndex) override;
     CString GetExtraText() override;

@@ -163,6 +163,45 @@ public:
     size_t m_position = 0;
 };
 
+// One call of process: the host's lists for the block and the data that points at them, playing
+// at 120 beats a minute in 4/4 from the frame given.
+class CHostProcessCall {
+public:
+    CHostProcessCall(int32 mode, double rate, int64 position)
+    {
+        context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid;
+        context.sampleRate = rate;
+        context.tempo = 120.0;
+        context.timeSigNumerator = context.timeSigDenominator = 4;
+        context.projectTimeSamples = position;
+        context.projectTimeMusic = static_cast<double>(position) / rate * context.tempo / 60.0;
+        data.processMode = mode;
+        data.symbolicSampleSize = kSample32;
+    }
+    CHostProcessCall(const CHostProcessCall&) = delete;
+    CHostProcessCall& operator=(const CHostProcessCall&) = delete;
+    // n frames of 32-bit samples over these buses (none for null), with the event list or none.
+    ProcessData& Block(int32 n, std::vector<AudioBusBuffers>* pIns, std::vector<AudioBusBuffers>* pOuts, bool bEvents)
+    {
+        data.numSamples = n;
+        data.numInputs = pIns ? static_cast<int32>(pIns->size()) : 0;
+        data.numOutputs = pOuts ? static_cast<int32>(pOuts->size()) : 0;
+        data.inputs = data.numInputs ? pIns->data() : nullptr;
+        data.outputs = data.numOutputs ? pOuts->data() : nullptr;
+        data.inputParameterChanges = &changes;
+        data.outputParameterChanges = &outChanges;
+        data.inputEvents = bEvents ? &events : nullptr;
+        data.outputEvents = &outEvents;
+        data.processContext = &context;
+        return data;
+    }
+
+    CHostParameterChanges changes, outChanges;
+    CHostEventList events, outEvents;
+    ProcessContext context{};
+    ProcessData data{};
+};
+
 class CHostApplication : public CHostObject<IHostApplication> {
 public:
     explicit CHostApplication(std::string name) : m_name(std::move(name)) {}

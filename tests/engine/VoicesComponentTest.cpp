@@ -106,7 +106,7 @@ public:
         Log("alloc " + std::to_string(nSize));
         // As real end points do: the poly input's sources are placed first.
         GetInput(0)->R2L_AllocateOffsets(id, nSize);
-        nSize += 32;
+        nSize += m_nSlot;
     }
     void InitSound(DWORD id, CPolyCodeSet* pCodeSet) override
     {
@@ -144,6 +144,7 @@ public:
     bool m_bSelfCompiled = false;
     bool m_bActive = true;
     DWORD m_baseId = 0;
+    int m_nSlot = 32;   // the bytes its slot takes in the voice's block
 };
 
 class CKnob : public CInst {
@@ -701,6 +702,32 @@ TEST_F(VoicesComponentTest, AReleasedVoiceSoundsUntilItsEnvelopeGoesQuiet)
             p->BlockDone(64);
         EXPECT_EQ(pool.GetVoiceCount(), c.voicesAfter);
     }
+}
+
+// A rebuild whose layout is of another size lets the pool's voices go (an edit of the voice's code
+// while notes ring): the notes those voices played are gone too, so the release of one of them
+// touches nothing, and a new voice under that id still ends when released.
+TEST_F(VoicesComponentTest, ARelayoutEndsTheNotesOfTheVoicesItLetGo)
+{
+    CLoggingEnd* pEnd = AddEnd("a");
+    Rebuild();
+    const int activeOffset = kStart + 96;
+    ASSERT_TRUE(m_pVoices->GetCodeSet().AddEnvelope(m_pVoices.get(), activeOffset));
+    CPolyVoicePool& pool = m_pVoices->GetVoicePool();
+    m_pVoices->L2R_VoiceNew(1, 9, 60, 100, 0.0f, nullptr, 0);
+    ASSERT_EQ(pool.GetVoiceCount(), 1);
+    pEnd->m_nSlot = 64;
+    Rebuild();
+    ASSERT_TRUE(m_pVoices->GetCodeSet().AddEnvelope(m_pVoices.get(), activeOffset));
+    EXPECT_EQ(pool.GetVoiceCount(), 0);
+    m_pVoices->L2R_VoiceNew(2, 9, 62, 100, 0.0f, nullptr, 0);
+    ASSERT_EQ(pool.GetVoiceCount(), 1);
+    m_pVoices->L2R_VoiceRelease(3, 9, 62, 0, 0.0f, 0);
+    const DWORD quiet = 0;
+    std::memcpy(pool.GetVoiceTable()->blocks[0] + activeOffset, &quiet, 4);
+    for (IStreamEndPoint* p : m_synth.GetStreamEndPoints())
+        p->BlockDone(64);
+    EXPECT_EQ(pool.GetVoiceCount(), 0);
 }
 
 } // namespace

@@ -118,6 +118,7 @@ TEST_F(Vst2HostProgramTest, CommandsWorkAsForVst3)
         {"bare template", "'" + (BinFolder() / "vst2_64.dll").string() + "' --info", 3, {"made no instance"}, ""},
         {"a library of neither kind", "/usr/lib/x86_64-linux-gnu/libz.so.1 --info", 1,
          {"neither a VST 3 module nor a VST 2 plug-in"}, ""},
+        {"validation", m_plugin + " --validate", 1, {"--validate checks VST 3 modules;", "is a VST 2 plug-in"}, ""},
     };
     for (const auto& c : cases) {
         SHostRun r = RunHost(c.args, c.env);

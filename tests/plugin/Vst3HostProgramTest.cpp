@@ -15,6 +15,7 @@
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/ModuleGui.h"
+#include "editor/support/toolbox/Module.h"
 #include "engine/Synth.h"
 #include "plugin/BundleReader.h"
 #include "platform/gdiplus/Bitmap.h"
@@ -292,4 +293,100 @@ TEST(Vst3HostProgramTest, HostsAModuleThatIsNotOurs)
     EXPECT_EQ(samples[255], 0.5f);
     EXPECT_EQ(samples[256], 0.25f);   // the block holding the change starts at 256
     EXPECT_FALSE(std::filesystem::exists(dir.file("v.png")));
+}
+
+namespace {
+
+// The fault the fixture plants for one run, unset afterwards.
+class CPlantedFault {
+public:
+    explicit CPlantedFault(const char* pszFault)
+    {
+        if (*pszFault)
+            setenv("QUARNEL_FIXTURE_FAULT", pszFault, 1);
+    }
+    ~CPlantedFault() { unsetenv("QUARNEL_FIXTURE_FAULT"); }
+    CPlantedFault(const CPlantedFault&) = delete;
+    CPlantedFault& operator=(const CPlantedFault&) = delete;
+};
+
+} // namespace
+
+// Both demos pass every check of --validate, run as CI runs it.
+TEST(Vst3HostProgramTest, ValidateDemoAndSynthesizer)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "qn-demo") ||
+        !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host, demo or template not built";
+    TempDir dir;
+    for (const char* pszDemo : {"", "--synth"}) {
+        const std::string made = "'" + (BinFolder() / "qn-demo").string() + "' " + pszDemo + " '" + dir.file("ex") + "'";
+        std::FILE* pPipe = popen(made.c_str(), "r");
+        ASSERT_NE(pPipe, nullptr);
+        char path[4096] = {};
+        const bool bRead = std::fgets(path, sizeof path, pPipe) != nullptr;
+        ASSERT_EQ(pclose(pPipe), 0) << made;
+        ASSERT_TRUE(bRead);
+        std::string plugin = path;
+        plugin.erase(plugin.find_last_not_of("\r\n") + 1);
+        ExpectRun({pszDemo, "'" + plugin + "' --validate", 0,
+                   {"input and output in the same buffers: passed", "denormal and NaN input: passed",
+                    "quarnel-host: 14 of 14 checks passed"}});
+    }
+}
+
+// A fault planted in a plug-in that is not ours fails the check that looks for it; without one the
+// plug-in passes. The ceiling is the user's.
+TEST(Vst3HostProgramTest, ValidateReportsPlantedFaults)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
+    const std::string bundle = "'" + std::string(QUARNEL_VST3_FIXTURE) + "' --validate";
+    const struct {
+        const char* pszFault;
+        SHostCase run;
+    } cases[] = {
+        {"", {"no fault", bundle, 0, {"bus arrangements: passed (accepts none in, mono out;", "14 of 14 checks passed"}}},
+        {"nan", {"NaN out", bundle, 5, {"block sizes: FAILED: blocks of 4096: frame 4095, output 0 channel 0: nan is not finite"}}},
+        {"leak", {"a leak per block", bundle, 5, {"heap over many blocks: FAILED: the heap grew by", "13 of 14 checks passed"}}},
+        {"race", {"a race in state restore", bundle, 5,
+                  {"state saved and restored while processing: FAILED:", "nan is not finite", "13 of 14 checks passed"}}},
+        {"", {"a ceiling below the level", bundle + " --ceiling -12", 5, {"0.5 lies beyond the ceiling"}}},
+        {"", {"the ceiling alone", "'" + std::string(QUARNEL_VST3_FIXTURE) + "' --ceiling 6", 1, {"--ceiling goes with --validate"}}},
+        {"", {"a ceiling out of range", bundle + " --ceiling 101", 1, {"--ceiling takes -100 to 100 dBFS, not '101'"}}},
+        {"", {"rendering options", bundle + " --frames 16", 1, {"--validate takes no --frames"}}},
+        {"", {"a module that does not start", "'" + (BinFolder() / "vst3_64.dll").string() + "' --validate", 2,
+              {"File corrupted!"}}},
+    };
+    for (const auto& c : cases) {
+        CPlantedFault fault(c.pszFault);
+        ExpectRun(c.run);
+    }
+}
+
+// Every system module of the toolbox, read from its file in the module folder beside the programs
+// and exported alone as a plug-in, passes every check of --validate.
+TEST(Vst3HostProgramTest, ValidateEverySystemModuleAsAPlugin)
+{
+    if (!std::filesystem::exists(BinFolder() / "quarnel-host") || !std::filesystem::exists(BinFolder() / "vst3_64.dll"))
+        GTEST_SKIP() << "host or template not built";
+    const std::filesystem::path folder = BinFolder() / "Modules" / "System";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".hom")
+            files.push_back(entry.path());
+    ASSERT_FALSE(files.empty());
+    TempDir dir;
+    for (const std::filesystem::path& file : files) {
+        const std::string name = file.stem().string();
+        vst3_test::CRampSchematic schematic;
+        CModule module;
+        ASSERT_TRUE(module.Load(file.c_str(), false)) << name;
+        CInstCustom* pModule = module.CreateInstance(schematic.Module(), 80, 80, 8);
+        ASSERT_NE(pModule, nullptr) << name;
+        const std::string plugin = ExportModule(pModule, dir, name.c_str());
+        ASSERT_FALSE(plugin.empty()) << name;
+        ExpectRun({name.c_str(), "'" + plugin + "' --validate", 0, {"14 of 14 checks passed"}});
+    }
 }
