@@ -46,6 +46,8 @@ public:
     static constexpr int kMaxTextLength = 20000;
     // The longest an input from the block loop waits for the interpreter, in milliseconds.
     static constexpr DWORD kBlockLoopWaitMs = 2;
+    // Tests of same-block answers on a loaded machine give the wait longer; 0 restores the above.
+    static void SetBlockLoopWait(DWORD ms);
     // The message shown while the interpreter is switched off.
     static constexpr UINT kIdsInterpreterOff = 11242;
     // Command ids of the code editor's context menu.

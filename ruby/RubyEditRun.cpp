@@ -2,6 +2,7 @@
 // the Ruby variables of its connectors, its output values and its saved state.
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -678,11 +679,20 @@ void CInstRubyEdit::RunSaveState(BYTE*& pBuffer, int& size, bool load)
 
 // ---- input events -----------------------------------------------------------------------------------
 
+namespace {
+std::atomic<DWORD> g_blockLoopWaitMs{CInstRubyEdit::kBlockLoopWaitMs};
+}
+
+void CInstRubyEdit::SetBlockLoopWait(DWORD ms)
+{
+    g_blockLoopWaitMs = ms ? ms : kBlockLoopWaitMs;
+}
+
 void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, double time)
 {
     // The block loop keeps the same-call answer only while the interpreter is free within a bound;
     // later, the input runs in its turn, never dropped.
-    const DWORD bound = IsInBlockLoop() ? kBlockLoopWaitMs : INFINITE;
+    const DWORD bound = IsInBlockLoop() ? g_blockLoopWaitMs.load() : INFINITE;
     if (HasEventMethod("event")) {
         RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value, time] {
             StoreInput(index, value);

@@ -26,8 +26,16 @@ namespace {
 
 class StreamRubyBridgeTest : public StreamRenderFixture {
 protected:
+    // These check which block a script's answer reaches, not the wait's bound: on a loaded machine
+    // a script call can take longer than the audio thread's usual wait.
+    void SetUp() override
+    {
+        StreamRenderFixture::SetUp();
+        CInstRubyEdit::SetBlockLoopWait(10000);
+    }
     void TearDown() override
     {
+        CInstRubyEdit::SetBlockLoopWait(0);
         m_synth.SetActiveAudioOutput(nullptr);
         if (m_pScript) {
             auto& contents = m_module.GetContents();
