@@ -138,6 +138,31 @@ TEST_F(AudioTrackTest, ANewRecordingStartsAtEveryJump)
     EXPECT_DOUBLE_EQ(clips[1]->GetStart(), 1000.0 / Manager().GetSamplesPerBeat());
 }
 
+// Takes are made ready ahead, outside the media the file stores: jumps beyond them are counted
+// as missed takes until the next top-up, which recording then goes on from.
+TEST_F(AudioTrackTest, JumpsBeyondTheReadyTakesAreCountedUntilTheNextTopUp)
+{
+    CSeqTrack* pTrack = m_pTrack->GetTrack();
+    SetFlags(pTrack, false, false, true);
+    EXPECT_EQ(Manager().GetMediaPool().GetCount(), 0);
+    Manager().SetPlaying(true);
+    std::vector<float> out;
+    const auto jumpAndRecord = [&] {
+        Manager().SetPosition(1000);
+        RenderDeviceBlock(Ramp(kFrames, 1.0f, 1.0f), out);
+    };
+    for (size_t i = 0; i < CSeqTrack::kSpareClips + 2; ++i)
+        jumpAndRecord();
+    EXPECT_EQ(pTrack->GetClips().size(), CSeqTrack::kSpareClips);
+    EXPECT_EQ(pTrack->GetMissedTakeCount(), 2u);
+    Manager().PrepareRecordings();
+    jumpAndRecord();
+    Manager().SetPlaying(false);
+    EXPECT_EQ(pTrack->GetClips().size(), CSeqTrack::kSpareClips + 1);
+    EXPECT_EQ(pTrack->GetMissedTakeCount(), 2u);
+    EXPECT_EQ(Manager().GetMediaPool().GetCount(), static_cast<int>(CSeqTrack::kSpareClips + 1));
+}
+
 TEST_F(AudioTrackTest, ACopyOfTheTrackSharesItsClipsMedium)
 {
     // A medium made and dropped before the recording moves it up in the pool.
