@@ -26,8 +26,8 @@ ULONGLONG ToFrames(double value)
     return static_cast<ULONGLONG>(std::min(value, kMax));
 }
 
-// About 2.7 seconds of four lanes at 48 kHz ahead of the recording position; the view's timer
-// tops it up many times a second.
+// About 2.7 seconds of four lanes at 48 kHz ahead of the recording position; the manager's
+// ticker tops it up every 50 ms.
 constexpr size_t kTakeChunks = 2;
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "sequencer/SeqView.h"
 
 // Tops up the takes of armed tracks while no view's timer may run.
-class CSeqRecordingTicker : public IWindowsTicker<100> {
+class CSeqRecordingTicker : public IWindowsTicker<50> {
 public:
     explicit CSeqRecordingTicker(CSeqManager* pManager) : m_pManager(pManager) { CentralTicker::AddTicker(this); }
     ~CSeqRecordingTicker() override { CentralTicker::RemoveTicker(this); }

@@ -7,6 +7,7 @@
 #include "SeqSchematicFixture.h"
 #include "asm/CodeModule.h"
 #include "engine/DeviceStreams.h"
+#include "engine/Timers.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/Time.h"
@@ -139,7 +140,8 @@ TEST_F(AudioTrackTest, ANewRecordingStartsAtEveryJump)
 }
 
 // Takes are made ready ahead, outside the media the file stores: jumps beyond them are counted
-// as missed takes until the next top-up, which recording then goes on from.
+// as missed takes until the manager's ticker tops them up (no view need be open), and recording
+// goes on from there.
 TEST_F(AudioTrackTest, JumpsBeyondTheReadyTakesAreCountedUntilTheNextTopUp)
 {
     CSeqTrack* pTrack = m_pTrack->GetTrack();
@@ -155,7 +157,8 @@ TEST_F(AudioTrackTest, JumpsBeyondTheReadyTakesAreCountedUntilTheNextTopUp)
         jumpAndRecord();
     EXPECT_EQ(pTrack->GetClips().size(), CSeqTrack::kSpareClips);
     EXPECT_EQ(pTrack->GetMissedTakeCount(), 2u);
-    Manager().PrepareRecordings();
+    CThreadTimerTable& timers = CThreadTimerTable::Get();
+    timers.Pump(timers.GetNow() + 50);
     jumpAndRecord();
     Manager().SetPlaying(false);
     EXPECT_EQ(pTrack->GetClips().size(), CSeqTrack::kSpareClips + 1);
