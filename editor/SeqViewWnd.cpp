@@ -170,9 +170,6 @@ void CSeqViewWnd::OnTimer(UINT_PTR nIDEvent)
         InvalidateRect(&r, FALSE);
     }
     CSeqManager* pManager = Manager();
-    // The next takes and the recording one's room, ready before the audio thread needs them.
-    if (pManager)
-        pManager->PrepareRecordings();
     const bool bPlaying = pManager && pManager->IsPlaying();
     const ULONGLONG position = pManager ? pManager->GetPosition() : 0;
     // The position moves while playing and may be moved from elsewhere; one more refresh shows

@@ -60,8 +60,8 @@ public:
     // Transport (the sequencer view's operations; tests drive them). Any thread.
     // Tells every track when the play state changes.
     void SetPlaying(bool bPlaying);
-    // Off the audio thread (a user-interface ticker the editor's and a program's managers keep,
-    // and the view's timer): every track's PrepareRecording, under the lock.
+    // Off the audio thread (a user-interface ticker the editor's and a program's managers keep):
+    // every track's PrepareRecording, under the lock.
     void PrepareRecordings();
     void SetPosition(ULONGLONG position);
     ULONGLONG GetPosition();

@@ -267,8 +267,13 @@ void CSeqTrack::PrepareRecording()
     m_retiredClips.clear();
     for (CSeqClip* pClip : m_clips)
         pClip->PrepareRecording(false);
-    if (!m_flags.record)
+    if (!m_flags.record) {
+        // A disarmed track keeps no takes' memory.
+        for (CSeqClip* pClip : m_spareClips)
+            delete pClip;
+        m_spareClips.clear();
         return;
+    }
     m_retiredClips.reserve(kSpareClips + 1);
     m_spareClips.reserve(kSpareClips);
     const std::vector<int> types = GetClipTypes();

@@ -90,9 +90,10 @@ public:
 
     // Takes ready ahead, so that the audio thread starts and ends takes without allocating.
     static constexpr size_t kSpareClips = 4;
-    // Under the manager's lock, off the audio thread (arming, loading, the view's timer): while
-    // armed, tops the spare takes up, makes room in the clip list and the media pool for them,
-    // tops up the recording take, and frees the takes that were not kept.
+    // Under the manager's lock, off the audio thread (arming, loading, the manager's ticker): while
+    // armed, tops the spare takes up, makes room in the clip list and the media pool for them and
+    // tops up the recording take; disarmed, frees the spares. Frees the takes that were not kept
+    // and what ended takes did not use.
     void PrepareRecording();
     // Tries to start a take that found no spare ready (each block that tried).
     unsigned GetMissedTakeCount() const { return m_missedTakes; }
