@@ -137,6 +137,12 @@ bool CSeqClip::SetRecording(bool bRecording)
     return true;
 }
 
+void CSeqClip::PrepareRecording(bool bTake)
+{
+    if (bTake)
+        m_name.str().reserve(32);
+}
+
 double CSeqClip::GetLengthInBeats(double s) { return m_length.InBeats(ManagerSamplesPerBeat(s)); }
 
 double CSeqClip::GetLengthInSamples(double s) { return m_length.InSamples(ManagerSamplesPerBeat(s)); }

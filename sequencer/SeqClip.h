@@ -63,6 +63,9 @@ public:
     // the owner, and appends the owner's recorded frames of the segment.
     virtual void PlayWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
     virtual void RecordWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
+    // Off the audio thread, under the manager's lock: makes ready what recording into the clip
+    // takes (a spare take, bTake), or lets go of it (a take that ended).
+    virtual void PrepareRecording(bool bTake);
     // MIDI kind: appends the messages the segment plays to the list, and records a message at media
     // time t.
     virtual void CollectMidi(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, std::vector<CMidiMessage*>& messages);
@@ -86,6 +89,8 @@ public:
     CSeqManager* GetManager() const;
     const CString& GetName() const { return m_name; }
     void SetName(const CString& name) { m_name = name; }
+    // Into the room the name has (PrepareRecording makes some).
+    void SetName(const char* pszName) { m_name.str().assign(pszName); }
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool bSelected) { m_selected = bSelected; }
     int GetColorIndex() const { return m_colorIndex; }

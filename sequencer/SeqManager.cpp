@@ -5,23 +5,43 @@
 #include <cstring>
 
 #include "engine/EngineSeams.h"
+#include "engine/Timers.h"
 #include "engine/Synth.h"
 #include "platform/mfc/CString.h"
 #include "plugin/HostTimeInfo.h"
+#include "plugin/RunMode.h"
 #include "sequencer/SeqClip.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqTrack.h"
 #include "sequencer/SeqView.h"
 
+// Tops up the takes of armed tracks while no view's timer may run.
+class CSeqRecordingTicker : public IWindowsTicker<50> {
+public:
+    explicit CSeqRecordingTicker(CSeqManager* pManager) : m_pManager(pManager) { CentralTicker::AddTicker(this); }
+    ~CSeqRecordingTicker() override { CentralTicker::RemoveTicker(this); }
+    void OnTick() override { m_pManager->PrepareRecordings(); }
+
+private:
+    CSeqManager* m_pManager;
+};
+
 CSeqManager::CSeqManager(CSynth* pSynth) : m_pSynth(pSynth), m_mediaPool(this)
 {
+    // A plug-in's sequencer neither plays nor records, and its host picks the thread that makes it.
+    if (GetRunMode() == kRunModeEditor || GetRunMode() == kRunModeExe)
+        m_pTicker = std::make_unique<CSeqRecordingTicker>(this);
     m_pScratch = static_cast<float*>(std::aligned_alloc(16, kScratchBytes));
     if (m_pScratch)
         std::memset(m_pScratch, 0, kScratchBytes);
     m_blockInfo.m_pScratch = m_pScratch;
 }
 
-CSeqManager::~CSeqManager() { std::free(m_pScratch); }
+CSeqManager::~CSeqManager()
+{
+    m_pTicker.reset();
+    std::free(m_pScratch);
+}
 
 bool CSeqManager::IsViewRepaintAllowed() const { return m_pView && !(m_pSynth && m_pSynth->IsBusy()); }
 
@@ -334,6 +354,14 @@ void CSeqManager::SetPlaying(bool bPlaying)
     for (ISeqIO* pOwner : m_tracks)
         if (pOwner->GetTrack())
             pOwner->GetTrack()->OnPlayStateChanged(bPlaying);
+}
+
+void CSeqManager::PrepareRecordings()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    for (ISeqIO* pOwner : m_tracks)
+        if (CSeqTrack* pTrack = pOwner->GetTrack())
+            pTrack->PrepareRecording();
 }
 
 void CSeqManager::SetPosition(ULONGLONG position)

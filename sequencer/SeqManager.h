@@ -13,6 +13,7 @@
 #include "sequencer/SeqMedia.h"
 
 class CArchive;
+class CSeqRecordingTicker;
 class CSynth;
 class ISeqIO;
 class ISeqView;
@@ -59,6 +60,9 @@ public:
     // Transport (the sequencer view's operations; tests drive them). Any thread.
     // Tells every track when the play state changes.
     void SetPlaying(bool bPlaying);
+    // Off the audio thread (a user-interface ticker the editor's and a program's managers keep):
+    // every track's PrepareRecording, under the lock.
+    void PrepareRecordings();
     void SetPosition(ULONGLONG position);
     ULONGLONG GetPosition();
     void SetTempo(double tempo);
@@ -136,6 +140,7 @@ private:
     CSeqBlockInfo m_blockInfo;
     ULONGLONG m_lastSegmentEnd = ~0ULL;
     bool m_anyTrackSoloed = false;
+    std::unique_ptr<CSeqRecordingTicker> m_pTicker;
     float* m_pScratch = nullptr;
 };
 

@@ -105,6 +105,20 @@ void CSeqMediaPool::Add(CSeqSharedMedia* pMedia)
     }
 }
 
+void CSeqMediaPool::Adopt(CSeqSharedMedia* pMedia)
+{
+    if (!pMedia || pMedia->m_pPool)
+        return;
+    pMedia->m_pPool = this;
+    Add(pMedia);
+}
+
+void CSeqMediaPool::ReserveRoom(size_t n)
+{
+    if (m_media.capacity() < m_media.size() + n)
+        m_media.reserve(m_media.size() + n);
+}
+
 void CSeqMediaPool::Remove(CSeqSharedMedia* pMedia)
 {
     const auto it = std::find(m_media.begin(), m_media.end(), pMedia);

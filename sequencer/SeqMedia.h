@@ -29,6 +29,8 @@ public:
     virtual bool ExportFile(const CString& sPath, double startBeats, double lengthBeats);
     virtual CSeqLength GetLength() = 0;
 
+    // Room for owners ahead, so that a take joining its clip on the audio thread allocates nothing.
+    void ReserveOwners(size_t n) { m_owners.reserve(n); }
     void AddOwner(CSeqClip* pClip);
     void RemoveOwner(CSeqClip* pClip);
     const std::vector<CSeqClip*>& GetOwners() const { return m_owners; }
@@ -58,6 +60,10 @@ public:
     CSeqSharedMedia* CreateMedia(int type);
     CSeqSharedMedia* GetMedia(int index) const;
     void Add(CSeqSharedMedia* pMedia);
+    // A medium made outside any pool joins this one (audio thread: within the room reserved).
+    void Adopt(CSeqSharedMedia* pMedia);
+    // Room for n more media without growing the list.
+    void ReserveRoom(size_t n);
     void Remove(CSeqSharedMedia* pMedia);
     int GetCount() const { return static_cast<int>(m_media.size()); }
     CSeqManager* GetOwner() const { return m_pOwner; }

@@ -23,7 +23,35 @@ constexpr size_t kReservedChunks = 64;
 
 CSeqSharedWave::CSeqSharedWave(CSeqMediaPool* pPool) : CSeqSharedMedia(pPool) { m_chunks.reserve(kReservedChunks); }
 
-CSeqSharedWave::~CSeqSharedWave() { FreeChunks(); }
+CSeqSharedWave::~CSeqSharedWave()
+{
+    FreeChunks();
+    ReleaseSupply();
+}
+
+void CSeqSharedWave::SupplyChunks(size_t n)
+{
+    if (m_channels == 0)
+        return;
+    m_bSupplied = true;
+    m_supply.reserve(n);
+    if (m_chunks.capacity() < m_chunks.size() + n + 1)
+        m_chunks.reserve(std::max(m_chunks.size() + n + 1, m_chunks.capacity() * 2));
+    while (m_supply.size() < n) {
+        float* p = NewChunk(kChunkFrames);
+        if (!p)
+            return;
+        m_supply.push_back(p);
+    }
+}
+
+void CSeqSharedWave::ReleaseSupply()
+{
+    for (float* p : m_supply)
+        std::free(p);
+    m_supply.clear();
+    m_bSupplied = false;
+}
 
 float* CSeqSharedWave::NewChunk(DWORD frames) const
 {
@@ -78,8 +106,10 @@ void CSeqSharedWave::Clear()
 void CSeqSharedWave::SetFormat(DWORD channels, DWORD sampleRate)
 {
     // The chunks are laid out for one channel count.
-    if (channels != m_channels)
+    if (channels != m_channels) {
         Clear();
+        ReleaseSupply();
+    }
     m_channels = channels;
     m_sampleRate = sampleRate;
 }
@@ -100,6 +130,16 @@ void CSeqSharedWave::AppendFrames(const float* pValues, DWORD frames, DWORD stri
     for (DWORD i = 0; i < frames; ++i) {
         const DWORD frame = m_frames;
         const size_t chunk = frame / kChunkFrames;
+        if (chunk >= m_chunks.size() && m_bSupplied) {
+            // A take that outgrows its supply keeps what fit.
+            if (m_supply.empty() || m_chunks.size() == m_chunks.capacity()) {
+                m_lostFrames += frames - i;
+                return;
+            }
+            m_chunks.push_back(m_supply.back());
+            m_supply.pop_back();
+            m_lastChunkFrames = kChunkFrames;
+        }
         // A loaded or imported medium's last chunk holds only its frames.
         if (chunk >= m_chunks.size() ? !AddChunk(kChunkFrames)
                                      : frame % kChunkFrames >= m_lastChunkFrames && !GrowLastChunk())

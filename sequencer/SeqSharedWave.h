@@ -34,6 +34,15 @@ public:
     // Takes min(channels, stride) lanes of each group of stride floats.
     void AppendFrames(const float* pValues, DWORD frames, DWORD stride);
     void Clear();
+    // Recording: keeps n chunks of the current channel count ready (and room in the chunk list for
+    // them), so that appending takes chunks from the supply and allocates nothing. Once supplied,
+    // frames beyond what the supply holds are counted as lost instead of allocating. Not on the
+    // audio thread.
+    void SupplyChunks(size_t n);
+    // Frees the supply's chunks; appending allocates again. Not on the audio thread.
+    void ReleaseSupply();
+    bool HasSupply() const { return m_bSupplied; }
+    DWORD GetLostFrameCount() const { return m_lostFrames; }
     void SetFormat(DWORD channels, DWORD sampleRate);
 
     DWORD GetFrameCount() const { return m_frames; }
@@ -57,6 +66,9 @@ private:
     void FreeChunks();
 
     std::vector<float*> m_chunks;
+    std::vector<float*> m_supply;
+    bool m_bSupplied = false;
+    DWORD m_lostFrames = 0;
     // The frames the last chunk has room for: a whole chunk's unless loaded or imported.
     DWORD m_lastChunkFrames = 0;
     DWORD m_frames = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "editor/support/Styles.h"
@@ -43,6 +44,10 @@ CSeqTrack::~CSeqTrack()
     DeleteClips();
     delete m_pRecordingClip;
     m_pRecordingClip = nullptr;
+    for (CSeqClip* pClip : m_spareClips)
+        delete pClip;
+    for (CSeqClip* pClip : m_retiredClips)
+        delete pClip;
     delete m_pControls;
     m_pControls = nullptr;
 }
@@ -125,6 +130,7 @@ void CSeqTrack::Load(CArchive& ar, WORD version)
             m_clips.push_back(pClip.release());
     }
     SortClips();
+    PrepareRecording();
     // The engine's solo state follows loaded flags as it follows SetFlags.
     if (!(oldFlags == m_flags))
         if (CSeqManager* pManager = GetManager())
@@ -147,7 +153,8 @@ bool CSeqTrack::SetFlags(const CSeqTrackFlags& flags)
 
 void CSeqTrack::OnFlagsChanged(const CSeqTrackFlags& oldFlags)
 {
-    (void)oldFlags;
+    if (m_flags.record && !oldFlags.record)
+        PrepareRecording();
     if (CSeqManager* pManager = GetManager())
         pManager->UpdateSoloState();
 }
@@ -241,8 +248,49 @@ void CSeqTrack::AddClip(CSeqClip* pClip)
 
 void CSeqTrack::SortClips()
 {
-    std::stable_sort(m_clips.begin(), m_clips.end(),
-                     [](CSeqClip* a, CSeqClip* b) { return a->GetStart() < b->GetStart(); });
+    // Insertion: the list is sorted but for the clip added or moved, and a stable sort would take a
+    // buffer on the audio thread.
+    for (size_t i = 1; i < m_clips.size(); ++i) {
+        CSeqClip* pClip = m_clips[i];
+        const double start = pClip->GetStart();
+        size_t j = i;
+        for (; j > 0 && start < m_clips[j - 1]->GetStart(); --j)
+            m_clips[j] = m_clips[j - 1];
+        m_clips[j] = pClip;
+    }
+}
+
+void CSeqTrack::PrepareRecording()
+{
+    for (CSeqClip* pClip : m_retiredClips)
+        delete pClip;
+    m_retiredClips.clear();
+    for (CSeqClip* pClip : m_clips)
+        pClip->PrepareRecording(false);
+    if (!m_flags.record) {
+        // A disarmed track keeps no takes' memory.
+        for (CSeqClip* pClip : m_spareClips)
+            delete pClip;
+        m_spareClips.clear();
+        return;
+    }
+    m_retiredClips.reserve(kSpareClips + 1);
+    m_spareClips.reserve(kSpareClips);
+    const std::vector<int> types = GetClipTypes();
+    while (!types.empty() && m_spareClips.size() < kSpareClips) {
+        CSeqClip* pClip = CreateClip(types.front());
+        if (!pClip)
+            break;
+        m_spareClips.push_back(pClip);
+    }
+    for (CSeqClip* pClip : m_spareClips)
+        pClip->PrepareRecording(true);
+    if (m_pRecordingClip)
+        m_pRecordingClip->PrepareRecording(true);
+    if (m_clips.capacity() < m_clips.size() + kSpareClips + 1)
+        m_clips.reserve(std::max(m_clips.size() + kSpareClips + 1, m_clips.capacity() * 2));
+    if (CSeqManager* pManager = GetManager())
+        pManager->GetMediaPool().ReserveRoom(kSpareClips * std::max<size_t>(1, pManager->GetTracks().size()));
 }
 
 void CSeqTrack::RemoveClip(CSeqClip* pClip)
@@ -270,17 +318,17 @@ bool CSeqTrack::KeepsRecordingClip(CSeqClip* pClip) { return !pClip->HasNoMedia(
 void CSeqTrack::StartRecordingClip(double x)
 {
     EndRecordingClip();
-    const std::vector<int> types = GetClipTypes();
-    if (types.empty())
+    if (m_spareClips.empty()) {
+        ++m_missedTakes;
         return;
-    CSeqClip* pClip = CreateClip(types.front());
-    if (!pClip)
-        return;
+    }
+    CSeqClip* pClip = m_spareClips.back();
+    m_spareClips.pop_back();
     // Not in the list yet, so moving it sorts nothing that holds it.
     pClip->SetStart(x, 0);
     pClip->SetLengthInBeats(0.0, 0.0);
-    CString name;
-    name.Format("Recording %d", NextRecordingNumber(GetType()));
+    char name[32];
+    std::snprintf(name, sizeof name, "Recording %d", NextRecordingNumber(GetType()));
     pClip->SetName(name);
     pClip->SetRecording(true);
     m_pRecordingClip = pClip;
@@ -293,7 +341,14 @@ void CSeqTrack::EndRecordingClip()
         return;
     m_pRecordingClip = nullptr;
     if (!KeepsRecordingClip(pClip)) {
-        delete pClip;
+        // Back to the spares when it holds nothing, else freed by the next preparation.
+        pClip->SetRecording(false);
+        if (pClip->HasNoMedia() && m_spareClips.size() < m_spareClips.capacity())
+            m_spareClips.push_back(pClip);
+        else if (m_retiredClips.size() < m_retiredClips.capacity())
+            m_retiredClips.push_back(pClip);
+        else
+            delete pClip;
         return;
     }
     pClip->SetRecording(false);

@@ -88,13 +88,23 @@ public:
     // mute overlay: the user-interface style colours.
     virtual void GetColors(DWORD colors[5]);
 
+    // Takes ready ahead, so that the audio thread starts and ends takes without allocating.
+    static constexpr size_t kSpareClips = 4;
+    // Under the manager's lock, off the audio thread (arming, loading, the manager's ticker): while
+    // armed, tops the spare takes up, makes room in the clip list and the media pool for them and
+    // tops up the recording take; disarmed, frees the spares. Frees the takes that were not kept
+    // and what ended takes did not use.
+    void PrepareRecording();
+    // Tries to start a take that found no spare ready (each block that tried).
+    unsigned GetMissedTakeCount() const { return m_missedTakes; }
+
     // Appends the clip (owned from now on) unless it is there, and sorts.
     void AddClip(CSeqClip* pClip);
-    // By start, ascending.
+    // By start, ascending, in place (equal starts keep their order).
     void SortClips();
     // 0 a wave clip, 1 a MIDI clip, 2 a float clip, other values null. The caller owns the clip.
     CSeqClip* CreateClip(int type);
-    // Ends the previous recording clip and opens a new one at x beats, named "Recording %d".
+    // Ends the previous recording clip and opens a spare take at x beats, named "Recording %d".
     void StartRecordingClip(double x);
     // Keeps the recording clip in the list or deletes it (see KeepsRecordingClip).
     void EndRecordingClip();
@@ -141,6 +151,10 @@ protected:
     float m_viewValue = 1.0f;
     std::vector<CSeqClip*> m_clips;
     CSeqClip* m_pRecordingClip = nullptr;
+    std::vector<CSeqClip*> m_spareClips;
+    // Takes not kept, freed off the audio thread.
+    std::vector<CSeqClip*> m_retiredClips;
+    unsigned m_missedTakes = 0;
     float m_dirtyRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     CSeqPendingRecords m_pending;
 };

@@ -56,6 +56,14 @@ protected:
     }
 };
 
+void ExpectClean()
+{
+    const SRealtimeCounts c = CRealtimeProbe::GetCounts();
+    EXPECT_TRUE(c.IsClean()) << c.m_allocations << " allocations, " << c.m_frees << " frees, " << c.m_locks
+                             << " locks, " << c.m_waits << " waits; first:\n"
+                             << CRealtimeProbe::DescribeFirstOffence();
+}
+
 TEST_F(SequencerRealtimeTest, PlayingARecordedClipRendersCleanly)
 {
     SetFlags(m_pTrack->GetTrack(), false, false, true);
@@ -68,10 +76,34 @@ TEST_F(SequencerRealtimeTest, PlayingARecordedClipRendersCleanly)
     Manager().SetPosition(0);
     Manager().SetPlaying(true);
     Blocks(32, true);
-    const SRealtimeCounts c = CRealtimeProbe::GetCounts();
-    EXPECT_TRUE(c.IsClean()) << c.m_allocations << " allocations, " << c.m_frees << " frees, " << c.m_locks
-                             << " locks, " << c.m_waits << " waits; first:\n"
-                             << CRealtimeProbe::DescribeFirstOffence();
+    ExpectClean();
+}
+
+// Each loop wrap ends the take (kept as a clip) and starts the next; between batches of wraps the
+// view's timer makes the next takes ready, as it does while the editor runs.
+TEST_F(SequencerRealtimeTest, RecordingWithLoopWrapsRendersCleanly)
+{
+    CSeqTrack* pTrack = m_pTrack->GetTrack();
+    SetFlags(pTrack, false, false, true);
+    Manager().SetLoop(0, 16 * kFrames, true);
+    Manager().SetPosition(0);
+    Manager().SetPlaying(true);
+    constexpr int kBatches = 4;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        Blocks(48, true);
+        ExpectClean();
+        Manager().PrepareRecordings();
+    }
+    Manager().SetPlaying(false);
+    SetFlags(pTrack, false, false, false);
+    // Three wraps a batch; every take was kept whole.
+    ASSERT_EQ(pTrack->GetClips().size(), static_cast<size_t>(3 * kBatches));
+    for (CSeqClip* pClip : pTrack->GetClips()) {
+        EXPECT_EQ(pClip->GetStart(), 0.0);
+        ASSERT_NE(pClip->GetMedia(), nullptr);
+        EXPECT_EQ(pClip->GetMedia()->GetLength().m_value, 16.0 * kFrames);
+    }
+    EXPECT_EQ(pTrack->GetLostRecordCount(), 0u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "SeqSchematicFixture.h"
 #include "asm/CodeModule.h"
 #include "engine/DeviceStreams.h"
+#include "engine/Timers.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/File.h"
 #include "platform/win32/Time.h"
@@ -136,6 +137,33 @@ TEST_F(AudioTrackTest, ANewRecordingStartsAtEveryJump)
     const auto& clips = m_pTrack->GetTrack()->GetClips();
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_DOUBLE_EQ(clips[1]->GetStart(), 1000.0 / Manager().GetSamplesPerBeat());
+}
+
+// Takes are made ready ahead, outside the media the file stores: jumps beyond them are counted
+// as missed takes until the manager's ticker tops them up (no view need be open), and recording
+// goes on from there.
+TEST_F(AudioTrackTest, JumpsBeyondTheReadyTakesAreCountedUntilTheNextTopUp)
+{
+    CSeqTrack* pTrack = m_pTrack->GetTrack();
+    SetFlags(pTrack, false, false, true);
+    EXPECT_EQ(Manager().GetMediaPool().GetCount(), 0);
+    Manager().SetPlaying(true);
+    std::vector<float> out;
+    const auto jumpAndRecord = [&] {
+        Manager().SetPosition(1000);
+        RenderDeviceBlock(Ramp(kFrames, 1.0f, 1.0f), out);
+    };
+    for (size_t i = 0; i < CSeqTrack::kSpareClips + 2; ++i)
+        jumpAndRecord();
+    EXPECT_EQ(pTrack->GetClips().size(), CSeqTrack::kSpareClips);
+    EXPECT_EQ(pTrack->GetMissedTakeCount(), 2u);
+    CThreadTimerTable& timers = CThreadTimerTable::Get();
+    timers.Pump(timers.GetNow() + 50);
+    jumpAndRecord();
+    Manager().SetPlaying(false);
+    EXPECT_EQ(pTrack->GetClips().size(), CSeqTrack::kSpareClips + 1);
+    EXPECT_EQ(pTrack->GetMissedTakeCount(), 2u);
+    EXPECT_EQ(Manager().GetMediaPool().GetCount(), static_cast<int>(CSeqTrack::kSpareClips + 1));
 }
 
 TEST_F(AudioTrackTest, ACopyOfTheTrackSharesItsClipsMedium)

@@ -188,6 +188,10 @@ TEST_F(WaveClipTest, BlocksThatFindTheLockHeldLoseNoRecordedFrame)
         for (int block = 0; block < 24; ++block) {
             // Blocks 4 to 11 meet a held lock.
             const bool bHeld = block >= 4 && block < 12;
+            // The user-interface ticker makes the next takes ready while it gets the lock; these
+            // loops wrap faster than it ticks.
+            if (!bHeld)
+                Manager().PrepareRecordings();
             std::unique_ptr<CLockHolder> pHolder;
             if (bHeld && c.bMissPlan)
                 pHolder = std::make_unique<CLockHolder>(Manager());
@@ -292,6 +296,39 @@ TEST_F(WaveClipTest, MediumKeepsChunksAndRoundTripsItsRecord)
     EXPECT_EQ(copy.GetChunkCount(), 2u);
     EXPECT_EQ(copy.GetSample(69999, 1), 70000.25f);
     EXPECT_EQ(copy.GetSample(65536, 0), 65537.0f);
+}
+
+// A recording medium takes its chunks from the supply made ahead; a take that outgrows it keeps
+// what fit and counts the rest, then goes on once topped up. Its record holds its frames only.
+TEST_F(WaveClipTest, RecordingMediumTakesChunksFromItsSupply)
+{
+    CSeqSharedWave wave(nullptr);
+    wave.SetFormat(1, 48000);
+    wave.SupplyChunks(1);
+    std::vector<float> ramp(CSeqSharedWave::kChunkFrames + 10);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i);
+    wave.AppendFrames(ramp.data(), static_cast<DWORD>(ramp.size()), 1);
+    EXPECT_EQ(wave.GetFrameCount(), CSeqSharedWave::kChunkFrames);
+    EXPECT_EQ(wave.GetLostFrameCount(), 10u);
+    wave.SupplyChunks(1);
+    wave.AppendFrames(ramp.data() + CSeqSharedWave::kChunkFrames, 10, 1);
+    EXPECT_EQ(wave.GetFrameCount(), CSeqSharedWave::kChunkFrames + 10);
+    EXPECT_EQ(wave.GetLostFrameCount(), 10u);
+    EXPECT_EQ(wave.GetSample(CSeqSharedWave::kChunkFrames + 9, 0), ramp.back());
+    wave.SupplyChunks(2);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        wave.Save(ar);
+        ar.Close();
+    }
+    // An empty name, flag, three counts, the frames.
+    EXPECT_EQ(file.GetLength(), 1u + 1u + 12u + (CSeqSharedWave::kChunkFrames + 10u) * 4u);
+    // Without a supply the medium grows as any other.
+    wave.ReleaseSupply();
+    wave.AppendFrames(ramp.data(), static_cast<DWORD>(ramp.size()), 1);
+    EXPECT_EQ(wave.GetFrameCount(), 2 * CSeqSharedWave::kChunkFrames + 20);
 }
 
 TEST_F(WaveClipTest, ShortOrDamagedMediumRecordsAreRefused)
