@@ -510,11 +510,20 @@ TEST_F(X11SmokeTest, CaptureGrabsThePointerWarpsItAndCursorsAreTheServersCursors
     EXPECT_TRUE(showWanted(5019).AllClear());   // the program's hidden cursor
 
     // Below a ShowCursor count of 0 nothing shows; back at 0 the cursor returns.
+    // Our connection's requests reach the server in their own time: wait (bounded) for the change.
+    auto shownOnce = [&](auto settled) {
+        SShown shown = ShownCursor(d);
+        for (int i = 0; i < 100 && !settled(shown); ++i) {
+            PumpFor(d, 20);
+            shown = ShownCursor(d);
+        }
+        return shown;
+    };
     showWanted(32513);
     ShowCursor(FALSE);
-    EXPECT_TRUE(ShownCursor(d).AllClear());
+    EXPECT_TRUE(shownOnce([](const SShown& s) { return s.AllClear(); }).AllClear());
     ShowCursor(TRUE);
-    EXPECT_EQ(ShownCursor(d).argb, ibeam.argb);
+    EXPECT_EQ(shownOnce([&](const SShown& s) { return s.argb == ibeam.argb; }).argb, ibeam.argb);
     g_hWanted = nullptr;
     DestroyWindow(h);
     XDestroyWindow(d, ref);
