@@ -265,6 +265,12 @@ CHostTimeInfo& GetHostTimeInfo()
     return *pStore;
 }
 
+namespace {
+// Made while the program loads, so that the first reader is never the audio thread, which must not
+// allocate.
+[[maybe_unused]] CHostTimeInfo& g_hostTimeInfoAtLoad = GetHostTimeInfo();
+}
+
 void SetHostSongPosition(double beats) { GetHostTimeInfo().SetSongPosition(beats); }
 void AdvanceHostSongPosition(double dq) { GetHostTimeInfo().AdvanceSongPosition(dq); }
 void NotifyHostInfoListeners() { GetHostTimeInfo().NotifyListeners(); }

@@ -182,15 +182,23 @@ CShellProcessWorker::CShellProcessWorker(const CString& command, const CString& 
     m_thread = std::thread([this] { RunHiddenProcess(); });
 }
 
+namespace {
+// The program leads a group of its own: what it started goes with it, so the pipe closes.
+void EndGroup(int pid)
+{
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+}  // namespace
+
 CShellProcessWorker::~CShellProcessWorker()
 {
     {
         CSingleLock lock(&m_lock, TRUE);
-        if (!m_bFinished && m_pid > 0) {
-            // The program leads a group of its own: what it started goes with it, so the pipe closes.
-            kill(-m_pid, SIGKILL);
-            kill(m_pid, SIGKILL);
-        }
+        // A program whose start is not yet known here is ended as soon as it is.
+        m_bReleased = true;
+        if (!m_bFinished && m_pid > 0)
+            EndGroup(m_pid);
     }
     if (m_thread.joinable())
         m_thread.join();
@@ -232,6 +240,8 @@ void CShellProcessWorker::RunHiddenProcess()
             CSingleLock lock(&m_lock, TRUE);
             m_pid = pid;
             m_bStarted = true;
+            if (m_bReleased)
+                EndGroup(pid);
         });
     } else {
         Complain("Cannot run %s: the command line is longer than 1023 characters", m_command);

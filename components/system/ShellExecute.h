@@ -49,6 +49,7 @@ private:
     bool m_bFinished = false;
     bool m_bStarted = false;
     int m_pid = 0;   // of the running program, 0 before it started and after it ended
+    bool m_bReleased = false;   // the owner has gone: a program that starts now is ended
     CMutex m_lock;   // guards the three above
     std::thread m_thread;
 };

@@ -185,7 +185,8 @@ TEST_F(ShellExecuteTest, ReleasingARunEndsTheChildAndWhatItStarted)
     const Lines pid = LogOf(waiter);
     ASSERT_EQ(pid.size(), 1u);
     EXPECT_FALSE(pWorker->IsFinished());
-    EXPECT_TRUE(pWorker->GetResult());
+    // The script can write its log before the worker hears of its start: released in between, the
+    // run must still end.
     const auto start = std::chrono::steady_clock::now();
     pWorker.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
