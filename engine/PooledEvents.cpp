@@ -38,12 +38,12 @@ void* CPooledTimedEventValue::operator new(size_t size)
     return ::operator new(size);
 }
 
-void CPooledTimedEventValue::operator delete(void* p, size_t size)
+void CPooledTimedEventValue::operator delete(void* p, size_t)
 {
     if (!p)
         return;
     if (IsSlot(p))
         g_inUse[static_cast<SSlot*>(p) - g_slots].store(false, std::memory_order_release);
     else
-        ::operator delete(p, size);
+        ::operator delete(p);
 }
