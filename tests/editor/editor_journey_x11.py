@@ -7,7 +7,9 @@ missing sound card), choose no audio device, maximize and restore;
 then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
 editor's panel view of the same schematic; last, a first instrument: the knob found by a search
 and a poly synth voice placed, linked to each other and to a stereo output, the knob turned on its
-body, saved, exported and played offline. The editor ends idle.
+body, the parts made a module with a MIDI input, outputs and its front panel, exported as a
+plug-in and played a note before and after the knob is turned up, and the schematic saved,
+exported as a program and played offline. The editor ends idle.
 Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
 Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
 import ctypes
@@ -473,6 +475,67 @@ def main():
             time.sleep(0.3)
             xdo("click", "1")
             changes(outside, module, "the module's front panel should show on its body")
+
+            def export_plugin():
+                """The selected module exported with the plug-in dialog's defaults on its VST3 tab,
+                a file left by the last export replaced; the test host it opens and the report
+                closed. The plug-in's bundle."""
+                xdo("mousemove", *at(664, 298))
+                time.sleep(0.2)
+                xdo("mousemove", *at(669, 301))
+                time.sleep(0.3)
+                xdo("click", "1")
+                dialog = window("^Export Plug-in$")
+                dl, dt, _, _ = xlib.place(dialog)
+                xdo("mousemove", dl + 75, dt + 19)
+                xdo("click", "1")
+                time.sleep(0.5)
+                xdo("mousemove", dl + 424, dt + 416)
+                xdo("click", "1")
+                if wait_until(lambda: xdo("search", "--onlyvisible", "--name", "^Replace the existing file").split(), 3):
+                    replace = window("^Replace the existing file")
+                    xdo("windowactivate", "--sync", replace)
+                    xdo("key", "Return")
+                xlib.close(window("^quarnel-host editor$"))
+                xlib.close(window("^Error$"))
+                bundle = os.path.join(home, ".vst3", "Quarnel VST (64).vst3")
+                if not wait_until(lambda: not xdo("search", "--onlyvisible", "--name", "^Error$").split(), 10) or \
+                        not os.path.isdir(bundle):
+                    raise Fail("the plug-in was not exported to %s" % bundle)
+                return bundle
+
+            def level(bundle, name):
+                """The RMS of a second of the plug-in played a held middle C."""
+                import numpy
+                wav = os.path.join(home, name + ".wav")
+                played = subprocess.run([host, bundle, "--seconds", "1", "--note", "0:60:0.8:40000", "--out", wav],
+                                        env=env, capture_output=True, text=True, timeout=60)
+                if played.returncode != 0 or wav_shape(wav) != (2, 44100):
+                    raise Fail("the plug-in did not play: %s" % played.stderr)
+                with open(wav, "rb") as f:
+                    data = f.read()
+                samples = numpy.frombuffer(data[data.find(b"data", 12) + 8:], dtype=numpy.float32)
+                return float(numpy.sqrt(numpy.mean(samples.astype(numpy.float64) ** 2)))
+
+            # Exported as a plug-in and played a note with the cutoff the knob was turned down to; then
+            # the knob turned up inside the module and exported again over the first: the filter opens.
+            print("journey:", "The module exported as a plug-in, played, the knob turned inside, played again", flush=True)
+            closed = level(export_plugin(), "closed")
+            xdo("mousemove", *at(529, 256))
+            xdo("click", "--repeat", "2", "--delay", "80", "1")
+            time.sleep(1.0)
+            inside = shot()
+            drag([at(485, 130), at(485, 120), at(485, 100), at(485, 70), at(485, 40)])
+            changes(inside, (left + 440, top + 140, left + 530, top + 170), "the knob inside the module should turn")
+            xdo("mousemove", *at(699, 430))
+            xdo("key", "1")
+            time.sleep(1.0)
+            xdo("mousemove", *at(529, 256))
+            xdo("click", "1")
+            time.sleep(0.5)
+            opened = level(export_plugin(), "opened")
+            if not 0 < closed * 2 < opened:
+                raise Fail("the knob's turn did not open the sound: RMS %.4f before, %.4f after" % (closed, opened))
             instrument = save_as("instrument")
             app.terminate()
             app.wait(15)
