@@ -292,7 +292,7 @@ def main():
                 raise Fail("the reopened schematic shows none of its components")
             # It plays through the audio output, and the display has no sound card: no box comes up.
             time.sleep(1.0)
-            if xdo("search", "--onlyvisible", "--name", "^Error$").split():
+            if xdo("search", "--onlyvisible", "--name", "^(Error|Quarnel)$").split():
                 raise Fail("a message box came up as the schematic with an audio output opened")
 
             # The audio device dialog (Options): after the default device comes "No device", which
@@ -497,9 +497,9 @@ def main():
                     xdo("windowactivate", "--sync", replace)
                     xdo("key", "Return")
                 xlib.close(window("^quarnel-host editor$"))
-                xlib.close(window("^Error$"))
+                xlib.close(window("^Quarnel$"))
                 bundle = os.path.join(home, ".vst3", "Quarnel VST (64).vst3")
-                if not wait_until(lambda: not xdo("search", "--onlyvisible", "--name", "^Error$").split(), 10) or \
+                if not wait_until(lambda: not xdo("search", "--onlyvisible", "--name", "^Quarnel$").split(), 10) or \
                         not os.path.isdir(bundle):
                     raise Fail("the plug-in was not exported to %s" % bundle)
                 return bundle
