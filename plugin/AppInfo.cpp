@@ -1,4 +1,5 @@
 #include "plugin/AppInfo.h"
+#include "platform/win32/MessageSink.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ const CFileTypeFilter kFileTypeFilters[kFileTypeCount] = {
     {"Midi file (*.mid)", "*.mid"},
     {"Quarnel Automation (*.qna)", "*.qna"},
 };
+
+// Every program of ours titles its message boxes with the product's name.
+const bool g_appTitleSet = (SetAppMessageBoxTitle(GetProductName()), true);
 
 } // namespace
 

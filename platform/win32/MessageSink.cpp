@@ -19,6 +19,7 @@ struct MessageSinkState {
     std::function<int(const MessageBoxRecord&)> presenter;
     std::deque<int> answers;
     std::deque<MessageBoxRecord> records;
+    CString appTitle;
 };
 
 // Never destroyed: a box may still be raised while the program exits.
@@ -160,9 +161,26 @@ int MessageBoxW(HWND hWnd, const WCHAR* lpText, const WCHAR* lpCaption, UINT uTy
     return Raise(std::move(record));
 }
 
+void SetAppMessageBoxTitle(const CString& title)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().appTitle = title;
+}
+
+namespace {
+
+CString AppTitle()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().appTitle;
+}
+
+} // namespace
+
 int AfxMessageBox(const char* lpszText, UINT nType, UINT nIDHelp)
 {
     MessageBoxRecord record;
+    record.caption = AppTitle();
     record.text = lpszText ? lpszText : "";
     record.type = nType;
     record.helpId = nIDHelp;
@@ -172,6 +190,7 @@ int AfxMessageBox(const char* lpszText, UINT nType, UINT nIDHelp)
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
 {
     MessageBoxRecord record;
+    record.caption = AppTitle();
     record.text = LoadResString(nIDPrompt);
     record.type = nType;
     record.helpId = nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp;

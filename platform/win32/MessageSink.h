@@ -99,6 +99,9 @@ inline int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UIN
     return MessageBox(hWnd, lpText, lpCaption, uType);
 }
 int MessageBoxW(HWND hWnd, const WCHAR* lpText, const WCHAR* lpCaption, UINT uType);
+// The application's boxes carry its title, as the application object gives it; without one the
+// caption is empty (shown as "Error", as a box without a caption). Any thread may call.
+void SetAppMessageBoxTitle(const CString& title);
 int AfxMessageBox(const char* lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // The text is string resource nIDPrompt (empty when it is missing); the help id defaults to it.
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));

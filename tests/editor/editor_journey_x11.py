@@ -7,7 +7,9 @@ missing sound card), choose no audio device, maximize and restore;
 then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
 editor's panel view of the same schematic; last, a first instrument: the knob found by a search
 and a poly synth voice placed, linked to each other and to a stereo output, the knob turned on its
-body, saved, exported and played offline. The editor ends idle.
+body, the parts made a module with a MIDI input, outputs and its front panel, exported as a
+plug-in and played a note before and after the knob is turned up, and the schematic saved,
+exported as a program and played offline. The editor ends idle.
 Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
 Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
 import ctypes
@@ -290,7 +292,7 @@ def main():
                 raise Fail("the reopened schematic shows none of its components")
             # It plays through the audio output, and the display has no sound card: no box comes up.
             time.sleep(1.0)
-            if xdo("search", "--onlyvisible", "--name", "^Error$").split():
+            if xdo("search", "--onlyvisible", "--name", "^(Error|Quarnel)$").split():
                 raise Fail("a message box came up as the schematic with an audio output opened")
 
             # The audio device dialog (Options): after the default device comes "No device", which
@@ -430,6 +432,110 @@ def main():
             linked = shot()
             drag([at(380, 312), at(380, 322), at(380, 342), at(380, 362)])
             changes(linked, readout, "the knob turned on its body should show its new value")
+            # The three parts made a module (the rectangle round them, then the action bar's Make
+            # Module), opened, given a MIDI module input to the voice and two module outputs from the
+            # stereo output, left again, and its front panel shown on its body.
+            print("journey:", "The parts made a module with a MIDI input, two outputs and its front panel", flush=True)
+            time.sleep(0.3)
+            parts = shot()
+            drag([at(300, 230), at(400, 300), at(800, 400), at(900, 430)])
+            xdo("mousemove", *at(344, 385))
+            time.sleep(0.2)
+            xdo("mousemove", *at(349, 390))
+            time.sleep(0.3)
+            xdo("click", "1")
+            time.sleep(1.0)
+            made = changes(parts, schematic, "the module should be made")
+            xdo("mousemove", *at(529, 256))
+            xdo("click", "--repeat", "2", "--delay", "80", "1")
+            inside = changes(made, schematic, "the module should open")
+            time.sleep(0.5)
+            searched = search(shot(), "module input")
+            drag([at(38, 107), at(79, 120), at(399, 220), at(559, 240)])
+            time.sleep(0.5)
+            searched = search(shot(), "module output")
+            drag([at(38, 107), at(79, 120), at(699, 220), at(949, 240)])
+            time.sleep(0.3)
+            drag([at(38, 107), at(79, 120), at(699, 220), at(949, 300)])
+            time.sleep(0.5)
+            ports = changes(inside, schematic, "the module's input and outputs should land")
+            drag([at(609, 252), at(619, 240), at(649, 90), at(657, 84)])
+            drag([at(865, 84), at(879, 100), at(939, 240), at(953, 252)])
+            drag([at(865, 100), at(879, 120), at(939, 300), at(953, 308)])
+            time.sleep(0.5)
+            changes(ports, schematic, "the module's input and outputs should be linked")
+            xdo("mousemove", *at(699, 430))
+            xdo("key", "1")
+            time.sleep(1.0)
+            module = (left + 495, top + 245, left + 565, top + 290)
+            outside = changes(inside, module, "the module should show in the root with its connectors")
+            xdo("mousemove", *at(599, 298))
+            time.sleep(0.2)
+            xdo("mousemove", *at(605, 301))
+            time.sleep(0.3)
+            xdo("click", "1")
+            changes(outside, module, "the module's front panel should show on its body")
+
+            def export_plugin():
+                """The selected module exported with the plug-in dialog's defaults on its VST3 tab,
+                a file left by the last export replaced; the test host it opens and the report
+                closed. The plug-in's bundle."""
+                xdo("mousemove", *at(664, 298))
+                time.sleep(0.2)
+                xdo("mousemove", *at(669, 301))
+                time.sleep(0.3)
+                xdo("click", "1")
+                dialog = window("^Export Plug-in$")
+                dl, dt, _, _ = xlib.place(dialog)
+                xdo("mousemove", dl + 75, dt + 19)
+                xdo("click", "1")
+                time.sleep(0.5)
+                xdo("mousemove", dl + 424, dt + 416)
+                xdo("click", "1")
+                if wait_until(lambda: xdo("search", "--onlyvisible", "--name", "^Replace the existing file").split(), 3):
+                    replace = window("^Replace the existing file")
+                    xdo("windowactivate", "--sync", replace)
+                    xdo("key", "Return")
+                xlib.close(window("^quarnel-host editor$"))
+                xlib.close(window("^Quarnel$"))
+                bundle = os.path.join(home, ".vst3", "Quarnel VST (64).vst3")
+                if not wait_until(lambda: not xdo("search", "--onlyvisible", "--name", "^Quarnel$").split(), 10) or \
+                        not os.path.isdir(bundle):
+                    raise Fail("the plug-in was not exported to %s" % bundle)
+                return bundle
+
+            def level(bundle, name):
+                """The RMS of a second of the plug-in played a held middle C."""
+                import numpy
+                wav = os.path.join(home, name + ".wav")
+                played = subprocess.run([host, bundle, "--seconds", "1", "--note", "0:60:0.8:40000", "--out", wav],
+                                        env=env, capture_output=True, text=True, timeout=60)
+                if played.returncode != 0 or wav_shape(wav) != (2, 44100):
+                    raise Fail("the plug-in did not play: %s" % played.stderr)
+                with open(wav, "rb") as f:
+                    data = f.read()
+                samples = numpy.frombuffer(data[data.find(b"data", 12) + 8:], dtype=numpy.float32)
+                return float(numpy.sqrt(numpy.mean(samples.astype(numpy.float64) ** 2)))
+
+            # Exported as a plug-in and played a note with the cutoff the knob was turned down to; then
+            # the knob turned up inside the module and exported again over the first: the filter opens.
+            print("journey:", "The module exported as a plug-in, played, the knob turned inside, played again", flush=True)
+            closed = level(export_plugin(), "closed")
+            xdo("mousemove", *at(529, 256))
+            xdo("click", "--repeat", "2", "--delay", "80", "1")
+            time.sleep(1.0)
+            inside = shot()
+            drag([at(485, 130), at(485, 120), at(485, 100), at(485, 70), at(485, 40)])
+            changes(inside, (left + 440, top + 140, left + 530, top + 170), "the knob inside the module should turn")
+            xdo("mousemove", *at(699, 430))
+            xdo("key", "1")
+            time.sleep(1.0)
+            xdo("mousemove", *at(529, 256))
+            xdo("click", "1")
+            time.sleep(0.5)
+            opened = level(export_plugin(), "opened")
+            if not 0 < closed * 2 < opened:
+                raise Fail("the knob's turn did not open the sound: RMS %.4f before, %.4f after" % (closed, opened))
             instrument = save_as("instrument")
             app.terminate()
             app.wait(15)

@@ -5,6 +5,7 @@
 
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Resources.h"
+#include "plugin/AppInfo.h"
 
 namespace {
 
@@ -95,6 +96,24 @@ TEST_F(MessageSinkTest, RecordsEveryBoxAndTakeEmpties)
     EXPECT_EQ(boxes[4].text, "");
     EXPECT_EQ(boxes[4].caption, "");
     EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+// An information box of ours is titled with the product, not "Error" as a box without a caption.
+TEST_F(MessageSinkTest, AppBoxesCarryTheAppTitle)
+{
+    AfxMessageBox("Written", MB_OK | MB_ICONINFORMATION);
+    SetAppMessageBoxTitle("App");
+    AfxMessageBox("Plain");
+    AfxMessageBox(static_cast<UINT>(0xFFF0));
+    MessageBox(nullptr, "Own", nullptr, MB_OK);
+    SetAppMessageBoxTitle(GetProductName());
+
+    const std::vector<MessageBoxRecord> boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].caption, GetProductName());
+    EXPECT_EQ(boxes[1].caption, "App");
+    EXPECT_EQ(boxes[2].caption, "App");
+    EXPECT_EQ(boxes[3].caption, "");
 }
 
 TEST_F(MessageSinkTest, PromptIdTakesTextFromStringResources)
