@@ -46,19 +46,19 @@ int main(int argc, char** argv)
     EnsureModuleIoSymbols();
 
     int failures = 0;
-    for (const SSystemModule& spec : GetSystemModules()) {
+    for (const SSystemModule& entry : GetSystemModules()) {
         CSchematicDocument document;
         std::string failure;
-        CInstCustom* pBuilt = AddSystemModule(document.GetRoot(), spec.pszName, {{0, 0}}, failure);
-        const std::string path = (fs::path(argv[1]) / (std::string(spec.pszName) + ".hom")).string();
+        CInstCustom* pBuilt = AddSystemModule(document.GetRoot(), entry.pszName, {{0, 0}}, failure);
+        const std::string path = (fs::path(argv[1]) / (std::string(entry.pszName) + ".hom")).string();
         if (pBuilt) {
-            CModule file(spec.pszName, pBuilt);
-            file.SetTags(std::vector<CString>(spec.tags.begin(), spec.tags.end()));
+            CModule file(entry.pszName, pBuilt);
+            file.SetTags(std::vector<CString>(entry.tags.begin(), entry.tags.end()));
             if (!file.Save(path.c_str()))
                 failure = "cannot write " + path;
         }
         if (!failure.empty()) {
-            std::fprintf(stderr, "qn-system-modules: %s: %s\n", spec.pszName, failure.c_str());
+            std::fprintf(stderr, "qn-system-modules: %s: %s\n", entry.pszName, failure.c_str());
             ++failures;
         }
     }

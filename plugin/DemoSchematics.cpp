@@ -48,9 +48,9 @@ const char kVolumeText[] = "streamin x; streamin volume; streamout outl; streamo
 constexpr WORD kPresetManagerTypeId = 190, kBackgroundColourTypeId = 1055, kSampleRateTypeId = 472;
 
 // The knobs of a panel, in the order the host numbers their parameters.
-const SControlSpec kSynthKnobs[] = {{"Cutoff", 0, 1, 0.6f}, {"Resonance", 0, 1, 0.3f}, {"Release", 0, 1, 0.25f},
+const SControlDefaults kSynthKnobs[] = {{"Cutoff", 0, 1, 0.6f}, {"Resonance", 0, 1, 0.3f}, {"Release", 0, 1, 0.25f},
                                     {"Volume", 0, 1, 0.8f}};
-const SControlSpec kToneKnobs[] = {{"Gain", 0, 1, 0.5f}, {"Tremolo Depth", 0, 1, 0.5f}};
+const SControlDefaults kToneKnobs[] = {{"Gain", 0, 1, 0.5f}, {"Tremolo Depth", 0, 1, 0.5f}};
 
 // The root's front panel over a dark background, its View and its preset manager shared with the
 // controls inside; null when it cannot be made.
@@ -77,9 +77,9 @@ CInst* AddRootPanel(CInstCustom* pModule, float width)
 }
 
 // Knob n of the panel, its disc at SynthKnobRect(n); null (and failure set) when it cannot be made.
-CInstCustom* AddPanelKnob(CInstCustom* pModule, const SControlSpec& spec, int n, std::string& failure)
+CInstCustom* AddPanelKnob(CInstCustom* pModule, const SControlDefaults& defaults, int n, std::string& failure)
 {
-    CInstCustom* pKnob = AddKnobModule(pModule, spec, {{30 + 14 * static_cast<float>(n), 60}}, failure);
+    CInstCustom* pKnob = AddKnobModule(pModule, defaults, {{30 + 14 * static_cast<float>(n), 60}}, failure);
     if (pKnob) {
         const Gdiplus::RectF at = SynthKnobRect(n), disc = KnobDiscRect();
         PlacePanel(pKnob, Gdiplus::PointF(at.X - disc.X, at.Y - disc.Y));
@@ -151,7 +151,7 @@ std::string BuildSynthDemo(CInstCustom* pModule)
         if (!Link(pModule, pKnob, 0, targets[n].first, targets[n].second))
             return std::string("the knob ") + kSynthKnobs[n].pszLabel + " could not be linked";
     }
-    CInstCustom* pWave = AddSwitchModule(pModule, SControlSpec{"Square", 0, 1, 0}, {{86, 60}}, failure);
+    CInstCustom* pWave = AddSwitchModule(pModule, SControlDefaults{"Square", 0, 1, 0}, {{86, 60}}, failure);
     if (!pWave)
         return failure;
     const Gdiplus::RectF at = SynthSwitchRect(), slot = SwitchSlotRect();

@@ -173,10 +173,10 @@ CInstPresetBase* AddPreset(CInstCustom* pModule, WORD typeId, CInst* pName, floa
 }
 
 // The range's end points and the value scaled to it: min + v * (max - min).
-CInst* AddScaled(CInstCustom* pModule, CInst* pValue, const SControlSpec& spec, SRow& row)
+CInst* AddScaled(CInstCustom* pModule, CInst* pValue, const SControlDefaults& defaults, SRow& row)
 {
-    CInst* pMin = AddFloatBox(pModule, spec.min, row.Next());
-    CInst* pMax = AddFloatBox(pModule, spec.max, row.Next());
+    CInst* pMin = AddFloatBox(pModule, defaults.min, row.Next());
+    CInst* pMax = AddFloatBox(pModule, defaults.max, row.Next());
     CInst* pSpan = AddInst(pModule, kSubTypeId, row.Next());
     CInst* pTimes = AddInst(pModule, kMulTypeId, row.Next());
     CInst* pPlus = AddInst(pModule, kAddTypeId, row.Next());
@@ -210,9 +210,9 @@ CInst* AddDrag(CInstCustom* pModule, CInst* pGui, CInst* pArea, CInstPresetBase*
 // The label above a control and its value below it; the value output of the module is the value
 // scaled to the range.
 bool AddLabelAndReadout(CInstCustom* pModule, CInst* pGui, CInst* pLabel, CInstPresetBase* pPreset,
-                        const SControlSpec& spec, float width, SRow row)
+                        const SControlDefaults& defaults, float width, SRow row)
 {
-    CInst* pScaled = AddScaled(pModule, pPreset, spec, row);
+    CInst* pScaled = AddScaled(pModule, pPreset, defaults, row);
     const RectF readout(0, kControlPanelHeight - 3.5f, width, 3.5f);
     CInst* pReadoutArea = AddStringBox(pModule, AreaText(readout), row.Next());
     return pScaled && AddTextView(pModule, pGui, pLabel, 0, RectF(0, 0, width, 3.5f), Row(8)) &&
@@ -228,21 +228,21 @@ struct SControl {
     CInstPresetBase* pPreset = nullptr;
 };
 
-std::string StartControl(CInstCustom* pModule, const SControlSpec& spec, float width, WORD presetTypeId, SControl& c)
+std::string StartControl(CInstCustom* pModule, const SControlDefaults& defaults, float width, WORD presetTypeId, SControl& c)
 {
     c.pGui = AddPanel(pModule, width, kControlPanelHeight);
     if (!c.pGui)
         return "no panel";
     SRow row = Row(1);
-    c.pLabel = AddStringBox(pModule, spec.pszLabel, row.Next());
-    c.pPreset = c.pLabel ? AddPreset(pModule, presetTypeId, c.pLabel, spec.value, row) : nullptr;
+    c.pLabel = AddStringBox(pModule, defaults.pszLabel, row.Next());
+    c.pPreset = c.pLabel ? AddPreset(pModule, presetTypeId, c.pLabel, defaults.value, row) : nullptr;
     return c.pPreset ? "" : "no preset";
 }
 
-std::string BuildKnob(CInstCustom* pModule, const SControlSpec& spec)
+std::string BuildKnob(CInstCustom* pModule, const SControlDefaults& defaults)
 {
     SControl c;
-    if (std::string failure = StartControl(pModule, spec, kKnobPanelWidth, kPresetFloatTypeId, c); !failure.empty())
+    if (std::string failure = StartControl(pModule, defaults, kKnobPanelWidth, kPresetFloatTypeId, c); !failure.empty())
         return failure;
     CInst* pGui = c.pGui;
     CInst* pLabel = c.pLabel;
@@ -270,17 +270,17 @@ std::string BuildKnob(CInstCustom* pModule, const SControlSpec& spec)
               Link(pModule, pGui, 0, pValue, 0) && Link(pModule, pRing, 0, pValue, 1) && Link(pModule, pValuePen, 0, pValue, 2) &&
               Link(pModule, pStart, 0, pValue, 3) && Link(pModule, pSweep, 0, pValue, 4) &&
               AddRedraw(pModule, pGui, pArea, pPreset, 0, row);
-    if (!ok || !AddLabelAndReadout(pModule, pGui, pLabel, pPreset, spec, kKnobPanelWidth, Row(5)))
+    if (!ok || !AddLabelAndReadout(pModule, pGui, pLabel, pPreset, defaults, kKnobPanelWidth, Row(5)))
         return "the knob's parts could not be linked";
     return "";
 }
 
 // A vertical slot whose thumb stands at the value; dragged as the knob is.
-std::string BuildSlider(CInstCustom* pModule, const SControlSpec& spec)
+std::string BuildSlider(CInstCustom* pModule, const SControlDefaults& defaults)
 {
     constexpr float kWidth = 7, kTop = 4, kTravel = 6.5f, kThumb = 1.5f;
     SControl c;
-    if (std::string failure = StartControl(pModule, spec, kWidth, kPresetFloatTypeId, c); !failure.empty())
+    if (std::string failure = StartControl(pModule, defaults, kWidth, kPresetFloatTypeId, c); !failure.empty())
         return failure;
     CInst* pGui = c.pGui;
     CInst* pLabel = c.pLabel;
@@ -306,17 +306,17 @@ std::string BuildSlider(CInstCustom* pModule, const SControlSpec& spec)
                     Link(pModule, pLeft, 0, pThumbArea, 0) && Link(pModule, pTopOf, 0, pThumbArea, 1) &&
                     Link(pModule, pThumbWidth, 0, pThumbArea, 2) && Link(pModule, pThumbHeight, 0, pThumbArea, 3) &&
                     AddFill(pModule, pGui, pThumbArea, kLitColour, row) && AddRedraw(pModule, pGui, pArea, pPreset, 0, row);
-    if (!ok || !AddLabelAndReadout(pModule, pGui, pLabel, pPreset, spec, kWidth, Row(5)))
+    if (!ok || !AddLabelAndReadout(pModule, pGui, pLabel, pPreset, defaults, kWidth, Row(5)))
         return "the slider's parts could not be linked";
     return "";
 }
 
 // A click in the lower half of the slot turns it on, in the upper half off; the thumb sits in the
 // half clicked.
-std::string BuildSwitch(CInstCustom* pModule, const SControlSpec& spec)
+std::string BuildSwitch(CInstCustom* pModule, const SControlDefaults& defaults)
 {
     SControl c;
-    if (std::string failure = StartControl(pModule, spec, kSwitchPanelWidth, kPresetBoolTypeId, c); !failure.empty())
+    if (std::string failure = StartControl(pModule, defaults, kSwitchPanelWidth, kPresetBoolTypeId, c); !failure.empty())
         return failure;
     CInst* pGui = c.pGui;
     CInst* pLabel = c.pLabel;
@@ -354,7 +354,7 @@ std::string BuildSwitch(CInstCustom* pModule, const SControlSpec& spec)
     if (!ok)
         return "the switch's parts could not be linked";
     // The link from the click's comparison read it as off.
-    pPreset->SetHostValue(0, spec.value);
+    pPreset->SetHostValue(0, defaults.value);
     return "";
 }
 
@@ -622,9 +622,9 @@ std::string BuildStereoOutput(CInstCustom* pModule)
     return "";
 }
 
-std::string BuildDefaultKnob(CInstCustom* pModule) { return BuildKnob(pModule, SControlSpec{"Knob"}); }
-std::string BuildDefaultSlider(CInstCustom* pModule) { return BuildSlider(pModule, SControlSpec{"Slider"}); }
-std::string BuildDefaultSwitch(CInstCustom* pModule) { return BuildSwitch(pModule, SControlSpec{"Switch", 0, 1, 0}); }
+std::string BuildDefaultKnob(CInstCustom* pModule) { return BuildKnob(pModule, SControlDefaults{"Knob"}); }
+std::string BuildDefaultSlider(CInstCustom* pModule) { return BuildSlider(pModule, SControlDefaults{"Slider"}); }
+std::string BuildDefaultSwitch(CInstCustom* pModule) { return BuildSwitch(pModule, SControlDefaults{"Switch", 0, 1, 0}); }
 
 CInstCustom* AddBuiltModule(CInstCustom* pParent, const char* pszHelp, SAt at, std::string& failure,
                             const std::function<std::string(CInstCustom*)>& build)
@@ -708,16 +708,16 @@ CInstCustom* AddSystemModule(CInstCustom* pParent, const char* pszName, SAt at, 
     return AddBuiltModule(pParent, pSpec->pszHelp, at, failure, pSpec->pfnBuild);
 }
 
-CInstCustom* AddKnobModule(CInstCustom* pParent, const SControlSpec& spec, SAt at, std::string& failure)
+CInstCustom* AddKnobModule(CInstCustom* pParent, const SControlDefaults& defaults, SAt at, std::string& failure)
 {
     return AddBuiltModule(pParent, FindSystemModule("Knob")->pszHelp, at, failure,
-                          [&spec](CInstCustom* p) { return BuildKnob(p, spec); });
+                          [&defaults](CInstCustom* p) { return BuildKnob(p, defaults); });
 }
 
-CInstCustom* AddSwitchModule(CInstCustom* pParent, const SControlSpec& spec, SAt at, std::string& failure)
+CInstCustom* AddSwitchModule(CInstCustom* pParent, const SControlDefaults& defaults, SAt at, std::string& failure)
 {
     return AddBuiltModule(pParent, FindSystemModule("Toggle Switch")->pszHelp, at, failure,
-                          [&spec](CInstCustom* p) { return BuildSwitch(p, spec); });
+                          [&defaults](CInstCustom* p) { return BuildSwitch(p, defaults); });
 }
 
 void PlacePanel(CInstCustom* pModule, const Gdiplus::PointF& at)

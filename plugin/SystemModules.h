@@ -20,7 +20,7 @@ class CInstCustom;
 
 // What a control shows and sets: its label (also the host parameter's name), its range and where
 // in the range it starts (0 to 1).
-struct SControlSpec {
+struct SControlDefaults {
     const char* pszLabel;
     float min = 0.0f;
     float max = 1.0f;
@@ -42,8 +42,8 @@ const SSystemModule* FindSystemModule(const char* pszName);
 // (and failure says why) when it cannot be made.
 CInstCustom* AddSystemModule(CInstCustom* pParent, const char* pszName, SAt at, std::string& failure);
 // The same for the controls, with a label, range and start value of their own.
-CInstCustom* AddKnobModule(CInstCustom* pParent, const SControlSpec& spec, SAt at, std::string& failure);
-CInstCustom* AddSwitchModule(CInstCustom* pParent, const SControlSpec& spec, SAt at, std::string& failure);
+CInstCustom* AddKnobModule(CInstCustom* pParent, const SControlDefaults& defaults, SAt at, std::string& failure);
+CInstCustom* AddSwitchModule(CInstCustom* pParent, const SControlDefaults& defaults, SAt at, std::string& failure);
 
 // Places a module's front panel at a point of its parent's panel (grid units).
 void PlacePanel(CInstCustom* pModule, const Gdiplus::PointF& at);

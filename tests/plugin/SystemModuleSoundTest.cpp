@@ -195,8 +195,8 @@ TEST_F(SystemModuleSoundTest, ControlsGiveTheirValueInTheirRange)
 {
     struct SCase {
         const char* pszWhat;
-        CInstCustom* (*pfnAdd)(CInstCustom*, const SControlSpec&, SAt, std::string&);
-        SControlSpec spec;
+        CInstCustom* (*pfnAdd)(CInstCustom*, const SControlDefaults&, SAt, std::string&);
+        SControlDefaults defaults;
         float expected;
     };
     const SCase cases[] = {
@@ -207,7 +207,7 @@ TEST_F(SystemModuleSoundTest, ControlsGiveTheirValueInTheirRange)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         std::string failure;
-        CInstCustom* pControl = c.pfnAdd(Root(), c.spec, {{0, 0}}, failure);
+        CInstCustom* pControl = c.pfnAdd(Root(), c.defaults, {{0, 0}}, failure);
         ASSERT_NE(pControl, nullptr) << failure;
         ASSERT_EQ(pControl->GetOutputCount(), 1);
         EXPECT_FLOAT_EQ(pControl->GetOutput(0)->GetFloat(pControl->NewTriggerId()), c.expected);
