@@ -228,7 +228,8 @@ def main():
             reason = excepted(path, target)
             print(f"  {path}:{number}: {target}" + (f"  (excepted: {reason})" if reason else ""))
     for path, number, target in unknown:
-        print(f"{path}:{number}: {target}: a folder without a floor", file=sys.stderr)
+        what = "a folder without a floor" if "/" in target else "not a path from the repository root"
+        print(f"{path}:{number}: {target}: {what}", file=sys.stderr)
     unexcused = [(p, n, t) for p, n, t in climbing if excepted(p, t) is None]
     for path, number, target in unexcused:
         print(f"{path}:{number}: climbs to {target}", file=sys.stderr)
