@@ -58,11 +58,10 @@ bool CVst3App::Init(const CString& path, int runMode)
         Exit();
         return false;
     }
-    // Last, once nothing can fail: the components the host makes find the interpreter running, and
-    // a failed start-up leaves no thread behind. The temporary folder, where the bundle's files are,
-    // goes on the scripts' load path; the host's working folder stays the host's.
+    // The interpreter starts with the schematic's first script component, not here: a plug-in
+    // without scripts never pays for it. When it starts, the temporary folder, where the bundle's
+    // files are, goes on the scripts' load path; the host's working folder stays the host's.
     GetRubyInterpreter()->m_workingFolder = GetProcessTempFolder().GetPath();
-    StartRubyThread();
     m_pFactory = new CVst3Factory(m_header);
     m_bInitialised = true;
     return true;

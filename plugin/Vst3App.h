@@ -20,11 +20,11 @@ public:
     CVst3App(const CVst3App&) = delete;
     CVst3App& operator=(const CVst3App&) = delete;
 
-    // The run mode (3, or 2 for the VST 2 shell), the temporary folder, the bundle of the file at path, the header of its
-    // schematic, then the Ruby interpreter's thread, with the temporary folder on its load path and
-    // the process's current folder unchanged. A broken bundle or header is reported to the message
-    // sink and answers false, with everything made so far undone. A second call after success
-    // answers true at once.
+    // The run mode (3, or 2 for the VST 2 shell), the temporary folder, the bundle of the file at path
+    // and the header of its schematic; the Ruby interpreter is made with the temporary folder for its
+    // load path, and its thread starts with the first script component. A broken bundle or header is
+    // reported to the message sink and answers false, with everything made so far undone. A second
+    // call after success answers true at once.
     bool Init(const CString& path, int runMode = 3);
     // Engines gone first: clears the SDK module registry and removes the temporary folder.
     void Exit();

@@ -10,7 +10,8 @@ public:
     bool m_loopActive = false;
     double m_samplesPerBeat = 0.0;
     int m_frames = 0;
-    // Four float lanes per frame, room for 65,536 frames; owned by the manager.
+    // Four float lanes per frame, room for 65,536 frames; owned by the manager, null until the
+    // engine has an audio track.
     float* m_pScratch = nullptr;
 };
 

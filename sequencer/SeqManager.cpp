@@ -31,10 +31,6 @@ CSeqManager::CSeqManager(CSynth* pSynth) : m_pSynth(pSynth), m_mediaPool(this)
     // A plug-in's sequencer neither plays nor records, and its host picks the thread that makes it.
     if (GetRunMode() == kRunModeEditor || GetRunMode() == kRunModeExe)
         m_pTicker = std::make_unique<CSeqRecordingTicker>(this);
-    m_pScratch = static_cast<float*>(std::aligned_alloc(16, kScratchBytes));
-    if (m_pScratch)
-        std::memset(m_pScratch, 0, kScratchBytes);
-    m_blockInfo.m_pScratch = m_pScratch;
 }
 
 CSeqManager::~CSeqManager()
@@ -198,6 +194,14 @@ void CSeqManager::AddTrack(ISeqIO* pTrack)
                 m_tracks.push_back(pTrack);
                 index = static_cast<int>(m_tracks.size()) - 1;
             }
+        }
+        // Only audio tracks play through the scratch, so an engine without one never holds its
+        // megabyte. Made and touched here, where tracks come, never on the audio thread.
+        if (!m_pScratch && pTrack->GetTrack() && pTrack->GetTrack()->IsAudioTrack()) {
+            m_pScratch = static_cast<float*>(std::aligned_alloc(16, kScratchBytes));
+            if (m_pScratch)
+                std::memset(m_pScratch, 0, kScratchBytes);
+            m_blockInfo.m_pScratch = m_pScratch;
         }
         UpdateSoloState();
     }

@@ -27,6 +27,7 @@
 #include "plugin/TempFolder.h"
 #include "plugin/Vst3App.h"
 #include "plugin/Vst3Factory.h"
+#include "ruby/RubyEdit.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyValues.h"
 #include "tests/support/TempDir.h"
@@ -59,11 +60,11 @@ protected:
             reinterpret_cast<BYTE*>(&m_record.m_classId)[i] = static_cast<BYTE>(0xA0 + i);
     }
     // Through the editor's export: the template of the application folder, the 64-bit target.
-    std::string Export()
+    std::string Export(const char* pszSuffix = " (64)")
     {
         const int mode = GetRunMode();
         SetRunMode(0);
-        const CString destination = m_record.GetTargetPath(" (64)");
+        const CString destination = m_record.GetTargetPath(pszSuffix);
         EXPECT_TRUE(ExportVst3(static_cast<CInstCustom*>(m_pModule.get()), destination, m_record, true));
         SetRunMode(mode);
         return GetVst3BundleBinaryPath(destination).GetString();
@@ -233,50 +234,84 @@ size_t CountThreads()
     return static_cast<size_t>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
 }
 
-// The start-up runs Ruby on its thread, with the temporary folder on its load path, before any
-// plug-in exists, and leaves the host's working folder where it was; the shut-down ends that thread, and Ruby,
-// which cannot be set up twice in a process, stays off after it. A fresh child process, since
-// Ruby is set up once per process and files loaded by other tests may have set it up here.
-TEST_F(Vst3PluginFileTest, StartUpRunsRubyUntilShutdown)
+// What a script component without code or connectors saves, written without making one: making
+// one starts the interpreter, and the test below needs a process where nothing has.
+class CScriptRecord : public CInst {
+public:
+    explicit CScriptRecord(CInstCustom* pParent) : CInst(CInstRubyEdit::kTypeId, pParent, nullptr) {}
+    void SaveData(CArchive& ar) override
+    {
+        // Code, inner size, output pane, the off flag, the connector counts, kept state, line flags.
+        ar << CString() << 20.0f << 18.0f << 6.0f << 0.5f << static_cast<BYTE>(0) << 0 << 0 << 0 << 0;
+    }
+};
+
+// Ruby starts with the first script component a plug-in makes, not with the file: a file without
+// scripts never starts it. Started, it has the temporary folder on its load path and leaves the
+// host's working folder where it was; the shut-down ends its thread, and Ruby, which cannot be set
+// up twice in a process, stays off after it. A fresh child process, since Ruby is set up once per
+// process and files loaded by other tests may have set it up here.
+TEST_F(Vst3PluginFileTest, RubyStartsWithTheFirstScriptComponentAndRunsUntilShutdown)
 {
-    const std::string exported = Export();
+    const std::string plain = Export();
+    static_cast<CInstCustom*>(m_pModule.get())->GetModuleContents().AddInst(
+        new CScriptRecord(static_cast<CInstCustom*>(m_pModule.get())));
+    const std::string scripted = Export(" script");
+    const auto started = [] {
+        const CRubyInterpreter* pRuby = FindRubyInterpreter();
+        return pRuby && pRuby->IsStarted();
+    };
+    // The file's plug-in made as the factory makes it, while f runs.
+    const auto withPlugin = [](const auto& f) {
+        vst3_test::CRunModeScope mode;
+        CVst3Plugin plugin(GetVst3App().GetSchematic());
+        return f();
+    };
     const auto life = [&] {
         const size_t threads = CountThreads();
         const std::filesystem::path hostFolder = std::filesystem::current_path();
-        if (!GetVst3App().Init(exported.c_str()))
+        if (!GetVst3App().Init(plain.c_str()) || started() || withPlugin(started))
             return 1;
-        CRubyInterpreter* pRuby = FindRubyInterpreter();
-        if (!pRuby || !pRuby->IsStarted() || CountThreads() <= threads)
+        GetVst3App().Shutdown();
+        if (!GetVst3App().Init(scripted.c_str()) || started())
             return 2;
-        if (std::filesystem::current_path() != hostFolder)
-            return 3;
-        CString loadPath;
-        const bool bRan = pRuby->PostEvent(new CRubyThreadEventCustom(nullptr, [&] {
-            int state = 0;
-            loadPath = RubyValueToText(RubyEvalProtected("$LOAD_PATH.join(';')", state));
-        }, false, "Test"));
-        if (!bRan || loadPath.Find(GetProcessTempFolder().GetPath() + "/RubyInc") < 0 ||
-            std::filesystem::current_path() != hostFolder)
-            return 4;
+        const int ran = withPlugin([&] {
+            if (!started() || CountThreads() <= threads)
+                return 3;
+            if (std::filesystem::current_path() != hostFolder)
+                return 4;
+            CString loadPath;
+            const bool bRan = FindRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, [&] {
+                int state = 0;
+                loadPath = RubyValueToText(RubyEvalProtected("$LOAD_PATH.join(';')", state));
+            }, false, "Test"));
+            if (!bRan || loadPath.Find(GetProcessTempFolder().GetPath() + "/RubyInc") < 0 ||
+                std::filesystem::current_path() != hostFolder)
+                return 5;
+            return 0;
+        });
+        if (ran != 0)
+            return ran;
         GetVst3App().Shutdown();
         // An ended thread leaves the task list a moment after its routine returned.
         for (int i = 0; i < 200 && CountThreads() != threads; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (FindRubyInterpreter() || CountThreads() != threads)
-            return 5;
-        // Again in the same process: the file starts, its scripts do not run.
-        if (!GetVst3App().Init(exported.c_str()))
             return 6;
-        pRuby = FindRubyInterpreter();
-        const bool bRefused = pRuby && !pRuby->IsStarted() &&
-                              !pRuby->PostEvent(new CRubyThreadEventCustom(nullptr, [] {}, false, "Test"));
+        // Again in the same process: the file and its plug-in start, its scripts do not run.
+        if (!GetVst3App().Init(scripted.c_str()))
+            return 7;
+        const bool bRefused = withPlugin([&] {
+            auto* pItem = new CRubyThreadEventCustom(nullptr, [] {}, false, "Test");
+            return !started() && !FindRubyInterpreter()->PostEvent(pItem);
+        });
         GetVst3App().Shutdown();
         if (!bRefused)
-            return 7;
-        // Another file shares the process's Ruby library: its start-up leaves Ruby alone.
-        SEntryPoints e = Open(exported);
-        if (!e.pLib || !e.pfnInit || !e.pfnInit())
             return 8;
+        // Another file shares the process's Ruby library: its start-up leaves Ruby alone.
+        SEntryPoints e = Open(plain);
+        if (!e.pLib || !e.pfnInit || !e.pfnInit())
+            return 9;
         e.pfnExit();
         return 0;
     };

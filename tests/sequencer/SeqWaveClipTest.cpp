@@ -160,6 +160,22 @@ TEST_F(WaveClipTest, PlaysItsPartOfEachSegment)
     }
 }
 
+// Wave clips play through the manager's scratch, which comes with the first audio track: an engine
+// with automation and MIDI tracks only holds none.
+using SeqScratchTest = SeqSchematicFixture;
+
+TEST_F(SeqScratchTest, ComesWithTheFirstAudioTrack)
+{
+    CTestSeqOwner automation(m_pSynth.get());
+    ASSERT_NE(Create<CInstSeqMidi>(805), nullptr);
+    EXPECT_EQ(Manager().GetBlockInfo().m_pScratch, nullptr);
+    ASSERT_NE(Create<CInstSeqStream>(804), nullptr);
+    const float* pScratch = Manager().GetBlockInfo().m_pScratch;
+    ASSERT_NE(pScratch, nullptr);
+    ASSERT_NE(Create<CInstSeqStream>(804), nullptr);
+    EXPECT_EQ(Manager().GetBlockInfo().m_pScratch, pScratch);
+}
+
 // Device blocks whose plan, finish or both find the lock held: the track's code (here the test)
 // goes on storing a ramp, and every frame stored while it records ends up once, in order, in the
 // recorded media, with the position where the frames took it.
