@@ -14,6 +14,8 @@ public:
     int GetType() override { return 1; }
     // Ending a recording closes the medium's open notes at the clip's length.
     bool SetRecording(bool bRecording) override;
+    // An ended take also closes the notes its supply had no room to close.
+    void PrepareRecording(bool bTake) override;
     void CollectMidi(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, std::vector<CMidiMessage*>& messages) override;
     // Creates the medium on the first message; the length follows the medium's.
     void AddMidi(double time, const CMidiMessage& message) override;
