@@ -3,6 +3,7 @@
 // the ones listed below.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -90,16 +91,21 @@ protected:
         });
         device.join();
     }
+    // feed gets the number of each block from the next one on, at its start. One block runs first,
+    // unmarked and stopped, so that the engine's block lists find their room.
+    void Feed(std::function<void(int)> feed)
+    {
+        m_pFeed = std::make_unique<CBlockFeed>(this->m_pSynth.get(), [feed](int block) {
+            if (block > 0)
+                feed(block - 1);
+        });
+        Blocks(1, false);
+    }
     // Records over loop wraps: every batch of blocks clean, the manager's top-up between them.
     // feed gets each block's place in the loop.
     void RecordOverLoopWraps(CSeqTrack* pTrack, std::function<void(int)> feed)
     {
-        m_pFeed = std::make_unique<CBlockFeed>(this->m_pSynth.get(), [feed](int block) {
-            if (block > 0)
-                feed((block - 1) % kLoopBlocks);
-        });
-        // One block stopped first: the engine's block lists find their room.
-        Blocks(1, false);
+        Feed([feed](int block) { feed(block % kLoopBlocks); });
         this->SetFlags(pTrack, false, false, true);
         this->Manager().SetLoop(0, kLoopBlocks * kFrames, true);
         this->Manager().SetPosition(0);
@@ -211,6 +217,47 @@ TEST_F(MidiRecordingRealtimeTest, RecordingWithLoopWrapsRendersCleanly)
             EXPECT_NEAR(at[i], times[i], 1e-9) << i;
         EXPECT_TRUE(pMedia->GetBuffer()->GetPendingNoteOns().empty());
     }
+}
+
+// The view holds the sequencer's lock while it draws: messages played meanwhile wait for the blocks
+// that get it, and neither they nor the blocks wait for it.
+TEST_F(MidiRecordingRealtimeTest, MessagesGivenWhileTheLockIsHeldAreRecordedByALaterBlock)
+{
+    CSeqTrack* pTrack = m_pTrack->GetTrack();
+    m_pProbe->m_received.reserve(16);
+    const std::vector<CMidiMessage> phrase = {Msg(0x90, 60, 100), Msg(0xB0, 7, 90), Msg(0x80, 60, 0),
+                                              Msg(0x90, 62, 80)};
+    std::atomic<bool> bPlayingPhrase{false};
+    size_t next = 0;
+    Feed([&](int) {
+        if (bPlayingPhrase && next < phrase.size())
+            m_pTrack->L2R_MidiEvent(1, phrase[next++], 0);
+    });
+    SetFlags(pTrack, false, false, true);
+    Manager().SetPlaying(true);
+    Blocks(2, true);
+    ExpectClean();
+    {
+        CLockHolder holder(Manager());
+        bPlayingPhrase = true;
+        Blocks(static_cast<int>(phrase.size()), true);
+        ExpectClean();
+        bPlayingPhrase = false;
+    }
+    Blocks(2, true);
+    ExpectClean();
+    Manager().SetPlaying(false);
+    SetFlags(pTrack, false, false, false);
+    EXPECT_EQ(pTrack->GetLostRecordCount(), 0u);
+    ASSERT_EQ(pTrack->GetClips().size(), 1u);
+    auto* pMedia = dynamic_cast<CSeqSharedMidi*>(pTrack->GetClips()[0]->GetMedia());
+    ASSERT_TRUE(pMedia && pMedia->GetBuffer());
+    // All at the position where the blocks stopped advancing; at one time, controls first.
+    std::vector<CMidiMessage*> messages;
+    for (const CMidiBuffer::CEntry* pEntry : *pMedia->GetBuffer())
+        messages.push_back(pEntry->m_pMessage);
+    EXPECT_EQ(ToTriples(messages),
+              (Triples{{0xB0, 7, 90}, {0x90, 60, 100}, {0x90, 62, 80}, {0x80, 60, 0}, {0x80, 62, 0}}));
 }
 
 // A control's values recorded into an automation track every pass; a second value at one block's
