@@ -1,6 +1,7 @@
 #include "sequencer/MidiBuffer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -120,8 +121,7 @@ CMidiBuffer::~CMidiBuffer()
 
 void CMidiBuffer::Clear()
 {
-    for (CEntry* pEntry = m_pPendingFirst; pEntry; pEntry = pEntry->m_pPendingNext)
-        m_pKeys[PendingKey(pEntry->GetChannel(), pEntry->GetNote())] = SKeyQueue();
+    m_pendingByKey.clear();
     m_pPendingFirst = m_pPendingLast = nullptr;
     for (CEntry* pEntry : m_entries)
         delete pEntry;
@@ -141,13 +141,18 @@ std::vector<CMidiBuffer::CEntry*> CMidiBuffer::GetPendingNoteOns() const
 
 void CMidiBuffer::SupplyEntries(size_t n)
 {
-    MakeKeyTable();
+    m_pendingByKey.reserve(kKeys);
+    // Each new key comes with a new entry.
+    m_keySupply.Fill(n, [] { return KeyQueues::value_type(0, SKeyQueue()); });
     m_supply.Fill(n, [] { return new CEntry(0.0, CMidiMessage()); });
 }
 
 void CMidiBuffer::ReleaseSupply()
 {
     m_supply.Release([](Entries::node_type& node) { delete node.value(); });
+    m_keySupply.Release([](KeyQueues::node_type&) {});
+    for (auto it = m_pendingByKey.begin(); it != m_pendingByKey.end();)
+        it = it->second.m_pFirst ? std::next(it) : m_pendingByKey.erase(it);
 }
 
 CMidiBuffer::CEntry* CMidiBuffer::NewEntry(double time, const CMidiMessage& message, Entries::node_type& node)
@@ -173,36 +178,46 @@ void CMidiBuffer::Insert(CEntry* pEntry, Entries::node_type& node)
     m_length = std::max(m_length, pEntry->m_time);
 }
 
-void CMidiBuffer::MakeKeyTable()
+bool CMidiBuffer::AddPending(CEntry* pOn)
 {
-    if (!m_pKeys)
-        m_pKeys = std::make_unique<SKeyQueue[]>(kKeys);
-}
-
-void CMidiBuffer::AddPending(CEntry* pOn)
-{
-    MakeKeyTable();
+    const int key = PendingKey(pOn->GetChannel(), pOn->GetNote());
+    auto it = m_pendingByKey.find(key);
+    if (it == m_pendingByKey.end()) {
+        if (m_keySupply.IsActive()) {
+            KeyQueues::node_type node = m_keySupply.Take();
+            if (node.empty())
+                return false;
+            node.key() = key;
+            node.mapped() = SKeyQueue();
+            it = m_pendingByKey.insert(std::move(node)).position;
+        } else {
+            it = m_pendingByKey.emplace(key, SKeyQueue()).first;
+        }
+    }
+    SKeyQueue& queue = it->second;
     pOn->m_pPendingPrev = m_pPendingLast;
     pOn->m_pPendingNext = nullptr;
     pOn->m_pNextSameKey = nullptr;
     (m_pPendingLast ? m_pPendingLast->m_pPendingNext : m_pPendingFirst) = pOn;
     m_pPendingLast = pOn;
-    SKeyQueue& queue = m_pKeys[PendingKey(pOn->GetChannel(), pOn->GetNote())];
     (queue.m_pLast ? queue.m_pLast->m_pNextSameKey : queue.m_pFirst) = pOn;
     queue.m_pLast = pOn;
+    return true;
 }
 
 CMidiBuffer::CEntry* CMidiBuffer::TakePending(int channel, int note)
 {
-    if (!m_pKeys)
+    const auto it = m_pendingByKey.find(PendingKey(channel, note));
+    if (it == m_pendingByKey.end() || !it->second.m_pFirst)
         return nullptr;
-    SKeyQueue& queue = m_pKeys[PendingKey(channel, note)];
+    SKeyQueue& queue = it->second;
     CEntry* pOn = queue.m_pFirst;
-    if (!pOn)
-        return nullptr;
     queue.m_pFirst = pOn->m_pNextSameKey;
-    if (!queue.m_pFirst)
+    if (!queue.m_pFirst) {
         queue.m_pLast = nullptr;
+        if (!m_keySupply.IsActive())
+            m_pendingByKey.erase(it);
+    }
     (pOn->m_pPendingPrev ? pOn->m_pPendingPrev->m_pPendingNext : m_pPendingFirst) = pOn->m_pPendingNext;
     (pOn->m_pPendingNext ? pOn->m_pPendingNext->m_pPendingPrev : m_pPendingLast) = pOn->m_pPendingPrev;
     pOn->m_pPendingPrev = pOn->m_pPendingNext = pOn->m_pNextSameKey = nullptr;
@@ -212,10 +227,11 @@ CMidiBuffer::CEntry* CMidiBuffer::TakePending(int channel, int note)
 bool CMidiBuffer::Link(CEntry* pEntry)
 {
     if (pEntry->IsNoteOn()) {
+        if (!AddPending(pEntry))
+            return false;
         const BYTE note = static_cast<BYTE>(pEntry->GetNote());
         m_lowestNote = std::min(m_lowestNote, note);
         m_highestNote = std::max(m_highestNote, note);
-        AddPending(pEntry);
     } else if (pEntry->IsNoteOff()) {
         CEntry* pOn = TakePending(pEntry->GetChannel(), pEntry->GetNote());
         if (!pOn)

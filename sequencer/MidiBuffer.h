@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/MidiMessage.h"
@@ -114,7 +115,8 @@ private:
         CEntry* m_pFirst = nullptr;
         CEntry* m_pLast = nullptr;
     };
-    static constexpr int kKeys = 16 * 256;
+    using KeyQueues = std::unordered_map<int, SKeyQueue>;
+    static constexpr size_t kKeys = 16 * 256;
 
     // A new entry with a copy of the message, from the supply when there is one (null when it is
     // empty; node then holds it).
@@ -122,21 +124,22 @@ private:
     // Into the entries: node's when it holds one, else pEntry.
     void Insert(CEntry* pEntry, Entries::node_type& node);
     // Pairs a note-off with its note-on, or makes a note-on pending; false for a note-off that
-    // finds none.
+    // finds none, or a note-on that finds no room in the supply.
     bool Link(CEntry* pEntry);
-    void AddPending(CEntry* pOn);
+    bool AddPending(CEntry* pOn);
     // The first pending note-on of the channel and note, taken off the lists; null when none.
     CEntry* TakePending(int channel, int note);
-    void MakeKeyTable();
 
     Entries m_entries;
     BYTE m_lowestNote = 127;
     BYTE m_highestNote = 0;
     CEntry* m_pPendingFirst = nullptr;
     CEntry* m_pPendingLast = nullptr;
-    // Per channel and note: a note-off finds its note-on at once however many notes are held.
-    // Made with the first pending note-on or the first supply.
-    std::unique_ptr<SKeyQueue[]> m_pKeys;
+    // Per channel and note with notes pending: a note-off finds its note-on at once however many
+    // notes are held. With a supply, a key stays once used (its node came from the supply, and
+    // the map has room for every key).
+    KeyQueues m_pendingByKey;
     CNodeSupply<Entries> m_supply;
+    CNodeSupply<KeyQueues> m_keySupply;
     double m_length = 0.0;
 };

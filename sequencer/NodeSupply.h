@@ -19,10 +19,10 @@ public:
     template <class F> void Fill(size_t n, F make)
     {
         m_nodes.reserve(n);
+        C maker;
         while (m_nodes.size() < n) {
-            C one;
-            one.insert(make());
-            m_nodes.push_back(one.extract(one.begin()));
+            maker.insert(make());
+            m_nodes.push_back(maker.extract(maker.begin()));
         }
         m_bActive = true;
     }

@@ -17,7 +17,8 @@ public:
     // An ended take also closes the notes its supply had no room to close.
     void PrepareRecording(bool bTake) override;
     void CollectMidi(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, std::vector<CMidiMessage*>& messages) override;
-    // Creates the medium on the first message; the length follows the medium's.
+    // The medium comes with the first message (the take's ready one, else a new one); the length
+    // follows the medium's.
     void AddMidi(double time, const CMidiMessage& message) override;
     // A bar per note in the range.
     Gdiplus::Bitmap* RenderThumbnail(double from, double to, float width, float height) override;

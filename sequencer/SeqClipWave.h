@@ -3,7 +3,6 @@
 // the track owner's buffer (resampled linearly when the medium's rate differs from the engine's)
 // and records by appending the owner's recorded frames to its medium.
 
-#include <memory>
 
 #include "sequencer/SeqClip.h"
 
