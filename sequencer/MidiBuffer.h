@@ -73,7 +73,8 @@ public:
     // message is discarded.
     void Add(CEntry* pEntry);
     // The same for a copy of the message; with a supply, the entry comes from it (none ready: the
-    // message is counted as lost).
+    // message is counted as lost; a message longer than a channel message still copies its bytes
+    // to the heap).
     void Add(double time, const CMidiMessage& message);
     // Ends every pending note-on with a new note-off (velocity 0) at the time. With a supply that
     // runs out, the notes left stay pending.
@@ -84,7 +85,7 @@ public:
     void ReleaseSupply();
     bool HasSupply() const { return m_supply.IsActive(); }
     // Messages and note ends that found no ready entry.
-    unsigned GetLostCount() const { return m_supply.GetLostCount(); }
+    unsigned GetLostCount() const { return m_supply.GetLostCount() + m_keySupply.GetLostCount(); }
     // False when the time equals the length, or lies before the last entry.
     bool SetLength(double time);
     // The bar of a paired note-on, normalised to 0..1 over the length and at least ten note rows
