@@ -1,7 +1,14 @@
 #include "sequencer/MidiBuffer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
+
+namespace {
+
+int PendingKey(int channel, int note) { return (channel & 15) << 8 | (note & 255); }
+
+} // namespace
 
 CMidiBuffer::CEntry::CEntry(double time, const CMidiMessage& message)
     : m_time(time), m_pMessage(new CMidiMessage(message))
@@ -95,7 +102,7 @@ CMidiBuffer& CMidiBuffer::operator=(const CMidiBuffer& other)
             auto it = copies.find(pOld->m_pPartner);
             pNew->m_pPartner = it != copies.end() ? it->second : nullptr;
         }
-    for (const CEntry* pEntry : other.m_pending) {
+    for (const CEntry* pEntry = other.m_pPendingFirst; pEntry; pEntry = pEntry->m_pPendingNext) {
         auto it = copies.find(pEntry);
         if (it != copies.end())
             AddPending(it->second);
@@ -109,89 +116,174 @@ CMidiBuffer& CMidiBuffer::operator=(const CMidiBuffer& other)
 CMidiBuffer::~CMidiBuffer()
 {
     Clear();
+    ReleaseSupply();
 }
 
 void CMidiBuffer::Clear()
 {
+    m_pendingByKey.clear();
+    m_pPendingFirst = m_pPendingLast = nullptr;
     for (CEntry* pEntry : m_entries)
         delete pEntry;
     m_entries.clear();
-    m_pending.clear();
-    m_pendingByKey.clear();
     m_lowestNote = 127;
     m_highestNote = 0;
     m_length = 0.0;
 }
 
-void CMidiBuffer::Insert(CEntry* pEntry)
+std::vector<CMidiBuffer::CEntry*> CMidiBuffer::GetPendingNoteOns() const
 {
-    m_entries.insert(pEntry);
+    std::vector<CEntry*> notes;
+    for (CEntry* pEntry = m_pPendingFirst; pEntry; pEntry = pEntry->m_pPendingNext)
+        notes.push_back(pEntry);
+    return notes;
+}
+
+void CMidiBuffer::SupplyEntries(size_t n)
+{
+    m_pendingByKey.reserve(kKeys);
+    // Each new key comes with a new entry.
+    m_keySupply.Fill(n, [] { return KeyQueues::value_type(0, SKeyQueue()); });
+    m_supply.Fill(n, [] { return new CEntry(0.0, CMidiMessage()); });
+}
+
+void CMidiBuffer::ReleaseSupply()
+{
+    m_supply.Release([](Entries::node_type& node) { delete node.value(); });
+    m_keySupply.Release([](KeyQueues::node_type&) {});
+    for (auto it = m_pendingByKey.begin(); it != m_pendingByKey.end();)
+        it = it->second.m_pFirst ? std::next(it) : m_pendingByKey.erase(it);
+}
+
+CMidiBuffer::CEntry* CMidiBuffer::NewEntry(double time, const CMidiMessage& message, Entries::node_type& node)
+{
+    if (!m_supply.IsActive())
+        return new CEntry(time, message);
+    node = m_supply.Take();
+    if (node.empty())
+        return nullptr;
+    CEntry* pEntry = node.value();
+    pEntry->m_time = time;
+    *pEntry->m_pMessage = message;
+    pEntry->m_pPartner = nullptr;
+    return pEntry;
+}
+
+void CMidiBuffer::Insert(CEntry* pEntry, Entries::node_type& node)
+{
+    if (node.empty())
+        m_entries.insert(pEntry);
+    else
+        m_entries.insert(std::move(node));
     m_length = std::max(m_length, pEntry->m_time);
 }
 
-namespace {
-
-int PendingKey(int channel, int note) { return channel << 8 | note; }
-
-} // namespace
-
-void CMidiBuffer::AddPending(CEntry* pOn)
+bool CMidiBuffer::AddPending(CEntry* pOn)
 {
-    m_pending.push_back(pOn);
-    m_pendingByKey[PendingKey(pOn->GetChannel(), pOn->GetNote())].push_back(std::prev(m_pending.end()));
+    const int key = PendingKey(pOn->GetChannel(), pOn->GetNote());
+    auto it = m_pendingByKey.find(key);
+    if (it == m_pendingByKey.end()) {
+        if (m_keySupply.IsActive()) {
+            KeyQueues::node_type node = m_keySupply.Take();
+            if (node.empty())
+                return false;
+            node.key() = key;
+            node.mapped() = SKeyQueue();
+            it = m_pendingByKey.insert(std::move(node)).position;
+        } else {
+            it = m_pendingByKey.emplace(key, SKeyQueue()).first;
+        }
+    }
+    SKeyQueue& queue = it->second;
+    pOn->m_pPendingPrev = m_pPendingLast;
+    pOn->m_pPendingNext = nullptr;
+    pOn->m_pNextSameKey = nullptr;
+    (m_pPendingLast ? m_pPendingLast->m_pPendingNext : m_pPendingFirst) = pOn;
+    m_pPendingLast = pOn;
+    (queue.m_pLast ? queue.m_pLast->m_pNextSameKey : queue.m_pFirst) = pOn;
+    queue.m_pLast = pOn;
+    return true;
 }
 
 CMidiBuffer::CEntry* CMidiBuffer::TakePending(int channel, int note)
 {
-    auto key = m_pendingByKey.find(PendingKey(channel, note));
-    if (key == m_pendingByKey.end())
+    const auto it = m_pendingByKey.find(PendingKey(channel, note));
+    if (it == m_pendingByKey.end() || !it->second.m_pFirst)
         return nullptr;
-    const PendingList::iterator it = key->second.front();
-    key->second.pop_front();
-    if (key->second.empty())
-        m_pendingByKey.erase(key);
-    CEntry* pOn = *it;
-    m_pending.erase(it);
+    SKeyQueue& queue = it->second;
+    CEntry* pOn = queue.m_pFirst;
+    queue.m_pFirst = pOn->m_pNextSameKey;
+    if (!queue.m_pFirst) {
+        queue.m_pLast = nullptr;
+        if (!m_keySupply.IsActive())
+            m_pendingByKey.erase(it);
+    }
+    (pOn->m_pPendingPrev ? pOn->m_pPendingPrev->m_pPendingNext : m_pPendingFirst) = pOn->m_pPendingNext;
+    (pOn->m_pPendingNext ? pOn->m_pPendingNext->m_pPendingPrev : m_pPendingLast) = pOn->m_pPendingPrev;
+    pOn->m_pPendingPrev = pOn->m_pPendingNext = pOn->m_pNextSameKey = nullptr;
     return pOn;
+}
+
+bool CMidiBuffer::Link(CEntry* pEntry)
+{
+    if (pEntry->IsNoteOn()) {
+        if (!AddPending(pEntry))
+            return false;
+        const BYTE note = static_cast<BYTE>(pEntry->GetNote());
+        m_lowestNote = std::min(m_lowestNote, note);
+        m_highestNote = std::max(m_highestNote, note);
+    } else if (pEntry->IsNoteOff()) {
+        CEntry* pOn = TakePending(pEntry->GetChannel(), pEntry->GetNote());
+        if (!pOn)
+            return false;
+        pEntry->m_pPartner = pOn;
+        pOn->m_pPartner = pEntry;
+    }
+    return true;
 }
 
 void CMidiBuffer::Add(CEntry* pEntry)
 {
     if (!pEntry)
         return;
-    if (!pEntry->m_pMessage) {
+    if (!pEntry->m_pMessage || !Link(pEntry)) {
         delete pEntry;
         return;
     }
-    if (pEntry->IsNoteOn()) {
-        const BYTE note = static_cast<BYTE>(pEntry->GetNote());
-        m_lowestNote = std::min(m_lowestNote, note);
-        m_highestNote = std::max(m_highestNote, note);
-        AddPending(pEntry);
-    } else if (pEntry->IsNoteOff()) {
-        CEntry* pOn = TakePending(pEntry->GetChannel(), pEntry->GetNote());
-        if (!pOn) {
-            delete pEntry;
-            return;
-        }
-        pEntry->m_pPartner = pOn;
-        pOn->m_pPartner = pEntry;
+    Entries::node_type none;
+    Insert(pEntry, none);
+}
+
+void CMidiBuffer::Add(double time, const CMidiMessage& message)
+{
+    Entries::node_type node;
+    CEntry* pEntry = NewEntry(time, message, node);
+    if (!pEntry)
+        return;
+    if (Link(pEntry)) {
+        Insert(pEntry, node);
+    } else if (node.empty()) {
+        delete pEntry;
+    } else {
+        m_supply.Give(std::move(node));
     }
-    Insert(pEntry);
 }
 
 void CMidiBuffer::CloseOpenNotes(double time)
 {
-    for (CEntry* pOn : m_pending) {
+    while (CEntry* pOn = m_pPendingFirst) {
         CMidiMessage off;
         off.FromShort(0x80 | pOn->GetChannel(), pOn->GetNote(), 0);
-        CEntry* pOff = new CEntry(time, off);
+        Entries::node_type node;
+        CEntry* pOff = NewEntry(time, off, node);
+        if (!pOff)
+            return;
+        // The first pending note-on is the first of its channel and note.
+        TakePending(pOn->GetChannel(), pOn->GetNote());
         pOff->m_pPartner = pOn;
         pOn->m_pPartner = pOff;
-        Insert(pOff);
+        Insert(pOff, node);
     }
-    m_pending.clear();
-    m_pendingByKey.clear();
 }
 
 bool CMidiBuffer::SetLength(double time)

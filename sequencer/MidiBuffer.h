@@ -2,11 +2,10 @@
 // CMidiBuffer: timed MIDI messages in time order, every note-on linked with the note-off that ends
 // it, so that the notes sounding at any time can be found and drawn as bars. Times are beats from
 // the start of the buffer. No lock of its own: it is used under the sequencer manager's lock or by a
-// single caller.
+// single caller. A recording buffer is supplied with entries ahead (SupplyEntries), so that adding
+// messages and closing notes on the audio thread allocates nothing.
 
-#include <deque>
 #include <functional>
-#include <list>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 
 #include "engine/MidiMessage.h"
 #include "platform/gdiplus/GdiplusTypes.h"
+#include "sequencer/NodeSupply.h"
 
 class CMidiBuffer {
 public:
@@ -43,6 +43,13 @@ public:
         double m_time = 0.0;
         CMidiMessage* m_pMessage = nullptr;
         CEntry* m_pPartner = nullptr;
+
+    private:
+        friend class CMidiBuffer;
+        // A pending note-on's neighbours in the order they came, and the next of its channel and note.
+        CEntry* m_pPendingPrev = nullptr;
+        CEntry* m_pPendingNext = nullptr;
+        CEntry* m_pNextSameKey = nullptr;
     };
 
     // Time ascending; at equal times the higher kind first (meta, control, note-on, note-off);
@@ -65,9 +72,20 @@ public:
     // note-on of its channel and note and is discarded when there is none; an entry without a
     // message is discarded.
     void Add(CEntry* pEntry);
-    void Add(double time, const CMidiMessage& message) { Add(new CEntry(time, message)); }
-    // Ends every pending note-on with a new note-off (velocity 0) at the time.
+    // The same for a copy of the message; with a supply, the entry comes from it (none ready: the
+    // message is counted as lost; a message longer than a channel message still copies its bytes
+    // to the heap).
+    void Add(double time, const CMidiMessage& message);
+    // Ends every pending note-on with a new note-off (velocity 0) at the time. With a supply that
+    // runs out, the notes left stay pending.
     void CloseOpenNotes(double time);
+    // Not on the audio thread: keeps n entries ready for Add(time, message) and CloseOpenNotes.
+    void SupplyEntries(size_t n);
+    // Not on the audio thread: frees the ready entries; adding allocates again.
+    void ReleaseSupply();
+    bool HasSupply() const { return m_supply.IsActive(); }
+    // Messages and note ends that found no ready entry.
+    unsigned GetLostCount() const { return m_supply.GetLostCount() + m_keySupply.GetLostCount(); }
     // False when the time equals the length, or lies before the last entry.
     bool SetLength(double time);
     // The bar of a paired note-on, normalised to 0..1 over the length and at least ten note rows
@@ -83,7 +101,7 @@ public:
     BYTE GetLowestNote() const { return m_lowestNote; }
     BYTE GetHighestNote() const { return m_highestNote; }
     // In the order they came.
-    std::vector<CEntry*> GetPendingNoteOns() const { return {m_pending.begin(), m_pending.end()}; }
+    std::vector<CEntry*> GetPendingNoteOns() const;
     const Entries& GetEntries() const { return m_entries; }
     bool IsEmpty() const { return m_entries.empty(); }
     size_t GetCount() const { return m_entries.size(); }
@@ -93,19 +111,36 @@ public:
     Entries::const_reverse_iterator rend() const { return m_entries.rend(); }
 
 private:
-    using PendingList = std::list<CEntry*>;
+    // The pending note-ons of one channel and note, in the order they came.
+    struct SKeyQueue {
+        CEntry* m_pFirst = nullptr;
+        CEntry* m_pLast = nullptr;
+    };
+    using KeyQueues = std::unordered_map<int, SKeyQueue>;
+    static constexpr size_t kKeys = 16 * 256;
 
-    void Insert(CEntry* pEntry);
-    void AddPending(CEntry* pOn);
+    // A new entry with a copy of the message, from the supply when there is one (null when it is
+    // empty; node then holds it).
+    CEntry* NewEntry(double time, const CMidiMessage& message, Entries::node_type& node);
+    // Into the entries: node's when it holds one, else pEntry.
+    void Insert(CEntry* pEntry, Entries::node_type& node);
+    // Pairs a note-off with its note-on, or makes a note-on pending; false for a note-off that
+    // finds none, or a note-on that finds no room in the supply.
+    bool Link(CEntry* pEntry);
+    bool AddPending(CEntry* pOn);
     // The first pending note-on of the channel and note, taken off the lists; null when none.
     CEntry* TakePending(int channel, int note);
 
     Entries m_entries;
     BYTE m_lowestNote = 127;
     BYTE m_highestNote = 0;
-    PendingList m_pending;
-    // Per channel and note, the pending note-ons in the order they came: a note-off finds its
-    // note-on at once however many notes are held.
-    std::unordered_map<int, std::deque<PendingList::iterator>> m_pendingByKey;
+    CEntry* m_pPendingFirst = nullptr;
+    CEntry* m_pPendingLast = nullptr;
+    // Per channel and note with notes pending: a note-off finds its note-on at once however many
+    // notes are held. With a supply, a key stays once used (its node came from the supply, and
+    // the map has room for every key).
+    KeyQueues m_pendingByKey;
+    CNodeSupply<Entries> m_supply;
+    CNodeSupply<KeyQueues> m_keySupply;
     double m_length = 0.0;
 };

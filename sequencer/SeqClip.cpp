@@ -139,8 +139,19 @@ bool CSeqClip::SetRecording(bool bRecording)
 
 void CSeqClip::PrepareRecording(bool bTake)
 {
-    if (bTake)
-        m_name.str().reserve(32);
+    if (!bTake) {
+        if (m_pMedia && m_pMedia->HasSupply())
+            m_pMedia->ReleaseSupply();
+        return;
+    }
+    m_name.str().reserve(32);
+    if (!m_pMedia && !m_pSpareMedia) {
+        m_pSpareMedia.reset(CSeqMediaPool::NewMedia(GetType(), nullptr));
+        if (m_pSpareMedia)
+            m_pSpareMedia->ReserveOwners(4);
+    }
+    if (CSeqSharedMedia* pMedia = m_pMedia ? m_pMedia : m_pSpareMedia.get())
+        pMedia->SupplyRecording();
 }
 
 double CSeqClip::GetLengthInBeats(double s) { return m_length.InBeats(ManagerSamplesPerBeat(s)); }
@@ -317,6 +328,10 @@ CSeqSharedMedia* CSeqClip::MediaForRecording(int type)
     CSeqManager* pManager = GetManager();
     if (!pManager)
         return nullptr;
+    if (!m_pMedia && m_pSpareMedia && m_pSpareMedia->GetType() == type) {
+        pManager->GetMediaPool().Adopt(m_pSpareMedia.get());
+        SetMedia(m_pSpareMedia.release());
+    }
     if (!m_pMedia)
         SetMedia(pManager->GetMediaPool().CreateMedia(type));
     return m_pMedia && m_pMedia->GetType() == type ? m_pMedia : nullptr;

@@ -64,7 +64,8 @@ public:
     virtual void PlayWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
     virtual void RecordWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* pSegment);
     // Off the audio thread, under the manager's lock: makes ready what recording into the clip
-    // takes (a spare take, bTake), or lets go of it (a take that ended).
+    // takes (a spare take, bTake: its medium, outside the pool until it records, and the medium's
+    // supply), or lets go of it (a take that ended).
     virtual void PrepareRecording(bool bTake);
     // MIDI kind: appends the messages the segment plays to the list, and records a message at media
     // time t.
@@ -107,8 +108,9 @@ protected:
     // (truncated to pixels), range and colours, else drops the cache and answers null.
     Gdiplus::Bitmap* CachedThumbnail(double from, double to, float width, float height, DWORD colors[7]);
     Gdiplus::Bitmap* KeepThumbnail(Gdiplus::Bitmap* pBitmap, double from, double to, const DWORD colors[7]);
-    // The medium recording goes into: the clip's own, or a new one of the type from the manager's
-    // pool (the clip its owner). Null without a manager or for a medium of another type.
+    // The medium recording goes into: the clip's own, else the one PrepareRecording made ready
+    // (joining the pool within the room made for it), else a new one of the type from the
+    // manager's pool (the clip its owner). Null without a manager or for a medium of another type.
     CSeqSharedMedia* MediaForRecording(int type);
 
     CSeqTrack* m_pTrack;
@@ -121,6 +123,7 @@ protected:
     CSeqLength m_length;
     int m_colorIndex = 8;
     int m_pendingMediaIndex = -1;
+    std::unique_ptr<CSeqSharedMedia> m_pSpareMedia;
     std::unique_ptr<Gdiplus::Bitmap> m_pThumbnail;
     double m_thumbFrom = 0.0;
     double m_thumbTo = 0.0;

@@ -12,7 +12,8 @@ public:
     CSeqClip* Clone() override;
     int GetType() override { return 2; }
     bool GetSegmentValue(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, float& value) override;
-    // Creates the medium on the first point; the length follows the medium's.
+    // The medium comes with the first point (the take's ready one, else a new one); the length
+    // follows the medium's.
     void AddPoint(double time, float value) override;
     // The points in the range joined by a line, value 1 at the top.
     Gdiplus::Bitmap* RenderThumbnail(double from, double to, float width, float height) override;

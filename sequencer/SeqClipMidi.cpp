@@ -33,6 +33,15 @@ bool CSeqClipMidi::SetRecording(bool bRecording)
     return true;
 }
 
+void CSeqClipMidi::PrepareRecording(bool bTake)
+{
+    CSeqSharedMidi* pMedia = GetMidiMedia();
+    const bool bEnded = !bTake && pMedia && pMedia->HasSupply();
+    CSeqClip::PrepareRecording(bTake);
+    if (bEnded)
+        pMedia->CloseOpenNotes(GetLengthInBeats(0.0));
+}
+
 void CSeqClipMidi::CollectMidi(CSeqBlockInfo* pBlock, CSeqSegment* pSegment, std::vector<CMidiMessage*>& messages)
 {
     CSeqSharedMidi* pMedia = GetMidiMedia();

@@ -26,34 +26,11 @@ ULONGLONG ToFrames(double value)
     return static_cast<ULONGLONG>(std::min(value, kMax));
 }
 
-// About 2.7 seconds of four lanes at 48 kHz ahead of the recording position; the manager's
-// ticker tops it up every 50 ms.
-constexpr size_t kTakeChunks = 2;
-
 } // namespace
 
 CSeqClipWave::CSeqClipWave(CSeqTrack* pTrack) : CSeqClip(pTrack) {}
 
 CSeqClipWave::~CSeqClipWave() = default;
-
-void CSeqClipWave::PrepareRecording(bool bTake)
-{
-    CSeqClip::PrepareRecording(bTake);
-    CSeqSharedWave* pMedia = GetWaveMedia();
-    if (!bTake) {
-        if (pMedia && pMedia->HasSupply())
-            pMedia->ReleaseSupply();
-        return;
-    }
-    if (!pMedia && !m_pSpareMedia) {
-        m_pSpareMedia = std::make_unique<CSeqSharedWave>(nullptr);
-        m_pSpareMedia->SetFormat(4, 0);
-        m_pSpareMedia->ReserveOwners(4);
-    }
-    if (!pMedia)
-        pMedia = m_pSpareMedia.get();
-    pMedia->SupplyChunks(kTakeChunks);
-}
 
 CSeqSharedWave* CSeqClipWave::GetWaveMedia() const
 {
@@ -130,13 +107,7 @@ void CSeqClipWave::RecordWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment
 {
     if (!pOwner || !pBlock || !pSegment)
         return;
-    if (!m_pMedia && m_pSpareMedia)
-        if (CSeqManager* pManager = GetManager()) {
-            pManager->GetMediaPool().Adopt(m_pSpareMedia.get());
-            SetMedia(m_pSpareMedia.release());
-        }
-    if (!m_pMedia)
-        MediaForRecording(0);
+    MediaForRecording(0);
     if (CSeqSharedWave* pNew = GetWaveMedia(); pNew && pNew->GetFrameCount() == 0)
         pNew->SetFormat(4, static_cast<DWORD>(pBlock->m_sampleRate));
     if (CSeqSharedWave* pMedia = GetWaveMedia()) {

@@ -3,7 +3,6 @@
 // the track owner's buffer (resampled linearly when the medium's rate differs from the engine's)
 // and records by appending the owner's recorded frames to its medium.
 
-#include <memory>
 
 #include "sequencer/SeqClip.h"
 
@@ -21,14 +20,8 @@ public:
     void PlayWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* pSegment) override;
     // Creates a four-lane medium at the block's rate on the first segment.
     void RecordWave(ISeqIO* pOwner, CSeqBlockInfo* pBlock, CSeqSegment* pSegment) override;
-    // A take gets its medium ahead (outside the pool until it records) and chunks for its frames;
-    // an ended take gives back the chunks it did not use.
-    void PrepareRecording(bool bTake) override;
     // The minima and maxima of the media frames under each pixel, around a centre line.
     Gdiplus::Bitmap* RenderThumbnail(double from, double to, float width, float height) override;
 
     CSeqSharedWave* GetWaveMedia() const;
-
-private:
-    std::unique_ptr<CSeqSharedWave> m_pSpareMedia;
 };

@@ -273,15 +273,11 @@ void CSeqManager::OnTrackRemoved(ISeqIO* pTrack)
 void CSeqManager::UpdateSoloState()
 {
     CSingleLock lock(&m_lock, TRUE);
-    m_anyTrackSoloed = std::any_of(m_tracks.begin(), m_tracks.end(), [](ISeqIO* pOwner) {
-        return pOwner->GetTrack() && pOwner->GetTrack()->GetFlags().solo;
-    });
-}
-
-bool CSeqManager::IsAnyTrackSoloed()
-{
-    CSingleLock lock(&m_lock, TRUE);
-    return m_anyTrackSoloed;
+    m_anyTrackSoloed.store(std::any_of(m_tracks.begin(), m_tracks.end(),
+                                       [](ISeqIO* pOwner) {
+                                           return pOwner->GetTrack() && pOwner->GetTrack()->GetFlags().solo;
+                                       }),
+                           std::memory_order_release);
 }
 
 std::vector<ISeqIO*> CSeqManager::GetTracks()

@@ -43,7 +43,8 @@ public:
     void RedrawViews(ISeqIO* pTrack);
     void OnTrackRemoved(ISeqIO* pTrack);
     void UpdateSoloState();
-    bool IsAnyTrackSoloed();
+    // Any thread, without the lock: the audio thread asks it for events it is given.
+    bool IsAnyTrackSoloed() const { return m_anyTrackSoloed.load(std::memory_order_acquire); }
 
     // Any thread.
     bool SetSampleRate(double rate);
@@ -139,7 +140,8 @@ private:
     unsigned m_plannedMove = 0;
     CSeqBlockInfo m_blockInfo;
     ULONGLONG m_lastSegmentEnd = ~0ULL;
-    bool m_anyTrackSoloed = false;
+    // Written under the lock.
+    std::atomic<bool> m_anyTrackSoloed{false};
     std::unique_ptr<CSeqRecordingTicker> m_pTicker;
     float* m_pScratch = nullptr;
 };

@@ -76,15 +76,15 @@ CSeqMediaPool::~CSeqMediaPool()
     }
 }
 
-CSeqSharedMedia* CSeqMediaPool::CreateMedia(int type)
+CSeqSharedMedia* CSeqMediaPool::NewMedia(int type, CSeqMediaPool* pPool)
 {
     switch (type) {
     case 0:
-        return new CSeqSharedWave(this);
+        return new CSeqSharedWave(pPool);
     case 1:
-        return new CSeqSharedMidi(this);
+        return new CSeqSharedMidi(pPool);
     case 2:
-        return new CSeqSharedFloat(this);
+        return new CSeqSharedFloat(pPool);
     default:
         return nullptr;
     }

@@ -28,6 +28,12 @@ public:
     virtual bool ImportFile(const CString& sPath);
     virtual bool ExportFile(const CString& sPath, double startBeats, double lengthBeats);
     virtual CSeqLength GetLength() = 0;
+    // Recording, not on the audio thread: keeps ready what a take records in the next while, so
+    // that recording on the audio thread allocates nothing; ReleaseSupply frees what is left once
+    // the take ended.
+    virtual void SupplyRecording() {}
+    virtual void ReleaseSupply() {}
+    virtual bool HasSupply() const { return false; }
 
     // Room for owners ahead, so that a take joining its clip on the audio thread allocates nothing.
     void ReserveOwners(size_t n) { m_owners.reserve(n); }
@@ -57,7 +63,9 @@ public:
     CSeqMediaPool& operator=(const CSeqMediaPool&) = delete;
 
     // 0 wave, 1 MIDI, 2 automation; other values give null.
-    CSeqSharedMedia* CreateMedia(int type);
+    CSeqSharedMedia* CreateMedia(int type) { return NewMedia(type, this); }
+    // The same in the given pool (none: outside any).
+    static CSeqSharedMedia* NewMedia(int type, CSeqMediaPool* pPool);
     CSeqSharedMedia* GetMedia(int index) const;
     void Add(CSeqSharedMedia* pMedia);
     // A medium made outside any pool joins this one (audio thread: within the room reserved).

@@ -1,6 +1,7 @@
 #include "sequencer/SeqSharedFloat.h"
 
 #include <iterator>
+#include <utility>
 
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
@@ -10,6 +11,9 @@ namespace {
 
 constexpr char kAutomationMagic[4] = {'Q', 'n', 'A', 'm'};
 constexpr WORD kAutomationFileVersion = 171;
+// At most a point a block (a time holds one): 50 ms of 16-frame blocks at 96 kHz, between the
+// manager's top-ups.
+constexpr size_t kTakePoints = 512;
 
 } // namespace
 
@@ -33,7 +37,31 @@ CSeqLength CSeqSharedFloat::GetLength()
     return length;
 }
 
-void CSeqSharedFloat::AddPoint(double time, float value) { m_points.emplace(time, value); }
+void CSeqSharedFloat::SupplyRecording()
+{
+    m_supply.Fill(kTakePoints, [] { return Points::value_type(0.0, 0.0f); });
+}
+
+void CSeqSharedFloat::ReleaseSupply()
+{
+    m_supply.Release([](Points::node_type&) {});
+}
+
+void CSeqSharedFloat::AddPoint(double time, float value)
+{
+    if (!m_supply.IsActive()) {
+        m_points.emplace(time, value);
+        return;
+    }
+    if (m_points.count(time))
+        return;
+    Points::node_type node = m_supply.Take();
+    if (node.empty())
+        return;
+    node.key() = time;
+    node.mapped() = value;
+    m_points.insert(std::move(node));
+}
 
 bool CSeqSharedFloat::GetValueAt(double time, float& value) const
 {

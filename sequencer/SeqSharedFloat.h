@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "sequencer/NodeSupply.h"
 #include "sequencer/SeqMedia.h"
 
 class CSeqSharedFloat : public CSeqSharedMedia {
@@ -18,7 +19,15 @@ public:
     // The last point's time in beats (0 without points).
     CSeqLength GetLength() override;
 
-    // Keeps an existing point's value when one stands at the time.
+    // Points ready for a take, so that adding them on the audio thread allocates nothing.
+    void SupplyRecording() override;
+    void ReleaseSupply() override;
+    bool HasSupply() const override { return m_supply.IsActive(); }
+    // Points a take lost to an empty supply.
+    unsigned GetLostPointCount() const { return m_supply.GetLostCount(); }
+
+    // Keeps an existing point's value when one stands at the time. With a supply, the point comes
+    // from it (none ready: counted as lost).
     void AddPoint(double time, float value);
     // The value of the last point at or before the time; false before the first point.
     bool GetValueAt(double time, float& value) const;
@@ -30,5 +39,7 @@ public:
     const std::map<double, float>& GetPoints() const { return m_points; }
 
 private:
-    std::map<double, float> m_points;
+    using Points = std::map<double, float>;
+    Points m_points;
+    CNodeSupply<Points> m_supply;
 };

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr WORD kExportDivision = 96;
+// Ten thousand events a second between the manager's top-ups every 50 ms.
+constexpr size_t kTakeEvents = 512;
 
 CMidiMessage MetaEvent(std::initializer_list<BYTE> bytes)
 {
@@ -88,6 +90,19 @@ void CSeqSharedMidi::AddEvent(double time, const CMidiMessage& message)
     if (!m_pBuffer)
         m_pBuffer = std::make_unique<CMidiBuffer>();
     m_pBuffer->Add(time, message);
+}
+
+void CSeqSharedMidi::SupplyRecording()
+{
+    if (!m_pBuffer)
+        m_pBuffer = std::make_unique<CMidiBuffer>();
+    m_pBuffer->SupplyEntries(kTakeEvents);
+}
+
+void CSeqSharedMidi::ReleaseSupply()
+{
+    if (m_pBuffer)
+        m_pBuffer->ReleaseSupply();
 }
 
 void CSeqSharedMidi::CloseOpenNotes(double time)

@@ -22,6 +22,13 @@ public:
     // The buffer's length, in beats.
     CSeqLength GetLength() override;
 
+    // Entries ready for a take's events and note ends (the buffer made when there is none).
+    void SupplyRecording() override;
+    void ReleaseSupply() override;
+    bool HasSupply() const override { return m_pBuffer && m_pBuffer->HasSupply(); }
+    // Events and note ends a take lost to an empty supply.
+    unsigned GetLostEventCount() const { return m_pBuffer ? m_pBuffer->GetLostCount() : 0; }
+
     void AddEvent(double time, const CMidiMessage& message);
     // Each appends message pointers (owned by the buffer) to the list and answers how many: those
     // at from <= time < to; the note-ons sounding at t; the note-offs of the notes sounding at t,

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr size_t kReservedChunks = 64;
+// About 2.7 seconds of four lanes at 48 kHz ahead of the recording position; the manager's
+// ticker tops it up every 50 ms.
+constexpr size_t kTakeChunks = 2;
 
 } // namespace
 
@@ -43,6 +46,13 @@ void CSeqSharedWave::SupplyChunks(size_t n)
             return;
         m_supply.push_back(p);
     }
+}
+
+void CSeqSharedWave::SupplyRecording()
+{
+    if (m_channels == 0)
+        SetFormat(4, 0);
+    SupplyChunks(kTakeChunks);
 }
 
 void CSeqSharedWave::ReleaseSupply()

@@ -39,9 +39,11 @@ public:
     // frames beyond what the supply holds are counted as lost instead of allocating. Not on the
     // audio thread.
     void SupplyChunks(size_t n);
+    // A take's supply: four lanes when it has no format yet, and chunks for a few seconds.
+    void SupplyRecording() override;
     // Frees the supply's chunks; appending allocates again. Not on the audio thread.
-    void ReleaseSupply();
-    bool HasSupply() const { return m_bSupplied; }
+    void ReleaseSupply() override;
+    bool HasSupply() const override { return m_bSupplied; }
     DWORD GetLostFrameCount() const { return m_lostFrames; }
     void SetFormat(DWORD channels, DWORD sampleRate);
 

@@ -108,14 +108,51 @@ TEST(MidiBuffer, OrdersAndPairsEntries)
          1,
          5.0},
     };
-    for (const Case& c : cases) {
-        CMidiBuffer buffer;
-        AddAll(buffer, c.events);
-        EXPECT_EQ(Listing(buffer), c.expectOrder) << c.name;
-        EXPECT_EQ(Partners(buffer), c.expectPartners) << c.name;
-        EXPECT_EQ(buffer.GetPendingNoteOns().size(), c.expectPending) << c.name;
-        EXPECT_DOUBLE_EQ(buffer.GetLength(), c.expectLength) << c.name;
-    }
+    // A recording buffer takes its entries from a supply just large enough: the same buffer.
+    for (const bool bSupplied : {false, true})
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (bSupplied ? ", supplied" : "");
+            CMidiBuffer buffer;
+            if (bSupplied)
+                buffer.SupplyEntries(c.events.size());
+            AddAll(buffer, c.events);
+            EXPECT_EQ(Listing(buffer), c.expectOrder) << name;
+            EXPECT_EQ(Partners(buffer), c.expectPartners) << name;
+            EXPECT_EQ(buffer.GetPendingNoteOns().size(), c.expectPending) << name;
+            EXPECT_DOUBLE_EQ(buffer.GetLength(), c.expectLength) << name;
+            EXPECT_EQ(buffer.GetLostCount(), 0u) << name;
+        }
+}
+
+// What finds the supply empty is counted and left out; what the buffer holds stays paired, and a
+// note it could not close stays open until there is room.
+TEST(MidiBuffer, ASuppliedBufferThatRunsOutCountsWhatFoundNoRoom)
+{
+    CMidiBuffer buffer;
+    buffer.SupplyEntries(3);
+    // The note-off without its note-on gives its entry back.
+    AddAll(buffer, {{0, {0x90, 60, 100}}, {0.5, {0x80, 61, 0}}, {1, {0x90, 62, 90}}, {2, {0x80, 60, 0}},
+                    {3, {0x80, 62, 0}}, {3, {0xB0, 7, 1}}});
+    EXPECT_EQ(buffer.GetLostCount(), 2u);
+    EXPECT_EQ(Listing(buffer), (std::vector<std::string>{"0.00:903C64", "1.00:903E5A", "2.00:803C00"}));
+    EXPECT_EQ(Partners(buffer), (std::vector<int>{2, -1, 0}));
+    buffer.CloseOpenNotes(4.0);
+    EXPECT_EQ(buffer.GetLostCount(), 3u);
+    ASSERT_EQ(buffer.GetPendingNoteOns().size(), 1u);
+    EXPECT_DOUBLE_EQ(buffer.GetLength(), 2.0);
+
+    buffer.SupplyEntries(1);
+    buffer.CloseOpenNotes(4.0);
+    EXPECT_EQ(Listing(buffer), (std::vector<std::string>{"0.00:903C64", "1.00:903E5A", "2.00:803C00", "4.00:803E00"}));
+    EXPECT_EQ(Partners(buffer), (std::vector<int>{2, 3, 0, 1}));
+    EXPECT_TRUE(buffer.GetPendingNoteOns().empty());
+
+    // Without its supply the buffer grows as any other.
+    buffer.ReleaseSupply();
+    EXPECT_FALSE(buffer.HasSupply());
+    AddAll(buffer, {{5, {0x90, 64, 1}}, {6, {0x80, 64, 0}}});
+    EXPECT_EQ(buffer.GetCount(), 6u);
+    EXPECT_EQ(buffer.GetLostCount(), 3u);
 }
 
 TEST(MidiBuffer, DiscardsEntriesWithoutMessageAndTracksTheNoteRange)

@@ -65,6 +65,37 @@ TEST(SeqSharedFloat, KeepsTheFirstValuePerTimeAndAnswersTheLastPointBefore)
     }
 }
 
+// A take's points come from its supply: a time that holds a point takes none, a point that finds
+// none ready is counted and left out, and the next top-up makes room again.
+TEST(SeqSharedFloat, RecordingPointsComeFromTheSupplyAndWhatFindsNoneIsCounted)
+{
+    CSeqSharedFloat media(nullptr);
+    media.SupplyRecording();
+    ASSERT_TRUE(media.HasSupply());
+    int distinct = 0;
+    for (; media.GetLostPointCount() == 0; ++distinct) {
+        media.AddPoint(distinct, 0.5f);
+        if (media.GetLostPointCount() == 0)
+            media.AddPoint(distinct, 0.25f);
+    }
+    // The last of them found none.
+    const size_t ready = static_cast<size_t>(distinct - 1);
+    EXPECT_GT(ready, 300u);
+    EXPECT_EQ(media.GetPoints().size(), ready);
+    EXPECT_EQ(media.GetPoints().count(static_cast<double>(ready)), 0u);
+    EXPECT_EQ(media.GetPoints().at(0.0), 0.5f);
+    EXPECT_DOUBLE_EQ(media.GetLength().InBeats(0.0), static_cast<double>(ready - 1));
+
+    media.SupplyRecording();
+    media.AddPoint(-1.0, 1.0f);
+    EXPECT_EQ(media.GetPoints().begin()->second, 1.0f);
+    EXPECT_EQ(media.GetLostPointCount(), 1u);
+    media.ReleaseSupply();
+    EXPECT_FALSE(media.HasSupply());
+    media.AddPoint(10000.0, 0.0f);
+    EXPECT_EQ(media.GetPoints().size(), ready + 2);
+}
+
 TEST(SeqSharedFloat, AutomationFilesCarryTheChosenRange)
 {
     TempDir dir;

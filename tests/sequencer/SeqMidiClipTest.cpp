@@ -81,6 +81,40 @@ TEST_F(MidiClipTest, RecordsAPhraseAndPlaysItBackInTheSameBlocks)
     Manager().SetPlaying(false);
 }
 
+// A take that held more notes than its supply had room to end keeps them open only until the next
+// top-up, which ends them at the clip's end.
+TEST_F(MidiClipTest, NotesATakeHadNoRoomToEndAreEndedByTheNextTopUp)
+{
+    SetFlags(m_pTrack->GetTrack(), false, false, true);
+    Manager().SetPlaying(true);
+    Block();
+    CSeqSharedMidi* pMedia = nullptr;
+    int held = 0;
+    for (; held < 16 * 128 && !(pMedia && pMedia->GetLostEventCount()); ++held) {
+        m_pTrack->L2R_MidiEvent(1, Msg(0x90 | (held % 16), held / 16, 100), 0);
+        CSeqClip* pTake = m_pTrack->GetTrack()->GetRecordingClip();
+        pMedia = pTake ? dynamic_cast<CSeqSharedMidi*>(pTake->GetMedia()) : nullptr;
+    }
+    ASSERT_TRUE(pMedia && pMedia->GetLostEventCount() == 1);
+    // The last one found no room.
+    const size_t notes = static_cast<size_t>(held - 1);
+    Block();
+    Manager().SetPlaying(false);
+    ASSERT_EQ(m_pTrack->GetTrack()->GetClips().size(), 1u);
+    EXPECT_DOUBLE_EQ(m_pTrack->GetTrack()->GetClips()[0]->GetLengthInBeats(0.0), 1.0);
+    EXPECT_EQ(pMedia->GetBuffer()->GetPendingNoteOns().size(), notes);
+    EXPECT_EQ(pMedia->GetLostEventCount(), 2u);
+
+    Manager().PrepareRecordings();
+    EXPECT_FALSE(pMedia->HasSupply());
+    EXPECT_TRUE(pMedia->GetBuffer()->GetPendingNoteOns().empty());
+    ASSERT_EQ(pMedia->GetBuffer()->GetCount(), 2 * notes);
+    for (const CMidiBuffer::CEntry* pEntry : *pMedia->GetBuffer())
+        if (pEntry->IsNoteOff()) {
+            EXPECT_DOUBLE_EQ(pEntry->m_time, 1.0);
+        }
+}
+
 TEST_F(MidiClipTest, ClipEdgesStartAndEndTheNotesUnderWay)
 {
     struct Case {
