@@ -80,7 +80,7 @@ private:
     void Follow(const SInsn& in);
     unsigned WrittenUntilReadAgain(int index, const SHeld& held) const;
     int FreeRegister(int index, unsigned busy);
-    void KeepOverwritten(int index, std::vector<SCopy>& copies);
+    void KeepOverwritten(int index, int from, std::vector<SCopy>& copies);
     void Emit(const SInsn& in, int from, std::vector<BYTE>& out) const;
 
     CCodeListing m_listing;
@@ -174,16 +174,15 @@ int CForwarding::FreeRegister(int index, unsigned busy)
 
 // Before an instruction writes over a register that holds a slot the code loads again soon, a
 // free register takes a copy (a move costs less than a load that waits for its store).
-void CForwarding::KeepOverwritten(int index, std::vector<SCopy>& copies)
+void CForwarding::KeepOverwritten(int index, int from, std::vector<SCopy>& copies)
 {
     const SInsn& in = m_listing.At(index);
     const unsigned clobbered = XmmWrites(in);
     if (!clobbered)
         return;
-    unsigned busy = clobbered | XmmReads(in);
-    for (const SHeld& h : m_held)
-        busy |= 1u << h.reg;
     const std::vector<SHeld> held = m_held;
+    unsigned busy = 0;
+    bool bBusyKnown = false;
     for (const SHeld& h : held) {
         if (!((clobbered >> h.reg) & 1u))
             continue;
@@ -193,9 +192,20 @@ void CForwarding::KeepOverwritten(int index, std::vector<SCopy>& copies)
         const unsigned way = bElsewhere ? 0 : WrittenUntilReadAgain(index, h);
         if (!way)
             continue;
+        // A register that holds only slots the code does not load again soon may take the copy: its
+        // values are lost to the forwarding, not to the code.
+        if (!bBusyKnown) {
+            // The instruction reads from, when it takes its operand from a register.
+            busy = clobbered | XmmReads(in) | (from >= 0 ? 1u << from : 0u);
+            for (const SHeld& other : held)
+                if (!((busy >> other.reg) & 1u) && WrittenUntilReadAgain(index, other))
+                    busy |= 1u << other.reg;
+            bBusyKnown = true;
+        }
         const int to = FreeRegister(index, busy | way);
         if (to < 0)
             return;
+        Forget(1u << to);
         copies.push_back({to, h.reg});
         m_held.push_back({h.disp, to, h.bAligned});
         busy |= 1u << to;
@@ -243,7 +253,7 @@ bool CForwarding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
                     break;
                 }
         }
-        KeepOverwritten(i, copies[static_cast<size_t>(i)]);
+        KeepOverwritten(i, from[static_cast<size_t>(i)], copies[static_cast<size_t>(i)]);
         Follow(in);
     }
     if (!bAny)
@@ -494,10 +504,20 @@ int CMoveFolding::FoldEnd(int index, bool bSourceDead, std::vector<BYTE>& uses) 
     for (int j = index + 1; j < end; ++j) {
         const SInsn& in = m_listing.At(j);
         const unsigned sTouched = bSourceDead ? XmmReads(in) | XmmWrites(in) : XmmWrites(in);
-        if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext || (sTouched & sBit))
+        if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext)
             return -1;
-        const bool bRegUse = RegIsXmm(in) && in.Reg() == r;
         const bool bRmUse = RmIsXmm(in) && in.Rm() == r && !IsZeroIdiom(in);
+        if (sTouched & sBit) {
+            // A dead S is next written whole by a move of R back into it, which S then already
+            // holds, when R is not needed after. (Any other write of S ends no fold: a shorter
+            // fold of a later move often saves as much.)
+            if (!bSourceDead || !IsRegisterMove(in) || in.Reg() != move.Rm() || in.Rm() != r ||
+                !m_listing.IsDeadFrom(j + 1, r))
+                return -1;
+            uses[static_cast<size_t>(j)] = kRmUse;
+            return j;
+        }
+        const bool bRegUse = RegIsXmm(in) && in.Reg() == r;
         const bool bKills = bRegUse && WritesRegWhole(in);
         // With S still needed, R may not change: not as the register a store form or a shift by an
         // immediate writes in its rm field, and in the reg field only a store reads it.
@@ -543,8 +563,13 @@ bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
                 renameTo[static_cast<size_t>(j)] = move.Rm();
             }
         bAny = true;
+        // The move of R back into S, which already holds it, goes too.
+        const SInsn& last = m_listing.At(kill);
+        const bool bBack = IsRegisterMove(last) && last.Reg() == move.Rm() && last.Rm() == move.Reg();
+        if (bBack)
+            drop[static_cast<size_t>(kill)] = true;
         // The ranges of two folds do not meet: each sees the code as it was.
-        i = kill - 1;
+        i = bBack ? kill : kill - 1;
     }
     if (!bAny)
         return false;
