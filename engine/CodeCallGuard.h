@@ -5,6 +5,7 @@
 // distinct place; the x87 state and MXCSR are those from before the call.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "asm/CodeFault.h"
 #include "engine/CodeBuffer.h"
@@ -49,15 +50,22 @@ int CodeCallGuardRun(const CCodeBuffer& buffer, std::int64_t& counter, void* pBl
         FaultInfo fault{};
         const bool bClean = GuardedCall(
             [&] {
+                // Copies in this frame, which the calls into the code cannot reach: what the
+                // callbacks capture stays in registers across the calls.
+                std::decay_t<Before> localBefore(before);
+                std::decay_t<After> localAfter(after);
+                const CodeFn pfnLocal = pfn;
+                void* const pBlockLocal = pBlock;
+                const int count = nCount;
                 int i = next;
                 std::int64_t c = AdvanceSampleCounter(start, i);
-                for (; i < nCount; ++i) {
+                for (; i < count; ++i) {
                     if (++c > DataBlock::kSampleCounterWrap)
                         c -= DataBlock::kSampleCounterWrap;
                     next = i + 1;
-                    before(i);
-                    pfn(c, pBlock);
-                    after(i);
+                    localBefore(i);
+                    pfnLocal(c, pBlockLocal);
+                    localAfter(i);
                 }
             },
             &fault);
