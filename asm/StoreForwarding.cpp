@@ -10,30 +10,6 @@ using namespace CodeRewriting;
 
 namespace {
 
-// x87 forms with a memory operand that only read it.
-bool X87ReadsOnly(const SInsn& in)
-{
-    switch (in.op) {
-    case 0xD8: case 0xDA: case 0xDC: case 0xDE: return true;
-    case 0xD9: return in.Reg() == 0 || in.Reg() == 4 || in.Reg() == 5;
-    case 0xDB: return in.Reg() == 0 || in.Reg() == 5;
-    case 0xDD: return in.Reg() == 0 || in.Reg() == 4;
-    default: return in.Reg() == 0 || in.Reg() == 4 || in.Reg() == 5;
-    }
-}
-
-// Bytes an instruction may write at its memory operand: 0 for none, -1 when it writes an amount
-// the subset does not describe.
-int WrittenBytes(const SInsn& in)
-{
-    if (!in.HasMemory())
-        return 0;
-    const int width = StoreWidth(in);
-    if (width > 0 || in.map != kOneByte || in.op < 0xD8 || in.op > 0xDF)
-        return width;
-    return X87ReadsOnly(in) ? 0 : -1;
-}
-
 // The xmm registers an instruction may change (a superset).
 unsigned XmmWrites(const SInsn& in)
 {
@@ -216,18 +192,7 @@ void CForwarding::KeepOverwritten(int index, int from, std::vector<SCopy>& copie
 // needs nothing.
 void CForwarding::Emit(const SInsn& in, int from, std::vector<BYTE>& out) const
 {
-    const BYTE modrm = static_cast<BYTE>(0xC0 | (in.Reg() << 3) | from);
-    if (IsPlainLoad(in)) {
-        if (in.Reg() != from)
-            out.insert(out.end(), {0x0F, 0x28, modrm});   // movaps
-        return;
-    }
-    if (in.prefix)
-        out.push_back(in.prefix);
-    out.insert(out.end(), {0x0F, in.op, modrm});
-    const int immAt = in.dispAt + 4;
-    if (immAt < in.length)
-        out.push_back(m_listing.GetCode()[in.start + immAt]);
+    AppendWithRegisterOperand(m_listing, in, from, out);
 }
 
 bool CForwarding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
@@ -590,12 +555,6 @@ bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         return true;
     });
     return true;
-}
-
-// The xmm registers an instruction may read or write (a superset).
-unsigned XmmTouched(const SInsn& in)
-{
-    return IsXmm(in) ? (1u << in.Reg()) | (in.Mod() == 3 ? 1u << in.Rm() : 0u) : 0u;
 }
 
 // A copy T <- S that only passes S on to R a few instructions later (R <- T, T unread after and

@@ -24,7 +24,8 @@ bool CodeCallGuard(const CCodeBuffer& buffer, std::int64_t counter, void* pBlock
 // once it passes it), before(i) ahead of call i and after(i) behind it. One guard covers the run; a
 // fault ends only the call it hit (its after is skipped) and the run goes on under a new guard,
 // unless calls are skipped after a fault. Returns the calls that completed. Neither allocates nor
-// locks; before and after must hold no resources (a fault skips their frames).
+// locks; before and after must hold no resources (a fault skips their frames), and each guarded
+// stretch calls copies of them, so state they keep by value does not carry over.
 // The counter after nSteps steps from start, each one higher and dropping by 1,000,000,000 once it
 // passes it.
 inline std::int64_t AdvanceSampleCounter(std::int64_t start, std::int64_t nSteps)
