@@ -171,7 +171,7 @@ void CForwarding::KeepOverwritten(int index, int from, std::vector<SCopy>& copie
         // A register that holds only slots the code does not load again soon may take the copy: its
         // values are lost to the forwarding, not to the code.
         if (!bBusyKnown) {
-            // The instruction reads from, when it takes its operand from a register.
+            // from is the register the instruction now takes its operand from, if any.
             busy = clobbered | XmmReads(in) | (from >= 0 ? 1u << from : 0u);
             for (const SHeld& other : held)
                 if (!((busy >> other.reg) & 1u) && WrittenUntilReadAgain(index, other))
