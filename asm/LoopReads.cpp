@@ -22,8 +22,16 @@ struct SLoop {
     std::vector<SKept> kept;
 };
 
+// movaps or movups of a whole register to [rbp+disp32].
+bool IsWholeSlotStore(const SInsn& in)
+{
+    return in.map == kTwoByte && (in.prefix == 0 || in.prefix == 0x66) && (in.op == 0x11 || in.op == 0x29) &&
+           in.IsRbpDisp32() && !in.rexW;
+}
+
 // The slots that instructions of the loop read whole as a source operand and would read from a
-// register as well, most read first; empty when the loop is no loop the rewrite takes.
+// register as well, and that the loop writes only whole from a register, most read first; empty
+// when the loop is no loop the rewrite takes.
 std::vector<int32_t> ReadSlots(const CCodeListing& listing, int start, int end)
 {
     const int count = listing.GetCount();
@@ -42,7 +50,12 @@ std::vector<int32_t> ReadSlots(const CCodeListing& listing, int start, int end)
             return {};
     }
     std::map<int32_t, int> reads;
-    std::vector<std::pair<long long, int>> written;   // start and width
+    struct SWrite {
+        long long at;
+        int width;
+        bool bWhole;
+    };
+    std::vector<SWrite> written;
     for (int j = start; j <= end; ++j) {
         const SInsn& in = listing.At(j);
         const EFlow flow = FlowOf(in);
@@ -52,14 +65,15 @@ std::vector<int32_t> ReadSlots(const CCodeListing& listing, int start, int end)
         if (bytes < 0 || (bytes > 0 && !in.IsRbpDisp32()))
             return {};
         if (bytes > 0)
-            written.push_back({listing.Displacement(in), bytes});
+            written.push_back({listing.Displacement(in), bytes, IsWholeSlotStore(in)});
         else if (ReadsSixteen(in) && in.IsRbpDisp32() && !in.rexW)
             ++reads[listing.Displacement(in)];
     }
     std::vector<std::pair<int, int32_t>> ranked;
     for (const auto& [disp, n] : reads) {
-        const bool bWritten = std::any_of(written.begin(), written.end(), [d = disp](const auto& w) {
-            return w.first < d + 16LL && d < w.first + w.second;
+        // A whole store of a register there is followed by a copy into the kept register.
+        const bool bWritten = std::any_of(written.begin(), written.end(), [d = disp](const SWrite& w) {
+            return w.at < d + 16LL && d < w.at + w.width && !(w.bWhole && w.at == d);
         });
         if (!bWritten)
             ranked.push_back({-n, disp});
@@ -138,13 +152,19 @@ bool KeepLoopReadsInRegisters(const BYTE* pCode, int nLength, std::vector<BYTE>&
             }
             return true;
         }
-        if (!ReadsSixteen(in) || !in.IsRbpDisp32() || in.rexW)
+        const bool bStore = IsWholeSlotStore(in);
+        if (!bStore && (!ReadsSixteen(in) || !in.IsRbpDisp32() || in.rexW))
             return false;
         const int32_t disp = listing.Displacement(in);
         const auto it = std::find_if(loop.kept.begin(), loop.kept.end(), [disp](const SKept& k) { return k.disp == disp; });
         if (it == loop.kept.end())
             return false;
-        AppendWithRegisterOperand(listing, in, it->reg, code);
+        if (bStore) {
+            code.insert(code.end(), pIn, pIn + in.length);
+            code.insert(code.end(), {0x0F, 0x28, static_cast<BYTE>(0xC0 | (it->reg << 3) | in.Reg())});   // movaps
+        } else {
+            AppendWithRegisterOperand(listing, in, it->reg, code);
+        }
         return true;
     });
     return true;

@@ -12,60 +12,72 @@ using namespace generated_code;
 
 namespace {
 
-int CountOf(const CString& text, const char* pszPart)
+// The listing loads the slot into a register with movups, as the rewrite does before a loop.
+bool LoadsAhead(const CString& listing, const char* pszSlot)
 {
-    int n = 0;
-    for (int at = text.Find(pszPart); at >= 0; at = text.Find(pszPart, at + 1))
-        ++n;
-    return n;
+    const std::string text = listing.GetString();
+    const std::string slot = std::string(",[ebp+") + pszSlot + "]";
+    for (size_t at = text.find("movups xmm"); at != std::string::npos; at = text.find("movups xmm", at + 1))
+        if (text.compare(text.find(',', at), slot.size(), slot) == 0)
+            return true;
+    return false;
 }
 
 CString ListingOf(const std::vector<BYTE>& code) { return DisassembleCode(code.data(), static_cast<int>(code.size()), 0, 400); }
 
 }  // namespace
 
-// A loop of three passes that reads [rbp+4800] twice a pass and keeps its sum at [rbp+4816].
-TEST(LoopReads, SlotsTheLoopLeavesAloneAreReadOnce)
+// A loop of three passes that reads [rbp+4800] twice a pass and keeps a sum at [rbp+4816], loaded
+// at the start of each pass and stored at its end.
+TEST(LoopReads, SlotsAreKeptInRegistersOverALoop)
 {
     const std::string kBody = "movaps xmm0,[rbp+4816];addps xmm0,[rbp+4800];mulps xmm0,[rbp+4800];";
     const std::string kEnd = "movaps [rbp+4816],xmm0;dec eax;jg top;";
     struct SCase {
         const char* pszName;
         std::string text;
-        bool bKept;   // [rbp+4800] is loaded once before the loop
+        bool bKeeps4800, bKeeps4816;
     };
     const SCase cases[] = {
-        {"a slot read on every pass", "mov eax,3;top:" + kBody + kEnd, true},
-        {"a loop inside a loop", "mov ecx,2;outer:mov eax,3;top:" + kBody + kEnd + "dec ecx;jg outer;", true},
-        // Every register but xmm7 holds a value the code after the loop stores.
+        {"slots read on every pass", "mov eax,3;top:" + kBody + kEnd, true, true},
+        {"a loop inside a loop", "mov ecx,2;outer:mov eax,3;top:" + kBody + kEnd + "dec ecx;jg outer;", true, true},
+        // Every register but xmm7 holds a value the code after the loop stores; the slot read most
+        // takes it.
         {"the one register free", "mov eax,3;top:" + kBody + kEnd +
                                       "movaps [rbp+7008],xmm1;movaps [rbp+7024],xmm2;movaps [rbp+7040],xmm3;"
                                       "movaps [rbp+7056],xmm4;movaps [rbp+7072],xmm5;movaps [rbp+7088],xmm6;",
-         true},
-        {"a slot the loop writes", "mov eax,3;top:" + kBody + "movaps [rbp+4800],xmm0;" + kEnd, false},
-        {"a lane the loop writes", "mov eax,3;top:" + kBody + "movss [rbp+4808],xmm0;" + kEnd, false},
-        {"a store at a computed address", "mov eax,3;top:" + kBody + "movups [rbp+rax+4784],xmm0;" + kEnd, false},
-        {"an x87 store in the loop", "mov eax,3;top:" + kBody + "fld [rbp+6000];fstp [rbp+4804];" + kEnd, false},
-        {"a branch from before into the loop", "mov eax,3;cmp ecx,0;je top;top:" + kBody + kEnd, false},
+         true, false},
+        {"a slot stored whole in the middle", "mov eax,3;top:" + kBody + "movaps [rbp+4800],xmm0;addps xmm0,[rbp+4800];" +
+                                                  kEnd,
+         true, true},
+        {"a lane the loop writes", "mov eax,3;top:" + kBody + "movss [rbp+4808],xmm0;" + kEnd, false, true},
+        {"an x87 store in the loop", "mov eax,3;top:" + kBody + "fld [rbp+6000];fstp [rbp+4804];" + kEnd, false, true},
+        {"a store across two slots", "mov eax,3;top:" + kBody + "movups [rbp+4808],xmm0;" + kEnd, false, false},
+        {"a store at a computed address", "mov eax,3;top:" + kBody + "movups [rbp+rax+4784],xmm0;" + kEnd, false,
+         false},
+        {"a branch from before into the loop", "mov eax,3;cmp ecx,0;je top;top:" + kBody + kEnd, false, false},
         {"no register the loop leaves alone",
          "mov eax,3;top:" + kBody + "addps xmm1,xmm2;addps xmm3,xmm4;addps xmm5,xmm6;addps xmm7,xmm0;" + kEnd +
              "movaps [rbp+7008],xmm1;movaps [rbp+7024],xmm3;movaps [rbp+7040],xmm5;movaps [rbp+7056],xmm7;",
-         false},
+         false, false},
         {"a change of the block register in the loop",
-         "mov eax,3;top:" + kBody + "mov rdx,rbp;xchg rbp,rdx;movaps xmm1,[rbp+6000];xchg rbp,rdx;" + kEnd, false},
+         "mov eax,3;top:" + kBody + "mov rdx,rbp;xchg rbp,rdx;movaps xmm1,[rbp+6000];xchg rbp,rdx;" + kEnd, false,
+         false},
     };
     unsigned seed = 500;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         const std::vector<BYTE> code = BufferOf(c.text);
         std::vector<BYTE> rewritten;
-        EXPECT_EQ(KeepLoopReadsInRegisters(code.data(), static_cast<int>(code.size()), rewritten), c.bKept);
-        if (!c.bKept) {
+        const bool bAny = c.bKeeps4800 || c.bKeeps4816;
+        EXPECT_EQ(KeepLoopReadsInRegisters(code.data(), static_cast<int>(code.size()), rewritten), bAny);
+        if (!bAny) {
             EXPECT_TRUE(rewritten.empty());
             continue;
         }
         const CString listing = ListingOf(rewritten);
-        EXPECT_EQ(CountOf(listing, ",[ebp+4800]"), 1) << listing.GetString();
+        EXPECT_EQ(LoadsAhead(listing, "4800"), c.bKeeps4800) << listing.GetString();
+        EXPECT_EQ(LoadsAhead(listing, "4816"), c.bKeeps4816) << listing.GetString();
         EXPECT_EQ(listing.Find("<-ERROR->"), -1) << listing.GetString();
         ExpectSameOverRandomStates(code, rewritten, seed++, 200, 3);
     }
