@@ -245,6 +245,37 @@ int StoreWidth(const SInsn& in)
     return 0;
 }
 
+namespace {
+
+// x87 forms with a memory operand that only read it.
+bool X87ReadsOnly(const SInsn& in)
+{
+    switch (in.op) {
+    case 0xD8: case 0xDA: case 0xDC: case 0xDE: return true;
+    case 0xD9: return in.Reg() == 0 || in.Reg() == 4 || in.Reg() == 5;
+    case 0xDB: return in.Reg() == 0 || in.Reg() == 5;
+    case 0xDD: return in.Reg() == 0 || in.Reg() == 4;
+    default: return in.Reg() == 0 || in.Reg() == 4 || in.Reg() == 5;
+    }
+}
+
+}  // namespace
+
+int WrittenBytes(const SInsn& in)
+{
+    if (!in.HasMemory())
+        return 0;
+    const int width = StoreWidth(in);
+    if (width > 0 || in.map != kOneByte || in.op < 0xD8 || in.op > 0xDF)
+        return width;
+    return X87ReadsOnly(in) ? 0 : -1;
+}
+
+unsigned XmmTouched(const SInsn& in)
+{
+    return IsXmm(in) ? (1u << in.Reg()) | (in.Mod() == 3 ? 1u << in.Rm() : 0u) : 0u;
+}
+
 EFlow FlowOf(const SInsn& in)
 {
     if (in.map == kOneByte) {
@@ -444,6 +475,22 @@ std::vector<BYTE> CCodeListing::Reassemble(const std::function<bool(int index, s
         std::memcpy(code.data() + newStart[i] + in.rel32At, &rel, 4);
     }
     return code;
+}
+
+void AppendWithRegisterOperand(const CCodeListing& listing, const SInsn& in, int reg, std::vector<BYTE>& out)
+{
+    const BYTE modrm = static_cast<BYTE>(0xC0 | (in.Reg() << 3) | reg);
+    if (IsPlainLoad(in)) {
+        if (in.Reg() != reg)
+            out.insert(out.end(), {0x0F, 0x28, modrm});   // movaps
+        return;
+    }
+    if (in.prefix)
+        out.push_back(in.prefix);
+    out.insert(out.end(), {0x0F, in.op, modrm});
+    const int immAt = in.dispAt + 4;
+    if (immAt < in.length)
+        out.push_back(listing.GetCode()[in.start + immAt]);
 }
 
 bool FindBlockRange(const CCodeListing& listing, int& first, int& end)

@@ -62,6 +62,12 @@ bool IsPlainLoad(const SInsn& in);
 // Bytes written at the memory operand, 0 for none.
 int StoreWidth(const SInsn& in);
 
+// Bytes an instruction may write at its memory operand: 0 for none, -1 when it writes an amount
+// the subset does not describe.
+int WrittenBytes(const SInsn& in);
+// The xmm registers an instruction may read or write (a superset).
+unsigned XmmTouched(const SInsn& in);
+
 // The instruction may change rbp, so that [rbp+disp32] operands after it name other memory (the
 // end points switch rbp to a voice's block and back).
 bool MayWriteRbp(const SInsn& in);
@@ -116,6 +122,10 @@ private:
     mutable std::vector<unsigned> m_liveFrom;   // by instruction index, filled on first use
     mutable int m_stamp = 0;
 };
+
+// Appends the instruction (one of ReadsSixteen's) with xmm register reg in place of its memory
+// operand; a plain load into reg itself appends nothing.
+void AppendWithRegisterOperand(const CCodeListing& listing, const SInsn& in, int reg, std::vector<BYTE>& out);
 
 // The range [first, end) of instructions in which rbp holds the block the entry received: from
 // the entry's mov rbp,rdx up to the next instruction that may change rbp. False when there is no

@@ -27,14 +27,6 @@ bool IsMaskCompare(const CCodeListing& listing, const SInsn& in)
            listing.GetCode()[in.start + in.length - 1] < 8;
 }
 
-// The xmm registers an instruction may read or write (a superset).
-unsigned XmmTouched(const SInsn& in)
-{
-    if (!IsXmm(in))
-        return 0;
-    return (1u << in.Reg()) | (in.Mod() == 3 ? 1u << in.Rm() : 0u);
-}
-
 class CSelects {
 public:
     CSelects(const std::vector<SFixedSlot>& fixed) : m_fixed(fixed) {}

@@ -10,30 +10,6 @@ using namespace CodeRewriting;
 
 namespace {
 
-// x87 forms with a memory operand that only read it.
-bool X87ReadsOnly(const SInsn& in)
-{
-    switch (in.op) {
-    case 0xD8: case 0xDA: case 0xDC: case 0xDE: return true;
-    case 0xD9: return in.Reg() == 0 || in.Reg() == 4 || in.Reg() == 5;
-    case 0xDB: return in.Reg() == 0 || in.Reg() == 5;
-    case 0xDD: return in.Reg() == 0 || in.Reg() == 4;
-    default: return in.Reg() == 0 || in.Reg() == 4 || in.Reg() == 5;
-    }
-}
-
-// Bytes an instruction may write at its memory operand: 0 for none, -1 when it writes an amount
-// the subset does not describe.
-int WrittenBytes(const SInsn& in)
-{
-    if (!in.HasMemory())
-        return 0;
-    const int width = StoreWidth(in);
-    if (width > 0 || in.map != kOneByte || in.op < 0xD8 || in.op > 0xDF)
-        return width;
-    return X87ReadsOnly(in) ? 0 : -1;
-}
-
 // The xmm registers an instruction may change (a superset).
 unsigned XmmWrites(const SInsn& in)
 {
@@ -80,7 +56,7 @@ private:
     void Follow(const SInsn& in);
     unsigned WrittenUntilReadAgain(int index, const SHeld& held) const;
     int FreeRegister(int index, unsigned busy);
-    void KeepOverwritten(int index, std::vector<SCopy>& copies);
+    void KeepOverwritten(int index, int from, std::vector<SCopy>& copies);
     void Emit(const SInsn& in, int from, std::vector<BYTE>& out) const;
 
     CCodeListing m_listing;
@@ -174,16 +150,15 @@ int CForwarding::FreeRegister(int index, unsigned busy)
 
 // Before an instruction writes over a register that holds a slot the code loads again soon, a
 // free register takes a copy (a move costs less than a load that waits for its store).
-void CForwarding::KeepOverwritten(int index, std::vector<SCopy>& copies)
+void CForwarding::KeepOverwritten(int index, int from, std::vector<SCopy>& copies)
 {
     const SInsn& in = m_listing.At(index);
     const unsigned clobbered = XmmWrites(in);
     if (!clobbered)
         return;
-    unsigned busy = clobbered | XmmReads(in);
-    for (const SHeld& h : m_held)
-        busy |= 1u << h.reg;
     const std::vector<SHeld> held = m_held;
+    unsigned busy = 0;
+    bool bBusyKnown = false;
     for (const SHeld& h : held) {
         if (!((clobbered >> h.reg) & 1u))
             continue;
@@ -193,9 +168,20 @@ void CForwarding::KeepOverwritten(int index, std::vector<SCopy>& copies)
         const unsigned way = bElsewhere ? 0 : WrittenUntilReadAgain(index, h);
         if (!way)
             continue;
+        // A register that holds only slots the code does not load again soon may take the copy: its
+        // values are lost to the forwarding, not to the code.
+        if (!bBusyKnown) {
+            // from is the register the instruction now takes its operand from, if any.
+            busy = clobbered | XmmReads(in) | (from >= 0 ? 1u << from : 0u);
+            for (const SHeld& other : held)
+                if (!((busy >> other.reg) & 1u) && WrittenUntilReadAgain(index, other))
+                    busy |= 1u << other.reg;
+            bBusyKnown = true;
+        }
         const int to = FreeRegister(index, busy | way);
         if (to < 0)
             return;
+        Forget(1u << to);
         copies.push_back({to, h.reg});
         m_held.push_back({h.disp, to, h.bAligned});
         busy |= 1u << to;
@@ -206,18 +192,7 @@ void CForwarding::KeepOverwritten(int index, std::vector<SCopy>& copies)
 // needs nothing.
 void CForwarding::Emit(const SInsn& in, int from, std::vector<BYTE>& out) const
 {
-    const BYTE modrm = static_cast<BYTE>(0xC0 | (in.Reg() << 3) | from);
-    if (IsPlainLoad(in)) {
-        if (in.Reg() != from)
-            out.insert(out.end(), {0x0F, 0x28, modrm});   // movaps
-        return;
-    }
-    if (in.prefix)
-        out.push_back(in.prefix);
-    out.insert(out.end(), {0x0F, in.op, modrm});
-    const int immAt = in.dispAt + 4;
-    if (immAt < in.length)
-        out.push_back(m_listing.GetCode()[in.start + immAt]);
+    AppendWithRegisterOperand(m_listing, in, from, out);
 }
 
 bool CForwarding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
@@ -243,7 +218,7 @@ bool CForwarding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
                     break;
                 }
         }
-        KeepOverwritten(i, copies[static_cast<size_t>(i)]);
+        KeepOverwritten(i, from[static_cast<size_t>(i)], copies[static_cast<size_t>(i)]);
         Follow(in);
     }
     if (!bAny)
@@ -494,10 +469,20 @@ int CMoveFolding::FoldEnd(int index, bool bSourceDead, std::vector<BYTE>& uses) 
     for (int j = index + 1; j < end; ++j) {
         const SInsn& in = m_listing.At(j);
         const unsigned sTouched = bSourceDead ? XmmReads(in) | XmmWrites(in) : XmmWrites(in);
-        if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext || (sTouched & sBit))
+        if (m_listing.IsTarget(j) || FlowOf(in) != kFlowNext)
             return -1;
-        const bool bRegUse = RegIsXmm(in) && in.Reg() == r;
         const bool bRmUse = RmIsXmm(in) && in.Rm() == r && !IsZeroIdiom(in);
+        if (sTouched & sBit) {
+            // A dead S is next written whole by a move of R back into it, which S then already
+            // holds, when R is not needed after. (Any other write of S ends no fold: a shorter
+            // fold of a later move often saves as much.)
+            if (!bSourceDead || !IsRegisterMove(in) || in.Reg() != move.Rm() || in.Rm() != r ||
+                !m_listing.IsDeadFrom(j + 1, r))
+                return -1;
+            uses[static_cast<size_t>(j)] = kRmUse;
+            return j;
+        }
+        const bool bRegUse = RegIsXmm(in) && in.Reg() == r;
         const bool bKills = bRegUse && WritesRegWhole(in);
         // With S still needed, R may not change: not as the register a store form or a shift by an
         // immediate writes in its rm field, and in the reg field only a store reads it.
@@ -543,8 +528,13 @@ bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
                 renameTo[static_cast<size_t>(j)] = move.Rm();
             }
         bAny = true;
+        // The move of R back into S, which already holds it, goes too.
+        const SInsn& last = m_listing.At(kill);
+        const bool bBack = IsRegisterMove(last) && last.Reg() == move.Rm() && last.Rm() == move.Reg();
+        if (bBack)
+            drop[static_cast<size_t>(kill)] = true;
         // The ranges of two folds do not meet: each sees the code as it was.
-        i = kill - 1;
+        i = bBack ? kill : kill - 1;
     }
     if (!bAny)
         return false;
@@ -565,12 +555,6 @@ bool CMoveFolding::Run(const BYTE* pCode, int nLength, std::vector<BYTE>& out)
         return true;
     });
     return true;
-}
-
-// The xmm registers an instruction may read or write (a superset).
-unsigned XmmTouched(const SInsn& in)
-{
-    return IsXmm(in) ? (1u << in.Reg()) | (in.Mod() == 3 ? 1u << in.Rm() : 0u) : 0u;
 }
 
 // A copy T <- S that only passes S on to R a few instructions later (R <- T, T unread after and

@@ -32,7 +32,9 @@ bool DropUnreadStores(const BYTE* pCode, int nLength, const std::vector<int32_t>
 
 // Drops every register move R <- S whose copy the straight code after it reads only where S can
 // stand in (the register operand of an operation or a store) until R is written whole, with S
-// left alone meanwhile; those reads take S. Same contract as above.
+// left alone meanwhile; those reads take S. With S's value not needed after the move, R may be
+// changed on the way too (the code works on S), and a move of R back into S goes with it when
+// nothing reads R after that. Same contract as above.
 bool FoldRegisterMoves(const BYTE* pCode, int nLength, std::vector<BYTE>& out);
 
 // Turns a move T <- S whose copy a move R <- T passes on a few instructions later into R <- S

@@ -207,10 +207,14 @@ void IAudioOutputProcessing::RunSamples(int nFirst, int nCount, const SBlockIO* 
     m_pProcess->ApplyReadoutRequest();
     BYTE* pBlock = m_pProcess->GetDataBlock();
     float* pFrame = reinterpret_cast<float*>(pBlock + DataBlock::kFramePosition);
+    // The per-frame work captures by value: the guarded loop keeps its own copies, which the calls
+    // into the code cannot reach, so they stay in registers.
     auto writeFrame = [pFrame, framePosition, bMoving](int i) {
         const float position = static_cast<float>(bMoving ? framePosition + i : framePosition);
-        for (int lane = 0; lane < DataBlock::kLaneCount; ++lane)
-            pFrame[lane] = position;
+        float lanes[DataBlock::kLaneCount];
+        for (float& lane : lanes)
+            lane = position;
+        std::memcpy(pFrame, lanes, sizeof lanes);
     };
     const bool bMoves = PrepareMoves(pBlock, pIO, nFirst, nCount);
     if (!m_bFrameCells && !bMoves) {
@@ -220,6 +224,24 @@ void IAudioOutputProcessing::RunSamples(int nFirst, int nCount, const SBlockIO* 
             writeFrame(nCount - 1);
         return;
     }
+    const SInputMove* const pIns = m_inMoves.data();
+    const SInputMove* const pInsEnd = pIns + m_inMoves.size();
+    const SOutputMove* const pOuts = m_outMoves.data();
+    const SOutputMove* const pOutsEnd = pOuts + m_outMoves.size();
+    auto moveInputs = [pIns, pInsEnd](int nFrame) {
+        for (const SInputMove* pMove = pIns; pMove != pInsEnd; ++pMove) {
+            float lanes[DataBlock::kLaneCount];
+            const float value = pMove->pSource[static_cast<ptrdiff_t>(nFrame) * pMove->step];
+            for (float& lane : lanes)
+                lane = value;
+            std::memcpy(pMove->pCell, lanes, sizeof lanes);
+        }
+    };
+    // A mono stream's value is its first lane.
+    auto moveOutputs = [pOuts, pOutsEnd](int nFrame) {
+        for (const SOutputMove* pMove = pOuts; pMove != pOutsEnd; ++pMove)
+            std::memcpy(pMove->pChannel + nFrame, pMove->pCell, sizeof(float));
+    };
     auto run = [&](auto&& before, auto&& after) {
         if (m_pSampleCode) {
             CodeCallGuardRun(*m_pSampleCode, m_sampleCounter, pBlock, nCount, before, after);
@@ -233,21 +255,21 @@ void IAudioOutputProcessing::RunSamples(int nFirst, int nCount, const SBlockIO* 
     };
     if (!m_bFrameCells) {
         run(
-            [&](int i) {
+            [writeFrame, moveInputs, nFirst](int i) {
                 writeFrame(i);
-                MoveInputs(nFirst + i);
+                moveInputs(nFirst + i);
             },
-            [&](int i) { MoveOutputs(nFirst + i); });
+            [moveOutputs, nFirst](int i) { moveOutputs(nFirst + i); });
         return;
     }
     run(
         [&](int i) {
             writeFrame(i);
-            MoveInputs(nFirst + i);
+            moveInputs(nFirst + i);
             WriteInputCells(pBlock, pIO, nFirst + i);
         },
         [&](int i) {
-            MoveOutputs(nFirst + i);
+            moveOutputs(nFirst + i);
             ReadOutputCells(pBlock, pIO, nFirst + i);
         });
 }
@@ -313,22 +335,4 @@ bool IAudioOutputProcessing::PrepareMoves(BYTE* pBlock, const SBlockIO* pIO, int
                 std::memset(pIO->ppOutputs[c] + nFirst, 0, sizeof(float) * static_cast<size_t>(nCount));
     }
     return !m_inMoves.empty() || !m_outMoves.empty();
-}
-
-void IAudioOutputProcessing::MoveInputs(int nFrame) const
-{
-    for (const SInputMove& move : m_inMoves) {
-        float lanes[DataBlock::kLaneCount];
-        const float value = move.pSource[static_cast<ptrdiff_t>(nFrame) * move.step];
-        for (float& lane : lanes)
-            lane = value;
-        std::memcpy(move.pCell, lanes, sizeof lanes);
-    }
-}
-
-void IAudioOutputProcessing::MoveOutputs(int nFrame) const
-{
-    // A mono stream's value is its first lane.
-    for (const SOutputMove& move : m_outMoves)
-        std::memcpy(move.pChannel + nFrame, move.pCell, sizeof(float));
 }

@@ -118,8 +118,6 @@ private:
     // run's I/O; output channels without a usable cell get silence for the run. False when nothing
     // moves per frame.
     bool PrepareMoves(BYTE* pBlock, const SBlockIO* pIO, int nFirst, int nCount);
-    void MoveInputs(int nFrame) const;
-    void MoveOutputs(int nFrame) const;
 
     struct SInputMove {
         const float* pSource;   // a silent channel reads one zero, step 0

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "asm/LoopReads.h"
 #include "asm/ReloadSplitting.h"
 #include "asm/SelectShortening.h"
 #include "asm/StoreForwarding.h"
@@ -120,7 +121,8 @@ bool CCodeBuffer::AssignCompiled(CCodeSink& sink)
     // Each round renames copies whose ranges do not meet; the next finds those the first skipped.
     for (int round = 0; round < 32 && apply(RenameCopiedRegisters); ++round) {
     }
-    for (RewriteFn rewrite : {DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
+    // Before the saves go: a loop may now keep a value in xmm6 or xmm7.
+    for (RewriteFn rewrite : {KeepLoopReadsInRegisters, DropUnneededSaves, DropVoiceBlockSwaps, DropUnreadCounterShifts,
                               DropRepeatedZeroCompares, SplitNarrowStoreReloads, DropBlockRegisterSetup})
         apply(rewrite);
     if (!code.empty() && static_cast<int>(code.size()) <= GetCodeBufferSize())

@@ -53,8 +53,9 @@ public:
     // shorter forms (asm/SelectShortening.h), values stored and loaded again are taken from
     // registers, stores written over, register copies, needless saves of the caller's registers,
     // the exchanges that reach a voice's block, unread counter shifts and compares a count-down
-    // already made are dropped (asm/StoreForwarding.h), and loads that would wait for lane-by-lane
-    // stores are split (asm/ReloadSplitting.h), unless the result would pass the largest code size.
+    // already made are dropped (asm/StoreForwarding.h), loops read the slots they do not change
+    // from registers (asm/LoopReads.h), and loads that would wait for lane-by-lane stores are split
+    // (asm/ReloadSplitting.h), unless the result would pass the largest code size.
     bool AssignCompiled(CCodeSink& sink);
     const BYTE* GetCode() const { return m_exec.Data(); }
     int GetSize() const { return m_nSize; }

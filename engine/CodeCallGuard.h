@@ -5,6 +5,7 @@
 // distinct place; the x87 state and MXCSR are those from before the call.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "asm/CodeFault.h"
 #include "engine/CodeBuffer.h"
@@ -23,7 +24,8 @@ bool CodeCallGuard(const CCodeBuffer& buffer, std::int64_t counter, void* pBlock
 // once it passes it), before(i) ahead of call i and after(i) behind it. One guard covers the run; a
 // fault ends only the call it hit (its after is skipped) and the run goes on under a new guard,
 // unless calls are skipped after a fault. Returns the calls that completed. Neither allocates nor
-// locks; before and after must hold no resources (a fault skips their frames).
+// locks; before and after must hold no resources (a fault skips their frames), and each guarded
+// stretch calls copies of them, so state they keep by value does not carry over.
 // The counter after nSteps steps from start, each one higher and dropping by 1,000,000,000 once it
 // passes it.
 inline std::int64_t AdvanceSampleCounter(std::int64_t start, std::int64_t nSteps)
@@ -49,15 +51,22 @@ int CodeCallGuardRun(const CCodeBuffer& buffer, std::int64_t& counter, void* pBl
         FaultInfo fault{};
         const bool bClean = GuardedCall(
             [&] {
+                // Copies in this frame, which the calls into the code cannot reach: what the
+                // callbacks capture stays in registers across the calls.
+                std::decay_t<Before> localBefore(before);
+                std::decay_t<After> localAfter(after);
+                const CodeFn pfnLocal = pfn;
+                void* const pBlockLocal = pBlock;
+                const int count = nCount;
                 int i = next;
                 std::int64_t c = AdvanceSampleCounter(start, i);
-                for (; i < nCount; ++i) {
+                for (; i < count; ++i) {
                     if (++c > DataBlock::kSampleCounterWrap)
                         c -= DataBlock::kSampleCounterWrap;
                     next = i + 1;
-                    before(i);
-                    pfn(c, pBlock);
-                    after(i);
+                    localBefore(i);
+                    pfnLocal(c, pBlockLocal);
+                    localAfter(i);
                 }
             },
             &fault);

@@ -1,6 +1,7 @@
 #include "engine/SoundProcess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,9 +29,18 @@ CMonoSoundProcess::CMonoSoundProcess(int nDataSize)
     InstallHooks();
     m_nDataSize = nDataSize;
     m_nBlockSize = RoundUp(std::max(nDataSize, DataBlock::kStreamDataStart), DataBlock::kAlignment);
-    m_pBlock = static_cast<BYTE*>(std::aligned_alloc(DataBlock::kAlignment, static_cast<size_t>(m_nBlockSize)));
-    if (!m_pBlock)
+    // Blocks at the same place in their pages slow the voices down: the processor matches a load's
+    // address with the pending stores' by the low 12 bits first, so one voice's loads wait for the
+    // stores of the voices called before it to the same slots. Each block starts a few cache lines
+    // further into its page than the one made before it.
+    constexpr int kPage = 4096;
+    constexpr int kPageStep = 640;
+    static std::atomic<int> s_nMade{0};
+    const int place = s_nMade.fetch_add(1, std::memory_order_relaxed) % (kPage / 64) * kPageStep % kPage;
+    m_pAllocation = std::aligned_alloc(kPage, static_cast<size_t>(RoundUp(place + m_nBlockSize, kPage)));
+    if (!m_pAllocation)
         throw std::bad_alloc();
+    m_pBlock = static_cast<BYTE*>(m_pAllocation) + place;
     std::memset(m_pBlock, 0, static_cast<size_t>(m_nBlockSize));
     SetLanes(m_pBlock, DataBlock::kChannelMaskLanes, DataBlock::kLaneCount, 0xFFFFFFFFu);
     SetLanes(m_pBlock, DataBlock::kChannelGlobalIdLanes, DataBlock::kLaneCount, 0xFFFFFFFFu);
@@ -42,7 +52,7 @@ CMonoSoundProcess::CMonoSoundProcess(int nDataSize)
 CMonoSoundProcess::~CMonoSoundProcess()
 {
     ClearCodeModules();
-    std::free(m_pBlock);
+    std::free(m_pAllocation);
 }
 
 void CMonoSoundProcess::SetSoundingLanes(int nLanes)

@@ -65,6 +65,7 @@ private:
     void RefreshReadout();
 
     BYTE* m_pBlock = nullptr;
+    void* m_pAllocation = nullptr;   // what m_pBlock lies in
     int m_nBlockSize = 0;
     int m_nDataSize = 0;
     std::set<CCodeModule*> m_modules;

@@ -73,6 +73,20 @@ TEST(StoreForwarding, HeldValuesComeFromRegisters)
          "movaps [rbp+4816],xmm1;movaps [rbp+4832],xmm0;",
          0},
         // Every register is read after the store, the caller's xmm2 to xmm7 as they came.
+        // Every other register holds a slot, but none that is loaded again: one of them takes the copy.
+        {"a register whose slots are not loaded again keeps a copy",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;movaps xmm1,[rbp+6016];movaps [rbp+7008],xmm1;"
+         "movaps xmm2,[rbp+6032];movaps [rbp+7024],xmm2;movaps xmm3,[rbp+6048];movaps [rbp+7040],xmm3;"
+         "movaps xmm4,[rbp+6064];movaps [rbp+7056],xmm4;movaps xmm5,[rbp+6080];movaps [rbp+7072],xmm5;"
+         "movaps xmm6,[rbp+6096];movaps [rbp+7088],xmm6;movaps xmm7,[rbp+6112];movaps [rbp+7104],xmm7;"
+         "addps xmm0,xmm0;movaps xmm1,[rbp+4800];movaps [rbp+4816],xmm1;movaps [rbp+4832],xmm0;",
+         0},
+        // The only register free after the add is the one it now reads its operand from.
+        {"the register an operation now reads keeps no copy",
+         "movaps xmm0,[rbp+6000];movaps [rbp+4800],xmm0;movaps xmm3,[rbp+6016];addps xmm0,[rbp+6016];"
+         "addps xmm1,[rbp+4800];movaps [rbp+7008],xmm0;movaps [rbp+7024],xmm1;movaps [rbp+7040],xmm2;"
+         "movaps [rbp+7072],xmm4;movaps [rbp+7088],xmm5;movaps [rbp+7104],xmm6;movaps [rbp+7120],xmm7;",
+         1},
         {"without a free register the load stays",
          "movaps xmm0,[rbp+6000];movaps xmm1,[rbp+6016];movaps [rbp+4800],xmm0;addps xmm0,xmm0;"
          "addps xmm1,[rbp+4800];movaps [rbp+7008],xmm0;movaps [rbp+7024],xmm1;movaps [rbp+7040],xmm2;"
@@ -180,6 +194,7 @@ TEST(StoreForwarding, RegisterMovesAreFolded)
         const char* pszName;
         std::string text;
         bool bFolds;   // the move "movaps xmm1,xmm2" goes
+        bool bBackGoes = false;   // and so does "movaps xmm2,xmm1"
     };
     const SCase cases[] = {
         {"a copy stored out",
@@ -205,6 +220,15 @@ TEST(StoreForwarding, RegisterMovesAreFolded)
          "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;movaps xmm2,[rbp+6016];addps xmm1,xmm2;"
          "movaps [rbp+4800],xmm1;movaps xmm1,[rbp+6032];movaps [rbp+4816],xmm2;",
          false},
+        // A running sum taken out of its register, added to, stored and put back.
+        {"a move back into a dead source goes with the copy",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;addps xmm1,[rbp+6016];movaps [rbp+4800],xmm1;"
+         "movaps xmm2,xmm1;movaps xmm1,[rbp+6032];addps xmm2,xmm1;movaps [rbp+4816],xmm2;",
+         true, true},
+        {"a move back while the copy is read after stays",
+         "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;addps xmm1,[rbp+6016];movaps xmm2,xmm1;"
+         "movaps [rbp+4800],xmm1;movaps [rbp+4816],xmm2;",
+         false},
         {"a copy whose source changes stays",
          "movaps xmm2,[rbp+6000];movaps xmm1,xmm2;addps xmm2,xmm2;movaps [rbp+4800],xmm1;"
          "movaps xmm1,[rbp+6016];movaps [rbp+4816],xmm2;",
@@ -223,6 +247,9 @@ TEST(StoreForwarding, RegisterMovesAreFolded)
         const std::vector<BYTE> rewritten = RewrittenOrSame(FoldRegisterMoves, code);
         const CString listing = ListingOf(rewritten);
         EXPECT_EQ(listing.Find("movaps xmm1,xmm2;") < 0, c.bFolds) << listing.GetString();
+        if (c.bBackGoes) {
+            EXPECT_LT(listing.Find("movaps xmm2,xmm1;"), 0) << listing.GetString();
+        }
         ExpectSameResults(code, rewritten, seed++);
     }
 }
