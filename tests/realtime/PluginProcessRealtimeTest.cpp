@@ -352,25 +352,40 @@ TEST_F(PluginProcessRealtimeTest, NotesIntoAScriptRenderCleanly)
     EXPECT_FALSE(pScript->IsInterpreterOff());
 }
 
-// Events made past the last free slot come from the heap and go back to it; the slots are given
-// back for the next ones.
-TEST_F(PluginProcessRealtimeTest, PooledEventsTouchTheHeapOnlyPastTheirSlots)
+// Timed events and work items made past the last free slot come from the heap and go back to it;
+// the slots are given back for the next ones.
+TEST_F(PluginProcessRealtimeTest, PooledEventsAndItemsTouchTheHeapOnlyPastTheirSlots)
 {
-    std::vector<CTimedEventBase*> events;
-    events.reserve(CPooledTimedEventValue::kSlots + 1);
-    for (int round = 0; round < 2; ++round) {
-        CRealtimeProbe::Reset();
-        {
-            CAudioThreadMark mark;
-            for (size_t i = 0; i < CPooledTimedEventValue::kSlots + 1; ++i)
-                events.push_back(new CPooledTimedEventValue(nullptr));
-            for (CTimedEventBase* p : events)
-                p->Dispose();
-            events.clear();
+    const struct {
+        const char* what;
+        size_t slots;
+        void* (*make)();
+        void (*giveBack)(void*);
+    } kinds[] = {
+        {"timed events", CPooledTimedEventValue::kSlots,
+         []() -> void* { return static_cast<CTimedEventBase*>(new CPooledTimedEventValue(nullptr)); },
+         [](void* p) { static_cast<CTimedEventBase*>(p)->Dispose(); }},
+        {"work items", CRubyItemSlots::kSlots,
+         []() -> void* { return static_cast<CRubyThreadEvent*>(new CRubyThreadEventDisposeEvent(nullptr)); },
+         [](void* p) { delete static_cast<CRubyThreadEvent*>(p); }},
+    };
+    std::vector<void*> made;
+    for (const auto& kind : kinds) {
+        made.reserve(kind.slots + 1);
+        for (int round = 0; round < 2; ++round) {
+            CRealtimeProbe::Reset();
+            {
+                CAudioThreadMark mark;
+                for (size_t i = 0; i < kind.slots + 1; ++i)
+                    made.push_back(kind.make());
+                for (void* p : made)
+                    kind.giveBack(p);
+                made.clear();
+            }
+            const SRealtimeCounts c = CRealtimeProbe::GetCounts();
+            EXPECT_EQ(c.m_allocations, 1) << kind.what << ", round " << round;
+            EXPECT_EQ(c.m_frees, 1) << kind.what << ", round " << round;
         }
-        const SRealtimeCounts c = CRealtimeProbe::GetCounts();
-        EXPECT_EQ(c.m_allocations, 1) << round;
-        EXPECT_EQ(c.m_frees, 1) << round;
     }
 }
 
