@@ -33,20 +33,13 @@ struct SRunContext {
 // Trivially destructible: setting it on a thread's first block registers nothing.
 thread_local bool t_bInBlockLoop = false;
 
-class CBlockLoopScope {
-public:
-    CBlockLoopScope() : m_bOuter(t_bInBlockLoop) { t_bInBlockLoop = true; }
-    ~CBlockLoopScope() { t_bInBlockLoop = m_bOuter; }
-    CBlockLoopScope(const CBlockLoopScope&) = delete;
-    CBlockLoopScope& operator=(const CBlockLoopScope&) = delete;
-
-private:
-    bool m_bOuter;
-};
-
 }  // namespace
 
 bool IsInBlockLoop() { return t_bInBlockLoop; }
+
+CBlockLoopScope::CBlockLoopScope() : m_bOuter(t_bInBlockLoop) { t_bInBlockLoop = true; }
+
+CBlockLoopScope::~CBlockLoopScope() { t_bInBlockLoop = m_bOuter; }
 
 void CSynth::RenderBlock(int nFrames, const SBlockIO* pIO, bool bDevicePath)
 {

@@ -60,9 +60,20 @@ extern BYTE ExternalChangeActive;
 extern int ExportTarget;
 // While set, InitComponents does nothing.
 extern BYTE g_suppressInitComponents;
-// True on a thread while it renders a block (CSynth::RenderBlock): the audio thread, which must
-// not wait for other threads. Any thread.
+// True on a thread while it renders a block (CSynth::RenderBlock), or while a plug-in's process
+// hands it the block's host MIDI: the audio thread, which must not wait for other threads. Any thread.
 bool IsInBlockLoop();
+// Marks the calling thread as in the block loop for the scope's life.
+class CBlockLoopScope {
+public:
+    CBlockLoopScope();
+    ~CBlockLoopScope();
+    CBlockLoopScope(const CBlockLoopScope&) = delete;
+    CBlockLoopScope& operator=(const CBlockLoopScope&) = delete;
+
+private:
+    bool m_bOuter;
+};
 
 
 // Where following a sync or wireless link has got to in the editor.

@@ -913,6 +913,8 @@ void CVst3Plugin::DeliverMidi(const BYTE* pBytes, int n)
 {
     if (m_onHostMidi)
         m_onHostMidi(pBytes, n);
+    // From process, and from parameter changes applied there: the audio thread's.
+    const CBlockLoopScope scope;
     CEngineLock lock(g_engineMutex);
     if (CInstMidiVstInput* pMidiIn = GetHostMidiInput(m_pSynth.get())) {
         // Short messages stay inside the object: nothing is allocated here.

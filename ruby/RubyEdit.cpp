@@ -21,6 +21,7 @@
 #include "plugin/AppSettings.h"
 #include "plugin/Paths.h"
 #include "plugin/RunMode.h"
+#include "ruby/RubyInputEvent.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyThreadEvents.h"
 #include "ruby/RubyValues.h"
@@ -202,6 +203,9 @@ void CInstRubyEdit::ReleaseResources()
         m_edit.reset();
     }
     RemoveFromAttachList();
+    // Its events point at its connectors: none may stay queued once they are gone.
+    if (m_pSynth)
+        m_pSynth->CancelEvents(this, true, {});
     DestroyConnectors(m_inputs);
     DestroyConnectors(m_outputs);
     if (m_pSynth && !IsEngineClosing())
@@ -269,17 +273,28 @@ bool CInstRubyEdit::RunRubyEvent(CRubyThreadEvent* pItem, DWORD boundMs)
         delete pItem;
         return false;
     }
-    const CString before = GetErrorText();
     const CString name = pItem->GetName();
-    if (!m_lastErrorEvent.IsEmpty() && name == m_lastErrorEvent)
-        SetErrorText(CString(), -1);
+    const CString before = BeginErrorAttribution(name);
     CRubyInterpreter* pInterpreter = GetRubyInterpreter();
     const bool ran = boundMs == INFINITE ? pInterpreter->PostEvent(pItem) : pInterpreter->PostEventWithin(pItem, boundMs);
+    EndErrorAttribution(name, before);
+    return ran;
+}
+
+CString CInstRubyEdit::BeginErrorAttribution(const CString& name)
+{
+    const CString before = GetErrorText();
+    if (!m_lastErrorEvent.IsEmpty() && name == m_lastErrorEvent)
+        SetErrorText(CString(), -1);
+    return before;
+}
+
+void CInstRubyEdit::EndErrorAttribution(const CString& name, const CString& before)
+{
     const CString after = GetErrorText();
     if (!after.IsEmpty() && after != before)
         m_lastErrorEvent = name;
     UpdateParentError();
-    return ran;
 }
 
 void CInstRubyEdit::UpdateParentError()
@@ -346,26 +361,53 @@ void CInstRubyEdit::L2R_TriggerId(DWORD id, int index)
         return;
     CRubyEventValue value;
     value.ReadInput(pInput, id);
-    m_inTrigger = 1;
-    PostInputEvent(index, value, m_pSynth ? m_pSynth->GetEventTime() : 0.0);
-    m_inTrigger = 0;
-    std::vector<int> outputs;
-    std::vector<int> ids;
-    outputs.swap(m_pendingOutputs);
-    ids.swap(m_pendingValueIds);
-    size_t next = 0;
-    for (int o : outputs) {
+    PostInputEvent(index, value, m_pSynth ? m_pSynth->GetEventTime() : 0.0, true);
+}
+
+void CInstRubyEdit::FireDeferredOutputs(const CRubyThreadEventInput& item)
+{
+    const bool bBlockLoop = IsInBlockLoop();
+    for (int i = 0; i < item.m_nDeferred; ++i) {
+        const int o = item.m_deferred[i].outIndex;
         if (o < 0 || o >= GetOutputCount())
             continue;
-        if (next < ids.size()) {
-            auto* pItem = new CRubyThreadEventSetOutValue(this);
-            pItem->m_outIndex = o;
-            pItem->m_valueId = ids[next++];
-            pItem->m_bUseGlobalValue = 1;
+        auto* pItem = new CRubyThreadEventSetOutValue(this);
+        pItem->m_outIndex = o;
+        pItem->m_valueId = item.m_deferred[i].valueId;
+        pItem->m_bUseGlobalValue = 1;
+        // The block loop does not wait for it: items run in order, so it comes before whatever
+        // the trigger makes others ask of this component.
+        if (!bBlockLoop)
             RunRubyEvent(pItem);
-        }
+        else if (CRubyInterpreter* pInterpreter = FindRubyInterpreter(); pInterpreter && !m_interpreterOff)
+            pInterpreter->QueueEvent(pItem);
+        else
+            delete pItem;
         m_outputs[static_cast<size_t>(o)]->Trigger(NewTriggerId());
     }
+}
+
+void CInstRubyEdit::PostDeferredOutputs(const CRubyThreadEventInput& item)
+{
+    if (!m_pSynth)
+        return;
+    for (int i = 0; i < item.m_nDeferred; ++i) {
+        const int o = item.m_deferred[i].outIndex;
+        if (o < 0 || o >= GetOutputCount())
+            continue;
+        auto* pEvent = new CTimedEventTrigger(this);
+        pEvent->m_bMadeByRuby = 1;
+        pEvent->m_pConnector = m_outputs[static_cast<size_t>(o)];
+        pEvent->m_valueId = item.m_deferred[i].valueId;
+        pEvent->m_value = FindGlobalValue(pEvent->m_valueId);
+        pEvent->m_time = m_pSynth->GetEventTime();
+        m_pSynth->PostEvent(pEvent);
+    }
+}
+
+bool CInstRubyEdit::DeferOutput(int outIndex, int valueId)
+{
+    return m_pDeferringInput && m_pDeferringInput->Defer(outIndex, valueId);
 }
 
 void CInstRubyEdit::L2R_MidiEvent(DWORD id, const CMidiMessage& message, int index)
@@ -399,12 +441,6 @@ bool CInstRubyEdit::OnKeyDown(char ch, int nVirtKey, int nRepeat, int nFlags)
 bool CInstRubyEdit::OnKeyUp(char ch, int nVirtKey, int nRepeat, int nFlags)
 {
     return RunKeyMethod("keyUp", ch, nVirtKey, nRepeat, nFlags);
-}
-
-void CInstRubyEdit::AddPendingOutput(int outIndex, int valueId)
-{
-    m_pendingOutputs.push_back(outIndex);
-    m_pendingValueIds.push_back(valueId);
 }
 
 CString CInstRubyEdit::GetErrorText()

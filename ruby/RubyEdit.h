@@ -28,6 +28,7 @@
 
 class CFontSpec;
 class CRubyThreadEvent;
+class CRubyThreadEventInput;
 struct SRubyDrawLease;
 class CMenu;
 namespace Gdiplus {
@@ -191,8 +192,14 @@ public:
     bool RunRubyEvent(CRubyThreadEvent* pItem, DWORD boundMs = INFINITE);
     // Runs the method through a "RunMethod-" item; the result's kind is 0 when it did not run.
     CRubyEventValue& PostRunMethod(CRubyEventValue& result, const CString& name, int argc, CRubyEventValue* args);
-    // Runs "event" for a value at input i, or evaluates the code again when there is none.
-    void PostInputEvent(int index, const CRubyEventValue& value, double time);
+    // Runs "event" for a value at input i, or evaluates the code again when there is none; with
+    // bDefer the outputs the code fires meanwhile fire when it returns. In the block loop it
+    // waits within the bound, takes no lock and allocates nothing.
+    void PostInputEvent(int index, const CRubyEventValue& value, double time, bool bDefer = false);
+    // The outputs an input deferred, fired with new trigger ids, each after its value is set: on
+    // the poster's thread, or, when the poster has gone (interpreter thread), from the main thread.
+    void FireDeferredOutputs(const CRubyThreadEventInput& item);
+    void PostDeferredOutputs(const CRubyThreadEventInput& item);
     // Re-evaluation after the code text changed.
     void OnCodeChanged();
 
@@ -250,9 +257,15 @@ public:
     // Texts longer than kMaxTextLength are cut and marked.
     static CString CutLongText(const CString& text);
     CString GetLastErrorEvent() const { return m_lastErrorEvent; }
-    // Outputs the code fired while a trigger is handled, fired when the handling ends.
-    bool IsInTrigger() const { return m_inTrigger != 0; }
-    void AddPendingOutput(int outIndex, int valueId);
+    // An input's item: its value stored, then "event" or the code again.
+    void RunInput(CRubyThreadEventInput& item);
+    // An output the code fires while a trigger is handled waits for the handling's end: true when
+    // it was taken to wait.
+    bool DeferOutput(int outIndex, int valueId);
+    // Around an item named so: an error an item of that name left is cleared as it runs again,
+    // and a new error is put down to it. Begin answers the error text before. Any one thread at a time.
+    CString BeginErrorAttribution(const CString& name);
+    void EndErrorAttribution(const CString& name, const CString& before);
 
     const CString& GetCode() const { return m_state.m_text; }
     const CMultiLineStateData& GetState() const { return m_state; }
@@ -424,11 +437,10 @@ private:
     int m_timeout = -1000;
     int m_outputVersion = -1;
     BYTE m_valuesReady = 0;
-    BYTE m_inTrigger = 0;
+    // The input whose item runs, while its outputs are deferred.
+    CRubyThreadEventInput* m_pDeferringInput = nullptr;
     BYTE m_eventMethods[kEventMethodCount] = {};
     CString m_lastErrorEvent;
-    std::vector<int> m_pendingOutputs;
-    std::vector<int> m_pendingValueIds;
     std::vector<SOutputCacheEntry> m_outputCache;
     std::mutex m_textLock;
     CString m_errorText;

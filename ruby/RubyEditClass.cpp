@@ -497,10 +497,8 @@ void SendOutput(CInstRubyEdit* pComponent, VALUE connector, VALUE v, double t)
     pComponent->SetOutputValue(index, v);
     pComponent->SetGlobalValue(id, v);
     // Inside a trigger's handling the output fires when the handling ends.
-    if (pComponent->IsInTrigger()) {
-        pComponent->AddPendingOutput(index, id);
+    if (pComponent->DeferOutput(index, id))
         return;
-    }
     auto* pEvent = new CTimedEventTrigger(pComponent);
     pEvent->m_bMadeByRuby = 1;
     pEvent->m_pConnector = pOutput;

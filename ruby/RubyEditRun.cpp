@@ -21,6 +21,8 @@
 #include "ruby/RubyDrawing.h"
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
+#include "ruby/RubyGlobals.h"
+#include "ruby/RubyInputEvent.h"
 #include "ruby/RubyScriptClasses.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyValues.h"
@@ -97,9 +99,8 @@ CRubyEventValue& CRubyEventValue::operator=(const CRubyEventValue& other)
     Clear();
     m_kind = other.m_kind;
     m_text = other.m_text;
-    if (m_kind == kConnectorMidi && other.m_payload.pMidi)
-        m_payload.pMidi = new CMidiMessage(*other.m_payload.pMidi);
-    else if (m_kind == kConnectorPoint && other.m_payload.pPoint)
+    m_midi = other.m_midi;
+    if (m_kind == kConnectorPoint && other.m_payload.pPoint)
         m_payload.pPoint = new Gdiplus::PointF(*other.m_payload.pPoint);
     else if (m_kind == kKindStringList && other.m_payload.p)
         m_payload.p = new std::vector<CString>(*static_cast<const std::vector<CString>*>(other.m_payload.p));
@@ -112,15 +113,14 @@ CRubyEventValue::~CRubyEventValue() { Clear(); }
 
 void CRubyEventValue::Clear()
 {
-    if (m_kind == kConnectorMidi)
-        delete m_payload.pMidi;
-    else if (m_kind == kConnectorPoint)
+    if (m_kind == kConnectorPoint)
         delete m_payload.pPoint;
     else if (m_kind == kKindStringList)
         delete static_cast<std::vector<CString>*>(m_payload.p);
     m_payload.raw = 0;
     m_kind = 0;
     m_text.Empty();
+    m_midi.Empty();
 }
 
 void CRubyEventValue::SetBoolean(bool b)
@@ -156,7 +156,7 @@ void CRubyEventValue::SetMidi(const CMidiMessage& message)
 {
     Clear();
     m_kind = kConnectorMidi;
-    m_payload.pMidi = new CMidiMessage(message);
+    m_midi = message;
 }
 
 void CRubyEventValue::SetString(const CString& text)
@@ -214,6 +214,7 @@ RubyValue CRubyEventValue::ToRuby() const
     case kConnectorInt: return INT2NUM(m_payload.n);
     case kConnectorBoolean: return m_payload.b ? Qtrue : Qfalse;
     case kKindRubyValue: return m_payload.value;
+    case kConnectorMidi: return RubyNewMidi(m_midi);
     case kConnectorPoint: {
         const Gdiplus::PointF p = m_payload.pPoint ? *m_payload.pPoint : Gdiplus::PointF();
         return rb_ary_new_from_args(2, DBL2NUM(p.X), DBL2NUM(p.Y));
@@ -273,7 +274,7 @@ RubyValue CRubyEventValue::ToRuby() const
         return pCopy ? RubyWrapBitmap(pCopy) : Qnil;
     }
     default:
-        // Midi, Font and StringFormat values have no script form to make here yet.
+        // Font and StringFormat values have no script form to make here yet.
         return Qnil;
     }
 }
@@ -688,29 +689,88 @@ void CInstRubyEdit::SetBlockLoopWait(DWORD ms)
     g_blockLoopWaitMs = ms ? ms : kBlockLoopWaitMs;
 }
 
-void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, double time)
+void CInstRubyEdit::PostInputEvent(int index, const CRubyEventValue& value, double time, bool bDefer)
 {
-    // The block loop keeps the same-call answer only while the interpreter is free within a bound;
-    // later, the input runs in its turn, never dropped.
-    const DWORD bound = IsInBlockLoop() ? g_blockLoopWaitMs.load() : INFINITE;
-    if (HasEventMethod("event")) {
-        RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value, time] {
-            StoreInput(index, value);
-            CRubyEventValue args[3];
-            args[0].SetConnector(index, index >= 0 && index < GetInputCount()
-                                            ? m_inputs[static_cast<size_t>(index)]->GetLabel()
-                                            : CString());
-            args[1] = value;
-            args[2].SetRubyValue(DBL2NUM(time));
-            RunMethod("event", 3, args);
-        }, false, "Event"), bound);
+    auto* pItem = new CRubyThreadEventInput(this, index, value, time, bDefer);
+    if (!IsInBlockLoop()) {
+        RunRubyEvent(pItem);
         return;
     }
-    RunRubyEvent(new CRubyThreadEventCustom(this, [this, index, value] {
-        StoreInput(index, value);
+    // The block loop keeps the same-call answer only while the interpreter is free within a bound;
+    // later, the input runs in its turn, never dropped. The item attributes its errors itself,
+    // as that takes the text lock.
+    CRubyInterpreter* pInterpreter = FindRubyInterpreter();
+    if (!pInterpreter || IsRemoved(true) || m_interpreterOff) {
+        delete pItem;
+        return;
+    }
+    pItem->m_bAttributeErrors = true;
+    pInterpreter->PostEventWithin(pItem, g_blockLoopWaitMs.load());
+}
+
+void CInstRubyEdit::RunInput(CRubyThreadEventInput& item)
+{
+    const CString name = item.GetName();
+    const CString before = item.m_bAttributeErrors ? BeginErrorAttribution(name) : CString();
+    if (item.m_bDefer)
+        m_pDeferringInput = &item;
+    StoreInput(item.m_index, item.m_value);
+    if (item.m_bEventMethod) {
+        const int i = item.m_index;
+        CRubyEventValue args[3];
+        args[0].SetConnector(i, i >= 0 && i < GetInputCount() ? m_inputs[static_cast<size_t>(i)]->GetLabel() : CString());
+        args[1] = item.m_value;
+        args[2].SetRubyValue(DBL2NUM(item.m_time));
+        RunMethod("event", 3, args);
+    } else {
         CompileCode(false, false);
-    }, false, "InitCode"), bound);
-    InvalidateOutputPane();
+        InvalidateOutputPane();
+    }
+    m_pDeferringInput = nullptr;
+    if (item.m_bAttributeErrors)
+        EndErrorAttribution(name, before);
+}
+
+// ---- the input's work item ------------------------------------------------------------------------
+
+static_assert(sizeof(CRubyThreadEventInput) <= CRubyItemSlots::kSlotBytes);
+
+CRubyThreadEventInput::CRubyThreadEventInput(CInstRubyEdit* pOwner, int index, const CRubyEventValue& value,
+                                             double time, bool bDefer)
+    : CRubyThreadEvent(pOwner), m_index(index), m_value(value), m_time(time),
+      m_bEventMethod(pOwner && pOwner->HasEventMethod("event")), m_bDefer(bDefer)
+{
+}
+
+CString CRubyThreadEventInput::GetName()
+{
+    return m_bEventMethod ? "Event" : "InitCode";
+}
+
+void CRubyThreadEventInput::Run()
+{
+    if (m_pOwner)
+        m_pOwner->RunInput(*this);
+}
+
+void CRubyThreadEventInput::Answered()
+{
+    if (m_pOwner && m_nDeferred > 0)
+        m_pOwner->FireDeferredOutputs(*this);
+}
+
+void CRubyThreadEventInput::Unanswered()
+{
+    if (m_pOwner && m_nDeferred > 0)
+        m_pOwner->PostDeferredOutputs(*this);
+}
+
+bool CRubyThreadEventInput::Defer(int outIndex, int valueId)
+{
+    if (m_nDeferred == kMaxDeferred)
+        return false;
+    m_deferred[m_nDeferred++] = {outIndex, valueId};
+    return true;
 }
 
 void CInstRubyEdit::SetInputType(int index, int connectorType)
@@ -729,7 +789,6 @@ void CInstRubyEdit::SetOutputType(int index, int connectorType) { CInst::SetOutp
 
 void CInstRubyEdit::T_Event(CTimedEventBase* pEvent, int index)
 {
-    m_inTrigger = 0;
     if (!pEvent || static_cast<short>(index) < 0 || m_interpreterOff || m_rubyObject == kRubyFalse)
         return;
     CRubyEventValue value;

@@ -1,17 +1,18 @@
 #pragma once
 // An engine-side value on its way into a Ruby method call, built on the delivering thread so that
-// the interpreter thread never reads a connector. A MIDI message, a point and a string list are
-// owned copies; every other pointer is the engine's object, shared.
+// the interpreter thread never reads a connector. A MIDI message is held inline (a short one
+// allocates nothing), a point and a string list are owned copies; every other pointer is the
+// engine's object, shared.
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/MidiMessage.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "platform/mfc/CString.h"
 #include "ruby/RubyThreadEvents.h"
 
 class CConnectorIn;
-class CMidiMessage;
 
 class CRubyEventValue {
 public:
@@ -46,11 +47,11 @@ public:
         float f;
         std::int32_t n;
         unsigned char b;
-        CMidiMessage* pMidi;
         Gdiplus::PointF* pPoint;
         void* p;
         RubyValue value;
         std::uint64_t raw;
     } m_payload{};
     CString m_text;
+    CMidiMessage m_midi;
 };

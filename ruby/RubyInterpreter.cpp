@@ -1,7 +1,14 @@
 #include "ruby/RubyInterpreter.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <csignal>
+#include <ctime>
 
 #include "engine/RubyEventHooks.h"
 #include "engine/Synth.h"
@@ -26,7 +33,7 @@
 
 namespace {
 
-CRubyInterpreter* g_pInterpreter = nullptr;
+std::atomic<CRubyInterpreter*> g_pInterpreter{nullptr};
 std::mutex g_createLock;
 // Ruby cannot be set up again in a process once it was cleaned up.
 std::atomic<bool> g_rubyFinished{false};
@@ -39,6 +46,18 @@ static_assert(std::size(kClassNames) == static_cast<size_t>(ERubyClass::Count));
 
 // Ruby takes over these signals when it starts; a host process keeps its own handling of them.
 const int kKeptSignals[] = {SIGINT, SIGHUP, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGCHLD};
+
+// Waits while the word still holds seen, at most pRelative (without limit when null); it may also
+// return early. Neither it nor the wake takes a lock or allocates.
+void FutexWait(std::atomic<std::uint32_t>* pWord, std::uint32_t seen, const timespec* pRelative)
+{
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(pWord), FUTEX_WAIT_PRIVATE, seen, pRelative, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<std::uint32_t>* pWord)
+{
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(pWord), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 VALUE RequireProtected(VALUE name)
 {
@@ -73,6 +92,8 @@ void KeepCodeLoaded()
 }
 
 // Hooks run on engine threads, also while the process shuts down: they never make an interpreter.
+// The block loop waits for none of their items, which answer nothing it needs: they run in their
+// turn, before anything asked of the interpreter later. True when the item ran or was queued.
 bool PostToInterpreter(CRubyThreadEvent* pItem)
 {
     CRubyInterpreter* pInterpreter = FindRubyInterpreter();
@@ -80,13 +101,13 @@ bool PostToInterpreter(CRubyThreadEvent* pItem)
         delete pItem;
         return false;
     }
-    return pInterpreter->PostEvent(pItem);
+    return IsInBlockLoop() ? pInterpreter->QueueEvent(pItem) : pInterpreter->PostEvent(pItem);
 }
 
 // The engine's side of script-made timed events: they are deleted on the interpreter thread.
 bool DisposeScriptEvent(CTimedEventBase* pEvent)
 {
-    return PostToInterpreter(new CRubyThreadEventCustom(nullptr, [pEvent] { delete pEvent; }, false, "Delete Event"));
+    return PostToInterpreter(new CRubyThreadEventDisposeEvent(pEvent));
 }
 
 void SwitchScriptOff(CInst* pOwner)
@@ -125,8 +146,7 @@ void PostSetOutValue(CInst* pInst, int outIndex, int valueId, RubyValue value)
 void PostRemoveGlobalValue(CInst* pInst, int valueId)
 {
     if (CInstRubyEdit* pRuby = TakingComponent(pInst, true))
-        PostToInterpreter(new CRubyThreadEventCustom(
-            pRuby, [pRuby, valueId] { pRuby->RemoveGlobalValue(valueId); }, true, "RemoveGlobalValue"));
+        PostToInterpreter(new CRubyThreadEventRemoveGlobalValue(pRuby, valueId));
 }
 
 void PostRunScheduledMethod(CInst* pInst, const CString& method, RubyValue args, int valueId)
@@ -201,7 +221,6 @@ CRubyInterpreter::CRubyInterpreter()
         AfxMessageBox("Event already exists", MB_OK);
     else if (GetLastError() == ERROR_INVALID_HANDLE)
         AfxMessageBox("Invalid handle", MB_OK);
-    m_workEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 }
 
 CRubyInterpreter::~CRubyInterpreter()
@@ -209,8 +228,6 @@ CRubyInterpreter::~CRubyInterpreter()
     Stop();
     if (m_idleEvent)
         CloseHandle(m_idleEvent);
-    if (m_workEvent)
-        CloseHandle(m_workEvent);
 }
 
 bool CRubyInterpreter::IsInterpreterThread() const
@@ -256,7 +273,7 @@ bool CRubyInterpreter::Stop()
     if (thread) {
         m_stopRequested = 1;
         ResetEvent(m_idleEvent);
-        SetEvent(m_workEvent);
+        Wake();
         WaitForSingleObject(m_idleEvent, kStopWaitMs);
         if (m_thread.load()) {
             // Threads cannot be ended from outside: the stuck one keeps its queue, this object and
@@ -272,13 +289,14 @@ bool CRubyInterpreter::Stop()
     }
     m_started = 0;
     ResetEvent(m_idleEvent);
-    ResetEvent(m_workEvent);
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
+        TakePosted();
         while (!m_queue.empty()) {
             std::pop_heap(m_queue.begin(), m_queue.end(), SLater());
-            delete m_queue.back();
+            CRubyThreadEvent* pItem = m_queue.back();
             m_queue.pop_back();
+            FinishItem(pItem, false);
         }
     }
     m_stopRequested = 0;
@@ -348,6 +366,8 @@ DWORD CRubyInterpreter::RunThread()
 
     m_lastGcMs = timeGetTime();
     while (!m_stopRequested) {
+        // Read first: work posted from here on changes it, so that none is slept through.
+        const std::uint32_t seen = m_workCount.load(std::memory_order_acquire);
         RunQueuedEvents();
         const DWORD now = timeGetTime();
         if (now - m_lastGcMs > kGcIntervalMs) {
@@ -355,10 +375,8 @@ DWORD CRubyInterpreter::RunThread()
             ++m_gcRuns;
             m_lastGcMs = now;
         }
-        WaitForSingleObject(m_workEvent, INFINITE);
-        if (m_stopRequested)
-            break;
-        ResetEvent(m_workEvent);
+        while (!m_stopRequested && m_workCount.load(std::memory_order_acquire) == seen)
+            FutexWait(&m_workCount, seen, nullptr);
     }
 
     ruby_cleanup(0);
@@ -376,6 +394,7 @@ void CRubyInterpreter::RunQueuedEvents()
         CRubyThreadEvent* pItem = nullptr;
         {
             std::lock_guard<std::mutex> guard(m_queueLock);
+            TakePosted();
             if (m_queue.empty()) {
                 // Everything queued so far has run: the waiting poster goes on.
                 SetEvent(m_idleEvent);
@@ -386,7 +405,8 @@ void CRubyInterpreter::RunQueuedEvents()
             m_queue.pop_back();
         }
         // An item whose component has gone meanwhile does not run.
-        CRubyItemLifeline* pLifeline = pItem->m_pLifeline.get();
+        // Kept here: the item may be deleted before its component is let go of.
+        const std::shared_ptr<CRubyItemLifeline> pLifeline = pItem->m_pLifeline;
         const bool bLive = !pLifeline || pLifeline->Enter();
         if (bLive) {
             m_currentComponent = pItem->m_pOwner;
@@ -397,23 +417,60 @@ void CRubyInterpreter::RunQueuedEvents()
         // Here, not by the poster: a poster that stopped waiting, or an item queued without one,
         // must not leave its events to the next item's owner.
         HandOver(bLive ? pItem->m_pOwner : nullptr);
+        // Its component stays while the item finishes: an unanswered one may still act for it.
+        FinishItem(pItem, bLive);
         if (bLive && pLifeline)
             pLifeline->Leave();
-        FinishItem(pItem);
     }
 }
 
-void CRubyInterpreter::FinishItem(CRubyThreadEvent* pItem)
+void CRubyInterpreter::FinishItem(CRubyThreadEvent* pItem, bool bRan)
 {
-    bool bAbandoned = false;
-    {
-        std::lock_guard<std::mutex> guard(m_handoffLock);
-        pItem->m_bDone = true;
-        bAbandoned = pItem->m_bAbandoned;
-    }
-    // Its poster has gone, or never waited: the item is the interpreter's to free.
-    if (bAbandoned)
+    const std::uint32_t before = pItem->m_handOver.exchange(CRubyThreadEvent::kDone, std::memory_order_acq_rel);
+    // Its poster has gone, or never waited: the item is the interpreter's to free. Otherwise the
+    // poster may delete it from here on.
+    if (before == CRubyThreadEvent::kAbandoned) {
+        if (bRan)
+            pItem->Unanswered();
         delete pItem;
+    }
+    m_finishedCount.fetch_add(1, std::memory_order_seq_cst);
+    if (m_finishWaiters.load(std::memory_order_seq_cst) > 0)
+        FutexWakeAll(&m_finishedCount);
+}
+
+bool CRubyInterpreter::GiveUpItem(CRubyThreadEvent* pItem)
+{
+    std::uint32_t expected = CRubyThreadEvent::kWaited;
+    return !pItem->m_handOver.compare_exchange_strong(expected, CRubyThreadEvent::kAbandoned,
+                                                      std::memory_order_acq_rel);
+}
+
+void CRubyInterpreter::PushPosted(CRubyThreadEvent* pItem)
+{
+    CRubyThreadEvent* pHead = m_pPosted.load(std::memory_order_relaxed);
+    do
+        pItem->m_pNextPosted = pHead;
+    while (!m_pPosted.compare_exchange_weak(pHead, pItem, std::memory_order_release, std::memory_order_relaxed));
+    Wake();
+}
+
+void CRubyInterpreter::TakePosted()
+{
+    // The heap puts them in their order again.
+    for (CRubyThreadEvent* pItem = m_pPosted.exchange(nullptr, std::memory_order_acquire); pItem;) {
+        CRubyThreadEvent* pNext = pItem->m_pNextPosted;
+        pItem->m_pNextPosted = nullptr;
+        m_queue.push_back(pItem);
+        std::push_heap(m_queue.begin(), m_queue.end(), SLater());
+        pItem = pNext;
+    }
+}
+
+void CRubyInterpreter::Wake()
+{
+    m_workCount.fetch_add(1, std::memory_order_release);
+    FutexWakeAll(&m_workCount);
 }
 
 DWORD CRubyInterpreter::GetCompletionWait() const
@@ -434,6 +491,7 @@ bool CRubyInterpreter::SettleAtOnce(CRubyThreadEvent* pItem, bool& bRan)
         return true;
     if (IsInterpreterThread()) {
         pItem->Run();
+        pItem->Answered();
         delete pItem;
         bRan = true;
         return true;
@@ -450,19 +508,25 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* pItem)
     bool bRan = false;
     if (SettleAtOnce(pItem, bRan))
         return bRan;
-    CSingleLock lock(&m_lock, TRUE);
-    CInstRubyEdit* pOwner = pItem->m_pOwner;
-    if (WaitForSingleObject(m_idleEvent, kBusyWaitMs) != WAIT_OBJECT_0) {
-        delete pItem;
-        if (pOwner)
-            pOwner->SetInterpreterOff(true, true);
-        return false;
+    {
+        CSingleLock lock(&m_lock, TRUE);
+        CInstRubyEdit* pOwner = pItem->m_pOwner;
+        if (WaitForSingleObject(m_idleEvent, kBusyWaitMs) != WAIT_OBJECT_0) {
+            delete pItem;
+            if (pOwner)
+                pOwner->SetInterpreterOff(true, true);
+            return false;
+        }
+        if (!RunAndWait(pItem, GetCompletionWait())) {
+            if (pOwner)
+                pOwner->SetInterpreterOff(true, true);
+            return false;
+        }
     }
-    if (RunAndWait(pItem, GetCompletionWait()))
-        return true;
-    if (pOwner)
-        pOwner->SetInterpreterOff(true, true);
-    return false;
+    // Outside the lock: what the answer sets off may post items of its own.
+    pItem->Answered();
+    delete pItem;
+    return true;
 }
 
 bool CRubyInterpreter::PostEventWithin(CRubyThreadEvent* pItem, DWORD boundMs)
@@ -470,18 +534,29 @@ bool CRubyInterpreter::PostEventWithin(CRubyThreadEvent* pItem, DWORD boundMs)
     bool bRan = false;
     if (SettleAtOnce(pItem, bRan))
         return bRan;
-    const DWORD start = timeGetTime();
-    const auto left = [start, boundMs] {
-        const DWORD spent = timeGetTime() - start;
-        return spent < boundMs ? boundMs - spent : 0;
-    };
-    CSingleLock lock(&m_lock);
-    if (!lock.Lock(boundMs) || WaitForSingleObject(m_idleEvent, left()) != WAIT_OBJECT_0) {
-        // Busy past the bound: the item waits its turn instead.
-        QueueEvent(pItem);
-        return false;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(boundMs);
+    m_finishWaiters.fetch_add(1, std::memory_order_seq_cst);
+    PushPosted(pItem);
+    for (;;) {
+        // Read before the item's state: a finish after it changes the count, so the wait returns.
+        const std::uint32_t seen = m_finishedCount.load(std::memory_order_seq_cst);
+        if (pItem->m_handOver.load(std::memory_order_acquire) == CRubyThreadEvent::kDone)
+            break;
+        const Clock::duration left = until - Clock::now();
+        if (left <= Clock::duration::zero())
+            break;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec relative{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        FutexWait(&m_finishedCount, seen, &relative);
     }
-    return RunAndWait(pItem, left());
+    m_finishWaiters.fetch_sub(1, std::memory_order_relaxed);
+    // Not run within the bound: it runs in its turn, and the interpreter frees it.
+    if (pItem->m_handOver.load(std::memory_order_acquire) != CRubyThreadEvent::kDone && !GiveUpItem(pItem))
+        return false;
+    pItem->Answered();
+    delete pItem;
+    return true;
 }
 
 bool CRubyInterpreter::RunAndWait(CRubyThreadEvent* pItem, DWORD waitMs)
@@ -492,20 +567,10 @@ bool CRubyInterpreter::RunAndWait(CRubyThreadEvent* pItem, DWORD waitMs)
         std::push_heap(m_queue.begin(), m_queue.end(), SLater());
         ResetEvent(m_idleEvent);
     }
-    SetEvent(m_workEvent);
-    if (WaitForSingleObject(m_idleEvent, waitMs) != WAIT_OBJECT_0) {
-        {
-            std::lock_guard<std::mutex> guard(m_handoffLock);
-            if (!pItem->m_bDone) {
-                // The interpreter thread frees the item when it is done.
-                pItem->m_bAbandoned = true;
-                return false;
-            }
-        }
-        // Finished just as the wait ran out: done items are no longer touched there.
-    }
-    delete pItem;
-    return true;
+    Wake();
+    // The interpreter thread frees an item still under way when it is done; one finished just as
+    // the wait ran out is no longer touched there.
+    return WaitForSingleObject(m_idleEvent, waitMs) == WAIT_OBJECT_0 || GiveUpItem(pItem);
 }
 
 bool CRubyInterpreter::QueueEvent(CRubyThreadEvent* pItem)
@@ -516,13 +581,8 @@ bool CRubyInterpreter::QueueEvent(CRubyThreadEvent* pItem)
         delete pItem;
         return false;
     }
-    pItem->m_bAbandoned = true;
-    {
-        std::lock_guard<std::mutex> guard(m_queueLock);
-        m_queue.push_back(pItem);
-        std::push_heap(m_queue.begin(), m_queue.end(), SLater());
-    }
-    SetEvent(m_workEvent);
+    pItem->m_handOver.store(CRubyThreadEvent::kAbandoned, std::memory_order_relaxed);
+    PushPosted(pItem);
     return true;
 }
 
@@ -584,18 +644,20 @@ CBitmapStore* CRubyInterpreter::GetBitmapStore()
 
 CRubyInterpreter* GetRubyInterpreter()
 {
+    if (CRubyInterpreter* pFound = g_pInterpreter.load(std::memory_order_acquire))
+        return pFound;
     std::lock_guard<std::mutex> guard(g_createLock);
-    if (!g_pInterpreter) {
-        g_pInterpreter = new CRubyInterpreter();
+    if (!g_pInterpreter.load(std::memory_order_relaxed)) {
+        g_pInterpreter.store(new CRubyInterpreter(), std::memory_order_release);
         InstallEngineHooks();
     }
-    return g_pInterpreter;
+    return g_pInterpreter.load(std::memory_order_relaxed);
 }
 
+// Without a lock: the audio thread asks too.
 CRubyInterpreter* FindRubyInterpreter()
 {
-    std::lock_guard<std::mutex> guard(g_createLock);
-    return g_pInterpreter;
+    return g_pInterpreter.load(std::memory_order_acquire);
 }
 
 void DeleteRubyInterpreter()
@@ -603,8 +665,7 @@ void DeleteRubyInterpreter()
     CRubyInterpreter* pInterpreter = nullptr;
     {
         std::lock_guard<std::mutex> guard(g_createLock);
-        pInterpreter = g_pInterpreter;
-        g_pInterpreter = nullptr;
+        pInterpreter = g_pInterpreter.exchange(nullptr);
     }
     if (!pInterpreter)
         return;

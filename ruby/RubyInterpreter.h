@@ -47,13 +47,16 @@ public:
     // when it ran to completion within the wait. Any thread; from the interpreter thread the item
     // runs at once.
     bool PostEvent(CRubyThreadEvent* pItem);
-    // As PostEvent, but waits at most boundMs in all, for a free interpreter and for the item: one
-    // that has not run by then stays queued and runs in its turn, and its component stays on. True
-    // when it ran within the bound. Any thread but the interpreter's (the audio thread among them).
+    // As PostEvent, but waits at most boundMs in all for the item, after items queued before it:
+    // one that has not run by then stays queued and runs in its turn, and its component stays on.
+    // True when it ran within the bound. It takes no lock and allocates nothing, so the audio thread
+    // may call it with an item from fixed slots; the wait is the only one it does. Any thread but
+    // the interpreter's.
     bool PostEventWithin(CRubyThreadEvent* pItem, DWORD boundMs);
     // Runs the item on the interpreter thread without waiting for it; nothing drops it once the
     // interpreter has started, however busy it is. The interpreter deletes it, run, or unrun when
-    // the thread ends first. False (the item deleted unrun) before the start. Any thread.
+    // the thread ends first. False (the item deleted unrun) before the start. Takes no lock and
+    // allocates nothing. Any thread.
     bool QueueEvent(CRubyThreadEvent* pItem);
     // Ends the thread; items still queued are deleted unrun. False when the thread did not end in
     // time: it is abandoned with its queue, and this object and the code it runs must stay (the
@@ -91,12 +94,24 @@ private:
     // Both pending lists to the engine of pOwner (deleted when there is none); the lists are emptied.
     // Interpreter thread, after each item.
     void HandOver(CInstRubyEdit* pOwner);
-    void FinishItem(CRubyThreadEvent* pItem);
+    // The item has run (or never will): its poster, when still waiting, takes it back; otherwise it
+    // is deleted here, told first that it went unanswered when it ran.
+    void FinishItem(CRubyThreadEvent* pItem, bool bRan);
+    // The poster's side: true when the item was finished and is the poster's to delete, false when
+    // it is left to the interpreter.
+    static bool GiveUpItem(CRubyThreadEvent* pItem);
+    // Lock-free: the item onto the list the interpreter thread takes into its queue, which it is
+    // woken to do.
+    void PushPosted(CRubyThreadEvent* pItem);
+    // Under m_queueLock: the posted items into the queue.
+    void TakePosted();
+    void Wake();
     // What a post settles at once: an item run here on the interpreter thread, or refused (null,
     // before the start, with the interpreter switched off). True when settled; bRan says which.
     bool SettleAtOnce(CRubyThreadEvent* pItem, bool& bRan);
     // Under m_lock with the interpreter idle: queues the item, wakes the thread and waits up to
-    // waitMs for it. False when it still runs, and is then the interpreter's to free.
+    // waitMs for it. True when it ran and is the caller's to answer and delete; false when it still
+    // runs, and is then the interpreter's to free.
     bool RunAndWait(CRubyThreadEvent* pItem, DWORD waitMs);
     DWORD GetCompletionWait() const;
 
@@ -118,13 +133,17 @@ private:
     // after its last item, a poster resets it with its push.
     std::mutex m_queueLock;
     std::vector<CRubyThreadEvent*> m_queue;
+    // Items posted without a lock, newest first.
+    std::atomic<CRubyThreadEvent*> m_pPosted{nullptr};
     HANDLE m_idleEvent = nullptr;
-    HANDLE m_workEvent = nullptr;
+    // Wakes the interpreter thread: raised by every poster, waited on (a futex) by the thread.
+    std::atomic<std::uint32_t> m_workCount{0};
+    // Raised after each finished item; a poster waiting within a bound waits on it (a futex).
+    std::atomic<std::uint32_t> m_finishedCount{0};
+    std::atomic<int> m_finishWaiters{0};
     RubyValue m_classes[static_cast<int>(ERubyClass::Count)] = {};
     std::list<CTimedEventBase*> m_scheduledEvents;
     std::list<CTimedEventBase*> m_mainThreadEvents;
-    // A leaf lock for the hand-over of an item whose poster stopped waiting.
-    std::mutex m_handoffLock;
     DWORD m_lastGcMs = 0;
     int m_gcRuns = 0;
 };

@@ -1,7 +1,10 @@
 #include "ruby/RubyThreadEvents.h"
 
 #include <atomic>
+#include <new>
 
+#include "engine/FixedSlots.h"
+#include "engine/TimedEvents.h"
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
 #include "ruby/RubyInterpreter.h"
@@ -12,7 +15,29 @@ namespace {
 // Gives an order, not an identity: items made at the same moment on two threads may share a number.
 std::atomic<int> g_nextSequence{0};
 
+CFixedSlots<CRubyItemSlots::kSlotBytes, CRubyItemSlots::kSlots> g_itemSlots;
+std::atomic<long long> g_itemHeapFallbacks{0};
+
 }  // namespace
+
+void* CRubyItemSlots::operator new(size_t size)
+{
+    if (void* p = g_itemSlots.Take(size))
+        return p;
+    g_itemHeapFallbacks.fetch_add(1, std::memory_order_relaxed);
+    return ::operator new(size);
+}
+
+void CRubyItemSlots::operator delete(void* p, size_t)
+{
+    if (p && !g_itemSlots.Give(p))
+        ::operator delete(p);
+}
+
+long long CRubyItemSlots::GetHeapFallbacks()
+{
+    return g_itemHeapFallbacks.load(std::memory_order_relaxed);
+}
 
 bool CRubyItemLifeline::Enter()
 {
@@ -64,6 +89,10 @@ bool CRubyThreadEvent::IsForced()
 
 void CRubyThreadEvent::Run() {}
 
+void CRubyThreadEvent::Answered() {}
+
+void CRubyThreadEvent::Unanswered() {}
+
 // ---- custom -------------------------------------------------------------------------------------
 
 CRubyThreadEventCustom::CRubyThreadEventCustom(CInstRubyEdit* pOwner, std::function<void()> function, bool bForced,
@@ -110,6 +139,40 @@ void CRubyThreadEventSetOutValue::Run()
 }
 
 // ---- global values ------------------------------------------------------------------------------
+
+CRubyThreadEventRemoveGlobalValue::CRubyThreadEventRemoveGlobalValue(CInstRubyEdit* pOwner, int valueId)
+    : CRubyThreadEvent(pOwner), m_valueId(valueId)
+{
+}
+
+CString CRubyThreadEventRemoveGlobalValue::GetName()
+{
+    return "RemoveGlobalValue";
+}
+
+bool CRubyThreadEventRemoveGlobalValue::IsForced()
+{
+    return true;
+}
+
+void CRubyThreadEventRemoveGlobalValue::Run()
+{
+    if (m_pOwner)
+        m_pOwner->RemoveGlobalValue(m_valueId);
+}
+
+// ---- script-made timed events -------------------------------------------------------------------
+
+CString CRubyThreadEventDisposeEvent::GetName()
+{
+    return "Delete Event";
+}
+
+void CRubyThreadEventDisposeEvent::Run()
+{
+    delete m_pEvent;
+    m_pEvent = nullptr;
+}
 
 CRubyThreadEventCreateGlobalValue::CRubyThreadEventCreateGlobalValue(CInstRubyEdit* pOwner, RubyValue* pSlot,
                                                                      short kind)

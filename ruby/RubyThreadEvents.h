@@ -3,6 +3,8 @@
 // these and handing it to CRubyInterpreter::PostEvent, which runs it on the interpreter thread and
 // deletes it. Items run in the order they were constructed.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <condition_variable>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "platform/mfc/CString.h"
 
 class CInstRubyEdit;
+class CTimedEventBase;
 struct SRubyDrawLease;
 
 // Shared by a script component and the work items that reach into it: an item runs only while
@@ -34,6 +37,20 @@ private:
 };
 using RubyValue = std::uint64_t;
 
+// Storage for the items the audio thread makes: fixed slots, made with the program, taken and given
+// back without a lock from any thread. When every slot is in use the heap serves (counted), so that
+// an item is never refused; such an item goes back to the heap.
+class CRubyItemSlots {
+public:
+    static constexpr size_t kSlots = 512;
+    static constexpr size_t kSlotBytes = 384;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+    // Items that found no free slot, since the program started.
+    static long long GetHeapFallbacks();
+};
+
 class CRubyThreadEvent {
 public:
     // Any thread. Takes the next number of the process-wide sequence.
@@ -48,6 +65,10 @@ public:
     virtual bool IsForced();
     // Interpreter thread only.
     virtual void Run();
+    // After Run, exactly one of the two: Answered on the poster's thread when it was still waiting,
+    // before the item is deleted; Unanswered on the interpreter thread when its poster had gone.
+    virtual void Answered();
+    virtual void Unanswered();
 
     int m_sequence;
     CInstRubyEdit* m_pOwner;
@@ -56,10 +77,12 @@ public:
 
 private:
     friend class CRubyInterpreter;
-    // Hand-over between a poster that gave up waiting and the interpreter thread still running the
-    // item: whichever of the two comes second deletes it. Guarded by the interpreter's hand-off lock.
-    bool m_bDone = false;
-    bool m_bAbandoned = false;
+    // Hand-over between a poster that gives up waiting and the interpreter thread finishing the
+    // item: whichever of the two comes second deletes it.
+    enum EHandOver : std::uint32_t { kWaited, kDone, kAbandoned };
+    std::atomic<std::uint32_t> m_handOver{kWaited};
+    // The interpreter's list of items posted without its locks.
+    CRubyThreadEvent* m_pNextPosted = nullptr;
 };
 
 // Calls a function object. An empty one throws std::bad_function_call on the interpreter thread.
@@ -76,7 +99,7 @@ public:
 };
 
 // Sets a script component's output value, taken from its value Hash when m_bUseGlobalValue is set.
-class CRubyThreadEventSetOutValue : public CRubyThreadEvent {
+class CRubyThreadEventSetOutValue : public CRubyThreadEvent, public CRubyItemSlots {
 public:
     explicit CRubyThreadEventSetOutValue(CInstRubyEdit* pOwner = nullptr);
     CString GetName() override;
@@ -126,7 +149,7 @@ public:
 };
 
 // A method the script scheduled, called with the elements of the Array; the value id is then dropped.
-class CRubyThreadEventRunScheduledMethod : public CRubyThreadEvent {
+class CRubyThreadEventRunScheduledMethod : public CRubyThreadEvent, public CRubyItemSlots {
 public:
     explicit CRubyThreadEventRunScheduledMethod(CInstRubyEdit* pOwner = nullptr);
     CString GetName() override;
@@ -135,4 +158,25 @@ public:
     CString m_methodName;
     RubyValue m_args;
     int m_valueId = -1;
+};
+
+// Drops the value a script component stored under the id.
+class CRubyThreadEventRemoveGlobalValue : public CRubyThreadEvent, public CRubyItemSlots {
+public:
+    CRubyThreadEventRemoveGlobalValue(CInstRubyEdit* pOwner, int valueId);
+    CString GetName() override;
+    bool IsForced() override;
+    void Run() override;
+
+    int m_valueId;
+};
+
+// Deletes a timed event that a script made, whose script values are let go of on this thread.
+class CRubyThreadEventDisposeEvent : public CRubyThreadEvent, public CRubyItemSlots {
+public:
+    explicit CRubyThreadEventDisposeEvent(CTimedEventBase* pEvent) : m_pEvent(pEvent) {}
+    CString GetName() override;
+    void Run() override;
+
+    CTimedEventBase* m_pEvent;
 };

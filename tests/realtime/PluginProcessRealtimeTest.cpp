@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "asm/AssemblerSeams.h"
+#include "components/stream/StreamCode.h"
 #include "components/stream/StreamRubyBridge.h"
+#include "core/ModuleIO.h"
 #include "engine/EngineMutex.h"
 #include "engine/PooledEvents.h"
 #include "engine/Scheduler.h"
@@ -25,6 +27,7 @@
 #include "plugin/ModuleKit.h"
 #include "ruby/RubyInterpreter.h"
 #include "tests/plugin/Vst3TestSchematic.h"
+#include "tests/ruby/RubySchematicFixture.h"
 #include "tests/support/RealtimeProbe.h"
 
 // Outside the unnamed namespace, so that the stacks name it.
@@ -68,6 +71,9 @@ void AllowNamedLocks()
     // The block loop holds the engine mutex while it renders, as every edit of a running
     // schematic does; host MIDI is delivered under it.
     CRealtimeProbe::AllowLock(g_engineMutex.native_handle());
+    // Not a lock, and not counted: a trigger or MIDI message at a script component waits up to
+    // 2 ms for the interpreter to answer it in the same call (a futex wait on the interpreter's
+    // count of finished items); past that it runs in its turn.
 }
 
 class PluginProcessRealtimeTest : public ::testing::Test {
@@ -179,6 +185,54 @@ std::string BuildBridgeRoundTrip(CInstCustom* pModule)
     return "";
 }
 
+// Host notes into a script, as MIDI at its first input and as note numbers at its second, a
+// trigger: it answers each number with a block of samples at its Value output, which a player
+// plays, and their count at its Int output, which the trigger's handling fires when it ends.
+std::string BuildScriptPlayingNotes(CInstCustom* pModule)
+{
+    EnsureModuleIoSymbols();
+    constexpr WORD kMidiNoteTypeId = 239;
+    CInst* pMidi = AddInst(pModule, kAllInTypeId, {{2, 4}});
+    CInst* pNote = AddInst(pModule, kMidiNoteTypeId, {{12, 12}});
+    auto* pScript = dynamic_cast<CInstRubyEdit*>(AddInst(pModule, CInstRubyEdit::kTypeId, {{24, 4}}));
+    CInst* pPlayer = AddInst(pModule, 1033, {{40, 4}});
+    CInstStreamCode* pCopy = AddCode(pModule, "streamin x; streamout l; streamout r; l = x; r = x;\r\n", {{52, 4}});
+    if (!pMidi || !pNote || !pScript || !pPlayer || !pCopy)
+        return "a part could not be made";
+    CRubySchematic::AddInput(pScript, kConnectorMidi, "midi");
+    CRubySchematic::AddInput(pScript, kConnectorInt, "note");
+    CRubySchematic::AddOutput(pScript, kConnectorValue, "samples");
+    CRubySchematic::AddOutput(pScript, kConnectorInt, "count");
+    CRubySchematic::SetCode(pScript, "$midi = []\n$notes = []\n"
+                                     "def event i, v\n"
+                                     "  return $midi << (v.is_a?(Midi) ? v.data1 : v) if i.index == 0\n"
+                                     "  $notes << v\n"
+                                     "  output 0, Array.new(64, v / 128.0)\n"
+                                     "  output 1, $notes.size\n"
+                                     "end");
+    if (pScript->HasError())
+        return "the script: " + std::string(pScript->GetErrorText().GetString());
+    if (!Link(pModule, pMidi, 0, pScript, 0) || !Link(pModule, pMidi, 0, pNote, 0) ||
+        !Link(pModule, pNote, 0, pScript, 1) || !Link(pModule, pScript, 0, pPlayer, 0) ||
+        !Link(pModule, pPlayer, 0, pCopy, 0) || !AddModuleOutput(pModule, "", pCopy, 1, {{64, 4}}) ||
+        !AddModuleOutput(pModule, "", pCopy, 2, {{64, 8}}))
+        return "the parts could not be linked";
+    return "";
+}
+
+// The plug-in's copy of the script.
+CInstRubyEdit* FindScript(CInstCustom* pModule)
+{
+    for (CInst* pInst : pModule->GetModuleContents().GetInsts()) {
+        if (auto* pScript = dynamic_cast<CInstRubyEdit*>(pInst))
+            return pScript;
+        if (auto* pInner = dynamic_cast<CInstCustom*>(pInst))
+            if (CInstRubyEdit* pFound = FindScript(pInner))
+                return pFound;
+    }
+    return nullptr;
+}
+
 // A block's knob moves for each of the synthesizer's knobs, from the start of their travel to its end.
 std::vector<vst3_test::CQueueList> KnobSweeps(int nBlocks, qvst::ParamID first, int nKnobs)
 {
@@ -263,25 +317,75 @@ TEST_F(PluginProcessRealtimeTest, StreamBridgesThroughRubyRenderCleanly)
     ExpectClean("stream bridges through Ruby");
 }
 
-// Events made past the last free slot come from the heap and go back to it; the slots are given
-// back for the next ones.
-TEST_F(PluginProcessRealtimeTest, PooledEventsTouchTheHeapOnlyPastTheirSlots)
+// Each note's items, the output events the script makes and their disposal come from fixed slots
+// and reach the interpreter without its locks; the block waits for it within the bound only.
+TEST_F(PluginProcessRealtimeTest, NotesIntoAScriptRenderCleanly)
 {
-    std::vector<CTimedEventBase*> events;
-    events.reserve(CPooledTimedEventValue::kSlots + 1);
-    for (int round = 0; round < 2; ++round) {
-        CRealtimeProbe::Reset();
-        {
-            CAudioThreadMark mark;
-            for (size_t i = 0; i < CPooledTimedEventValue::kSlots + 1; ++i)
-                events.push_back(new CPooledTimedEventValue(nullptr));
-            for (CTimedEventBase* p : events)
-                p->Dispose();
-            events.clear();
+    StartRubyThread();
+    ASSERT_TRUE(Load(BuildScriptPlayingNotes));
+    CInstRubyEdit* pScript = FindScript(m_pPlugin->GetSynth()->m_pTopModule);
+    ASSERT_NE(pScript, nullptr);
+    // The script's output events reach the scheduler's heaps, whose leaf lock firing them takes.
+    CRealtimeProbe::AllowLock(&m_pPlugin->GetSynth()->GetScheduler()->GetHeapLock());
+    qvst::CHostEventList notes;
+    notes.m_events.reserve(4);
+    notes.AddNote(true, 0, 0, 60, 0.8f);
+    notes.AddNote(true, 16, 0, 64, 0.8f);
+    // The first round settles what a first use makes; the second is counted.
+    const auto round = [&] {
+        float peak = RenderOn(1, &notes);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_TRUE(FlushRubyBridges());
+            peak = std::max(peak, RenderOn(1));
         }
-        const SRealtimeCounts c = CRealtimeProbe::GetCounts();
-        EXPECT_EQ(c.m_allocations, 1) << round;
-        EXPECT_EQ(c.m_frees, 1) << round;
+        return peak;
+    };
+    round();
+    CRealtimeProbe::Reset();
+    const float peak = round();
+    ExpectClean("notes into a script");
+    EXPECT_GT(peak, 0.4f);
+    // MIDI reaches the script as Midi objects (the nil is the input's own, as it was typed).
+    EXPECT_EQ(EvalRuby("$midi.compact.inspect"), "[60, 64, 60, 64]");
+    EXPECT_EQ(EvalRuby("$notes.inspect"), "[60, 64, 60, 64]");
+    EXPECT_EQ(pScript->R2L_GetInt(0, 1), 4);
+    EXPECT_FALSE(pScript->IsInterpreterOff());
+}
+
+// Timed events and work items made past the last free slot come from the heap and go back to it;
+// the slots are given back for the next ones.
+TEST_F(PluginProcessRealtimeTest, PooledEventsAndItemsTouchTheHeapOnlyPastTheirSlots)
+{
+    const struct {
+        const char* what;
+        size_t slots;
+        void* (*make)();
+        void (*giveBack)(void*);
+    } kinds[] = {
+        {"timed events", CPooledTimedEventValue::kSlots,
+         []() -> void* { return static_cast<CTimedEventBase*>(new CPooledTimedEventValue(nullptr)); },
+         [](void* p) { static_cast<CTimedEventBase*>(p)->Dispose(); }},
+        {"work items", CRubyItemSlots::kSlots,
+         []() -> void* { return static_cast<CRubyThreadEvent*>(new CRubyThreadEventDisposeEvent(nullptr)); },
+         [](void* p) { delete static_cast<CRubyThreadEvent*>(p); }},
+    };
+    std::vector<void*> made;
+    for (const auto& kind : kinds) {
+        made.reserve(kind.slots + 1);
+        for (int round = 0; round < 2; ++round) {
+            CRealtimeProbe::Reset();
+            {
+                CAudioThreadMark mark;
+                for (size_t i = 0; i < kind.slots + 1; ++i)
+                    made.push_back(kind.make());
+                for (void* p : made)
+                    kind.giveBack(p);
+                made.clear();
+            }
+            const SRealtimeCounts c = CRealtimeProbe::GetCounts();
+            EXPECT_EQ(c.m_allocations, 1) << kind.what << ", round " << round;
+            EXPECT_EQ(c.m_frees, 1) << kind.what << ", round " << round;
+        }
     }
 }
 

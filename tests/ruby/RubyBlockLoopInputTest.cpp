@@ -17,28 +17,43 @@
 
 namespace {
 
-CString Eval(const char* code)
+// One block of the engine on a thread of its own, as the audio thread renders it; true when it
+// returned within a few seconds.
+bool RenderBlock(CRubySchematic& schematic)
 {
-    CString text;
-    GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, [&] {
-        int state = 0;
-        const RubyValue v = RubyEvalProtected(code, state);
-        text = state == 0 ? RubyValueToText(v) : "error";
-    }, false, "Test"));
-    return text;
+    auto rendered = std::async(std::launch::async, [&schematic] { schematic.synth.RenderBlock(16, nullptr, false); });
+    return rendered.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
 }
 
-// One block of the engine on a thread of its own, as the audio thread renders it, with a value
-// for the script's input due in it; true when the block returned within a few seconds.
+// A block, with a value for the script's input due in it.
 bool RenderWithInput(CRubySchematic& schematic, CInstRubyEdit* pScript, int value)
 {
     auto* pEvent = new CTimedEventValue(pScript);
     pEvent->m_inIndex = 0;
     pEvent->m_value = static_cast<RubyValue>(value) << 1 | 1;   // a Ruby Integer
     schematic.synth.ScheduleEvent(pEvent);
-    auto rendered = std::async(std::launch::async, [&schematic] { schematic.synth.RenderBlock(16, nullptr, false); });
-    const bool bReturned = rendered.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    return bReturned;
+    return RenderBlock(schematic);
+}
+
+// What render answers, run while another thread's item holds the interpreter.
+template <class F>
+bool WhileHeld(F render)
+{
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> bHeld{false};
+    std::thread holder([gate, &bHeld] {
+        GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, [gate, &bHeld] {
+            bHeld = true;
+            gate.wait();
+        }, false, "Test"));
+    });
+    while (!bHeld)
+        std::this_thread::yield();
+    const bool bAnswer = render();
+    release.set_value();
+    holder.join();
+    return bAnswer;
 }
 
 TEST(RubyBlockLoopInputTest, AnInputWhileTheInterpreterIsHeldRunsOnceItIsFree)
@@ -52,26 +67,57 @@ TEST(RubyBlockLoopInputTest, AnInputWhileTheInterpreterIsHeldRunsOnceItIsFree)
 
     // Free: the script has the value when the block ends.
     ASSERT_TRUE(RenderWithInput(schematic, pScript, 1));
-    EXPECT_EQ(Eval("$got.inspect"), "[1]");
+    EXPECT_EQ(EvalRuby("$got.inspect"), "[1]");
 
-    std::promise<void> release;
-    std::shared_future<void> gate = release.get_future().share();
-    std::atomic<bool> bHeld{false};
-    std::thread holder([gate, &bHeld] {
-        GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, [gate, &bHeld] {
-            bHeld = true;
-            gate.wait();
-        }, false, "Test"));
-    });
-    while (!bHeld)
-        std::this_thread::yield();
-    const bool bReturned = RenderWithInput(schematic, pScript, 2);
-    release.set_value();
-    holder.join();
+    const bool bReturned = WhileHeld([&] { return RenderWithInput(schematic, pScript, 2); });
     EXPECT_TRUE(bReturned) << "the block waited for the interpreter";
     EXPECT_FALSE(pScript->IsInterpreterOff());
     // Its turn came after the holder's item.
-    EXPECT_EQ(Eval("$got.inspect"), "[1, 2]");
+    EXPECT_EQ(EvalRuby("$got.inspect"), "[1, 2]");
+}
+
+// A trigger at the first script's input from a block: the outputs its code fires wait for the
+// handling's end and then fire once, on the block's thread when the answer came in the same call,
+// else from the main thread. The second script records what reaches it.
+TEST(RubyBlockLoopInputTest, ATriggersOutputsFireOnceWhereverItsAnswerCame)
+{
+    const CRunModeScope mode(kRunModeVst3);
+    CRubySchematic schematic;
+    CInstRubyEdit* pScript = schematic.Add();
+    CInstRubyEdit* pSink = schematic.Add();
+    CRubySchematic::AddInput(pScript, kConnectorInt, "x");
+    CRubySchematic::AddOutput(pScript, kConnectorInt, "twice");
+    CRubySchematic::AddInput(pSink, kConnectorInt, "y");
+    schematic.Connect(pScript, 0, pSink, 0);
+    CRubySchematic::SetCode(pScript, "def event i, v\n  output 0, 2 * $n\nend");
+    CRubySchematic::SetCode(pSink, "$fired = []\ndef event i, v\n  $fired << v\nend");
+    ASSERT_FALSE(pScript->HasError()) << pScript->GetErrorText().GetString();
+    const auto renderTrigger = [&] {
+        schematic.synth.ScheduleEvent(new CTimedEventCustom(pScript, "Trigger", [pScript] {
+            pScript->L2R_TriggerId(pScript->NewTriggerId(), 0);
+        }));
+        return RenderBlock(schematic);
+    };
+
+    const size_t posted = schematic.Posted();
+    EvalRuby("$n = 1");
+    // Long enough for a loaded machine to answer in the same call.
+    CInstRubyEdit::SetBlockLoopWait(5000);
+    const bool bAnswered = renderTrigger();
+    CInstRubyEdit::SetBlockLoopWait(0);
+    ASSERT_TRUE(bAnswered);
+    EXPECT_EQ(EvalRuby("$fired.inspect"), "[2]");
+    EXPECT_EQ(schematic.Posted(), posted);
+
+    EvalRuby("$n = 2");
+    const bool bReturned = WhileHeld(renderTrigger);
+    EXPECT_TRUE(bReturned) << "the block waited for the interpreter";
+    // The late answer's output waits on the main thread, and reaches the sink from there.
+    EXPECT_EQ(EvalRuby("$fired.inspect"), "[2]");
+    EXPECT_EQ(schematic.Posted(), posted + 1);
+    schematic.synth.GetScheduler()->PumpPosted();
+    EXPECT_EQ(EvalRuby("$fired.inspect"), "[2, 4]");
+    EXPECT_EQ(pScript->R2L_GetInt(0, 0), 4);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "engine/Synth.h"
 #include "plugin/AppSettings.h"
 #include "ruby/RubyEdit.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubyValues.h"
 
 namespace {
 
@@ -23,6 +25,18 @@ inline CString Lines(int n)
         line.Format("line %d\n", i);
         text += line;
     }
+    return text;
+}
+
+// The code's value as text, evaluated on the interpreter thread; "error" when it raised.
+inline CString EvalRuby(const char* pszCode)
+{
+    CString text;
+    GetRubyInterpreter()->PostEvent(new CRubyThreadEventCustom(nullptr, [&] {
+        int state = 0;
+        const RubyValue v = RubyEvalProtected(pszCode, state);
+        text = state == 0 ? RubyValueToText(v) : "error";
+    }, false, "Test"));
     return text;
 }
 
