@@ -530,8 +530,11 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
         return !m_bPanelView && !m_schematic.GetViewport().Selection().empty();
     case kCmdEditPaste:
         return !m_bPanelView && ClipboardHasComponents(m_hWnd);
-    default:
-        return true;
+    default: {
+        // The item menu's commands: what the action bar offers for the selection.
+        const int action = CSchematicViewport::FindActionByCommand(id);
+        return action < 0 || (!m_bPanelView && m_schematic.GetViewport().IsActionOffered(action));
+    }
     }
 }
 

@@ -812,6 +812,21 @@ TEST_F(MainFrameTest, PanelViewShowsTheRootsPanelLiveAndGivesTheSchematicBack)
     EXPECT_TRUE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
 }
 
+// The item menu's commands reach the schematic through the main window, enabled as the action bar
+// offers them for the selection.
+TEST_F(MainFrameTest, ItemMenuCommandsRunThroughTheMainWindowAsTheActionBarOffersThem)
+{
+    constexpr UINT kLinkSelected = 10043, kMakeModule = 10060;
+    CInst* pOsc = Root()->GetContents().front();
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    wnd.AddItemsAndSelect({CSchematicItem(pOsc)});
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(kLinkSelected)) << "one item has nothing to link";
+    ASSERT_TRUE(m_pFrame->IsCommandEnabled(kMakeModule));
+    m_pFrame->RunCommand(kMakeModule);
+    ASSERT_EQ(Root()->GetContents().size(), 1u);
+    EXPECT_NE(dynamic_cast<CInstCustom*>(Root()->GetContents().front()), nullptr) << "the oscillator is in a module";
+}
+
 // A root of system modules has no panel component of its own: the view shows its knob on the
 // root's hidden panel, as the exported program does, and takes that panel away again after.
 TEST_F(MainFrameTest, PanelViewShowsTheKnobOfARootWithoutPanel)
