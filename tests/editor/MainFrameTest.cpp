@@ -42,7 +42,10 @@
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Registry.h"
 #include "plugin/AppSettings.h"
+#include "plugin/BundleReader.h"
 #include "plugin/DemoSchematics.h"
+#include "plugin/Export.h"
+#include "plugin/ProcessCapture.h"
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
 #include "plugin/SystemModules.h"
@@ -827,9 +830,9 @@ TEST_F(MainFrameTest, ItemMenuCommandsRunThroughTheMainWindowAsTheActionBarOffer
     EXPECT_NE(dynamic_cast<CInstCustom*>(Root()->GetContents().front()), nullptr) << "the oscillator is in a module";
 }
 
-// A root of system modules has no panel component of its own: the view shows its knob on the
-// root's hidden panel, as the exported program does, and takes that panel away again after.
-TEST_F(MainFrameTest, PanelViewShowsTheKnobOfARootWithoutPanel)
+// A root of system modules has no panel component of its own: the view and the exported program
+// both show its knob on the root's hidden panel, and the view takes that panel away again after.
+TEST_F(MainFrameTest, PanelViewAndProgramShowTheKnobOfARootWithoutPanel)
 {
     m_pFrame->NewDocument();
     std::string failure;
@@ -837,23 +840,40 @@ TEST_F(MainFrameTest, PanelViewShowsTheKnobOfARootWithoutPanel)
     CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
     wnd.RebuildView();
     Headless::RunUntilIdle();
+    const float z = wnd.GetViewport().GetZoom();
+    const Gdiplus::RectF disc = KnobDiscRect();
+    const int cx = static_cast<int>(std::lround((disc.X + disc.Width / 2) * z));
+    const int cy = static_cast<int>(std::lround((disc.Y + disc.Height / 2) * z));
+    constexpr DWORD kKnobBody = 0x20262C;
 
     m_pFrame->RunCommand(kCmdViewPanel);
     ASSERT_TRUE(m_pFrame->IsPanelView());
     ASSERT_TRUE(Root()->GetCurrentGui());
     EXPECT_EQ(Root()->GetCurrentGui(), Root()->GetImplicitGui());
     Headless::RunUntilIdle();
-    const float z = wnd.GetViewport().GetZoom();
-    const Gdiplus::RectF disc = KnobDiscRect();
-    constexpr DWORD kKnobBody = 0x20262C;
-    EXPECT_EQ(Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround((disc.X + disc.Width / 2) * z)),
-                                    static_cast<int>(std::lround((disc.Y + disc.Height / 2) * z))),
-              kKnobBody);
+    EXPECT_EQ(Headless::ClientPixel(wnd.m_hWnd, cx, cy), kKnobBody);
 
     m_pFrame->RunCommand(kCmdViewPanel);
     EXPECT_FALSE(m_pFrame->IsPanelView());
     EXPECT_FALSE(Root()->GetCurrentGui());
     EXPECT_FALSE(Root()->IsImplicitGuiEnabled());
+
+    const std::filesystem::path bin = std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path();
+    if (!std::filesystem::exists(bin / "exe_64.dll"))
+        GTEST_SKIP() << "runtime template not built";
+    CExportExeSettings record(true);
+    record.m_nRubyLibraries = 0;
+    record.m_bPack = 0;
+    const std::string program = m_dir.file("knob"), shot = m_dir.file("knob.png");
+    ASSERT_TRUE(ExportExe(Root(), program.c_str(), record, true));
+    const CProcessOutput ran =
+        RunProcess(program.c_str(), {"--headless", "--seconds", "0", "--screenshot", shot.c_str()}, "", true, false);
+    ASSERT_EQ(ran.nExitCode, 0) << ran.text.GetString();
+    std::unique_ptr<Gdiplus::Bitmap> pShot = probe::ReadPng(shot);
+    ASSERT_NE(pShot, nullptr);
+    EXPECT_GE(static_cast<float>(pShot->GetWidth()), kKnobPanelWidth * z);
+    EXPECT_GE(static_cast<float>(pShot->GetHeight()), kControlPanelHeight * z);
+    EXPECT_EQ(probe::At(*pShot, cx, cy) & 0xFFFFFFu, kKnobBody);
 }
 
 // A module made of a knob, a voice and an output: Toggle Front Panel grows its hidden panel to hold
