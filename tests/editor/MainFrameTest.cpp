@@ -769,10 +769,11 @@ TEST_F(MainFrameTest, ModulePanelOnItsBodyTurnsItsKnobsInPlace)
 // and the second time the schematic is back as it was.
 TEST_F(MainFrameTest, PanelViewShowsTheRootsPanelLiveAndGivesTheSchematicBack)
 {
-    // Without a front panel the view stays as it is.
+    // Without a front panel (nor modules with panels) the view stays as it is.
     m_pFrame->RunCommand(kCmdViewPanel);
     EXPECT_FALSE(m_pFrame->IsPanelView());
     EXPECT_NE(m_pFrame->GetStatusText().Find("no front panel"), -1);
+    EXPECT_FALSE(Root()->GetCurrentGui()) << "no hidden panel left on";
 
     m_pFrame->NewDocument();
     ASSERT_EQ(BuildSynthDemo(Root()), "");
