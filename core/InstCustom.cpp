@@ -530,6 +530,25 @@ void CInstCustom::DisableImplicitProperties()
     OnGuiChanged();
 }
 
+bool CInstCustom::ShowInnerPanelsOnImplicitGui()
+{
+    if (HasFrontPanelGui())
+        return false;
+    EnableImplicitGui();
+    // The hidden sender finds the inner modules' panels once the senders link again.
+    RelinkWirelessOuts();
+    CInstModuleGui* pGui = IsImplicitGuiEnabled() ? GetImplicitGui() : nullptr;
+    std::vector<CGuiItemRef> items;
+    if (pGui)
+        pGui->GetGuiItems(items);
+    if (items.empty()) {
+        DisableImplicitGui();
+        return false;
+    }
+    pGui->GrowToHoldItems();
+    return true;
+}
+
 CInstModuleGui* CInstCustom::GetImplicitGui() const { return m_pImplicitGui ? m_pImplicitGui->GetGui() : nullptr; }
 
 CInst* CInstCustom::GetImplicitGuiWirelessIn() const

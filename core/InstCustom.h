@@ -292,6 +292,10 @@ public:
     void EnableImplicitProperties();
     void DisableImplicitGui();
     void DisableImplicitProperties();
+    // A module without a front panel of its own shows the panels of the modules inside on its
+    // hidden one, switched on and grown to hold them; false, and no hidden panel on, without such
+    // panels or where the module has a front panel.
+    bool ShowInnerPanelsOnImplicitGui();
     CImplicitPanelSet* GetImplicitGuiSet() const { return m_pImplicitGui.get(); }
     CImplicitPanelSet* GetImplicitPropertiesSet() const { return m_pImplicitProperties.get(); }
     CInstModuleGui* GetImplicitGui() const;

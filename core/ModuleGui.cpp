@@ -271,6 +271,21 @@ bool CInstModuleGui::SetPanelArea(bool recapture, const Gdiplus::RectF& area)
     return true;
 }
 
+bool CInstModuleGui::GrowToHoldItems()
+{
+    std::vector<CGuiItemRef> items;
+    GetGuiItems(items);
+    float width = m_panelRect.Width, height = m_panelRect.Height;
+    for (const CGuiItemRef& item : items) {
+        const Gdiplus::RectF r = item.GetViewRect();
+        width = std::max(width, std::ceil(r.X + r.Width));
+        height = std::max(height, std::ceil(r.Y + r.Height));
+    }
+    if (width == m_panelRect.Width && height == m_panelRect.Height)
+        return false;
+    return SetPanelArea(false, Gdiplus::RectF(m_origin.X, m_origin.Y, width, height));
+}
+
 void CInstModuleGui::SetEdgeFlags(bool recapture, BYTE bits, bool set)
 {
     m_edgeFlags.Set(bits, set);

@@ -79,6 +79,9 @@ public:
     Gdiplus::RectF GetPanelArea() const;
     // False when neither the place nor the size changed.
     bool SetPanelArea(bool recapture, const Gdiplus::RectF& area);
+    // Widens and heightens the panel (never shrinks it) to whole grid units that hold the panels
+    // reached from its View output; false when they fit already.
+    bool GrowToHoldItems();
     void SetEdgeFlags(bool recapture, BYTE bits, bool set);
     bool HasEdgeFlag(BYTE bits) const { return m_edgeFlags.HasAny(bits); }
     void CaptureEdgeOffsets();

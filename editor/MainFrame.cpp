@@ -356,6 +356,8 @@ void CMainFrame::TogglePanelView()
     CSynth& synth = m_pDocument->GetSynth();
     CInstCustom* pRoot = m_pDocument->GetRoot();
     if (!m_bPanelView) {
+        // A root of modules with panels shows them on its hidden panel, as the exported program does.
+        m_bHiddenPanelTurnedOn = pRoot && synth.m_pTopModule && pRoot->ShowInnerPanelsOnImplicitGui();
         if (!pRoot || !pRoot->HasFrontPanelGui() || !synth.m_pTopModule) {
             ShowNotice("Front Panel:", "the schematic has no front panel to show");
             return;
@@ -372,6 +374,9 @@ void CMainFrame::TogglePanelView()
         synth.m_pShownModule = m_pShownBeforePanel ? m_pShownBeforePanel : pRoot;
         if (m_bPanelTurnedOn && pRoot)
             pRoot->ToggleFrontPanel();
+        if (m_bHiddenPanelTurnedOn && pRoot)
+            pRoot->DisableImplicitGui();
+        m_bHiddenPanelTurnedOn = false;
         m_pShownBeforePanel = nullptr;
         m_bPanelTurnedOn = false;
     }
@@ -525,8 +530,11 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
         return !m_bPanelView && !m_schematic.GetViewport().Selection().empty();
     case kCmdEditPaste:
         return !m_bPanelView && ClipboardHasComponents(m_hWnd);
-    default:
-        return true;
+    default: {
+        // The item menu's commands: what the action bar offers for the selection.
+        const int action = CSchematicViewport::FindActionByCommand(id);
+        return action < 0 || (!m_bPanelView && m_schematic.GetViewport().IsActionOffered(action));
+    }
     }
 }
 

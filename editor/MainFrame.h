@@ -167,6 +167,7 @@ private:
     bool m_bPanelView = false;
     CInstCustom* m_pShownBeforePanel = nullptr;
     bool m_bPanelTurnedOn = false;
+    bool m_bHiddenPanelTurnedOn = false;
     int m_toolboxWidth = 0;
     // While the splitter is dragged: the grip's distance from the splitter's left edge.
     bool m_bSplitterDrag = false;

@@ -201,6 +201,7 @@ public:
     std::vector<int> GetActions() const;
     // -1 outside the list.
     int GetActionAt(int index) const;
+    bool IsActionOffered(int code) const;
     // Under the anchor (module pixels); null: the selection's bounds with its inner links.
     Gdiplus::RectF GetActionBarRect(const Gdiplus::RectF* pAnchor = nullptr) const;
     Gdiplus::RectF GetActionButtonRect(int index, const Gdiplus::RectF* pAnchor = nullptr) const;
@@ -209,6 +210,8 @@ public:
     // "" and 0 for an unknown code.
     static CString GetActionName(int code);
     static int GetActionCommand(int code);
+    // The code of a command number (the item menu's), -1 for none.
+    static int FindActionByCommand(UINT command);
     // Anchor in view pixels; null: the selection's.
     void DrawActionBar(Gdiplus::Graphics* pGraphics, const Gdiplus::RectF* pAnchor = nullptr);
     void DrawActionIcon(Gdiplus::Graphics* pGraphics, int code, const Gdiplus::RectF& rect, bool hovered);

@@ -377,6 +377,9 @@ public:
     void ChangeConnectorType(const CSchematicItem& item, int index, int type);
     // Whether the view is to be redrawn after the release.
     bool ActionBarClick(int button);
+    // The action of that code on the selection, from the action bar or (fromMenu) the item menu;
+    // the same answer as ActionBarClick.
+    bool RunAction(int code, bool fromMenu);
     bool OpenSelectedModule();
     bool OpenParentModule();
     void DeselectAll();

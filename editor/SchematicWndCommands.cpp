@@ -91,6 +91,11 @@ bool CSchematicWnd::ActionBarClick(int button)
         m_hoverButton = -1;
         m_hoverButtonRect = RectF();
     }
+    return RunAction(code, false);
+}
+
+bool CSchematicWnd::RunAction(int code, bool fromMenu)
+{
     if (GetRunMode() != kRunModeEditor)
         return false;
     switch (code) {
@@ -102,8 +107,14 @@ bool CSchematicWnd::ActionBarClick(int button)
     case 2: OpenSelectedModule(); break;
     case 3: MakeModuleFromSelection(); break;
     case 4:
-        // The proposal the button's hover made is committed through the undo history.
+        // The proposal the button's hover made is committed through the undo history; the menu
+        // has no hover, so it makes the proposal there and then.
         m_commitWithUndo = 1;
+        if (fromMenu) {
+            m_proposedLinks = m_viewport.BuildLinkSelected();
+            CommitAutoLinkProposal();
+            break;
+        }
         if (m_hWnd) {
             if (m_flashTimer)
                 KillTimer(kFlashTimer);
@@ -119,7 +130,8 @@ bool CSchematicWnd::ActionBarClick(int button)
     case 11: m_viewport.CreatePlugin(); break;
     case 12: CreateStandalone(); break;
     case 13:
-        if (CWnd* pMain = AfxGetMainWnd(); pMain && pMain->m_hWnd)
+        // The menu's command has been to the main window already.
+        if (CWnd* pMain = AfxGetMainWnd(); !fromMenu && pMain && pMain->m_hWnd)
             pMain->SendMessage(WM_COMMAND, kFocusModeCommand, 0);
         break;
     default: break;

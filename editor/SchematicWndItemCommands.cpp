@@ -122,8 +122,15 @@ BOOL CSchematicWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdDeleteLink: DeleteLinkCommand(); return TRUE;
     case kCmdRemoveBendPoint: RemoveBendPoint(); return TRUE;
     case kCmdRemoveAllBendPoints: RemoveAllBendPoints(); return TRUE;
-    default: return CWnd::OnCommand(wParam, lParam);
+    default: break;
     }
+    // The item menu's commands are the action bar's.
+    const int code = CSchematicViewport::FindActionByCommand(LOWORD(wParam));
+    if (code < 0)
+        return CWnd::OnCommand(wParam, lParam);
+    if (IsEditor() && RunAction(code, true))
+        RedrawView(0);
+    return TRUE;
 }
 
 // ---- item commands ------------------------------------------------------------------------------

@@ -126,6 +126,10 @@ void CSchematicWnd::ShowContextMenu(UINT nFlags, CPoint point, const CSchematicI
         RedrawView(0);
         if (!ExeTemplatesPresent())
             pPopup->DeleteMenu(kCreateStandaloneId, MF_BYCOMMAND);
+        // What the action bar does not offer for the selection is greyed.
+        for (int code = 0; CSchematicViewport::GetActionCommand(code) != 0; ++code)
+            pPopup->EnableMenuItem(static_cast<UINT>(CSchematicViewport::GetActionCommand(code)),
+                                   MF_BYCOMMAND | (m_viewport.IsActionOffered(code) ? MF_ENABLED : MF_GRAYED));
     } else if (menuId == kLinkMenuId) {
         m_linkPhase = 0;
         m_linkHover = 0;

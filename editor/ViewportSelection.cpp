@@ -193,6 +193,12 @@ std::vector<int> CSchematicViewport::GetActions() const
     return codes;
 }
 
+bool CSchematicViewport::IsActionOffered(int code) const
+{
+    const std::vector<int> codes = GetActions();
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
 int CSchematicViewport::GetActionAt(int index) const
 {
     const std::vector<int> codes = GetActions();
@@ -205,6 +211,14 @@ CString CSchematicViewport::GetActionName(int code)
 }
 
 int CSchematicViewport::GetActionCommand(int code) { return code >= 0 && code < kActionCount ? kActions[code].command : 0; }
+
+int CSchematicViewport::FindActionByCommand(UINT command)
+{
+    for (int code = 0; code < kActionCount; ++code)
+        if (static_cast<UINT>(kActions[code].command) == command)
+            return code;
+    return -1;
+}
 
 RectF CSchematicViewport::GetActionBarRect(const RectF* pAnchor) const
 {

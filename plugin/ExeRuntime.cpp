@@ -153,6 +153,8 @@ bool CExeRuntime::Load(const CString& path, CString& error)
     synth.m_pTopModule->SetZoom(m_zoom);
     synth.m_backgroundColour = m_header.m_backgroundColor;
     synth.ResolveAllWireless();
+    // A root without a panel of its own shows its modules' panels on its hidden one.
+    m_pRoot->ShowInnerPanelsOnImplicitGui();
     synth.FinishLoad();
     return true;
 }

@@ -42,9 +42,13 @@
 #include "platform/win32/MessageSink.h"
 #include "platform/win32/Registry.h"
 #include "plugin/AppSettings.h"
+#include "plugin/BundleReader.h"
 #include "plugin/DemoSchematics.h"
+#include "plugin/Export.h"
+#include "plugin/ProcessCapture.h"
 #include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
+#include "plugin/SystemModules.h"
 #include "sequencer/SeqIO.h"
 #include "sequencer/SeqManager.h"
 #include "support/ImageProbe.h"
@@ -765,10 +769,11 @@ TEST_F(MainFrameTest, ModulePanelOnItsBodyTurnsItsKnobsInPlace)
 // and the second time the schematic is back as it was.
 TEST_F(MainFrameTest, PanelViewShowsTheRootsPanelLiveAndGivesTheSchematicBack)
 {
-    // Without a front panel the view stays as it is.
+    // Without a front panel (nor modules with panels) the view stays as it is.
     m_pFrame->RunCommand(kCmdViewPanel);
     EXPECT_FALSE(m_pFrame->IsPanelView());
     EXPECT_NE(m_pFrame->GetStatusText().Find("no front panel"), -1);
+    EXPECT_FALSE(Root()->GetCurrentGui()) << "no hidden panel left on";
 
     m_pFrame->NewDocument();
     ASSERT_EQ(BuildSynthDemo(Root()), "");
@@ -809,6 +814,130 @@ TEST_F(MainFrameTest, PanelViewShowsTheRootsPanelLiveAndGivesTheSchematicBack)
     EXPECT_EQ(synth.m_pShownModule, Root());
     EXPECT_EQ(Root()->GetCurrentGui(), pGuiBefore);
     EXPECT_TRUE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
+}
+
+// The item menu's commands reach the schematic through the main window, enabled as the action bar
+// offers them for the selection.
+TEST_F(MainFrameTest, ItemMenuCommandsRunThroughTheMainWindowAsTheActionBarOffersThem)
+{
+    constexpr UINT kLinkSelected = 10043, kMakeModule = 10060;
+    CInst* pOsc = Root()->GetContents().front();
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    wnd.AddItemsAndSelect({CSchematicItem(pOsc)});
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(kLinkSelected)) << "one item has nothing to link";
+    ASSERT_TRUE(m_pFrame->IsCommandEnabled(kMakeModule));
+    m_pFrame->RunCommand(kMakeModule);
+    ASSERT_EQ(Root()->GetContents().size(), 1u);
+    EXPECT_NE(dynamic_cast<CInstCustom*>(Root()->GetContents().front()), nullptr) << "the oscillator is in a module";
+}
+
+// A root of system modules has no panel component of its own: the view and the exported program
+// both show its knob on the root's hidden panel, and the view takes that panel away again after.
+TEST_F(MainFrameTest, PanelViewAndProgramShowTheKnobOfARootWithoutPanel)
+{
+    m_pFrame->NewDocument();
+    std::string failure;
+    ASSERT_TRUE(AddSystemModule(Root(), "Knob", SAt{{10, 10}}, failure)) << failure;
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    wnd.RebuildView();
+    Headless::RunUntilIdle();
+    const float z = wnd.GetViewport().GetZoom();
+    const Gdiplus::RectF disc = KnobDiscRect();
+    const int cx = static_cast<int>(std::lround((disc.X + disc.Width / 2) * z));
+    const int cy = static_cast<int>(std::lround((disc.Y + disc.Height / 2) * z));
+    constexpr DWORD kKnobBody = 0x20262C;
+
+    m_pFrame->RunCommand(kCmdViewPanel);
+    ASSERT_TRUE(m_pFrame->IsPanelView());
+    ASSERT_TRUE(Root()->GetCurrentGui());
+    EXPECT_EQ(Root()->GetCurrentGui(), Root()->GetImplicitGui());
+    Headless::RunUntilIdle();
+    EXPECT_EQ(Headless::ClientPixel(wnd.m_hWnd, cx, cy), kKnobBody);
+
+    m_pFrame->RunCommand(kCmdViewPanel);
+    EXPECT_FALSE(m_pFrame->IsPanelView());
+    EXPECT_FALSE(Root()->GetCurrentGui());
+    EXPECT_FALSE(Root()->IsImplicitGuiEnabled());
+
+    const std::filesystem::path bin = std::filesystem::path(GetOwnBinaryPath().GetString()).parent_path();
+    if (!std::filesystem::exists(bin / "exe_64.dll"))
+        GTEST_SKIP() << "runtime template not built";
+    CExportExeSettings record(true);
+    record.m_nRubyLibraries = 0;
+    record.m_bPack = 0;
+    const std::string program = m_dir.file("knob"), shot = m_dir.file("knob.png");
+    ASSERT_TRUE(ExportExe(Root(), program.c_str(), record, true));
+    const CProcessOutput ran =
+        RunProcess(program.c_str(), {"--headless", "--seconds", "0", "--screenshot", shot.c_str()}, "", true, false);
+    ASSERT_EQ(ran.nExitCode, 0) << ran.text.GetString();
+    std::unique_ptr<Gdiplus::Bitmap> pShot = probe::ReadPng(shot);
+    ASSERT_NE(pShot, nullptr);
+    EXPECT_GE(static_cast<float>(pShot->GetWidth()), kKnobPanelWidth * z);
+    EXPECT_GE(static_cast<float>(pShot->GetHeight()), kControlPanelHeight * z);
+    EXPECT_EQ(probe::At(*pShot, cx, cy) & 0xFFFFFFu, kKnobBody);
+}
+
+// A module made of a knob, a voice and an output: Toggle Front Panel grows its hidden panel to hold
+// the knob's, so the knob turns on the module's body in the parent (a press there no longer drags
+// the module); undo gives the plain view and the old size back.
+TEST_F(MainFrameTest, MadeModulesPanelHoldsItsKnobAndTurnsItOnItsBody)
+{
+    m_pFrame->NewDocument();
+    std::string failure;
+    CInstCustom* pKnob = AddSystemModule(Root(), "Knob", SAt{{10, 10}}, failure);
+    CInstCustom* pVoice = AddSystemModule(Root(), "Poly Synth Voice", SAt{{30, 10}}, failure);
+    CInstCustom* pOut = AddSystemModule(Root(), "Stereo Output", SAt{{50, 10}}, failure);
+    ASSERT_TRUE(pKnob && pVoice && pOut) << failure;
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    wnd.RebuildView();
+    wnd.AddItemsAndSelect({CSchematicItem(pKnob), CSchematicItem(pVoice), CSchematicItem(pOut)});
+    wnd.MakeModuleFromSelection();
+    ASSERT_EQ(Root()->GetContents().size(), 1u);
+    auto* pModule = dynamic_cast<CInstCustom*>(Root()->GetContents().front());
+    ASSERT_TRUE(pModule);
+    const int plainWidth = pModule->GetPanelWidth(), plainHeight = pModule->GetPanelHeight();
+    wnd.AddItemsAndSelect({CSchematicItem(pModule)});
+    wnd.ToggleFrontPanel();
+    CInstModuleGui* pGui = pModule->GetCurrentGui();
+    ASSERT_TRUE(pGui);
+    ASSERT_EQ(pGui, pModule->GetImplicitGui());
+    const Gdiplus::RectF panel = pGui->GetPanelRect();
+    EXPECT_GE(panel.Width, kKnobPanelWidth);
+    EXPECT_GE(panel.Height, kControlPanelHeight);
+    const int grownWidth = pModule->GetPanelWidth(), grownHeight = pModule->GetPanelHeight();
+    // Undone: the plain view at its old size; redone: the panel as grown.
+    m_pFrame->RunCommand(kCmdEditUndo);
+    EXPECT_FALSE(pModule->GetCurrentGui());
+    EXPECT_EQ(pModule->GetPanelWidth(), plainWidth);
+    EXPECT_EQ(pModule->GetPanelHeight(), plainHeight);
+    m_pFrame->RunCommand(kCmdEditRedo);
+    ASSERT_EQ(pModule->GetCurrentGui(), pGui);
+    EXPECT_EQ(pModule->GetPanelWidth(), grownWidth);
+    EXPECT_EQ(pModule->GetPanelHeight(), grownHeight);
+    wnd.GetViewport().ClearSelection(false);
+    Headless::RunUntilIdle();
+
+    const int x = pModule->GetX(), y = pModule->GetY();
+    const float z = wnd.GetViewport().GetZoom();
+    const Gdiplus::RectF disc = KnobDiscRect();
+    const auto view = [&wnd, &panel, x, y, z](float gx, float gy) {
+        return wnd.GetViewport().ModuleToView(Gdiplus::PointF((x + panel.X + gx) * z, (y + panel.Y + gy) * z));
+    };
+    const auto pixel = [&wnd, &view](float gx, float gy) {
+        const Gdiplus::PointF p = view(gx, gy);
+        return Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y)));
+    };
+    const float cx = disc.X + disc.Width / 2, cy = disc.Y + disc.Height / 2;
+    constexpr DWORD kKnobBody = 0x20262C;
+    EXPECT_EQ(pixel(cx, cy), kKnobBody) << "the knob's panel is not on the module's body";
+    const DWORD ring = pixel(cx, disc.Y + 0.5f);
+    const Gdiplus::PointF centre = view(cx, cy);
+    const POINT at = OnScreen(wnd, centre.X, centre.Y);
+    Drag(at, POINT{at.x, at.y - 60});
+    ServeTimers();
+    EXPECT_NE(pixel(cx, disc.Y + 0.5f), ring) << "the knob did not turn";
+    EXPECT_EQ(pModule->GetX(), x) << "the module moved instead";
+    EXPECT_EQ(pModule->GetY(), y) << "the module moved instead";
 }
 
 // The engines made from here on have a sequencer, as in the application; the fixture's own frame

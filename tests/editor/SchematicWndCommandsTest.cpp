@@ -204,6 +204,58 @@ TEST_F(SchematicWndCommandsTest, BackgroundMenuListsAtMostNinetyNineOfEachToolbo
     wnd.SetToolbox(nullptr);
 }
 
+// The item menu offers what the action bar offers for the selection, and its commands are the
+// action bar's, each one undo step.
+TEST_F(SchematicWndCommandsTest, ItemMenuCommandsAreTheActionBars)
+{
+    CSchematicWnd& wnd = Open();
+    m_pA = AddBox(m_pModule, 0, 1, RectF(2, 2, 4, 4));
+    m_pB = AddBox(m_pModule, 1, 0, RectF(20, 2, 4, 4));
+    const CPoint onA(30, 30);
+    wnd.AddItemsAndSelect({CSchematicItem(m_pA)});
+    Headless::PushMenuAnswer(0);
+    wnd.ShowContextMenu(0, onA, CSchematicItem(m_pA));
+    const std::vector<SShownMenu> shown = Headless::TakeShownMenus();
+    ASSERT_EQ(shown.size(), 1u);
+    for (int code = 0; CSchematicViewport::GetActionCommand(code) != 0; ++code) {
+        const UINT flags = FlagsOf(shown[0].items, static_cast<UINT_PTR>(CSchematicViewport::GetActionCommand(code)));
+        if (flags == ~0u)
+            continue;   // not in the menu here
+        SCOPED_TRACE(CSchematicViewport::GetActionName(code).GetString());
+        EXPECT_EQ((flags & MF_GRAYED) == 0, wnd.GetViewport().IsActionOffered(code));
+    }
+    EXPECT_TRUE(FlagsOf(shown[0].items, 10043) & MF_GRAYED) << "one item has nothing to link";
+
+    struct SCase {
+        const char* pszCommand;
+        std::vector<CInst*> selection;
+        const char* pszUndoName;
+        size_t contentsAfter;
+    };
+    const SCase cases[] = {
+        {"Make Module", {m_pA}, "Make Module", 2},
+        {"Link Selected", {m_pA, m_pB}, "Add Link", 2},
+        {"Delete", {m_pA, m_pB}, "Delete", 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszCommand);
+        int code = 0;
+        while (CSchematicViewport::GetActionName(code) != c.pszCommand)
+            ++code;
+        std::vector<CSchematicItem> items;
+        for (CInst* pInst : c.selection)
+            items.push_back(CSchematicItem(pInst));
+        wnd.AddItemsAndSelect(items);
+        Headless::PushMenuAnswer(static_cast<UINT_PTR>(CSchematicViewport::GetActionCommand(code)));
+        wnd.ShowContextMenu(0, onA, items.front());
+        Headless::RunUntilIdle();
+        EXPECT_EQ(std::string(Manager().GetUndoName().GetString()).rfind(c.pszUndoName, 0), 0u)
+            << Manager().GetUndoName().GetString();
+        EXPECT_EQ(m_pModule->GetContents().size(), c.contentsAfter);
+        ASSERT_TRUE(Manager().Undo());
+    }
+}
+
 TEST_F(SchematicWndCommandsTest, ValueEditNoticeRecordsTheChangeAndTabMovesOn)
 {
     CSchematicWnd& wnd = Open();

@@ -7,8 +7,9 @@ missing sound card), choose no audio device, maximize and restore;
 then drag a knob in an exported program, in the plug-in editor window of quarnel-host and in the
 editor's panel view of the same schematic; last, a first instrument: the knob found by a search
 and a poly synth voice placed, linked to each other and to a stereo output, the knob turned on its
-body, the parts made a module with a MIDI input, outputs and its front panel, exported as a
-plug-in and played a note before and after the knob is turned up, and the schematic saved,
+body, the parts made a module with a MIDI input, outputs and its front panel (grown to hold the
+knob's), exported as a plug-in and played a note before and after the knob is turned up on the
+module's panel in the root, and the schematic saved,
 exported as a program and played offline. The editor ends idle.
 Exits 77 (skipped) where no X server, openbox or ImageMagick's import is there.
 Usage: editor_journey_x11.py QUARNEL QN_DEMO QUARNEL_HOST"""
@@ -475,14 +476,17 @@ def main():
             time.sleep(0.3)
             xdo("click", "1")
             changes(outside, module, "the module's front panel should show on its body")
+            # The panel grew to hold the knob's: its dark disc stands on the module's body.
+            if not wait_until(lambda: shot().getpixel(at(557, 312)) == (0x20, 0x26, 0x2C), 10, 0.2):
+                raise Fail("the module's front panel does not hold the knob's")
 
             def export_plugin():
                 """The selected module exported with the plug-in dialog's defaults on its VST3 tab,
                 a file left by the last export replaced; the test host it opens and the report
                 closed. The plug-in's bundle."""
-                xdo("mousemove", *at(664, 298))
+                xdo("mousemove", *at(664, 386))
                 time.sleep(0.2)
-                xdo("mousemove", *at(669, 301))
+                xdo("mousemove", *at(669, 389))
                 time.sleep(0.3)
                 xdo("click", "1")
                 dialog = window("^Export Plug-in$")
@@ -518,19 +522,18 @@ def main():
                 return float(numpy.sqrt(numpy.mean(samples.astype(numpy.float64) ** 2)))
 
             # Exported as a plug-in and played a note with the cutoff the knob was turned down to; then
-            # the knob turned up inside the module and exported again over the first: the filter opens.
-            print("journey:", "The module exported as a plug-in, played, the knob turned inside, played again", flush=True)
+            # the knob turned up on the module's panel in the root (the panel grew to hold it when
+            # shown) and exported again over the first: the panel redraws and the filter opens.
+            print("journey:", "The module exported as a plug-in, played, the knob turned on its panel, played again", flush=True)
             closed = level(export_plugin(), "closed")
-            xdo("mousemove", *at(529, 256))
-            xdo("click", "--repeat", "2", "--delay", "80", "1")
-            time.sleep(1.0)
-            inside = shot()
-            drag([at(485, 130), at(485, 120), at(485, 100), at(485, 70), at(485, 40)])
-            changes(inside, (left + 440, top + 140, left + 530, top + 170), "the knob inside the module should turn")
-            xdo("mousemove", *at(699, 430))
-            xdo("key", "1")
-            time.sleep(1.0)
-            xdo("mousemove", *at(529, 256))
+            xdo("mousemove", *at(1100, 700))
+            knob = at(557, 312)
+            dial = (left + 524, top + 278, left + 592, top + 342)
+            time.sleep(0.5)
+            shown = shot()
+            drag([knob, (knob[0], knob[1] - 10), (knob[0], knob[1] - 30), (knob[0], knob[1] - 60), (knob[0], knob[1] - 90)])
+            changes(shown, dial, "the knob turned on the module's panel should redraw")
+            xdo("mousemove", *at(605, 350))
             xdo("click", "1")
             time.sleep(0.5)
             opened = level(export_plugin(), "opened")

@@ -86,13 +86,27 @@ CSchematicAction* CSchematicActionChangeFrontPanelState::Clone(const CSchematicI
 
 void CSchematicActionChangeFrontPanelState::Do() { SetFrontPanelEnabled(m_module, m_new); }
 
-void CSchematicActionChangeFrontPanelState::Undo() { SetFrontPanelEnabled(m_module, m_old); }
+void CSchematicActionChangeFrontPanelState::Undo()
+{
+    SetFrontPanelEnabled(m_module, m_old);
+    CInstModuleGui* pGui = m_module.GetModule() ? m_module.GetModule()->GetImplicitGui() : nullptr;
+    if (!m_grown || !pGui)
+        return;
+    pGui->SetSize(m_sizeBefore);
+    pGui->ApplyAttachedEdges();
+    m_grown = false;
+}
 
 void CSchematicActionChangeFrontPanelState::RelinkPhase(int type)
 {
-    (void)type;
     m_module.UpdateWireless();
     m_module.RelinkWireless();
+    // The inner panels are reached once the wireless links are back.
+    CInstModuleGui* pGui = m_module.GetModule() ? m_module.GetModule()->GetImplicitGui() : nullptr;
+    if (type == kActionUndo || !m_new || !pGui)
+        return;
+    m_sizeBefore = pGui->GetSize();
+    m_grown = pGui->GrowToHoldItems();
 }
 
 CSchematicAction* CSchematicActionChangePropertyPanelState::Clone(const CSchematicItem& from,

@@ -56,9 +56,14 @@ public:
     using CSchematicActionChangePanelState::CSchematicActionChangePanelState;
     CString GetName() const override { return "Change Front-Panel State"; }
     CSchematicAction* Clone(const CSchematicItem& from, const CSchematicItem& to) const override;
+    // Switched on, the panel grows to hold the panels of the modules inside; undo gives its size back.
     void Do() override;
     void Undo() override;
     void RelinkPhase(int type) override;
+
+private:
+    Gdiplus::SizeF m_sizeBefore;
+    bool m_grown = false;
 };
 
 class CSchematicActionChangePropertyPanelState : public CSchematicActionChangePanelState {
