@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "engine/FixedSlots.h"
+#include "engine/SlotPool.h"
 
 namespace {
 
-CFixedSlots<sizeof(CPooledTimedEventValue), CPooledTimedEventValue::kSlots> g_slots;
+CSlotPool<sizeof(CPooledTimedEventValue), CPooledTimedEventValue::kSlots> g_slots;
 
 } // namespace
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "engine/FixedSlots.h"
+#include "engine/SlotPool.h"
 #include "engine/TimedEvents.h"
 #include "ruby/RubyApi_p.h"
 #include "ruby/RubyEdit.h"
@@ -15,7 +15,7 @@ namespace {
 // Gives an order, not an identity: items made at the same moment on two threads may share a number.
 std::atomic<int> g_nextSequence{0};
 
-CFixedSlots<CRubyItemSlots::kSlotBytes, CRubyItemSlots::kSlots> g_itemSlots;
+CSlotPool<CRubyItemSlots::kSlotBytes, CRubyItemSlots::kSlots> g_itemSlots;
 std::atomic<long long> g_itemHeapFallbacks{0};
 
 }  // namespace

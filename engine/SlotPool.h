@@ -7,7 +7,7 @@
 #include <cstddef>
 
 template <size_t kBytes, size_t kCount>
-class CFixedSlots {
+class CSlotPool {
 public:
     // A free slot for size bytes; null when it does not fit or every slot is in use.
     void* Take(size_t size)
