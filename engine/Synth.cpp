@@ -573,9 +573,22 @@ void CSynth::ReportRetiredLoad()
 
 // ---- compile and rebuild ------------------------------------------------------------------------
 
+void CSynth::NotifyPreCompile()
+{
+    const auto tell = [](IPreCompileListener* p) { p->OnPreCompile(); };
+    // A notice that sets off another takes a copy of its own, leaving the outer one's as it is.
+    if (m_bNotifyingPreCompile) {
+        NotifyEach(m_preCompileListeners, tell);
+        return;
+    }
+    m_bNotifyingPreCompile = true;
+    NotifyEachVia(m_preCompileListeners, m_preCompileSnapshot, tell);
+    m_bNotifyingPreCompile = false;
+}
+
 void CSynth::RecompileAll()
 {
-    NotifyEachVia(m_preCompileListeners, m_preCompileSnapshot, [](IPreCompileListener* p) { p->OnPreCompile(); });
+    NotifyPreCompile();
     CompileSound();
 }
 
@@ -596,7 +609,7 @@ void CSynth::CompileSound()
 void CSynth::ReinitialiseSound()
 {
     CEngineLock lock(g_engineMutex);
-    NotifyEachVia(m_preCompileListeners, m_preCompileSnapshot, [](IPreCompileListener* p) { p->OnPreCompile(); });
+    NotifyPreCompile();
     // Voices first, as in a compile; renewing their data leaves the list as it is.
     if (auto pfn = GetComponentSeam().pfnRenewVoiceData)
         for (size_t i = 0; i < m_voicesComponents.size(); ++i)

@@ -506,6 +506,8 @@ private:
     std::atomic<bool> m_soundCodeStale{false};
     // The pre-compile listeners told, copied into room kept as the list grows.
     std::vector<IPreCompileListener*> m_preCompileSnapshot;
+    bool m_bNotifyingPreCompile = false;
+    void NotifyPreCompile();
 
     void RenderSlice(int nFirst, int nFrames, const SBlockIO* pIO, bool bDevicePath);
     IAudioOutputProcessing* m_pActiveOutput = nullptr;

@@ -98,8 +98,9 @@ TEST(Vst3ProgramChangeSoundTest, AProgramChangeRendersAsAFullRecompileDoes)
         SCOPED_TRACE(c.what);
         CRampSchematic schematic;
         ASSERT_TRUE(c.build(schematic)) << schematic.m_failure;
-        if (c.flags >= 0)
+        if (c.flags >= 0) {
             ASSERT_TRUE(schematic.SetChangeFlags(c.flags));
+        }
         std::unique_ptr<CVst3Plugin> pReinitialised = vst3_test::LoadPlugin(schematic.Module());
         std::unique_ptr<CVst3Plugin> pRecompiled = vst3_test::LoadPlugin(schematic.Module());
         ASSERT_TRUE(pReinitialised && pRecompiled);
