@@ -18,12 +18,23 @@ using Gdiplus::RectF;
 
 namespace {
 
-// Each linked receiver's output, in list order (over a copy: a notice may relink).
+// Each linked receiver's output, in list order (over a copy: a notice may relink). A list of a
+// usual length is copied onto the stack, so a notice on the audio thread allocates nothing.
 template <class F> void ForEachReceiverOut(const std::vector<CInstWirelessIn*>& ins, F f)
 {
-    const std::vector<CInstWirelessIn*> copy = ins;
-    for (CInstWirelessIn* pIn : copy) {
-        if (CConnectorOut* pOut = pIn->GetOutput(0))
+    constexpr size_t kOnStack = 32;
+    CInstWirelessIn* onStack[kOnStack];
+    std::vector<CInstWirelessIn*> onHeap;
+    const size_t n = ins.size();
+    CInstWirelessIn** pCopy = onStack;
+    if (n <= kOnStack) {
+        std::copy(ins.begin(), ins.end(), onStack);
+    } else {
+        onHeap = ins;
+        pCopy = onHeap.data();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (CConnectorOut* pOut = pCopy[i]->GetOutput(0))
             f(pOut);
     }
 }

@@ -13,6 +13,7 @@ void CSynth::SetActiveAudioOutput(IAudioOutputProcessing* pOutput)
     m_pActiveOutput = pOutput;
     CMonoSoundProcess* pProcess = pOutput ? pOutput->GetProcess() : nullptr;
     const bool bChanged = pProcess != m_pMainSoundProcess;
+    MarkSoundCodeStale();
     m_pMainSoundProcess = pProcess;
     if (bChanged && pProcess)
         NotifyMainSoundProcessListeners();
@@ -23,6 +24,7 @@ void CSynth::ReLinkAudioOutput(DWORD passId)
     if (!m_compiledOnce)
         return;
     CEngineLock lock(g_engineMutex);
+    MarkSoundCodeStale();
     if (m_pActiveOutput)
         m_pActiveOutput->ReLink(passId);
 }

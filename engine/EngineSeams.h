@@ -120,6 +120,7 @@ struct SComponentSeam {
     void (*pfnSetFontsLoaded)(CInstFontEmbed* pEmbed, bool bAll) = nullptr;
     void (*pfnRebuildVoices)(CInstVoicesToPoly* pVoices, DWORD passId) = nullptr;
     void (*pfnReLinkVoices)(CInstVoicesToPoly* pVoices, DWORD passId) = nullptr;
+    void (*pfnRenewVoiceData)(CInstVoicesToPoly* pVoices, DWORD passId) = nullptr;
     // The face of an option selector (until the drawing helpers exist, nothing is drawn).
     void (*pfnDrawOptionSelectorFace)(CInstOptionSelector* pSelector, Gdiplus::Graphics* pGraphics,
                                       const Gdiplus::PointF& position, float scale) = nullptr;

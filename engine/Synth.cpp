@@ -53,15 +53,23 @@ void RemoveFirst(std::vector<T*>& list, T* p)
 }
 
 // Notices go over a copy, because listeners leave (or make others leave) while they are told;
-// an entry that left meanwhile is skipped, so every remaining one is told exactly once.
+// an entry that left meanwhile is skipped, so every remaining one is told exactly once. The copy
+// goes into the room given, which allocates nothing once it holds the list.
 template <class T, class Fn>
-void NotifyEach(const std::vector<T*>& list, Fn tell)
+void NotifyEachVia(const std::vector<T*>& list, std::vector<T*>& snapshot, Fn tell)
 {
-    const std::vector<T*> snapshot = list;
+    snapshot.assign(list.begin(), list.end());
     for (T* p : snapshot) {
         if (Contains(list, p))
             tell(p);
     }
+}
+
+template <class T, class Fn>
+void NotifyEach(const std::vector<T*>& list, Fn tell)
+{
+    std::vector<T*> snapshot;
+    NotifyEachVia(list, snapshot, tell);
 }
 
 constexpr short kMaxSyncId = 32766;
@@ -311,7 +319,11 @@ IMidiOutputListener* CSynth::GetMidiOutputClaimant(int nDevice) const
     return it == m_midiOutputClaims.end() ? nullptr : it->second;
 }
 
-void CSynth::AddPreCompileListener(IPreCompileListener* p) { AddOnce(m_preCompileListeners, p); }
+void CSynth::AddPreCompileListener(IPreCompileListener* p)
+{
+    AddOnce(m_preCompileListeners, p);
+    m_preCompileSnapshot.reserve(m_preCompileListeners.size());
+}
 void CSynth::RemovePreCompileListener(IPreCompileListener* p) { RemoveFirst(m_preCompileListeners, p); }
 
 void CSynth::AddSynthListener(ISynthListener* p, int nKind)
@@ -507,6 +519,7 @@ void CSynth::UnlinkAllWireless()
 void CSynth::ReLinkAllWireless()
 {
     CEngineLock lock(g_engineMutex);
+    MarkSoundCodeStale();
     if (auto pfn = GetComponentSeam().pfnWirelessReLink)
         NotifyEach(m_wirelessOuts, pfn);
 }
@@ -560,15 +573,29 @@ void CSynth::ReportRetiredLoad()
 
 // ---- compile and rebuild ------------------------------------------------------------------------
 
+void CSynth::NotifyPreCompile()
+{
+    const auto tell = [](IPreCompileListener* p) { p->OnPreCompile(); };
+    // A notice that sets off another takes a copy of its own, leaving the outer one's as it is.
+    if (m_bNotifyingPreCompile) {
+        NotifyEach(m_preCompileListeners, tell);
+        return;
+    }
+    m_bNotifyingPreCompile = true;
+    NotifyEachVia(m_preCompileListeners, m_preCompileSnapshot, tell);
+    m_bNotifyingPreCompile = false;
+}
+
 void CSynth::RecompileAll()
 {
-    NotifyEach(m_preCompileListeners, [](IPreCompileListener* p) { p->OnPreCompile(); });
+    NotifyPreCompile();
     CompileSound();
 }
 
 void CSynth::CompileSound()
 {
     CEngineLock lock(g_engineMutex);
+    m_soundCodeStale.store(false, std::memory_order_relaxed);
     // Voices first: the main code takes their buffers.
     if (auto pfn = GetComponentSeam().pfnRebuildVoices)
         NotifyEach(m_voicesComponents, [this, pfn](CInstVoicesToPoly* p) { pfn(p, NewPassId()); });
@@ -579,8 +606,22 @@ void CSynth::CompileSound()
     m_compiledOnce = true;
 }
 
+void CSynth::ReinitialiseSound()
+{
+    CEngineLock lock(g_engineMutex);
+    NotifyPreCompile();
+    // Voices first, as in a compile; renewing their data leaves the list as it is.
+    if (auto pfn = GetComponentSeam().pfnRenewVoiceData)
+        for (size_t i = 0; i < m_voicesComponents.size(); ++i)
+            pfn(m_voicesComponents[i], NewPassId());
+    if (m_pActiveOutput)
+        m_pActiveOutput->ResetSound();
+}
+
 void CSynth::RequestRebuild(bool bRecompile, bool bRelink, bool bReinitialise)
 {
+    if (bRecompile || bRelink)
+        MarkSoundCodeStale();
     if (m_bulkChangeActive)
         return;
     CEngineLock lock(g_engineMutex);
@@ -641,7 +682,16 @@ void CSynth::EndBulkChange(bool bNotify, bool bSilenceAudio, bool bRedraw, bool 
     }
     if (bNotify) {
         if (bRecompile) {
-            RecompileAll();
+            // A change of values alone leaves the code as it was: a compile would build the same
+            // code and layout, so only what it starts again is started again, allocating nothing
+            // on the audio thread that a program change reaches in the plug-in. What changed the
+            // code meanwhile (a re-link, a rebuild held back, another output) marked it stale, and
+            // then it compiles in full on this thread as before: in the plug-in's process that
+            // allocates, and keeps the change in its block with the parameter changes around it.
+            if (IsSoundCodeCurrent())
+                ReinitialiseSound();
+            else
+                RecompileAll();
         } else if (auto pfn = GetSoundSeam().pfnRefreshVoicePools) {
             pfn(this);
         }

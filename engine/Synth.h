@@ -6,6 +6,7 @@
 // Threads: the main (user-interface) thread creates, loads, edits and destroys the engine; the audio
 // thread renders blocks under the global engine mutex. Functions another thread may call say so.
 
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -351,7 +352,18 @@ public:
     // With the global engine mutex held: pre-compile notices, then CompileSound.
     void RecompileAll();
     void CompileSound();
-    // Nothing while a bulk change runs. Takes the global engine mutex.
+    // What a recompile does when the code it would build is the code that runs: the pre-compile
+    // notices, then the voices' and the main process's starting data and init code again, in the
+    // order and with the values a recompile gives them, on the buffers and blocks in place.
+    // Allocates nothing once the listener lists have settled. Takes the global engine mutex.
+    void ReinitialiseSound();
+    // Something the compile reads changed without a compile after it (a re-link, a rebuild held
+    // back by a bulk change, another output): the next bulk change compiles in full. Any thread.
+    void MarkSoundCodeStale() { m_soundCodeStale.store(true, std::memory_order_relaxed); }
+    // Whether a compile has run and nothing it reads has changed since.
+    bool IsSoundCodeCurrent() const { return m_compiledOnce && !m_soundCodeStale.load(std::memory_order_relaxed); }
+    // Nothing while a bulk change runs but the mark that the code is stale. Takes the global
+    // engine mutex.
     void RequestRebuild(bool bRecompile, bool bRelink, bool bReinitialise);
     DWORD NewPassId() { return ++m_triggerId; }
     // Once the engine has compiled: the active audio output rebuilds for the re-link wave.
@@ -502,6 +514,11 @@ private:
     bool m_bulkStoppedAudio = false;
     void RestartBulkStoppedAudio();
     bool m_compiledOnce = false;
+    std::atomic<bool> m_soundCodeStale{false};
+    // The pre-compile listeners told, copied into room kept as the list grows.
+    std::vector<IPreCompileListener*> m_preCompileSnapshot;
+    bool m_bNotifyingPreCompile = false;
+    void NotifyPreCompile();
 
     void RenderSlice(int nFirst, int nFrames, const SBlockIO* pIO, bool bDevicePath);
     IAudioOutputProcessing* m_pActiveOutput = nullptr;

@@ -97,6 +97,16 @@ void CPolyVoicePool::Prepare(int nVoices, CPolyCodeSet* pCodeSet, int nDataSize)
         pCodeSet->m_preparedFor = static_cast<int>(pCodeSet->GetPassId());
 }
 
+void CPolyVoicePool::RenewTemplate()
+{
+    if (!m_pCodeSet)
+        return;
+    // A fresh block differs from the template only where the code set writes.
+    if (!m_template.empty())
+        m_pCodeSet->InitVoiceData(m_pCodeSet->GetPassId(), m_template.data(), static_cast<int>(m_template.size()));
+    m_pCodeSet->m_preparedFor = static_cast<int>(m_pCodeSet->GetPassId());
+}
+
 CPolySoundProcess* CPolyVoicePool::TakeSpare()
 {
     std::unique_ptr<CPolySoundProcess> p;

@@ -50,6 +50,9 @@ public:
     // template block and makes spare processes for nVoices voices. A negative nVoices keeps the spares
     // (re-link). Under the global engine mutex.
     void Prepare(int nVoices, CPolyCodeSet* pCodeSet, int nDataSize);
+    // What Prepare leaves for the same code set and data size, in place: the template takes the
+    // code set's starting values of its pass again; spares and live voices stay. Allocates nothing.
+    void RenewTemplate();
     bool HasTemplate() const { return !m_template.empty(); }
     int GetDataSize() const { return m_nDataSize; }
 

@@ -170,12 +170,20 @@ void CInstVoicesToPoly::InitSoundRounds()
         p->InitSound(m_codeSet.GetPassId(), &m_codeSet);
 }
 
-void CInstVoicesToPoly::RebuildVoices(DWORD id)
+CSynth* CInstVoicesToPoly::TakeRebuildPass(DWORD id)
 {
     CSynth* pSynth = GetSynth();
     if (!pSynth || !pSynth->GetActiveAudioOutput() || static_cast<int>(id) == m_lastRebuildId)
-        return;
+        return nullptr;
     m_lastRebuildId = static_cast<int>(id);
+    return pSynth;
+}
+
+void CInstVoicesToPoly::RebuildVoices(DWORD id)
+{
+    CSynth* pSynth = TakeRebuildPass(id);
+    if (!pSynth)
+        return;
     CEngineLock lock(g_engineMutex);
     pSynth->m_compiling = 1;
     CollectEndPoints(id);
@@ -199,6 +207,16 @@ void CInstVoicesToPoly::RebuildVoices(DWORD id)
     pSynth->m_compiling = 0;
 }
 
+void CInstVoicesToPoly::RenewVoiceData(DWORD id)
+{
+    CSynth* pSynth = TakeRebuildPass(id);
+    if (!pSynth)
+        return;
+    CEngineLock lock(g_engineMutex);
+    m_codeSet.SetPassId(pSynth->NewPassId());
+    m_pool.RenewTemplate();
+}
+
 void CInstVoicesToPoly::ReLinkVoices(DWORD id)
 {
     CSynth* pSynth = GetSynth();
@@ -207,6 +225,7 @@ void CInstVoicesToPoly::ReLinkVoices(DWORD id)
         return;
     m_lastReLinkId = static_cast<int>(id);
     CEngineLock lock(g_engineMutex);
+    pSynth->MarkSoundCodeStale();
     pSynth->m_compiling = 1;
     // A search id of its own: links and stream components pass a search once per id, and the
     // engine re-links every voices component with one id, which may be the rebuild's.
@@ -413,12 +432,16 @@ void CInstVoicesToPoly::InstallSeams()
         components.pfnRebuildVoices = [](CInstVoicesToPoly* p, DWORD id) { p->RebuildVoices(id); };
     if (!components.pfnReLinkVoices)
         components.pfnReLinkVoices = [](CInstVoicesToPoly* p, DWORD id) { p->ReLinkVoices(id); };
+    if (!components.pfnRenewVoiceData)
+        components.pfnRenewVoiceData = [](CInstVoicesToPoly* p, DWORD id) { p->RenewVoiceData(id); };
     SSoundSeam& sound = GetSoundSeam();
     if (!sound.pfnReleaseVoices)
         sound.pfnReleaseVoices = [](CSynth* pSynth) {
-            const std::vector<CInstVoicesToPoly*> voices = pSynth->GetVoicesComponents();
-            for (CInstVoicesToPoly* p : voices)
-                p->ReleaseVoices();
+            // Ending voices leaves the list as it is: no copy, which would allocate on the audio
+            // thread that a program change reaches.
+            const std::vector<CInstVoicesToPoly*>& voices = pSynth->GetVoicesComponents();
+            for (size_t i = 0; i < voices.size(); ++i)
+                voices[i]->ReleaseVoices();
         };
 }
 

@@ -87,6 +87,10 @@ public:
     // Once per pass id, with a main process and an active output and while not loading: compile
     // again for the current layout, keep the voices, and pass the re-link on.
     void ReLinkVoices(DWORD id);
+    // Once per pass id, with an active audio output: what RebuildVoices leaves when the layout and
+    // the code stay as they are, on the buffers in place: the template new voices start from
+    // takes the code set's starting values again, live voices play on. Allocates nothing.
+    void RenewVoiceData(DWORD id);
     // The per-sample voice code for the first caller of a new pass id; null for the others.
     const BYTE* TakeVoiceCode(DWORD id);
     CString GetCodeListing();
@@ -129,6 +133,8 @@ private:
         bool bReleased;
     };
 
+    // The engine for a rebuild or renewal of a new pass id with an active audio output, else null.
+    CSynth* TakeRebuildPass(DWORD id);
     void CompileCode(DWORD id);
     void InitSoundRounds();
     void DetachEndPoints();

@@ -153,7 +153,11 @@ void CInstBusBase::DrawCustom(Gdiplus::Graphics* pGraphics, const Gdiplus::Point
 void CInstBusBase::Recompile()
 {
     CSynth* pSynth = GetSynth();
-    if (!pSynth || IsBulkChange(pSynth))
+    if (!pSynth)
+        return;
+    // The bulk change around this one compiles the new bus in full.
+    pSynth->MarkSoundCodeStale();
+    if (IsBulkChange(pSynth))
         return;
     CEngineLock lock(g_engineMutex);
     pSynth->RecompileAll();

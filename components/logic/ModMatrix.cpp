@@ -283,6 +283,9 @@ void CInstModMatrix::L2R_TriggerId(DWORD id, int index)
     if (index != 0 || !ReadRoutes(id))
         return;
     CSynth* pSynth = GetSynth();
+    // Other routes are other code, compiled here or by the bulk change around this one.
+    if (pSynth && m_bOffsetsAllocated && IsSound())
+        pSynth->MarkSoundCodeStale();
     if (pSynth && m_bOffsetsAllocated && !pSynth->m_bulkChangeActive && IsSound()) {
         for (CConnectorOut* pOut : m_outputs) {
             pOut->L2R_OffsetChange(id, this);

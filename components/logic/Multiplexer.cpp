@@ -522,7 +522,11 @@ void CInstMultiplexer::L2R_TriggerId(DWORD id, int index)
     if (pOut)
         pOut->Trigger(id);
     CSynth* pSynth = GetSynth();
-    if (!IsSound() || m_lastAllocateId < 0 || !pSynth || pSynth->m_bulkChangeActive)
+    if (!IsSound() || m_lastAllocateId < 0 || !pSynth)
+        return;
+    // Another route is other code, compiled here or by the bulk change around this one.
+    pSynth->MarkSoundCodeStale();
+    if (pSynth->m_bulkChangeActive)
         return;
     for (CConnectorOut* pEach : m_outputs) {
         CEngineLock lock(g_engineMutex);

@@ -117,6 +117,9 @@ struct SPresetSetup {
     // Gain's value output also drives depth's value input, so a change of gain is a change of depth
     // made inside the schematic.
     bool bGainDrivesDepth = false;
+    // The gain's stream passes a multiplexer (149) whose index is the bypass, to the left output
+    // (bypass off) or the right one (on): a change of bypass is a change of routing.
+    bool bBypassRoutesGain = false;
 };
 
 constexpr float kRampStep = 0.125f;
@@ -279,12 +282,24 @@ public:
         pCode->SetData(&state);
         if (pCode->GetInputCount() < 2 || pCode->GetOutputCount() != 3)
             return Fail("the code has other connectors");
+        CInst* pMux = nullptr;
         for (int c = 0; c < 2; ++c) {
             m_pModule->AddLink(m_pPresets[c]->GetOutput(0), pCode->GetInput(c))->NotifyEnds();
             CInst* pOut = CreateInstById(kAllOutTypeId, m_pModule, nullptr);
             if (!pOut)
                 return Fail("no module output");
             m_pModule->GetModuleContents().AddInst(pOut);
+            if (setup.bBypassRoutesGain) {
+                if (!pMux && !(pMux = CreateInstById(149, m_pModule, nullptr)))
+                    return Fail("no multiplexer");
+                if (c == 0) {
+                    m_pModule->GetModuleContents().AddInst(pMux);
+                    m_pModule->AddLink(m_pPresets[kPresetBypass]->GetOutput(0), pMux->GetInput(0))->NotifyEnds();
+                    m_pModule->AddLink(pCode->GetOutput(1), pMux->GetInput(1))->NotifyEnds();
+                }
+                m_pModule->AddLink(pMux->GetOutput(c), pOut->GetInput(0))->NotifyEnds();
+                continue;
+            }
             m_pModule->AddLink(pCode->GetOutput(1 + c), pOut->GetInput(0))->NotifyEnds();
         }
         m_pManager->Init();
@@ -299,6 +314,22 @@ public:
         for (size_t p = 0; p < setup.programNames.size(); ++p)
             m_pManager->SetProgramName(static_cast<int>(p), setup.programNames[p].c_str());
         return m_pManager->GetCurrentProgram() == 0 || Fail("program 0 is not current");
+    }
+    // The change flags of the first preset manager in the module (1 keeps the audio running, 2
+    // the voices, 4 skips the recompile), from a constant of their own.
+    bool SetChangeFlags(int flags)
+    {
+        CInstPresetManager* pManager = nullptr;
+        for (CInst* p : m_pModule->GetContents())
+            if (!pManager)
+                pManager = dynamic_cast<CInstPresetManager*>(p);
+        auto* pFlags = dynamic_cast<CTestConstant*>(CreateInstById(kConstantTypeId, m_pModule, nullptr));
+        if (!pManager || !pFlags)
+            return Fail("no manager or no constant for its flags");
+        m_pModule->GetModuleContents().AddInst(pFlags);
+        pFlags->SetValues({{kConnectorInt, std::to_string(flags)}});
+        m_pModule->AddLink(pFlags->GetOutput(0), pManager->GetInput(6))->NotifyEnds();
+        return true;
     }
     bool Fail(const char* pszWhy)
     {

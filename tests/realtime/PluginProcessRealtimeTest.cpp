@@ -389,6 +389,55 @@ TEST_F(PluginProcessRealtimeTest, PooledEventsAndItemsTouchTheHeapOnlyPastTheirS
     }
 }
 
+// The host's program changes in the blocks, one every fourth block through the programs given (as
+// the host's normalised values).
+std::vector<vst3_test::CQueueList> ProgramChanges(const std::vector<double>& programs)
+{
+    std::vector<vst3_test::CQueueList> blocks(programs.size() * 4);
+    for (size_t i = 0; i < programs.size(); ++i)
+        blocks[i * 4].Add(kProgramChangeParamId, {programs[i]});
+    return blocks;
+}
+
+// A program change starts the sound again from the program's values without compiling anything
+// again, with the synthesizer's voices let go or kept ringing.
+TEST_F(PluginProcessRealtimeTest, ProgramChangesOfTheSynthRenderCleanly)
+{
+    for (int flags : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "change flags " << flags);
+        vst3_test::CRampSchematic schematic;
+        ASSERT_EQ(BuildSynthDemo(schematic.Module()), "");
+        ASSERT_TRUE(schematic.SetChangeFlags(flags));
+        m_pPlugin = vst3_test::LoadPlugin(schematic.Module());
+        ASSERT_NE(m_pPlugin, nullptr);
+        qvst::CHostEventList notes;
+        notes.m_events.reserve(8);
+        for (int i = 0; i < 4; ++i)
+            notes.AddNote(true, i * 4, 0, static_cast<qvst::int16>(57 + i), 0.8f);
+        Render(4, &notes);
+        std::vector<vst3_test::CQueueList> changes = ProgramChanges({0.0, 0.0, 0.0});
+        const float peak = Render(static_cast<int>(changes.size()), nullptr, nullptr, &changes);
+        ExpectClean("program changes of the synth");
+        if (flags == 2) {
+            EXPECT_GT(peak, 0.01f) << "the voices ring on";
+        }
+        m_pPlugin.reset();
+    }
+}
+
+// The same with the presets' values flowing into code.
+TEST_F(PluginProcessRealtimeTest, ProgramChangesOfThePresetsRenderCleanly)
+{
+    ASSERT_TRUE(m_schematic.AddPresets()) << m_schematic.m_failure;
+    m_pPlugin = vst3_test::LoadPlugin(m_schematic.Module());
+    ASSERT_NE(m_pPlugin, nullptr);
+    std::vector<vst3_test::CQueueList> changes = ProgramChanges({1.0 / 3, 1.0, 0.0, 2.0 / 3});
+    // The left channel carries each program's gain, the loudest 0.7.
+    EXPECT_GT(Render(static_cast<int>(changes.size()), nullptr, nullptr, &changes), 0.6f);
+    ExpectClean("program changes of the presets");
+    EXPECT_EQ(m_pPlugin->GetPresetManager()->GetCurrentProgram(), 2);
+}
+
 TEST_F(PluginProcessRealtimeTest, PlantedFaultsInProcessAreCaughtWithTheirStack)
 {
     ASSERT_TRUE(Load(BuildToneDemo));
