@@ -161,7 +161,8 @@ public:
     bool OnKeyUp(char ch, int nVirtKey, int nRepeat, int nFlags);
     // Runs "mouseEnter" or "mouseLeave" when the mouse crossed the edge of input index's view.
     void UpdateMouseInside(DWORD id, const Gdiplus::PointF& point, int index, bool suppress);
-    // Output values, converted from @outs on the interpreter thread; the caller waits.
+    // Output values, converted from @outs on the interpreter thread; the caller waits, the block
+    // loop within the bound only (see ReadOutput).
     bool R2L_GetBoolean(DWORD id, int index) override;
     int R2L_GetInt(DWORD id, int index) override;
     float R2L_GetFloat(DWORD id, int index) override;
@@ -411,9 +412,9 @@ private:
     void SetOutputCacheEntry(int index, int version, void* pObject, short kind);
     static void ClearOutputCacheEntry(SOutputCacheEntry& entry);
     // convert(@outs[index], value) on the interpreter thread into a copy of the item's own, moved
-    // to out when the item ran in time and there is such an output; false otherwise.
-    // In the block loop it waits within the bound only; a plain value (Boolean, Int, Float, Point)
-    // not answered by then is its kept answer, the others stay empty.
+    // to out when the item ran in time and there is such an output; false otherwise. In the block
+    // loop it waits within the bound only; a plain value (Boolean, Int, Float, Point) not answered
+    // by then is its kept answer, the others stay empty.
     template <class T, class F> bool ReadOutput(int index, const char* pszName, T& out, F convert);
     template <class T, class F> friend class CRubyThreadEventReadOutput;
     // Any thread; kind is the plain value's place among kKeptKinds.
