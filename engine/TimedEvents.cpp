@@ -4,6 +4,7 @@
 #include "core/Connector.h"
 #include "core/Inst.h"
 #include "engine/EngineSeams.h"
+#include "engine/PooledEvents.h"
 #include "engine/Synth.h"
 #include "plugin/FontDescription.h"
 #include "platform/win32/MessageSink.h"
@@ -115,8 +116,8 @@ void CTimedEventValue::Fire()
     }
     CInst* pComponent = m_pConnector->GetOwner();
     if (m_pConnector->GetType() != kConnectorValue) {
-        // Other outputs fire their links from the main thread.
-        auto* pTrigger = new CTimedEventTrigger(m_pOwner);
+        // Other outputs fire their links from the main thread. Fired in a block, so from the slots.
+        auto* pTrigger = new CPooledTimedEventTrigger(m_pOwner);
         pTrigger->m_time = m_time;
         pTrigger->m_pConnector = m_pConnector;
         pTrigger->m_value = m_value;

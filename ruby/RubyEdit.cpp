@@ -702,6 +702,8 @@ void CInstRubyEdit::OnConnectorListChanged(EConnectorOp op, int n, bool up)
 {
     const bool input = op == EConnectorOp::InsertInput || op == EConnectorOp::RemoveInput ||
                        op == EConnectorOp::MoveInput;
+    if (!input)
+        ForgetKeptAnswers();
     // Before the code first runs there are no Arrays; they are built from the list as it is then.
     if ((input ? m_rubyIns : m_rubyOuts) == kRubyFalse)
         return;

@@ -8,6 +8,7 @@
 //
 // Construction, the connector notices, loading, saving and release run on the main thread.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -160,7 +161,8 @@ public:
     bool OnKeyUp(char ch, int nVirtKey, int nRepeat, int nFlags);
     // Runs "mouseEnter" or "mouseLeave" when the mouse crossed the edge of input index's view.
     void UpdateMouseInside(DWORD id, const Gdiplus::PointF& point, int index, bool suppress);
-    // Output values, converted from @outs on the interpreter thread; the caller waits.
+    // Output values, converted from @outs on the interpreter thread; the caller waits, the block
+    // loop within the bound only (see ReadOutput).
     bool R2L_GetBoolean(DWORD id, int index) override;
     int R2L_GetInt(DWORD id, int index) override;
     float R2L_GetFloat(DWORD id, int index) override;
@@ -410,8 +412,16 @@ private:
     void SetOutputCacheEntry(int index, int version, void* pObject, short kind);
     static void ClearOutputCacheEntry(SOutputCacheEntry& entry);
     // convert(@outs[index], value) on the interpreter thread into a copy of the item's own, moved
-    // to out when the item ran in time and there is such an output; false otherwise.
+    // to out when the item ran in time and there is such an output; false otherwise. In the block
+    // loop it waits within the bound only; a plain value (Boolean, Int, Float, Point) not answered
+    // by then is its kept answer, the others stay empty.
     template <class T, class F> bool ReadOutput(int index, const char* pszName, T& out, F convert);
+    template <class T, class F> friend class CRubyThreadEventReadOutput;
+    // Any thread; kind is the plain value's place among kKeptKinds.
+    void KeepAnswer(int index, int kind, std::uint64_t bits);
+    std::uint64_t GetKeptAnswer(int index, int kind) const;
+    // Main thread, when the outputs are edited: every kept answer is empty again.
+    void ForgetKeptAnswers();
     template <class T, class F>
     T* GetCachedOutput(int index, short kind, const char* pszName, F convert, bool keepWhenDropped);
 
@@ -442,6 +452,11 @@ private:
     BYTE m_eventMethods[kEventMethodCount] = {};
     CString m_lastErrorEvent;
     std::vector<SOutputCacheEntry> m_outputCache;
+    // The last answer each of the first outputs gave a read of a plain value, by its kind, as the
+    // value's bits; 0 (the empty value) before the first.
+    static constexpr int kKeptOutputs = 64;
+    static constexpr int kKeptKinds = 4;
+    std::atomic<std::uint64_t> m_keptAnswers[kKeptOutputs][kKeptKinds] = {};
     std::mutex m_textLock;
     CString m_errorText;
     CString m_valueText;

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "core/Connector.h"
 #include "core/ConnectorTypes.h"
@@ -842,34 +844,133 @@ void CInstRubyEdit::L2R_Draw(DWORD id, Gdiplus::Graphics* pGraphics, const Gdipl
 
 // ---- output getters ---------------------------------------------------------------------------------
 
+namespace {
+
+// The place of a plain value among an output's kept answers; -1 for the others.
+template <class T>
+constexpr int KeptKind()
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return 0;
+    else if constexpr (std::is_same_v<T, int>)
+        return 1;
+    else if constexpr (std::is_same_v<T, float>)
+        return 2;
+    else if constexpr (std::is_same_v<T, Gdiplus::PointF>)
+        return 3;
+    else
+        return -1;
+}
+
+// The builtin: Ruby's headers make memcpy a macro.
+template <class T>
+std::uint64_t ToKeptBits(const T& value)
+{
+    static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
+    std::uint64_t bits = 0;
+    __builtin_memcpy(&bits, &value, sizeof(T));
+    return bits;
+}
+
+template <class T>
+T FromKeptBits(std::uint64_t bits)
+{
+    T value{};
+    __builtin_memcpy(static_cast<void*>(&value), &bits, sizeof(T));
+    return value;
+}
+
+enum class EOutputRead { Unanswered, NoOutput, Read };
+
+}  // namespace
+
+// Converts an output on the interpreter thread into a value of its own, which reaches the poster
+// only while it still waits; a plain value is kept for the reads that cannot wait. From the slots,
+// so that the block loop allocates nothing for it.
+template <class T, class F>
+class CRubyThreadEventReadOutput : public CRubyThreadEvent, public CRubyItemSlots {
+public:
+    CRubyThreadEventReadOutput(CInstRubyEdit* pComponent, bool bOwned, int index, const char* pszName, F convert,
+                               T& out, EOutputRead& answer)
+        : CRubyThreadEvent(bOwned ? pComponent : nullptr), m_pComponent(pComponent), m_index(index),
+          m_pszName(pszName), m_convert(convert), m_pOut(&out), m_pAnswer(&answer)
+    {
+        m_pLifeline = pComponent->GetLifeline();
+    }
+    CString GetName() override { return m_pszName; }
+    void Run() override
+    {
+        const RubyValue outs = m_pComponent->m_rubyOuts;
+        if (outs == kRubyFalse || m_index >= RARRAY_LEN(outs))
+            return;
+        m_convert(rb_ary_entry(outs, m_index), m_value);
+        m_bRead = true;
+        if constexpr (KeptKind<T>() >= 0)
+            m_pComponent->KeepAnswer(m_index, KeptKind<T>(), ToKeptBits(m_value));
+    }
+    void Answered() override
+    {
+        *m_pAnswer = m_bRead ? EOutputRead::Read : EOutputRead::NoOutput;
+        if (m_bRead)
+            *m_pOut = std::move(m_value);
+    }
+
+private:
+    CInstRubyEdit* m_pComponent;
+    int m_index;
+    const char* m_pszName;
+    F m_convert;
+    T m_value{};
+    bool m_bRead = false;
+    T* m_pOut;
+    EOutputRead* m_pAnswer;
+};
+
+void CInstRubyEdit::KeepAnswer(int index, int kind, std::uint64_t bits)
+{
+    if (index >= 0 && index < kKeptOutputs && kind >= 0 && kind < kKeptKinds)
+        m_keptAnswers[index][kind].store(bits, std::memory_order_relaxed);
+}
+
+std::uint64_t CInstRubyEdit::GetKeptAnswer(int index, int kind) const
+{
+    if (index < 0 || index >= kKeptOutputs || kind < 0 || kind >= kKeptKinds)
+        return 0;
+    return m_keptAnswers[index][kind].load(std::memory_order_relaxed);
+}
+
+void CInstRubyEdit::ForgetKeptAnswers()
+{
+    for (auto& output : m_keptAnswers)
+        for (std::atomic<std::uint64_t>& kept : output)
+            kept.store(0, std::memory_order_relaxed);
+}
+
 template <class T, class F>
 bool CInstRubyEdit::ReadOutput(int index, const char* pszName, T& out, F convert)
 {
     CRubyInterpreter* pInterpreter = FindRubyInterpreter();
     if (!pInterpreter || index < 0)
         return false;
-    // The item converts into its own copy, which reaches out only when the caller still waits.
-    struct SRead {
-        T value{};
-        bool read = false;
-    };
-    auto pRead = std::make_shared<SRead>();
-    auto work = [this, index, pRead, convert] {
-        if (m_rubyOuts == kRubyFalse || index >= RARRAY_LEN(m_rubyOuts))
-            return;
-        convert(rb_ary_entry(m_rubyOuts, index), pRead->value);
-        pRead->read = true;
-    };
+    using CItem = CRubyThreadEventReadOutput<T, F>;
+    static_assert(KeptKind<T>() < 0 || sizeof(CItem) <= CRubyItemSlots::kSlotBytes);
     // Strings may run to_s: a busy interpreter then switches the component off. Plain values are
     // answered empty instead.
     const bool ownsItem = std::strcmp(pszName, "GetString") == 0 || std::strcmp(pszName, "GetStringArray") == 0;
-    auto* pItem = new CRubyThreadEventCustom(ownsItem ? this : nullptr, work, false, pszName);
-    pItem->m_pLifeline = m_pLifeline;
-    if (!pInterpreter->PostEvent(pItem) ||
-        !pRead->read)
-        return false;
-    out = std::move(pRead->value);
-    return true;
+    EOutputRead answer = EOutputRead::Unanswered;
+    auto* pItem = new CItem(this, ownsItem, index, pszName, convert, out, answer);
+    if (!IsInBlockLoop()) {
+        pInterpreter->PostEvent(pItem);
+        return answer == EOutputRead::Read;
+    }
+    // The block loop waits within the bound only. Past it the item still reads the output in its
+    // turn, for the kept answer of the next read that cannot wait; this one answers the last.
+    pInterpreter->PostEventWithin(pItem, g_blockLoopWaitMs.load());
+    if constexpr (KeptKind<T>() >= 0) {
+        if (answer == EOutputRead::Unanswered)
+            out = FromKeptBits<T>(GetKeptAnswer(index, KeptKind<T>()));
+    }
+    return answer == EOutputRead::Read;
 }
 
 bool CInstRubyEdit::R2L_GetBoolean(DWORD id, int index)
@@ -936,7 +1037,8 @@ T* CInstRubyEdit::GetCachedOutput(int index, short kind, const char* pszName, F 
         return nullptr;
     auto pObject = std::make_unique<T>();
     const int version = m_outputVersion;
-    if (!ReadOutput(index, pszName, *pObject, convert) && !keepWhenDropped)
+    // The block loop keeps no answer it did not get in time: a later read asks again.
+    if (!ReadOutput(index, pszName, *pObject, convert) && (!keepWhenDropped || IsInBlockLoop()))
         return nullptr;
     SetOutputCacheEntry(index, version, pObject.get(), kind);
     return pObject.release();

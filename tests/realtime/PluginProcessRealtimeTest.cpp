@@ -71,9 +71,9 @@ void AllowNamedLocks()
     // The block loop holds the engine mutex while it renders, as every edit of a running
     // schematic does; host MIDI is delivered under it.
     CRealtimeProbe::AllowLock(g_engineMutex.native_handle());
-    // Not a lock, and not counted: a trigger or MIDI message at a script component waits up to
-    // 2 ms for the interpreter to answer it in the same call (a futex wait on the interpreter's
-    // count of finished items); past that it runs in its turn.
+    // Not a lock, and not counted: a trigger or MIDI message at a script component, and a read of
+    // its output, wait up to 2 ms for the interpreter to answer in the same call (a futex wait on
+    // the interpreter's count of finished items); past that the item runs in its turn.
 }
 
 class PluginProcessRealtimeTest : public ::testing::Test {
@@ -150,6 +150,29 @@ protected:
         host.join();
         return peak;
     }
+    // Notes 60 and 64 at a script, then 20 blocks, each after the bridges' thread's turn; twice,
+    // as the first round settles what a first use makes and the second is counted. The loudest
+    // sample of the second.
+    float RenderNotesIntoAScript()
+    {
+        // The script's output events reach the scheduler's heaps, whose leaf lock firing them takes.
+        CRealtimeProbe::AllowLock(&m_pPlugin->GetSynth()->GetScheduler()->GetHeapLock());
+        qvst::CHostEventList notes;
+        notes.m_events.reserve(4);
+        notes.AddNote(true, 0, 0, 60, 0.8f);
+        notes.AddNote(true, 16, 0, 64, 0.8f);
+        const auto round = [&] {
+            float peak = RenderOn(1, &notes);
+            for (int i = 0; i < 20; ++i) {
+                EXPECT_TRUE(FlushRubyBridges());
+                peak = std::max(peak, RenderOn(1));
+            }
+            return peak;
+        };
+        round();
+        CRealtimeProbe::Reset();
+        return round();
+    }
     static void ExpectClean(const char* pszWhat)
     {
         const SRealtimeCounts c = CRealtimeProbe::GetCounts();
@@ -216,6 +239,37 @@ std::string BuildScriptPlayingNotes(CInstCustom* pModule)
         !Link(pModule, pNote, 0, pScript, 1) || !Link(pModule, pScript, 0, pPlayer, 0) ||
         !Link(pModule, pPlayer, 0, pCopy, 0) || !AddModuleOutput(pModule, "", pCopy, 1, {{64, 4}}) ||
         !AddModuleOutput(pModule, "", pCopy, 2, {{64, 8}}))
+        return "the parts could not be linked";
+    return "";
+}
+
+// Host notes into a script as note numbers, a trigger: it answers each with a level at its Float
+// output, which the tone's stream input reads as the trigger's handling fires it, and with the
+// number at its Int output a moment later, a value event that fires in a later block.
+std::string BuildScriptSettingALevel(CInstCustom* pModule)
+{
+    EnsureModuleIoSymbols();
+    constexpr WORD kMidiNoteTypeId = 239;
+    CInst* pMidi = AddInst(pModule, kAllInTypeId, {{2, 4}});
+    CInst* pNote = AddInst(pModule, kMidiNoteTypeId, {{12, 12}});
+    auto* pScript = dynamic_cast<CInstRubyEdit*>(AddInst(pModule, CInstRubyEdit::kTypeId, {{24, 4}}));
+    CInstStreamCode* pTone = AddCode(pModule, "streamin g; streamout l; streamout r; float ph = 0;\r\n"
+                                              "ph = ph + 0.01; ph = (ph > 1) ? ph - 1 : ph;\r\n"
+                                              "l = sin1(ph) * g; r = l;\r\n", {{40, 4}});
+    if (!pMidi || !pNote || !pScript || !pTone)
+        return "a part could not be made";
+    CRubySchematic::AddInput(pScript, kConnectorInt, "note");
+    CRubySchematic::AddOutput(pScript, kConnectorFloat, "level");
+    CRubySchematic::AddOutput(pScript, kConnectorInt, "later");
+    CRubySchematic::SetCode(pScript, "def event i, v, t\n"
+                                     "  output 0, v / 128.0\n"
+                                     "  output 1, v, t + 0.001\n"
+                                     "end");
+    if (pScript->HasError())
+        return "the script: " + std::string(pScript->GetErrorText().GetString());
+    if (!Link(pModule, pMidi, 0, pNote, 0) || !Link(pModule, pNote, 0, pScript, 0) ||
+        !Link(pModule, pScript, 0, pTone, 0) || !AddModuleOutput(pModule, "", pTone, 1, {{52, 4}}) ||
+        !AddModuleOutput(pModule, "", pTone, 2, {{52, 8}}))
         return "the parts could not be linked";
     return "";
 }
@@ -325,30 +379,34 @@ TEST_F(PluginProcessRealtimeTest, NotesIntoAScriptRenderCleanly)
     ASSERT_TRUE(Load(BuildScriptPlayingNotes));
     CInstRubyEdit* pScript = FindScript(m_pPlugin->GetSynth()->m_pTopModule);
     ASSERT_NE(pScript, nullptr);
-    // The script's output events reach the scheduler's heaps, whose leaf lock firing them takes.
-    CRealtimeProbe::AllowLock(&m_pPlugin->GetSynth()->GetScheduler()->GetHeapLock());
-    qvst::CHostEventList notes;
-    notes.m_events.reserve(4);
-    notes.AddNote(true, 0, 0, 60, 0.8f);
-    notes.AddNote(true, 16, 0, 64, 0.8f);
-    // The first round settles what a first use makes; the second is counted.
-    const auto round = [&] {
-        float peak = RenderOn(1, &notes);
-        for (int i = 0; i < 20; ++i) {
-            EXPECT_TRUE(FlushRubyBridges());
-            peak = std::max(peak, RenderOn(1));
-        }
-        return peak;
-    };
-    round();
-    CRealtimeProbe::Reset();
-    const float peak = round();
+    const float peak = RenderNotesIntoAScript();
     ExpectClean("notes into a script");
     EXPECT_GT(peak, 0.4f);
     // MIDI reaches the script as Midi objects (the nil is the input's own, as it was typed).
     EXPECT_EQ(EvalRuby("$midi.compact.inspect"), "[60, 64, 60, 64]");
     EXPECT_EQ(EvalRuby("$notes.inspect"), "[60, 64, 60, 64]");
     EXPECT_EQ(pScript->R2L_GetInt(0, 1), 4);
+    EXPECT_FALSE(pScript->IsInterpreterOff());
+}
+
+// The tone's input reads the script's output from the block that fires it, within the bound; the
+// later value events post their output's trigger from the block.
+TEST_F(PluginProcessRealtimeTest, AScriptOutputPulledByTheSoundPathRendersCleanly)
+{
+    StartRubyThread();
+    ASSERT_TRUE(Load(BuildScriptSettingALevel));
+    CInstRubyEdit* pScript = FindScript(m_pPlugin->GetSynth()->m_pTopModule);
+    ASSERT_NE(pScript, nullptr);
+    // Long enough for a loaded machine to answer in the same call.
+    CInstRubyEdit::SetBlockLoopWait(5000);
+    const float peak = RenderNotesIntoAScript();
+    CInstRubyEdit::SetBlockLoopWait(0);
+    ExpectClean("a script output pulled by the sound path");
+    EXPECT_GT(peak, 0.4f);
+    EXPECT_EQ(pScript->R2L_GetFloat(0, 0), 0.5f);
+    // The later values' triggers reach the output from the main thread.
+    m_pPlugin->GetSynth()->GetScheduler()->PumpPosted();
+    EXPECT_EQ(pScript->R2L_GetInt(0, 1), 64);
     EXPECT_FALSE(pScript->IsInterpreterOff());
 }
 
@@ -364,6 +422,9 @@ TEST_F(PluginProcessRealtimeTest, PooledEventsAndItemsTouchTheHeapOnlyPastTheirS
     } kinds[] = {
         {"timed events", CPooledTimedEventValue::kSlots,
          []() -> void* { return static_cast<CTimedEventBase*>(new CPooledTimedEventValue(nullptr)); },
+         [](void* p) { static_cast<CTimedEventBase*>(p)->Dispose(); }},
+        {"posted triggers", CPooledTimedEventTrigger::kSlots,
+         []() -> void* { return static_cast<CTimedEventBase*>(new CPooledTimedEventTrigger(nullptr)); },
          [](void* p) { static_cast<CTimedEventBase*>(p)->Dispose(); }},
         {"work items", CRubyItemSlots::kSlots,
          []() -> void* { return static_cast<CRubyThreadEvent*>(new CRubyThreadEventDisposeEvent(nullptr)); },

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "core/ConnectorTypes.h"
@@ -118,6 +119,62 @@ TEST(RubyBlockLoopInputTest, ATriggersOutputsFireOnceWhereverItsAnswerCame)
     schematic.synth.GetScheduler()->PumpPosted();
     EXPECT_EQ(EvalRuby("$fired.inspect"), "[2, 4]");
     EXPECT_EQ(pScript->R2L_GetInt(0, 0), 4);
+}
+
+// A block reads the script's plain outputs (Float, Int, Boolean, Point): answered while the
+// interpreter is free, and while it is held, without waiting past the bound, with the answers
+// they last gave; the reads left over then give the next held read the values they found.
+TEST(RubyBlockLoopInputTest, AnOutputReadWhileTheInterpreterIsHeldAnswersItsLastValue)
+{
+    const CRunModeScope mode(kRunModeVst3);
+    CRubySchematic schematic;
+    CInstRubyEdit* pScript = schematic.Add();
+    CRubySchematic::AddInput(pScript, kConnectorInt, "x");
+    for (int type : {kConnectorFloat, kConnectorInt, kConnectorBoolean, kConnectorPoint, kConnectorFloat})
+        CRubySchematic::AddOutput(pScript, type, "out");
+    CRubySchematic::SetCode(pScript, "def event i, v\n"
+                                     "  @outs[0] = v / 4.0\n  @outs[1] = v\n  @outs[2] = v.odd?\n"
+                                     "  @outs[3] = [v, -v]\n  @outs[4] = v * 10.0\nend");
+    ASSERT_FALSE(pScript->HasError()) << pScript->GetErrorText().GetString();
+    const auto setInput = [pScript](int v) {
+        CRubyEventValue value;
+        value.SetInt(v);
+        pScript->PostInputEvent(0, value, 0.0);
+    };
+    // The first four outputs as one text, read in a block; the fifth is read only when free.
+    const auto readInBlock = [&schematic, pScript](bool bFifth) {
+        std::string text = "none";
+        schematic.synth.ScheduleEvent(new CTimedEventCustom(pScript, "Read", [pScript, bFifth, &text] {
+            const Gdiplus::PointF point = pScript->R2L_GetPoint(0, 3);
+            text = std::to_string(pScript->R2L_GetFloat(0, 0)) + " " + std::to_string(pScript->R2L_GetInt(0, 1)) +
+                   (pScript->R2L_GetBoolean(0, 2) ? " true " : " false ") + std::to_string(point.X) + "," +
+                   std::to_string(point.Y);
+            if (bFifth)
+                text += " " + std::to_string(pScript->R2L_GetFloat(0, 4));
+        }));
+        EXPECT_TRUE(RenderBlock(schematic)) << "the block waited for the interpreter";
+        return text;
+    };
+
+    setInput(1);
+    CInstRubyEdit::SetBlockLoopWait(5000);
+    EXPECT_EQ(readInBlock(false), "0.250000 1 true 1.000000,-1.000000");
+    CInstRubyEdit::SetBlockLoopWait(0);
+    setInput(2);
+    std::string held;
+    WhileHeld([&] {
+        held = readInBlock(true);
+        return true;
+    });
+    EXPECT_EQ(held, "0.250000 1 true 1.000000,-1.000000 0.000000");
+    // The held reads ran after the holder's item, before its post returned.
+    WhileHeld([&] {
+        held = readInBlock(true);
+        return true;
+    });
+    EXPECT_EQ(held, "0.500000 2 false 2.000000,-2.000000 20.000000");
+    EXPECT_FALSE(pScript->IsInterpreterOff());
+    EXPECT_EQ(pScript->R2L_GetFloat(0, 4), 20.0f);
 }
 
 }  // namespace
