@@ -1585,7 +1585,8 @@ TEST_F(X11SmokeTest, UnderAWindowManagerItsFrameStandsForOursAndMaximizeAndResto
     GetClientRect(h, &client);
     EXPECT_EQ(client.right, 200);
     EXPECT_EQ(client.bottom, 100);
-    EXPECT_EQ(ShownAt(d, xw, 1, 1), RGB(255, 0, 0));   // no band of ours under the manager's title
+    // No band of ours under the manager's title; on a loaded machine the first paint can come late.
+    EXPECT_TRUE(settle([&] { return ShownAt(d, xw, 1, 1) == RGB(255, 0, 0); })) << ShownAt(d, xw, 1, 1);
     RECT restored;
     GetWindowRect(h, &restored);
 
@@ -1597,7 +1598,7 @@ TEST_F(X11SmokeTest, UnderAWindowManagerItsFrameStandsForOursAndMaximizeAndResto
     RECT later;
     GetWindowRect(h, &later);
     EXPECT_TRUE(SameRect(later, maximized)) << "the size keeps changing";
-    EXPECT_EQ(ShownAt(d, xw, 390, 200), RGB(255, 0, 0));
+    EXPECT_TRUE(settle([&] { return ShownAt(d, xw, 390, 200) == RGB(255, 0, 0); })) << ShownAt(d, xw, 390, 200);
     AskMaximized(d, xw, false);
     ASSERT_TRUE(settle([&] {
         RECT r;
