@@ -48,14 +48,23 @@ long long ResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// The synthesizer's code components of two inputs, in the order it makes them: the voice level's
-// and the volume's. An exported schematic keeps no code text, so they are known by their shape.
+// The synthesizer's code components of two inputs: the voice level's, inside the voice module, then
+// the volume's, in the root. An exported schematic keeps no code text, so they are known by their shape.
+void CollectTwoInputCodes(CInstCustom* pModule, std::vector<CInstStreamCode*>& inner, std::vector<CInstStreamCode*>& own)
+{
+    for (CInst* p : pModule->GetContents()) {
+        if (auto* pModuleInside = dynamic_cast<CInstCustom*>(p))
+            CollectTwoInputCodes(pModuleInside, inner, inner);
+        else if (auto* pCode = dynamic_cast<CInstStreamCode*>(p); pCode && pCode->GetInputCount() == 2)
+            own.push_back(pCode);
+    }
+}
+
 std::vector<CInstStreamCode*> EditedCodes(CInstCustom* pRoot)
 {
-    std::vector<CInstStreamCode*> codes;
-    for (CInst* p : pRoot->GetContents())
-        if (auto* pCode = dynamic_cast<CInstStreamCode*>(p); pCode && pCode->GetInputCount() == 2)
-            codes.push_back(pCode);
+    std::vector<CInstStreamCode*> codes, rootCodes;
+    CollectTwoInputCodes(pRoot, codes, rootCodes);
+    codes.insert(codes.end(), rootCodes.begin(), rootCodes.end());
     return codes;
 }
 
