@@ -833,8 +833,8 @@ TEST_F(MainFrameTest, FocusModeShowsTheModulesPanelAloneAndEachWayOutRestoresThe
     ASSERT_TRUE(pLeave);
     pModule->GetModuleContents().AddInst(pLeave);
     const Gdiplus::RectF panel = pModule->GetFrontPanelGui()->GetPanelRect();
-    // Beside the panel, where the view would show it were the panel not alone.
-    CInst* pOther = AddCode(Root(), "streamout y; y = 0;", origin[0] + panel.X + panel.Width + 4, origin[1] + panel.Y + 2);
+    // Below the panel, where the view would show it were the panel not alone.
+    CInst* pOther = AddCode(Root(), "streamout y; y = 0;", origin[0] + panel.X + 2, origin[1] + panel.Y + panel.Height + 4);
     CSynth& synth = m_pFrame->GetDocument().GetSynth();
     CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
     CSchematicViewport& viewport = wnd.GetViewport();
@@ -863,6 +863,11 @@ TEST_F(MainFrameTest, FocusModeShowsTheModulesPanelAloneAndEachWayOutRestoresThe
         return viewport.ModuleToView(Gdiplus::PointF(body.X + body.Width / 2, body.Y + body.Height / 2));
     };
 
+    const auto pixelAt = [&wnd](const Gdiplus::PointF& p) {
+        return Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y)));
+    };
+    const DWORD otherDrawn = pixelAt(otherCentre());
+
     enum { kAgain, kEscape, kFrontPanel, kLeaveButton };
     for (int way : {kAgain, kEscape, kFrontPanel, kLeaveButton}) {
         SCOPED_TRACE(way);
@@ -887,6 +892,10 @@ TEST_F(MainFrameTest, FocusModeShowsTheModulesPanelAloneAndEachWayOutRestoresThe
         CSchematicItem hit;
         const Gdiplus::PointF other = otherCentre();
         EXPECT_FALSE(viewport.ItemAt(viewport.ViewToModule(other), hit)) << "the component beside is not there";
+        CRect client;
+        ::GetClientRect(wnd.m_hWnd, &client);
+        ASSERT_TRUE(client.PtInRect(CPoint(static_cast<int>(other.X), static_cast<int>(other.Y))));
+        EXPECT_NE(pixelAt(other), otherDrawn) << "the component beside is drawn";
         if (way == kAgain) {
             // Dragged down, the knob's lit arc falls back below the top of its ring.
             const DWORD before = pixel(cx, panel.Y + knob.Y + 1.0f);
