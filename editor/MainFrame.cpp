@@ -148,7 +148,7 @@ const std::vector<SMenuColumn>& MenuColumns()
           {kCmdZoomReset, "&Reset Zoom\tCtrl+0"},
           {0, nullptr},
           {kCmdViewPanel, "Front &Panel"},
-          {kCmdFocusMode, "F&ocus Mode"},
+          {kCmdFocusMode, "Focus &Mode"},
           {kCmdViewSequencer, "&Sequencer"}}},
         {"&Options", OptionEntries()},
     };
@@ -433,6 +433,8 @@ void CMainFrame::ToggleFocusMode()
     viewport.SetSoloItem(CSchematicItem(pModule));
     ScrollToRootPanel(m_schematic, pModule);
     ShowRuntimeView(true);
+    // The keys go to the panel, not to the toolbox it turned off.
+    ::SetFocus(m_schematic.m_hWnd);
 }
 
 void CMainFrame::NewDocument() { Show(std::make_unique<CSchematicDocument>(), CString()); }
@@ -773,7 +775,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
     // Escape leaves focus mode, unless a field of the panel has the key.
     if (m_pFocusModule && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
-        (::GetFocus() == m_hWnd || ::GetFocus() == m_schematic.m_hWnd)) {
+        !::IsChild(m_schematic.m_hWnd, ::GetFocus())) {
         ToggleFocusMode();
         return TRUE;
     }

@@ -909,7 +909,6 @@ TEST_F(MainFrameTest, FocusModeShowsTheModulesPanelAloneAndEachWayOutRestoresThe
         switch (way) {
         case kAgain: m_pFrame->RunCommand(kCmdFocusMode); break;
         case kEscape:
-            ::SetFocus(wnd.m_hWnd);
             Headless::Key(VK_ESCAPE, true);
             Headless::Key(VK_ESCAPE, false);
             break;
