@@ -23,6 +23,7 @@
 #include "platform/win32/MessageSink.h"
 #include "plugin/AppSettings.h"
 #include "plugin/Paths.h"
+#include "plugin/RunMode.h"
 #include "plugin/SchematicFile.h"
 
 namespace {
@@ -147,6 +148,7 @@ const std::vector<SMenuColumn>& MenuColumns()
           {kCmdZoomReset, "&Reset Zoom\tCtrl+0"},
           {0, nullptr},
           {kCmdViewPanel, "Front &Panel"},
+          {kCmdFocusMode, "Focus &Mode"},
           {kCmdViewSequencer, "&Sequencer"}}},
         {"&Options", OptionEntries()},
     };
@@ -188,7 +190,7 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
-    if (m_bPanelView)
+    if (m_bPanelView || m_pFocusModule)
         TogglePanelView();
     if (m_hWnd)
         SetRecoveryWriter(nullptr);
@@ -259,7 +261,7 @@ void CMainFrame::BuildMenu()
 
 void CMainFrame::Show(std::unique_ptr<CSchematicDocument> pDocument, const CString& path)
 {
-    if (m_bPanelView)
+    if (m_bPanelView || m_pFocusModule)
         TogglePanelView();
     if (m_pDocument) {
         if (CInstDeviceStreamOut* pOut =
@@ -353,6 +355,11 @@ void CMainFrame::CloseSequencerView() { m_pSeqView.reset(); }
 
 void CMainFrame::TogglePanelView()
 {
+    // The Front Panel command leaves focus mode for the schematic.
+    if (m_pFocusModule) {
+        ToggleFocusMode();
+        return;
+    }
     CSynth& synth = m_pDocument->GetSynth();
     CInstCustom* pRoot = m_pDocument->GetRoot();
     if (!m_bPanelView) {
@@ -366,11 +373,9 @@ void CMainFrame::TogglePanelView()
         m_bPanelTurnedOn = pRoot->GetCurrentGui() != pRoot->GetFrontPanelGui();
         if (m_bPanelTurnedOn)
             pRoot->ToggleFrontPanel();
-        m_schematic.SetEditorMode(false);
         synth.m_pShownModule = synth.m_pTopModule;
         ScrollToRootPanel(m_schematic, pRoot);
     } else {
-        m_schematic.SetEditorMode(true);
         synth.m_pShownModule = m_pShownBeforePanel ? m_pShownBeforePanel : pRoot;
         if (m_bPanelTurnedOn && pRoot)
             pRoot->ToggleFrontPanel();
@@ -381,11 +386,55 @@ void CMainFrame::TogglePanelView()
         m_bPanelTurnedOn = false;
     }
     m_bPanelView = !m_bPanelView;
-    // The toolbox places into the shown module: not while the panel is.
+    ShowRuntimeView(m_bPanelView);
+}
+
+void CMainFrame::ShowRuntimeView(bool on)
+{
+    m_schematic.SetEditorMode(!on);
+    // The toolbox places into the shown module: not while a panel is shown.
     if (m_toolbox.m_hWnd)
-        m_toolbox.EnableWindow(!m_bPanelView);
+        m_toolbox.EnableWindow(!on);
     m_schematic.RebuildView();
     m_schematic.RedrawView(0);
+}
+
+void CMainFrame::ToggleFocusMode()
+{
+    CSchematicViewport& viewport = m_schematic.GetViewport();
+    if (m_pFocusModule) {
+        viewport.SetSoloItem(CSchematicItem());
+        if (m_bFocusPanelTurnedOn)
+            m_pFocusModule->ToggleFrontPanel();
+        m_pFocusModule = nullptr;
+        SetFocusModeFlag(0);
+        if (viewport.GetZoom() != m_focusZoom)
+            viewport.SetZoom(m_focusZoom);
+        viewport.SetScrollOffset(m_focusScroll, false);
+        ShowRuntimeView(false);
+        for (const CSchematicItem& item : m_focusSelection)
+            viewport.SetSelected(item, true);
+        m_focusSelection.clear();
+        m_schematic.RedrawView(0);
+        return;
+    }
+    const std::vector<CSchematicItem>& selection = viewport.Selection();
+    CInstCustom* pModule = selection.size() == 1 ? selection.front().GetModule() : nullptr;
+    if (m_bPanelView || !pModule || !pModule->HasFrontPanelGui())
+        return;
+    m_focusSelection = selection;
+    m_focusScroll = viewport.GetScrollOffset();
+    m_focusZoom = viewport.GetZoom();
+    m_bFocusPanelTurnedOn = pModule->GetCurrentGui() != pModule->GetFrontPanelGui();
+    if (m_bFocusPanelTurnedOn)
+        pModule->ToggleFrontPanel();
+    m_pFocusModule = pModule;
+    SetFocusModeFlag(1);
+    viewport.SetSoloItem(CSchematicItem(pModule));
+    ScrollToRootPanel(m_schematic, pModule);
+    ShowRuntimeView(true);
+    // The keys go to the panel, not to the toolbox it turned off.
+    ::SetFocus(m_schematic.m_hWnd);
 }
 
 void CMainFrame::NewDocument() { Show(std::make_unique<CSchematicDocument>(), CString()); }
@@ -521,19 +570,23 @@ bool CMainFrame::IsCommandEnabled(UINT id) const
     const CActionManager* pManager = m_pDocument ? m_pDocument->GetSynth().m_pActionManager : nullptr;
     switch (id) {
     case kCmdEditUndo:
-        return !m_bPanelView && pManager && pManager->CanUndo();
+        return IsEditing() && pManager && pManager->CanUndo();
     case kCmdEditRedo:
-        return !m_bPanelView && pManager && pManager->CanRedo();
+        return IsEditing() && pManager && pManager->CanRedo();
     case kCmdEditCut:
     case kCmdEditCopy:
     case kCmdEditDelete:
-        return !m_bPanelView && !m_schematic.GetViewport().Selection().empty();
+        return IsEditing() && !m_schematic.GetViewport().Selection().empty();
     case kCmdEditPaste:
-        return !m_bPanelView && ClipboardHasComponents(m_hWnd);
+        return IsEditing() && ClipboardHasComponents(m_hWnd);
+    case kCmdFocusMode:
+        if (m_pFocusModule)
+            return true;
+        [[fallthrough]];
     default: {
         // The item menu's commands: what the action bar offers for the selection.
         const int action = CSchematicViewport::FindActionByCommand(id);
-        return action < 0 || (!m_bPanelView && m_schematic.GetViewport().IsActionOffered(action));
+        return action < 0 || (IsEditing() && m_schematic.GetViewport().IsActionOffered(action));
     }
     }
 }
@@ -620,6 +673,9 @@ void CMainFrame::RunCommand(UINT id)
         ExportVstCommand(m_pDocument->GetRoot());
         break;
     case kCmdAppExit:
+        // Exit quits: in focus mode the window's close only leaves the mode.
+        if (m_pFocusModule)
+            ToggleFocusMode();
         PostMessage(WM_CLOSE, 0, 0);
         break;
     case kCmdEditUndo:
@@ -659,6 +715,9 @@ void CMainFrame::RunCommand(UINT id)
         break;
     case kCmdViewPanel:
         TogglePanelView();
+        break;
+    case kCmdFocusMode:
+        ToggleFocusMode();
         break;
     default:
         if (TogglePreference(id))
@@ -714,6 +773,12 @@ void CMainFrame::OnNcDestroy()
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
+    // Escape leaves focus mode, unless a field of the panel has the key.
+    if (m_pFocusModule && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
+        !::IsChild(m_schematic.m_hWnd, ::GetFocus())) {
+        ToggleFocusMode();
+        return TRUE;
+    }
     if (pMsg->message != WM_KEYDOWN || !KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
         return CWnd::PreTranslateMessage(pMsg);
     const bool shift = KeyDown(VK_SHIFT);
@@ -747,11 +812,18 @@ void CMainFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (GetSequencerView() ? MF_CHECKED : MF_UNCHECKED));
         if (id == kCmdViewPanel)
             pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (m_bPanelView ? MF_CHECKED : MF_UNCHECKED));
+        if (id == kCmdFocusMode)
+            pPopupMenu->CheckMenuItem(id, MF_BYCOMMAND | (m_pFocusModule ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 
 void CMainFrame::OnClose()
 {
+    // A schematic's leave button closes the window in focus mode: the schematic comes back.
+    if (m_pFocusModule) {
+        ToggleFocusMode();
+        return;
+    }
     if (!QuerySaveChanges())
         return;
     if (CInstDeviceStreamOut* pOut = dynamic_cast<CInstDeviceStreamOut*>(m_pDocument->GetSynth().GetActiveAudioOutput()))

@@ -5,6 +5,7 @@
 // the menu commands and their shortcut keys. User-interface thread.
 
 #include <memory>
+#include <vector>
 
 #include "editor/SchematicWnd.h"
 #include "editor/support/toolbox/ToolboxWnd.h"
@@ -36,6 +37,8 @@ enum : UINT {
     kCmdViewSequencer = 0x8113,
     kCmdAudioDevice = 0x8114,
     kCmdViewPanel = 0x8115,
+    // The item menu's and action bar's Focus Mode, which the main window carries out.
+    kCmdFocusMode = 10083,
     // The preference switches of the Options menu, one id each from here on.
     kCmdPreferenceFirst = 0x8130,
     // The choices of the recovery period, one id each from here on.
@@ -90,6 +93,12 @@ public:
     // A root without a front panel leaves the view as it is, with a word in the status line.
     void TogglePanelView();
     bool IsPanelView() const { return m_bPanelView; }
+    // Focus mode: the one selected module's front panel alone in the schematic window, live as in
+    // the panel view, with the focus mode flag set; again (or Escape, View > Front Panel, or the
+    // window's close) the schematic is back with its selection, scroll and zoom as they were.
+    // Nothing without one module with a front panel selected.
+    void ToggleFocusMode();
+    bool IsFocusMode() const { return m_pFocusModule != nullptr; }
     // The sound output dialog; what is chosen is kept as a setting and the output reopens with it.
     void ChooseAudioDevice();
     // The toolbox pane's width; the schematic window takes the rest beside the splitter.
@@ -143,6 +152,10 @@ private:
     // A status text that stays until a window has something to say.
     void ShowNotice(const CString& title, const CString& text);
     void CloseSequencerView();
+    // The schematic window works as the runtimes' window (on) or edits again; drawn anew.
+    void ShowRuntimeView(bool on);
+    // Neither the panel view nor focus mode: the schematic can be edited.
+    bool IsEditing() const { return !m_bPanelView && !m_pFocusModule; }
     // Toolbox, splitter and schematic window side by side above the status line.
     void LayoutPanes();
     int ClampToolboxWidth(int width) const;
@@ -168,6 +181,13 @@ private:
     CInstCustom* m_pShownBeforePanel = nullptr;
     bool m_bPanelTurnedOn = false;
     bool m_bHiddenPanelTurnedOn = false;
+    // While focus mode is on: its module, whether it turned the module's front panel on, and the
+    // schematic's selection, scroll and zoom before.
+    CInstCustom* m_pFocusModule = nullptr;
+    bool m_bFocusPanelTurnedOn = false;
+    std::vector<CSchematicItem> m_focusSelection;
+    Gdiplus::PointF m_focusScroll;
+    float m_focusZoom = 0.0f;
     int m_toolboxWidth = 0;
     // While the splitter is dragged: the grip's distance from the splitter's left edge.
     bool m_bSplitterDrag = false;

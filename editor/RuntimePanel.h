@@ -5,6 +5,6 @@
 class CSchematicWnd;
 class CInstCustom;
 
-// Scrolls the window's view so that the root's panel starts at its top-left corner; nothing for
-// a null root.
+// Scrolls the window's view so that the module's panel (the runtimes' root, or a module shown
+// alone) starts at its top-left corner; nothing for a null module.
 void ScrollToRootPanel(CSchematicWnd& wnd, CInstCustom* pRoot);

@@ -284,6 +284,8 @@ void CSchematicViewport::SetSelected(const CSchematicItem& item, bool on)
 
 template <class Visit> bool CSchematicViewport::VisitHitCandidates(Visit visit) const
 {
+    if (!m_solo.IsEmpty())
+        return visit(m_solo);
     for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
         if (visit(*it))
             return true;

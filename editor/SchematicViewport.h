@@ -100,6 +100,10 @@ public:
     void SetHooks(CSchematicViewportHooks* pHooks);
     // The module whose front panel the window edits in place; empty while none.
     CSchematicItem GetOverlayItem() { return m_pHooks->GetOverlayItem(*this); }
+    // The one item the view draws and hits, without links (a module's panel shown alone); empty
+    // for the whole module.
+    void SetSoloItem(const CSchematicItem& item) { m_solo = item; }
+    const CSchematicItem& GetSoloItem() const { return m_solo; }
     // Null: label rectangles are empty.
     void SetTextMeasurer(IViewTextMeasurer* pMeasure) { m_pMeasure = pMeasure; }
 
@@ -396,4 +400,5 @@ private:
     IViewTextMeasurer* m_pMeasure = nullptr;
     std::vector<CInst*> m_baseSkipped;
     std::vector<CLink*> m_baseSkippedLinks;
+    CSchematicItem m_solo;
 };

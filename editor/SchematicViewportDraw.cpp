@@ -166,6 +166,10 @@ void CSchematicViewport::DrawView(Gdiplus::Graphics* pGraphics, const RectF& r, 
         return;
     CAntiAliasScope smooth(pGraphics, false);
     const int flags = kDrawEveryCall | kDrawLinksNearListed | LinksOnTopFlag() | (emphasis ? kDrawEmphasis : 0);
+    if (!m_solo.IsEmpty()) {
+        DrawContents(pGraphics, &r, kDrawEveryCall | kDrawNoLinks, {m_solo.GetInst()});
+        return;
+    }
     if (GetRunMode() == kRunModeEditor) {
         DrawContents(pGraphics, &r, flags, {}, m_baseSkipped, m_baseSkippedLinks);
         return;

@@ -816,6 +816,125 @@ TEST_F(MainFrameTest, PanelViewShowsTheRootsPanelLiveAndGivesTheSchematicBack)
     EXPECT_TRUE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
 }
 
+// Focus Mode shows the one selected module's front panel alone, live, with the focus mode flag set;
+// each way out gives the schematic back with its selection, scroll and zoom, and a schematic's leave
+// button (the Focus Mode component's close of the main window) leaves the mode, not the editor.
+TEST_F(MainFrameTest, FocusModeShowsTheModulesPanelAloneAndEachWayOutRestoresTheSchematic)
+{
+    constexpr UINT kFocusModeComponentId = 1067;
+    m_pFrame->NewDocument();
+    const float origin[2] = {4, 4};
+    auto* pModule = static_cast<CInstCustom*>(CreateInstById(kModuleTypeId, Root(), origin));
+    Root()->GetModuleContents().AddInst(pModule);
+    ASSERT_EQ(BuildSynthDemo(pModule), "");
+    ASSERT_TRUE(pModule->GetFrontPanelGui());
+    const float leaveAt[2] = {2, 2};
+    CInst* pLeave = CreateInstById(kFocusModeComponentId, pModule, leaveAt);
+    ASSERT_TRUE(pLeave);
+    pModule->GetModuleContents().AddInst(pLeave);
+    const Gdiplus::RectF panel = pModule->GetFrontPanelGui()->GetPanelRect();
+    // Below the panel, where the view would show it were the panel not alone.
+    CInst* pOther = AddCode(Root(), "streamout y; y = 0;", origin[0] + panel.X + 2, origin[1] + panel.Y + panel.Height + 4);
+    CSynth& synth = m_pFrame->GetDocument().GetSynth();
+    CSchematicWnd& wnd = m_pFrame->GetSchematicWnd();
+    CSchematicViewport& viewport = wnd.GetViewport();
+    viewport.SetZoom(viewport.GetZoom() + 2);
+    viewport.SetScrollOffset(Gdiplus::PointF(6, 10), false);
+    wnd.RebuildView();
+    Headless::RunUntilIdle();
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(kCmdFocusMode)) << "nothing selected";
+    m_pFrame->RunCommand(kCmdFocusMode);
+    EXPECT_FALSE(m_pFrame->IsFocusMode());
+    wnd.AddItemsAndSelect({CSchematicItem(pOther)});
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(kCmdFocusMode)) << "a component without a panel";
+
+    const float z = viewport.GetZoom();
+    const Gdiplus::PointF scroll = viewport.GetScrollOffset();
+    CInstModuleGui* pGuiBefore = pModule->GetCurrentGui();
+    const Gdiplus::RectF knob = SynthKnobRect(0);
+    const auto pixel = [&wnd, &panel, z](float gx, float gy) {
+        return Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround((gx - panel.X) * z)),
+                                     static_cast<int>(std::lround((gy - panel.Y) * z)));
+    };
+    constexpr DWORD kKnobBody = 0x20262C;
+    const float cx = panel.X + knob.X + knob.Width / 2, cy = panel.Y + knob.Y + knob.Height / 2;
+    const auto otherCentre = [&viewport, pOther, z] {
+        const Gdiplus::RectF body = CSchematicItem(pOther).GetRect(z);
+        return viewport.ModuleToView(Gdiplus::PointF(body.X + body.Width / 2, body.Y + body.Height / 2));
+    };
+
+    const auto pixelAt = [&wnd](const Gdiplus::PointF& p) {
+        return Headless::ClientPixel(wnd.m_hWnd, static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y)));
+    };
+    const DWORD otherDrawn = pixelAt(otherCentre());
+
+    enum { kAgain, kEscape, kFrontPanel, kLeaveButton };
+    for (int way : {kAgain, kEscape, kFrontPanel, kLeaveButton}) {
+        SCOPED_TRACE(way);
+        viewport.ClearSelection(false);
+        wnd.AddItemsAndSelect({CSchematicItem(pModule)});
+        ASSERT_TRUE(m_pFrame->IsCommandEnabled(kCmdFocusMode));
+        // The action bar's button and the item menu's entry.
+        constexpr int kFocusModeAction = 13;
+        if (way % 2)
+            wnd.RunAction(kFocusModeAction, false);
+        else
+            m_pFrame->SendMessage(WM_COMMAND, kCmdFocusMode, 0);
+        ASSERT_TRUE(m_pFrame->IsFocusMode());
+        EXPECT_EQ(GetFocusModeFlag(), 1);
+        EXPECT_EQ(pModule->GetCurrentGui(), pModule->GetFrontPanelGui());
+        EXPECT_EQ(synth.m_pShownModule, Root());
+        for (UINT id : {kCmdEditUndo, kCmdEditPaste, kCmdEditDelete})
+            EXPECT_FALSE(m_pFrame->IsCommandEnabled(id)) << id;
+        EXPECT_FALSE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
+        Headless::RunUntilIdle();
+        EXPECT_EQ(pixel(cx, cy), kKnobBody) << "the panel at the view's top-left corner";
+        CSchematicItem hit;
+        const Gdiplus::PointF other = otherCentre();
+        EXPECT_FALSE(viewport.ItemAt(viewport.ViewToModule(other), hit)) << "the component beside is not there";
+        CRect client;
+        ::GetClientRect(wnd.m_hWnd, &client);
+        ASSERT_TRUE(client.PtInRect(CPoint(static_cast<int>(other.X), static_cast<int>(other.Y))));
+        EXPECT_NE(pixelAt(other), otherDrawn) << "the component beside is drawn";
+        if (way == kAgain) {
+            // Dragged down, the knob's lit arc falls back below the top of its ring.
+            const DWORD before = pixel(cx, panel.Y + knob.Y + 1.0f);
+            const POINT at = OnScreen(wnd, (cx - panel.X) * z, (cy - panel.Y) * z);
+            Drag(at, POINT{at.x, at.y + 80});
+            ServeTimers();
+            EXPECT_NE(pixel(cx, panel.Y + knob.Y + 1.0f), before) << "the knob did not turn";
+            EXPECT_EQ(pModule->GetX(), origin[0]);
+        }
+
+        switch (way) {
+        case kAgain: m_pFrame->RunCommand(kCmdFocusMode); break;
+        case kEscape:
+            Headless::Key(VK_ESCAPE, true);
+            Headless::Key(VK_ESCAPE, false);
+            break;
+        case kFrontPanel: m_pFrame->RunCommand(kCmdViewPanel); break;
+        case kLeaveButton: pLeave->L2R_TriggerId(pLeave->NewTriggerId(), 0); break;
+        }
+        Headless::RunUntilIdle();
+        ASSERT_FALSE(m_pFrame->IsFocusMode());
+        EXPECT_TRUE(::IsWindow(m_pFrame->m_hWnd)) << "the editor stays";
+        EXPECT_FALSE(m_pFrame->IsPanelView());
+        EXPECT_EQ(GetFocusModeFlag(), 0);
+        EXPECT_EQ(pModule->GetCurrentGui(), pGuiBefore);
+        EXPECT_EQ(viewport.GetZoom(), z);
+        EXPECT_EQ(viewport.GetScrollOffset().X, scroll.X);
+        EXPECT_EQ(viewport.GetScrollOffset().Y, scroll.Y);
+        const std::vector<CSchematicItem>& selected = viewport.Selection();
+        EXPECT_TRUE(selected.size() == 1 && selected.front().GetInst() == pModule);
+        EXPECT_TRUE(::IsWindowEnabled(m_pFrame->GetToolbox().m_hWnd));
+        EXPECT_TRUE(viewport.ItemAt(viewport.ViewToModule(otherCentre()), hit) && hit.GetInst() == pOther);
+    }
+    // Outside focus mode the leave button closes nothing.
+    pLeave->L2R_TriggerId(pLeave->NewTriggerId(), 0);
+    Headless::RunUntilIdle();
+    EXPECT_TRUE(::IsWindow(m_pFrame->m_hWnd));
+}
+
 // The item menu's commands reach the schematic through the main window, enabled as the action bar
 // offers them for the selection.
 TEST_F(MainFrameTest, ItemMenuCommandsRunThroughTheMainWindowAsTheActionBarOffersThem)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The editor application on a real X display (a private Xvfb, no window manager): its window maps
 and paints with the toolbox pane beside the schematic, a click on the File menu and its Open entry opens the file dialog, an edit marks the
-title, a copied component pastes into a second editor through the X clipboard, and the WM_DELETE_WINDOW client message sent with Xlib asks to save the unsaved changes
+title, a copied component pastes into a second editor through the X clipboard, the action bar's Focus Mode shows
+a knob module's panel alone and the View menu's gives the schematic back, and the WM_DELETE_WINDOW client message sent with Xlib asks to save the unsaved changes
 (Cancel keeps the window, No closes it and ends the program). Exits 77 (skipped) where no X server
 can start."""
 import ctypes
@@ -154,6 +155,56 @@ def main():
                 if second.poll() is None:
                     second.kill()
                     second.wait()
+
+            # A knob module from the toolbox's search, selected where it lands: the action bar's Focus
+            # Mode shows its panel alone at the schematic's top-left corner (the knob's dark disc), and
+            # View > Focus Mode gives the schematic back as it was.
+            area = (left + 272, top + 50, left + 1015, top + 690)
+
+            def schematic():
+                return ImageGrab.grab(xdisplay=display).convert("RGB").crop(area)
+
+            def knob_at_corner():
+                shot = schematic()
+                return any(shot.getpixel((x, y)) == (0x20, 0x26, 0x2C) for x in range(0, 200, 2) for y in range(0, 200, 2))
+
+            xdo("mousemove", "--sync", str(left + 98), str(top + 62))
+            xdo("click", "1")
+            xdo("type", "--delay", "20", "knob")
+            time.sleep(0.5)
+            empty = schematic()
+            xdo("mousemove", "--sync", str(left + 68), str(top + 192))
+            xdo("mousedown", "1")
+            for x, y in ((100, 200), (400, 300), (600, 420), (640, 440)):
+                xdo("mousemove", "--sync", str(left + x), str(top + y))
+                time.sleep(0.05)
+            xdo("mouseup", "1")
+            # Away from the knob: no hover mark in the picture.
+            xdo("mousemove", "--sync", str(left + 900), str(top + 600))
+            if not wait_until(lambda: schematic().tobytes() != empty.tobytes()):
+                print("the knob module found by the search did not land")
+                return 1
+            time.sleep(1.0)
+            placed = schematic()
+            if knob_at_corner():
+                print("a knob at the schematic's corner before Focus Mode")
+                return 1
+            # The action bar's last button, below the module.
+            xdo("mousemove", "--sync", str(left + 777), str(top + 584))
+            time.sleep(0.3)
+            xdo("click", "1")
+            if not wait_until(knob_at_corner):
+                print("Focus Mode did not show the knob module's panel at the corner")
+                return 1
+            xdo("mousemove", "--sync", str(left + 90), str(top + 36))
+            xdo("click", "1")
+            time.sleep(0.5)
+            xdo("mousemove", "--sync", str(left + 126), str(top + 145))
+            time.sleep(0.2)
+            xdo("click", "1")
+            if not wait_until(lambda: schematic().tobytes() == placed.tobytes()):
+                print("leaving Focus Mode did not give the schematic back as it was")
+                return 1
 
             # Closed by the window manager's message: the save question first. Cancel keeps the
             # window; No closes it and ends the program.
