@@ -189,8 +189,15 @@ def main():
             if knob_at_corner():
                 print("a knob at the schematic's corner before Focus Mode")
                 return 1
-            # The action bar's last button, below the module.
-            xdo("mousemove", "--sync", str(left + 777), str(top + 584))
+            # The action bar's last button, below the module: the bar holds more buttons when the
+            # export templates are built, so its right end is found by its blue outline.
+            row = ImageGrab.grab(xdisplay=display).convert("RGB")
+            ends = [x for x in range(left + 600, left + 1015)
+                    if row.getpixel((x, top + 584))[2] > 180 and row.getpixel((x, top + 584))[0] < 100]
+            if not ends:
+                print("no action bar below the knob module")
+                return 1
+            xdo("mousemove", "--sync", str(max(ends) - 16), str(top + 584))
             time.sleep(0.3)
             xdo("click", "1")
             if not wait_until(knob_at_corner):
