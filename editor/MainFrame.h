@@ -50,6 +50,7 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
+    using CWnd::Create;
     // The window with its menu and an empty schematic; bVisible maps it. bAudio starts the
     // schematic's device output with each schematic opened.
     bool Create(bool bVisible, bool bAudio, int width = 1024, int height = 720);

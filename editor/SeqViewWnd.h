@@ -38,6 +38,7 @@ public:
     explicit CSeqViewWnd(CSynth* pSynth);
     ~CSeqViewWnd() override;
 
+    using CWnd::Create;
     // A top-level window owned by hOwner; attaches to the engine's sequencer.
     bool Create(HWND hOwner, bool bVisible, int width = 900, int height = 420);
     CSynth* GetSynth() const { return m_pSynth; }

@@ -28,6 +28,8 @@ public:
     // anything is allocated.
     void LoadData(CArchive& ar, short version) override;
     void SaveData(CArchive& ar) override;
+    // The base's Load stays reachable beside the private trigger handler of that name.
+    using CInst::Load;
 
 private:
     void Load(DWORD id);
@@ -60,6 +62,7 @@ public:
     void LoadData(CArchive& ar, short version) override;
     void SaveData(CArchive& ar) override;
 
+    using CInst::Resize;
     void Resize(DWORD id);
     void ClearEntry(DWORD id);
     void LoadEntry(DWORD id);
@@ -92,6 +95,8 @@ public:
 
     // The sample format code of a format text.
     static int FormatOfText(const CString& text);
+    // The base's Save stays reachable beside the private trigger handler of that name.
+    using CInst::Save;
 
 private:
     bool Save(DWORD id);

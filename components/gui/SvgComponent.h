@@ -45,6 +45,8 @@ public:
 
     const std::vector<char>& GetStoredText() const { return m_text; }
     const SSvgImage* GetImage() const { return m_pImage.get(); }
+    // The base's Load stays reachable beside the private trigger handler of that name.
+    using CInst::Load;
 
 private:
     void Load();

@@ -15,7 +15,6 @@ enum { kOutOpen, kOutReceived, kOutSent, kOutLog, kOutPorts, kOutConnecting, kOu
 enum { kEventOpened = 0, kEventReceived = 2, kEventLog = 3, kEventSent = 4, kEventDequeued = 6, kEventStale = 100 };
 
 constexpr int kReadTimeoutMs = 10;
-constexpr int kStopWaitMs = 3000;
 
 CString Printf(const char* pszFormat, int a, int b = 0)
 {

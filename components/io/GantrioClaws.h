@@ -12,6 +12,8 @@ class CInstGanBase : public CInst {
 public:
     CInstGanBase(WORD typeId, CInstCustom* pParent, const float* pPosition);
 
+    // The argument form stays reachable beside the private Attach() that joins the board.
+    using CInst::Attach;
     void Init() override;
     bool HasError() override { return m_attachRefused != 0; }
     void OnInputLinkChanged(int inputIndex) override;

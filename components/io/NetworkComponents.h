@@ -99,6 +99,8 @@ public:
     // The socket that listens (TCP) or receives (UDP); null when all ten serve clients.
     CSyncSocket* GetListener() const { return m_pListener; }
     CSyncSocket& GetSocket(int n) { return *m_sockets[static_cast<size_t>(n)]; }
+    // The base's Start stays reachable beside the private trigger handler of that name.
+    using CInstNetworkComponent::Start;
 
 private:
     void Start(DWORD id);

@@ -28,7 +28,7 @@ public:
     float R2L_GetFloat(DWORD id, int index) override;
     void L2R_TriggerId(DWORD id, int index) override;
 
-    void Start();
+    void Start() override;
     void CheckAvailable();
     void Read(DWORD id);
     bool IsConnected() const { return m_bConnected; }

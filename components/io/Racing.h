@@ -29,7 +29,7 @@ public:
     void Detach(CInst* pArg) override;
     void OnSyncEvent(SyncEvent* pEvent) override;
 
-    void Start();
+    void Start() override;
     // Waits 100 ms (short) or 3 s (long) for the worker to leave.
     void Stop(bool bLongWait, bool bFire = true);
     bool IsConnected() const { return m_bConnected != 0; }

@@ -98,6 +98,8 @@ public:
     std::vector<float>* R2L_GetFloatArray(DWORD id, int index) override;
     void LoadData(CArchive& ar, short version) override;
     void SaveData(CArchive& ar) override;
+    // The base's Draw stays reachable beside the private trigger handler of that name.
+    using CInst::Draw;
 
 private:
     void Draw(DWORD id);

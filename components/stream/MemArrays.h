@@ -78,6 +78,8 @@ public:
     // the slots as they were.
     void LoadData(CArchive& ar, short version) override;
     void SaveData(CArchive& ar) override;
+    // The base's Resize stays reachable beside the private trigger handler of that name.
+    using CInst::Resize;
 
     // A slot's block and the bytes under it; both null for an empty slot.
     struct SSlot {

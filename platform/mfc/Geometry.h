@@ -38,6 +38,8 @@ public:
     void SetPoint(int X, int Y) { x = X, y = Y; }
 
     bool operator==(POINT point) const { return x == point.x && y == point.y; }
+    // Two CPoints match this one exactly, so the reversed POINT form does not compete with it.
+    bool operator==(const CPoint& point) const { return *this == static_cast<const POINT&>(point); }
     bool operator!=(POINT point) const { return !(*this == point); }
     void operator+=(SIZE size) { Offset(size); }
     void operator-=(SIZE size) { Offset(-size.cx, -size.cy); }

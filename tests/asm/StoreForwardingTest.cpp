@@ -475,7 +475,8 @@ TEST(StoreForwarding, TranslatedCodeLeavesTheSameState)
         "t = t * 0.99 + s * 0.01;\r\nout = t(0) + t(1) + t(2) + t(3) + a;\r\n",
         // Doubles and ints between floats.
         "streamin a; streamout out; double d; int i, j; float f;\r\n"
-        "d = d * 0.5 + a;\r\ni = i + 3;\r\nj = (i << 2) >> 1;\r\nf = d + j;\r\nout = f * a;\r\n",
+        "d = d * 0.5 + a;\r\ni = i + 3;\r\nj = (i << 2) >> 1;\r\n"
+        "f = d + j;\r\nout = f * a;\r\n",
     };
     std::vector<std::vector<BYTE>> codes;
     for (const char* pszText : texts) {

@@ -104,7 +104,9 @@ TEST(PlaceholderTest, RecordsReadBackUnchangedAndOutputsAnswerDefaults)
         const Bytes record = SaveRecord(*p);
         std::unique_ptr<CInst> pRead = ReadRecord(record);
         ASSERT_NE(pRead, nullptr);
-        EXPECT_EQ(typeid(*pRead), typeid(*p));
+        const CInst& loaded = *pRead;
+        const CInst& original = *p;
+        EXPECT_EQ(typeid(loaded), typeid(original));
         EXPECT_EQ(pRead->GetLabel(), "kept");
         EXPECT_EQ(pRead->GetX(), 4);
         EXPECT_EQ(pRead->GetY(), 5);

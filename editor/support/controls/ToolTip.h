@@ -25,6 +25,7 @@ public:
     CToolTip() = default;
     ~CToolTip() override;
 
+    using CWnd::Create;
     // False without an owner.
     bool Create(CWnd* pOwner);
     // The owner is remembered; the window comes with CreateIfParent or on first use.

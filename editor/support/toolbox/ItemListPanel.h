@@ -20,6 +20,7 @@ public:
     CItemListPanel(int trackColourId, int handleColourId);
     ~CItemListPanel() override;
 
+    using CWnd::Create;
     bool Create(CWnd* pParent, UINT id, const CRect& rect);
 
     // Null detaches.

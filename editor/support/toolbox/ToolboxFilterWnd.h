@@ -16,6 +16,7 @@ public:
     CToolboxFilterWnd();
     ~CToolboxFilterWnd() override;
 
+    using CWnd::Create;
     bool Create(CWnd* pParent, UINT id, const CRect& rect);
 
     // The window keeps what it is given.

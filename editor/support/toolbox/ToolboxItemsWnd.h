@@ -38,6 +38,7 @@ public:
     CToolboxItemsWnd();
     ~CToolboxItemsWnd() override;
 
+    using CWnd::Create;
     bool Create(CWnd* pParent, UINT id, const CRect& rect);
 
     // Entries that leave the list release their loaded modules.

@@ -15,6 +15,7 @@ public:
     CToolboxSearchWnd();
     ~CToolboxSearchWnd() override;
 
+    using CWnd::Create;
     bool Create(CWnd* pParent, UINT id, const CRect& rect);
 
     // Empties the text; with bNotify off the parent is not told.

@@ -13,6 +13,7 @@ public:
     CZoomIndicator();
     ~CZoomIndicator() override;
 
+    using CWnd::Create;
     bool Create(CWnd* pParent, UINT id, const CRect& rect);
 
     // Null detaches: the read-outs show "---", the icons and slider hide and the caption keeps one line.

@@ -286,7 +286,9 @@ TEST(ComPortRecords, RoundTrip)
         std::unique_ptr<CInst> pRead;
         EXPECT_EQ(Read(record, [&](CArchive& ar) { pRead.reset(ReadInstFromArchive(ar, 171, nullptr)); }), 0u);
         ASSERT_NE(pRead, nullptr);
-        EXPECT_EQ(typeid(*pRead), typeid(*p));
+        const CInst& loaded = *pRead;
+        const CInst& original = *p;
+        EXPECT_EQ(typeid(loaded), typeid(original));
         EXPECT_EQ(pRead->GetLabel(), "serial");
         EXPECT_EQ(SaveRecord(*pRead), record);
     }

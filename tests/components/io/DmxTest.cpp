@@ -218,7 +218,8 @@ TEST(DmxRecord, RoundTrip)
     const float at[2] = {7, 8};
     std::unique_ptr<CInst> p(CreateInstById(1064, nullptr, at));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(typeid(*p), typeid(CInstDMX));
+    const CInst& inst = *p;
+    EXPECT_EQ(typeid(inst), typeid(CInstDMX));
     EXPECT_EQ(p->GetInputCount(), 5);
     EXPECT_EQ(p->GetOutputCount(), 1);
     EXPECT_EQ(p->GetDeviceQuery(), 256);

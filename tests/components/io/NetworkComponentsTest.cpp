@@ -341,7 +341,9 @@ TEST(NetworkComponentRecords, RoundTripUnderEveryIdOfTheirType)
         CArchive ar(&file, CArchive::load);
         std::unique_ptr<CInst> pRead(ReadInstFromArchive(ar, 171, nullptr));
         ASSERT_NE(pRead, nullptr);
-        EXPECT_EQ(typeid(*pRead), typeid(*p));
+        const CInst& loaded = *pRead;
+        const CInst& original = *p;
+        EXPECT_EQ(typeid(loaded), typeid(original));
         EXPECT_EQ(pRead->GetLabel(), "net");
         EXPECT_EQ(pRead->GetX(), 3);
         EXPECT_EQ(SaveRecord(*pRead), record);

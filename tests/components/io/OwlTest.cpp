@@ -247,7 +247,8 @@ TEST(OwlRecord, RoundTrip)
     const float at[2] = {5, 6};
     std::unique_ptr<CInst> p(CreateInstById(1032, nullptr, at));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(typeid(*p), typeid(CInstOWL));
+    const CInst& inst = *p;
+    EXPECT_EQ(typeid(inst), typeid(CInstOWL));
     EXPECT_EQ(p->GetInputCount(), 3);
     EXPECT_EQ(p->GetOutputCount(), 5);
     EXPECT_EQ(p->GetDeviceQuery(), 128);

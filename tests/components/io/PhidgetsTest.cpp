@@ -45,7 +45,9 @@ TEST(PhidgetsRecord, EveryKindIsBuiltAndRoundTrips)
         std::unique_ptr<CInst> pRead;
         EXPECT_EQ(Read(record, [&](CArchive& ar) { pRead.reset(ReadInstFromArchive(ar, 171, nullptr)); }), 0u);
         ASSERT_NE(pRead, nullptr);
-        EXPECT_EQ(typeid(*pRead), typeid(*p));
+        const CInst& loaded = *pRead;
+        const CInst& original = *p;
+        EXPECT_EQ(typeid(loaded), typeid(original));
         EXPECT_EQ(SaveRecord(*pRead), record);
     }
 }

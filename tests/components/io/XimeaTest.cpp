@@ -259,7 +259,8 @@ TEST(XimeaRecord, RoundTrip)
     const float at[2] = {3, 4};
     std::unique_ptr<CInst> p(CreateInstById(1024, nullptr, at));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(typeid(*p), typeid(CInstXimea));
+    const CInst& inst = *p;
+    EXPECT_EQ(typeid(inst), typeid(CInstXimea));
     EXPECT_EQ(p->GetInputCount(), 11);
     EXPECT_EQ(p->GetOutputCount(), 1);
     EXPECT_EQ(p->GetDeviceQuery(), 32);

@@ -19,6 +19,8 @@ inline void ExpectRecordRoundTrips(CInstCustom& module, WORD typeId)
     std::unique_ptr<CInst> pCopy;
     EXPECT_EQ(Read(saved, [&](CArchive& ar) { pCopy.reset(ReadInstFromArchive(ar, 171, &module)); }), 0u);
     ASSERT_TRUE(pCopy);
-    EXPECT_EQ(typeid(*pCopy), typeid(*p));
+    const CInst& loaded = *pCopy;
+    const CInst& original = *p;
+    EXPECT_EQ(typeid(loaded), typeid(original));
     EXPECT_EQ(SaveRecord(*pCopy), saved);
 }

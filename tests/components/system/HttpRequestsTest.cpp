@@ -391,7 +391,9 @@ TEST(HttpRequestRecords, RoundTripWithTheBaseRecordOnly)
         EXPECT_EQ(Read(record, [&](CArchive& ar) { pLoaded = ReadInstFromArchive(ar, 171, nullptr); }), 0u);
         std::unique_ptr<CInst> pRead(pLoaded);
         ASSERT_NE(pRead, nullptr);
-        EXPECT_EQ(typeid(*pRead), typeid(*p));
+        const CInst& loaded = *pRead;
+        const CInst& original = *p;
+        EXPECT_EQ(typeid(loaded), typeid(original));
         EXPECT_EQ(pRead->GetLabel(), "web");
         EXPECT_EQ(pRead->GetX(), 5);
         EXPECT_EQ(SaveRecord(*pRead), record);

@@ -100,7 +100,8 @@ TEST_F(RetiredModuleTest, OldRecordsLoadAsAModuleThatSavesAndReloadsAsItself)
         const Bytes saved = SaveRecord(*pRetired);
         std::unique_ptr<CInst> pAgain(ReadBack(saved));
         ASSERT_TRUE(pAgain);
-        EXPECT_EQ(typeid(*pAgain), typeid(CInstCustom));
+        const CInst& inst = *pAgain;
+        EXPECT_EQ(typeid(inst), typeid(CInstCustom));
         EXPECT_EQ(pAgain->GetLabel(), CString("Old name"));
         EXPECT_EQ(pAgain->GetX(), 12);
         EXPECT_EQ(SaveRecord(*pAgain), saved);
